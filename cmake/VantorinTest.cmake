@@ -1,0 +1,16 @@
+# vt_add_test(NAME SOURCES src... LIBS lib...)
+# One Qt Test executable per subject, run offscreen; tests that need PostgreSQL
+# read VANTORIN_TEST_PG_URI, which scripts/test sets.
+function(vt_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,208 @@
+#include "connect/w_logon.h"
+
+#include "connect/connection_slots.h"
+#include "platform/db/connection.h"
+#include "platform/runtime/runtime.h"
+#include "shell/w_frame.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QSettings>
+#include <QStyle>
+#include <QVBoxLayout>
+
+VT_REGISTER_WINDOW(w_logon);
+
+namespace {
+const QString kInterfaceName = QStringLiteral("O72 Oracle v7.2");
+const QString kDataSource = QStringLiteral("Oracle72");
+const QString kFamily = QStringLiteral("Oracle");
+
+QLineEdit* makeField(QWidget* parent, const char* name, const QFont& font)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setFont(font);
+    field->setMinimumWidth(200);
+    return field;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QLineEdit* buddy, const QFont& font)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char(':')));
+    return label;
+}
+
+bool anySheetOpen()
+{
+    w_frame* frame = w_frame::instance();
+    return frame && frame->activeSheet();
+}
+}  // namespace
+
+QString w_logon::fallbackServerName()
+{
+    QSettings settings;
+    return QStringLiteral("@TNS:") + settings.value(QStringLiteral("logon/tns_alias"), QStringLiteral("ORCL")).toString();
+}
+
+w_logon::w_logon(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("w_logon"));
+    setWindowTitle(tr("Logon"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    buildLayout();
+    rt::post(this, "ue_initialize");
+}
+
+void w_logon::buildLayout()
+{
+    QFont bold = font();
+    bold.setBold(true);
+
+    p_1 = new QLabel(this);
+    p_1->setObjectName(QStringLiteral("p_1"));
+    p_1->setFrameShape(QFrame::Box);
+    p_1->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(48, 48));
+    p_1->setAccessibleName(tr("Key"));
+
+    sle_server = makeField(this, "sle_server", bold);
+    sle_id = makeField(this, "sle_id", bold);
+    sle_pwd = makeField(this, "sle_pwd", bold);
+    sle_pwd->setEchoMode(QLineEdit::Password);
+    st_1 = makeLabel(this, "st_1", tr("&Server Name:"), sle_server, bold);
+    st_2 = makeLabel(this, "st_2", tr("&User ID:"), sle_id, bold);
+    st_3 = makeLabel(this, "st_3", tr("&Password:"), sle_pwd, bold);
+
+    cb_ok = new QPushButton(tr("&OK"), this);
+    cb_ok->setObjectName(QStringLiteral("cb_ok"));
+    cb_ok->setDefault(true);
+    cb_ok->setAutoDefault(true);
+    cb_cancel = new QPushButton(tr("&Cancel"), this);
+    cb_cancel->setObjectName(QStringLiteral("cb_cancel"));
+    connect(cb_ok, &QPushButton::clicked, this, [this] { rt::raise(this, "ue_ok"); });
+    connect(cb_cancel, &QPushButton::clicked, this, &w_logon::cancel);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(st_1, 0, 0);
+    fields->addWidget(sle_server, 0, 1);
+    fields->addWidget(st_2, 1, 0);
+    fields->addWidget(sle_id, 1, 1);
+    fields->addWidget(st_3, 2, 0);
+    fields->addWidget(sle_pwd, 2, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cb_ok);
+    buttons->addWidget(cb_cancel);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(p_1, 0, Qt::AlignTop);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(sle_server, sle_id);
+    setTabOrder(sle_id, sle_pwd);
+    setTabOrder(sle_pwd, cb_ok);
+    setTabOrder(cb_ok, cb_cancel);
+    sle_server->setFocus();
+}
+
+void w_logon::ue_initialize() {}
+
+void w_logon::returnRecord()
+{
+    rt::message().powerObjectParm = QVariant::fromValue(istr_rtn);
+    accept();
+}
+
+void w_logon::cancel()
+{
+    istr_rtn = str_sqlca{};
+    returnRecord();
+}
+
+long w_logon::connectWithRetries(db::Connection* slot)
+{
+    rt::BusyPointer busy;
+    slot->connect();
+    if (slot->sqlCode() != -1)
+        return slot->sqlCode();
+    rt::setStatusText(tr("Connection problem, trying different server..."));
+    slot->setServerName(QString());
+    slot->connect();
+    if (slot->sqlCode() != -1)
+        return slot->sqlCode();
+    slot->setServerName(fallbackServerName());
+    return slot->connect();
+}
+
+void w_logon::reportFailure(const db::Connection* slot)
+{
+    const bool notFound = slot->sqlCode() == db::kNotFound;
+    rt::MessageBoxOptions options;
+    options.icon = rt::Icon::StopSign;
+    options.details = slot->lastError().message;
+    rt::messageBox(tr("Error"), notFound ? tr("Not found") : tr("Connection failed"), options);
+}
+
+void w_logon::ue_ok()
+{
+    if (sle_id->text().isEmpty()) {
+        sle_id->setFocus();
+        return;
+    }
+    if (sle_pwd->text().isEmpty()) {
+        sle_pwd->setFocus();
+        return;
+    }
+    istr_rtn.s_misc = kFamily;
+    istr_rtn.s_dbms = kInterfaceName;
+    istr_rtn.s_dsn = kDataSource;
+
+    const sqlca_slots::Choice choice = sqlca_slots::chooseFree();
+    if (!choice.slot) {
+        cancel();
+        return;
+    }
+    db::Connection* slot = choice.slot;
+    const bool slotWasFree = !sqlca_slots::inUse(slot);
+    istr_rtn.s_sqlca = choice.name;
+    istr_rtn.s_uid = sle_id->text();
+    istr_rtn.s_pwd = sle_pwd->text();
+
+    slot->setDbms(kInterfaceName);
+    slot->setDbParm(QStringLiteral("DSN=") + kDataSource + QStringLiteral(";UID=") + sle_id->text() +
+                    QStringLiteral(";PWD=") + sle_pwd->text() + QLatin1Char('\''));
+    slot->setLogId(sle_id->text());
+    slot->setLogPass(sle_pwd->text());
+    slot->setServerName(sle_server->text());
+
+    connectWithRetries(slot);
+    istr_rtn.s_dbparm = slot->dbParm();
+    istr_rtn.s_sqlcode = slot->sqlCode();
+
+    if (slot->sqlCode() < 0 || slot->sqlCode() == db::kNotFound) {
+        reportFailure(slot);
+        if (!anySheetOpen()) {
+            rt::endProgram();
+            return;
+        }
+        // With sheets open, ending the program would drop their unsaved edits: the logon counts
+        // as cancelled instead, and a slot this logon took while free is free again.
+        if (slotWasFree) {
+            slot->setDbms(QString());
+            slot->setDbParm(QString());
+            slot->setLogId(QString());
+            slot->setLogPass(QString());
+            slot->setServerName(QString());
+        }
+        cancel();
+        return;
+    }
+    returnRecord();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A streaming, read-only retrieval of one statement. Obtained from Connection::openCursor.
+#include "platform/db/db_types.h"
+
+#include <QString>
+#include <string_view>
+
+namespace db {
+
+class Cursor {
+public:
+    enum class Step { Row, Done, Failed };
+    virtual ~Cursor() = default;
+
+    const Description& description() const { return m_description; }
+    int columnCount() const { return int(m_description.columns.size()); }
+
+    // Fetch the next row. While waiting for the server (PostgreSQL) the event loop keeps running, so
+    // the window stays responsive and stop() may be called from a button; after stop() next()
+    // answers Done. Failed leaves the error in error().
+    virtual Step next() = 0;
+    // Stop the retrieval: no further row is read; a statement still running on the server is cancelled.
+    virtual void stop() = 0;
+
+    // Values of the current row. Text is UTF-8; for Any columns valueType tells what the cell holds.
+    virtual bool isNull(int column) const = 0;
+    virtual qint64 intValue(int column) const = 0;
+    virtual double realValue(int column) const = 0;
+    // Any column in its text form (dates ISO 8601, decimal point '.'); valid until the next next().
+    virtual std::string_view textValue(int column) const = 0;
+    virtual ColumnType valueType(int column) const = 0;   // the current cell's own storage class
+
+    const Error& error() const { return m_error; }
+
+protected:
+    Description m_description;
+    Error m_error;
+};
+
+}  // namespace db

@@ -1,0 +1,63 @@
+#pragma once
+// Value types shared by the connection object, its backends and the grid facility.
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace db {
+
+// Result codes of the connection object, as the windows read them.
+constexpr long kSuccess = 0;
+constexpr long kNotFound = 100;
+constexpr long kError = -1;
+
+// A failure as the database reported it. code is 0 on success, negative on error
+// (100 for "not found"); message is the database's own text.
+struct Error {
+    long code = 0;
+    QString sqlstate;
+    QString message;
+    QString statement;
+
+    [[nodiscard]] bool ok() const { return code == 0; }
+    static Error failure(QString message, QString statement = {}, QString sqlstate = {}, long code = kError)
+    {
+        return Error{code, std::move(sqlstate), std::move(message), std::move(statement)};
+    }
+};
+
+// The storage class of a result column; the grid keeps each column in the matching compact form.
+enum class ColumnType {
+    Integer,   // 64-bit signed
+    Real,      // double
+    Numeric,   // exact decimal, kept as its text
+    Text,
+    Date,      // yyyy-mm-dd
+    DateTime,  // yyyy-mm-ddThh:mm:ss[.fff]
+    Boolean,
+    Blob,
+    Any        // no declared type (SQLite expressions): values keep their own type
+};
+
+QString columnTypeName(ColumnType type);
+ColumnType columnTypeFromName(const QString& name);  // inverse of columnTypeName; Any when unknown
+
+struct ColumnInfo {
+    QString name;        // label as the result names it
+    ColumnType type = ColumnType::Any;
+    QString declaredType;  // the database's own type name, for display and DDL
+    QString baseTable;     // table the column comes from ("" for expressions), schema-qualified when not default
+    QString baseColumn;    // column name in that table
+    bool nullable = true;
+};
+
+struct Description {
+    std::vector<ColumnInfo> columns;
+    QString statement;
+    // The one table every base column comes from, and its primary key columns (names in the table);
+    // both empty when the result is not updatable.
+    QString updateTable;
+    QStringList keyColumns;
+};
+
+}  // namespace db

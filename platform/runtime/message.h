@@ -1,0 +1,24 @@
+#pragma once
+// The global message object: the parameter handed to a window when it opens, and the value a
+// dialog returns when it closes. The object parameter is a value: whatever is stored is copied.
+#include <QString>
+#include <QVariant>
+
+namespace rt {
+
+struct Message {
+    QVariant powerObjectParm;  // a record (copied) or a shared carrier
+    QString stringParm;
+
+    void clear()
+    {
+        powerObjectParm.clear();
+        stringParm.clear();
+    }
+    template <typename T>
+    bool holds() const { return powerObjectParm.canConvert<T>() && powerObjectParm.metaType() == QMetaType::fromType<T>(); }
+    template <typename T>
+    T take() const { return powerObjectParm.value<T>(); }
+};
+
+}  // namespace rt

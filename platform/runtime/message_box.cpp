@@ -1,0 +1,55 @@
+#include "platform/runtime/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace rt {
+namespace {
+
+QList<QMessageBox::StandardButton> buttonsOf(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok: return {QMessageBox::Ok};
+    case Buttons::OkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case Buttons::YesNo: return {QMessageBox::Yes, QMessageBox::No};
+    case Buttons::YesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case Buttons::RetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
+    }
+    return {QMessageBox::Ok};
+}
+
+QMessageBox::Icon iconOf(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::StopSign: return QMessageBox::Critical;
+    }
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+int messageBox(const QString& title, const QString& text, const MessageBoxOptions& options)
+{
+    QMessageBox box(iconOf(options.icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("messagebox"));
+    const auto standard = buttonsOf(options.buttons);
+    QList<QAbstractButton*> order;
+    for (int i = 0; i < standard.size(); ++i) {
+        QAbstractButton* button = box.addButton(standard[i]);
+        button->setObjectName(QStringLiteral("button%1").arg(i + 1));
+        order.append(button);
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(order.first()));
+    box.setEscapeButton(order.last());
+    if (!options.details.isEmpty())
+        box.setDetailedText(options.details);
+    box.exec();
+    const int index = order.indexOf(box.clickedButton());
+    return index < 0 ? int(order.size()) : index + 1;
+}
+
+}  // namespace rt

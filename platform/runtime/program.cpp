@@ -1,0 +1,39 @@
+#include "platform/runtime/program.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace rt {
+namespace {
+
+void closeEverything()
+{
+    // Windows that end the program from their own close handling must not start it over.
+    static bool ending = false;
+    if (ending)
+        return;
+    ending = true;
+    // Modal loops first, so that no exec() keeps a window alive while the rest close.
+    QCoreApplication::exit(0);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->close();
+}
+
+EndHandler& handler()
+{
+    static EndHandler h = closeEverything;
+    return h;
+}
+
+}  // namespace
+
+void endProgram() { handler()(); }
+
+EndHandler setEndHandler(EndHandler h)
+{
+    EndHandler previous = handler();
+    handler() = h ? std::move(h) : EndHandler(closeEverything);
+    return previous;
+}
+
+}  // namespace rt

@@ -1,0 +1,97 @@
+#include "platform/runtime/sheets.h"
+
+#include "platform/runtime/class_registry.h"
+
+#include <QDialog>
+#include <QPointer>
+
+namespace rt {
+namespace {
+Message* g_message = nullptr;
+
+QString classNameOf(const QWidget* widget) { return QString::fromLatin1(widget->metaObject()->className()); }
+
+void placeCascaded(QMdiArea* area, QMdiSubWindow* sub)
+{
+    // Each designed-size sheet steps down and right from the last one, wrapping inside the area.
+    static constexpr int kStep = 24;
+    const auto subs = area->subWindowList(QMdiArea::CreationOrder);
+    const int index = int(subs.size()) - 1;
+    QPoint pos(kStep * (index % 10), kStep * (index % 10));
+    sub->move(pos);
+}
+}  // namespace
+
+Message& message()
+{
+    static Message fallback;
+    return g_message ? *g_message : fallback;
+}
+
+void setMessage(Message* m) { g_message = m; }
+
+QWidget* findSheet(QMdiArea* area, const QString& className)
+{
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (sub->widget() && classNameOf(sub->widget()) == className)
+            return sub->widget();
+    return nullptr;
+}
+
+QWidget* activeSheet(QMdiArea* area)
+{
+    QMdiSubWindow* sub = area->activeSubWindow();
+    if (!sub && !area->subWindowList().isEmpty())
+        sub = area->currentSubWindow();
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget* openSheet(QMdiArea* area, const QString& className, const QVariant& parm, Arrangement arrangement,
+                   Instances instances)
+{
+    if (instances == Instances::Single) {
+        if (QWidget* open = findSheet(area, className)) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget());
+            if (sub) {
+                sub->showNormal();
+                area->setActiveSubWindow(sub);
+            }
+            return open;
+        }
+    }
+    message().powerObjectParm = parm;
+    QWidget* window = ClassRegistry::instance().create(className);
+    message().powerObjectParm.clear();
+    if (!window)
+        return nullptr;
+    QMdiSubWindow* sub = area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (arrangement == Arrangement::Layered) {
+        sub->showMaximized();
+    } else {
+        sub->resize(window->sizeHint().expandedTo(window->minimumSizeHint()) + QSize(8, 32));
+        placeCascaded(area, sub);
+        sub->show();
+    }
+    area->setActiveSubWindow(sub);
+    return window;
+}
+
+bool openModal(const QString& className, const QVariant& parm, QWidget* parent)
+{
+    message().clear();
+    message().powerObjectParm = parm;
+    QPointer<QWidget> window = ClassRegistry::instance().create(className, parent);
+    message().powerObjectParm.clear();
+    if (!window)
+        return false;
+    if (auto* dialog = qobject_cast<QDialog*>(window.data())) {
+        dialog->exec();
+    } else {
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+    }
+    return true;
+}
+
+}  // namespace rt

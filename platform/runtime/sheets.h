@@ -1,0 +1,33 @@
+#pragma once
+// Opening windows by class name: sheets inside the frame's MDI area, and modal dialogs.
+#include "platform/runtime/message.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QString>
+
+namespace rt {
+
+enum class Arrangement { DesignedSize, Layered };
+enum class Instances { NewEachTime, Single };
+
+// Open a sheet of the class in the area. Before the window is created the message's object
+// parameter is set to parm, so the window reads it in its constructor (its open handling).
+// A single-instance sheet that is already open is raised and keeps its state; it receives nothing.
+// Returns the sheet's widget, or nullptr when the class is unknown.
+QWidget* openSheet(QMdiArea* area, const QString& className, const QVariant& parm = {},
+                   Arrangement arrangement = Arrangement::DesignedSize, Instances instances = Instances::NewEachTime);
+// The sheet widget of an open sheet of that class, or nullptr.
+QWidget* findSheet(QMdiArea* area, const QString& className);
+// The widget of the active sheet, or nullptr when no sheet is open.
+QWidget* activeSheet(QMdiArea* area);
+
+// Create a dialog of the class with the parameter, run it modally and return; its result is in
+// message() afterwards. Returns false when the class is unknown (nothing was shown).
+bool openModal(const QString& className, const QVariant& parm = {}, QWidget* parent = nullptr);
+
+// The program's one message object (owned by the application object, handed to the library).
+Message& message();
+void setMessage(Message* message);
+
+}  // namespace rt

@@ -1,0 +1,72 @@
+#include "shell/m_main.h"
+
+#include "platform/runtime/events.h"
+#include "platform/runtime/sheets.h"
+#include "shell/stock_icons.h"
+
+m_main::m_main(QWidget* owner) : QMenuBar(owner), m_owner(owner)
+{
+    setObjectName(QStringLiteral("m_main"));
+
+    m_file = addMenu(tr("&File"));
+    m_file->setObjectName(QStringLiteral("m_file"));
+    m_file->menuAction()->setObjectName(QStringLiteral("m_file"));
+
+    QMenu* open = m_file->addMenu(tr("&Open..."));
+    open->setObjectName(QStringLiteral("m_open"));
+    open->menuAction()->setObjectName(QStringLiteral("m_open"));
+    addItem(open, "m_dbaworkspace", tr("DBA Workspace"), "Preview!", tr("DBA Workspace"), "ue_dba");
+    addItem(open, "m_administrator", tr("SQL Workspace"), "Custom082!", tr("SQL Workspace"), "ue_sqlpad");
+    addItem(open, "m_singlegrovena", tr("Single Table View"), "Custom050!", tr("Single Table View"),
+            "ue_open_single");
+    addItem(open, "m_multi-grovena", tr("Multi-Table View"), "Sort!", tr("Multi_Table View"), "ue_open_mul");
+    addItem(open, "m_newdbparm", tr("New Connection"), "Database!", tr("New Connection"), "ue_logon");
+    addSeparator(m_file, "m_-");
+    addItem(m_file, "m_save", tr("&Save"), "Save!", tr("Save"), "ue_save");
+    addItem(m_file, "m_saveas", tr("Save&As"), "SaveAs!", tr("Save As"), "ue_saveas");
+    addSeparator(m_file, "m_-1");
+    addItem(m_file, "m_print", tr("Print"), "Print!", tr("Print"), "ue_print");
+    addSeparator(m_file, "m_-2");
+    m_exitItem = addItem(m_file, "m_exit", tr("E&xit"), "Exit!", tr("Exit"), nullptr);
+    connect(m_exitItem, &QAction::triggered, owner, &QWidget::close);
+
+    QMenu* edit = addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("m_edit"));
+    edit->menuAction()->setObjectName(QStringLiteral("m_edit"));
+    addItem(edit, "m_insert", tr("Insert"), "Insert5!", tr("Insert"), "ue_insert")->setVisible(false);
+    addItem(edit, "m_delete", tr("Delete"), "Clear!", tr("Delete"), "ue_delete")->setVisible(false);
+
+    QMenu* help = addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("m_help"));
+    help->menuAction()->setObjectName(QStringLiteral("m_help"));
+    QAction* about = addItem(help, "m_about", tr("About"), "Help!", tr("About"), nullptr);
+    connect(about, &QAction::triggered, this, [] { rt::openModal(QStringLiteral("w_splash")); });
+}
+
+QAction* m_main::addItem(QMenu* menu, const char* name, const QString& text, const char* picture,
+                         const QString& toolbarText, const char* event)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setIcon(stockIcon(QString::fromLatin1(picture)));
+    action->setIconVisibleInMenu(false);
+    action->setToolTip(toolbarText);
+    action->setIconText(toolbarText);
+    if (event) {
+        connect(action, &QAction::triggered, this, [this, event] { rt::raise(m_owner, event); });
+    }
+    if (qstrcmp(name, "m_exit") != 0)
+        m_toolbarItems.append(action);
+    return action;
+}
+
+void m_main::addSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
+
+QAction* m_main::item(const QString& name) const { return findChild<QAction*>(name); }
+
+void m_main::populateToolbar(QToolBar* toolbar) const
+{
+    for (QAction* action : m_toolbarItems)
+        toolbar->addAction(action);
+    toolbar->addAction(m_exitItem);
+}

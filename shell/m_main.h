@@ -1,0 +1,29 @@
+#pragma once
+// The frame's menu bar and, through the pictures of its items, the frame's toolbar. Command items
+// raise the user event of their name on the owning window; Exit and About act directly.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+class m_main : public QMenuBar {
+    Q_OBJECT
+public:
+    // owner: the window whose events the items raise and which Exit closes.
+    explicit m_main(QWidget* owner);
+
+    QAction* item(const QString& name) const;  // by object name, e.g. "m_insert"
+    QMenu* fileMenu() const { return m_file; }
+    // Fills a toolbar with the items that have pictures: menu order, Exit last.
+    void populateToolbar(QToolBar* toolbar) const;
+
+private:
+    QAction* addItem(QMenu* menu, const char* name, const QString& text, const char* picture,
+                     const QString& toolbarText, const char* event);
+    void addSeparator(QMenu* menu, const char* name);
+
+    QWidget* m_owner;
+    QMenu* m_file = nullptr;
+    QList<QAction*> m_toolbarItems;
+    QAction* m_exitItem = nullptr;
+};

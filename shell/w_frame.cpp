@@ -1,0 +1,172 @@
+#include "shell/w_frame.h"
+
+#include "platform/runtime/runtime.h"
+#include "shell/globals.h"
+#include "shell/m_main.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolBar>
+
+VT_REGISTER_WINDOW(w_frame);
+
+namespace {
+QPointer<w_frame> g_frame;
+}
+
+w_frame::w_frame(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("w_frame"));
+    setWindowTitle(tr("Vantorin (Perwick)"));
+    g_frame = this;
+
+    m_menu = new m_main(this);
+    setMenuBar(m_menu);
+    m_toolbar = addToolBar(tr("Toolbar"));
+    m_toolbar->setObjectName(QStringLiteral("toolbar"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_menu->populateToolbar(m_toolbar);
+
+    mdi_1 = new QMdiArea(this);
+    mdi_1->setObjectName(QStringLiteral("mdi_1"));
+    mdi_1->setAccessibleName(tr("Sheets"));
+    setCentralWidget(mdi_1);
+
+    statusBar()->setObjectName(QStringLiteral("status_line"));
+    rt::setStatusBar(statusBar());
+    connect(m_menu->fileMenu(), &QMenu::aboutToShow, this, &w_frame::refreshWindowList);
+
+    setWindowState(Qt::WindowMaximized);
+}
+
+w_frame::~w_frame()
+{
+    if (g_frame == this)
+        g_frame = nullptr;
+}
+
+w_frame* w_frame::instance() { return g_frame; }
+
+QWidget* w_frame::activeSheet() const { return rt::activeSheet(mdi_1); }
+
+void w_frame::setStatusText(const QString& text) { rt::setStatusText(text); }
+
+void w_frame::open() { rt::raise(this, "ue_initialize"); }
+
+void w_frame::ue_initialize()
+{
+    Globals& g = globals();
+    g.sqlca1 = std::make_unique<db::Connection>();
+    g.sqlca2 = std::make_unique<db::Connection>();
+    g.sqlca3 = std::make_unique<db::Connection>();
+    rt::raise(this, "ue_logon");
+}
+
+void w_frame::forward(const char* event)
+{
+    if (QWidget* sheet = activeSheet())
+        rt::raise(sheet, event);
+}
+
+void w_frame::ue_print() { forward("ue_print"); }
+void w_frame::ue_save() { forward("ue_save"); }
+void w_frame::ue_saveas() { forward("ue_saveas"); }
+void w_frame::ue_insert() { forward("ue_insert"); }
+void w_frame::ue_delete() { forward("ue_delete"); }
+
+QWidget* w_frame::openSheet(const QString& className, const QVariant& parm, bool layered, bool single)
+{
+    return rt::openSheet(mdi_1, className, parm, layered ? rt::Arrangement::Layered : rt::Arrangement::DesignedSize,
+                         single ? rt::Instances::Single : rt::Instances::NewEachTime);
+}
+
+QVariant recordParm(const str_sqlca& record, bool isNull)
+{
+    return isNull ? QVariant() : QVariant::fromValue(record);
+}
+
+void w_frame::ue_open() { openSheet(QStringLiteral("w_oracle"), recordParm(istr_rtn, istr_rtn_is_null), false, false); }
+
+void w_frame::setInsertDeleteEnabled(bool enabled)
+{
+    m_menu->item(QStringLiteral("m_insert"))->setEnabled(enabled);
+    m_menu->item(QStringLiteral("m_delete"))->setEnabled(enabled);
+}
+
+void w_frame::ue_open_mul()
+{
+    setInsertDeleteEnabled(false);
+    openSheet(QStringLiteral("w_tbl_sel"), recordParm(istr_rtn, istr_rtn_is_null), true, true);
+}
+
+void w_frame::ue_open_single()
+{
+    setInsertDeleteEnabled(true);
+    rt::raise(this, "ue_open");
+}
+
+void w_frame::ue_sqlpad()
+{
+    QWidget* sheet = activeSheet();
+    if (!sheet)
+        openSheet(QStringLiteral("w_sqlpad"), {}, false, false);
+    else
+        rt::raise(sheet, "ue_sqlpad");
+}
+
+void w_frame::ue_dba() { openSheet(QStringLiteral("w_dba"), {}, false, true); }
+
+void w_frame::ue_logon()
+{
+    rt::message().clear();
+    if (!rt::openModal(QStringLiteral("w_logon"), {}, this))
+        rt::message().clear();  // no logon dialog in this build: counts as a cancelled logon
+    const rt::Message& returned = rt::message();
+    istr_rtn_is_null = !returned.holds<str_sqlca>();
+    istr_rtn = istr_rtn_is_null ? str_sqlca{} : returned.take<str_sqlca>();
+    rt::message().clear();
+
+    if (istr_rtn_is_null || istr_rtn.s_uid.isEmpty()) {
+        if (!activeSheet())
+            rt::endProgram();
+        return;
+    }
+    openSheet(QStringLiteral("w_sqlpad"), QVariant::fromValue(istr_rtn), false, false);
+}
+
+void w_frame::closeEvent(QCloseEvent* event)
+{
+    mdi_1->closeAllSubWindows();
+    event->accept();
+    rt::endProgram();
+}
+
+void w_frame::refreshWindowList()
+{
+    // The list of open sheets stands at the foot of the File menu, as numbered entries.
+    QMenu* file = m_menu->fileMenu();
+    for (QAction* action : std::as_const(m_windowListActions)) {
+        file->removeAction(action);
+        action->deleteLater();
+    }
+    m_windowListActions.clear();
+    const auto sheets = mdi_1->subWindowList(QMdiArea::CreationOrder);
+    if (sheets.isEmpty())
+        return;
+    QAction* separator = file->addSeparator();
+    separator->setObjectName(QStringLiteral("window_list_separator"));
+    m_windowListActions.append(separator);
+    int number = 1;
+    for (QMdiSubWindow* sub : sheets) {
+        QAction* action = file->addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+        action->setObjectName(QStringLiteral("window_list_item"));
+        action->setCheckable(true);
+        action->setChecked(sub == mdi_1->activeSubWindow());
+        connect(action, &QAction::triggered, mdi_1, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                mdi_1->setActiveSubWindow(sub);
+        });
+        m_windowListActions.append(action);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The program's main window: an MDI frame that runs the start-up chain, opens sheets for the
+// menu's commands and forwards the document commands to the active sheet by name.
+#include "connect/str_sqlca.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+
+class m_main;
+class QToolBar;
+
+class w_frame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit w_frame(QWidget* parent = nullptr);
+    ~w_frame() override;
+
+    // The one frame of the program (null before it opens and after it closes).
+    static w_frame* instance();
+
+    QMdiArea* mdi_1 = nullptr;
+    m_main* menu() const { return m_menu; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    QWidget* activeSheet() const;
+    void setStatusText(const QString& text);
+
+    str_sqlca istr_rtn;
+    bool istr_rtn_is_null = true;
+
+    // Open handling: raised by whoever opens the frame, once it is shown.
+    Q_INVOKABLE void open();
+
+    Q_INVOKABLE void ue_initialize();
+    Q_INVOKABLE void ue_print();
+    Q_INVOKABLE void ue_save();
+    Q_INVOKABLE void ue_saveas();
+    Q_INVOKABLE void ue_insert();
+    Q_INVOKABLE void ue_delete();
+    Q_INVOKABLE void ue_open();
+    Q_INVOKABLE void ue_open_mul();
+    Q_INVOKABLE void ue_open_single();
+    Q_INVOKABLE void ue_sqlpad();
+    Q_INVOKABLE void ue_dba();
+    Q_INVOKABLE void ue_logon();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void forward(const char* event);
+    void setInsertDeleteEnabled(bool enabled);
+    QWidget* openSheet(const QString& className, const QVariant& parm, bool layered, bool single);
+    void refreshWindowList();
+
+    m_main* m_menu = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QList<QAction*> m_windowListActions;
+};
