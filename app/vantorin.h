@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <chrono>
 
 class vantorin : public QObject {

@@ -64,6 +64,19 @@ void m_main::addSeparator(QMenu* menu, const char* name) { menu->addSeparator()-
 
 QAction* m_main::item(const QString& name) const { return findChild<QAction*>(name); }
 
+void m_main::setItemEnabled(const QString& name, bool enabled)
+{
+    QAction* action = item(name);
+    action->setProperty("itemEnabled", enabled);
+    action->setEnabled(enabled);
+}
+
+bool m_main::isItemEnabled(const QString& name) const
+{
+    const QVariant setting = item(name)->property("itemEnabled");
+    return setting.isValid() ? setting.toBool() : true;
+}
+
 void m_main::populateToolbar(QToolBar* toolbar) const
 {
     for (QAction* action : m_toolbarItems)

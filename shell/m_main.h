@@ -13,6 +13,10 @@ public:
     explicit m_main(QWidget* owner);
 
     QAction* item(const QString& name) const;  // by object name, e.g. "m_insert"
+    // An item's enabled setting. Kept apart from QAction's own state, which also turns off
+    // whenever the item is hidden (as m_insert and m_delete always are).
+    void setItemEnabled(const QString& name, bool enabled);
+    bool isItemEnabled(const QString& name) const;
     QMenu* fileMenu() const { return m_file; }
     // Fills a toolbar with the items that have pictures: menu order, Exit last.
     void populateToolbar(QToolBar* toolbar) const;

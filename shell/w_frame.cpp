@@ -81,7 +81,7 @@ QWidget* w_frame::openSheet(const QString& className, const QVariant& parm, bool
                          single ? rt::Instances::Single : rt::Instances::NewEachTime);
 }
 
-QVariant recordParm(const str_sqlca& record, bool isNull)
+static QVariant recordParm(const str_sqlca& record, bool isNull)
 {
     return isNull ? QVariant() : QVariant::fromValue(record);
 }
@@ -90,8 +90,8 @@ void w_frame::ue_open() { openSheet(QStringLiteral("w_oracle"), recordParm(istr_
 
 void w_frame::setInsertDeleteEnabled(bool enabled)
 {
-    m_menu->item(QStringLiteral("m_insert"))->setEnabled(enabled);
-    m_menu->item(QStringLiteral("m_delete"))->setEnabled(enabled);
+    m_menu->setItemEnabled(QStringLiteral("m_insert"), enabled);
+    m_menu->setItemEnabled(QStringLiteral("m_delete"), enabled);
 }
 
 void w_frame::ue_open_mul()

@@ -51,14 +51,14 @@ w_message::w_message(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowT
     ii_time = n_msg->of_get_time();
     if (ii_time == 0)
         ii_time = kDefaultSeconds;
-    connect(&m_timer, &QTimer::timeout, this, &w_message::tick);
+    connect(&m_timer, &QTimer::timeout, this, &w_message::timer);
     m_timer.start(g_tick);
     cb_no->setFocus();
 }
 
 w_message::~w_message() { n_msg.reset(); }
 
-void w_message::tick()
+void w_message::timer()
 {
     --ii_time;
     st_time->setText(QString::number(ii_time) + tr(" seconds left"));

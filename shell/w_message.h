@@ -26,12 +26,12 @@ public:
     int ii_time = 0;
 
     Q_INVOKABLE void ue_cancel();
+    // One countdown step; the window's timer raises it every tickLength().
+    Q_INVOKABLE void timer();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void tick();
-
     QTimer m_timer;
 };

@@ -1,5 +1,6 @@
 #include "platform/runtime/pointer.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace rt {
@@ -13,7 +14,7 @@ void setPointer(Pointer pointer)
         return;
     g_pointer = pointer;
     if (pointer == Pointer::Busy)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     else
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();

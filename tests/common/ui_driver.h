@@ -1,0 +1,83 @@
+#pragma once
+// Drives windows as a user would: answers modal dialogs and message boxes as they appear, and
+// records instead of ending the program.
+#include "platform/runtime/program.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace ui {
+
+// Runs action on the next modal widget that becomes active (polling from the event loop, so it
+// also works while the code under test sits in exec()). Each call answers one modal widget.
+inline void whenModal(std::function<void(QWidget*)> action, int timeoutMs = 10000)
+{
+    auto* timer = new QTimer;
+    auto elapsed = std::make_shared<int>(0);
+    auto seen = std::make_shared<QPointer<QWidget>>();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, elapsed, timeoutMs, seen] {
+        *elapsed += 10;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != seen->data()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+            return;
+        }
+        if (*elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    *seen = QApplication::activeModalWidget();  // a box already open is not the one we wait for
+    timer->start();
+}
+
+// Answers the next message box with its n-th button (1-based) and hands back title and text.
+struct BoxSeen {
+    QString title;
+    QString text;
+    QString details;
+    bool shown = false;
+};
+inline std::shared_ptr<BoxSeen> answerBox(int button = 1)
+{
+    auto seen = std::make_shared<BoxSeen>();
+    whenModal([seen, button](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return;
+        seen->shown = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->details = box->detailedText();
+        if (auto* b = box->findChild<QAbstractButton*>(QStringLiteral("button%1").arg(button)))
+            b->click();
+        else
+            box->reject();
+    });
+    return seen;
+}
+
+// Replaces the end of the program with a counter for the life of the object.
+class EndRecorder {
+public:
+    EndRecorder()
+    {
+        m_previous = rt::setEndHandler([this] { ++m_count; });
+    }
+    ~EndRecorder() { rt::setEndHandler(m_previous); }
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+    rt::EndHandler m_previous;
+};
+
+}  // namespace ui

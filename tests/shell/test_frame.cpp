@@ -1,0 +1,306 @@
+// The frame, its menu and the routing of commands, driven through the real menu items.
+#include "common/ui_driver.h"
+#include "platform/runtime/runtime.h"
+#include "shell/globals.h"
+#include "shell/m_main.h"
+#include "shell/w_frame.h"
+#include "shell/w_splash.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+QStringList g_events;  // "receiver:event" in the order they arrived
+}
+
+// The frame with its own events observed: each records itself, then does the frame's work.
+class probe_frame : public w_frame {
+    Q_OBJECT
+public:
+    using w_frame::w_frame;
+    Q_INVOKABLE void ue_dba() { g_events << "frame:ue_dba"; }
+    Q_INVOKABLE void ue_sqlpad() { g_events << "frame:ue_sqlpad"; }
+    Q_INVOKABLE void ue_open_single() { g_events << "frame:ue_open_single"; }
+    Q_INVOKABLE void ue_open_mul() { g_events << "frame:ue_open_mul"; }
+    Q_INVOKABLE void ue_logon() { g_events << "frame:ue_logon"; }
+    Q_INVOKABLE void ue_save() { g_events << "frame:ue_save"; }
+    Q_INVOKABLE void ue_saveas() { g_events << "frame:ue_saveas"; }
+    Q_INVOKABLE void ue_print() { g_events << "frame:ue_print"; }
+    Q_INVOKABLE void ue_insert() { g_events << "frame:ue_insert"; }
+    Q_INVOKABLE void ue_delete() { g_events << "frame:ue_delete"; }
+};
+
+// A sheet that answers every document command.
+class probe_sheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit probe_sheet(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setWindowTitle(QStringLiteral("Probe"));
+        m_parm = rt::message().powerObjectParm;
+    }
+    QVariant m_parm;
+    Q_INVOKABLE void ue_print() { g_events << "sheet:ue_print"; }
+    Q_INVOKABLE void ue_save() { g_events << "sheet:ue_save"; }
+    Q_INVOKABLE void ue_saveas() { g_events << "sheet:ue_saveas"; }
+    Q_INVOKABLE void ue_insert() { g_events << "sheet:ue_insert"; }
+    Q_INVOKABLE void ue_delete() { g_events << "sheet:ue_delete"; }
+    Q_INVOKABLE void ue_sqlpad() { g_events << "sheet:ue_sqlpad"; }
+};
+
+// A sheet that answers none.
+class mute_sheet : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+VT_REGISTER_WINDOW(probe_sheet);
+VT_REGISTER_WINDOW(mute_sheet);
+
+class TestFrame : public QObject {
+    Q_OBJECT
+    Globals m_globals;
+
+private slots:
+    void initTestCase()
+    {
+        setGlobals(&m_globals);
+        m_globals.sqlca = std::make_unique<db::Connection>();
+        m_globals.gs_appname = QStringLiteral("Vantorin");
+        m_globals.gs_version = QStringLiteral("Version 1.2");
+    }
+    void init() { g_events.clear(); }
+
+    void frameLooksAsDesigned()
+    {
+        w_frame frame;
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Vantorin (Perwick)"));
+        QVERIFY(frame.windowState() & Qt::WindowMaximized);
+        QVERIFY(frame.findChild<QMdiArea*>(QStringLiteral("mdi_1")));
+        QVERIFY(frame.statusBar());
+        rt::setStatusText(QStringLiteral("Ready."));
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready."));
+    }
+
+    void menuTreeHasItsTexts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("dba") << "m_dbaworkspace" << "DBA Workspace" << "DBA Workspace";
+        QTest::newRow("sqlpad") << "m_administrator" << "SQL Workspace" << "SQL Workspace";
+        QTest::newRow("single") << "m_singlegrovena" << "Single Table View" << "Single Table View";
+        QTest::newRow("multi") << "m_multi-grovena" << "Multi-Table View" << "Multi_Table View";
+        QTest::newRow("logon") << "m_newdbparm" << "New Connection" << "New Connection";
+        QTest::newRow("save") << "m_save" << "&Save" << "Save";
+        QTest::newRow("saveas") << "m_saveas" << "Save&As" << "Save As";
+        QTest::newRow("print") << "m_print" << "Print" << "Print";
+        QTest::newRow("exit") << "m_exit" << "E&xit" << "Exit";
+        QTest::newRow("insert") << "m_insert" << "Insert" << "Insert";
+        QTest::newRow("delete") << "m_delete" << "Delete" << "Delete";
+        QTest::newRow("about") << "m_about" << "About" << "About";
+    }
+    void menuTreeHasItsTexts()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        QFETCH(QString, tip);
+        w_frame frame;
+        QAction* action = frame.menu()->item(item);
+        QVERIFY(action);
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->toolTip(), tip);
+        QVERIFY2(!action->icon().isNull(), "every toolbar item shows a picture");
+    }
+
+    void toolbarFollowsMenuOrderWithExitLast()
+    {
+        w_frame frame;
+        QStringList names;
+        for (QAction* action : frame.toolbar()->actions())
+            if (action->isVisible())
+                names << action->objectName();
+        QCOMPARE(names, (QStringList{"m_dbaworkspace", "m_administrator", "m_singlegrovena", "m_multi-grovena",
+                                     "m_newdbparm", "m_save", "m_saveas", "m_print", "m_about", "m_exit"}));
+        const auto* edit = frame.menu()->findChild<QMenu*>(QStringLiteral("m_edit"));
+        QVERIFY(edit);
+        QVERIFY(!frame.menu()->item(QStringLiteral("m_insert"))->isVisible());
+        QVERIFY(!frame.menu()->item(QStringLiteral("m_delete"))->isVisible());
+    }
+
+    void everyMenuItemReachesItsFrameEvent_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("dba") << "m_dbaworkspace" << "frame:ue_dba";
+        QTest::newRow("sqlpad") << "m_administrator" << "frame:ue_sqlpad";
+        QTest::newRow("single") << "m_singlegrovena" << "frame:ue_open_single";
+        QTest::newRow("multi") << "m_multi-grovena" << "frame:ue_open_mul";
+        QTest::newRow("logon") << "m_newdbparm" << "frame:ue_logon";
+        QTest::newRow("save") << "m_save" << "frame:ue_save";
+        QTest::newRow("saveas") << "m_saveas" << "frame:ue_saveas";
+        QTest::newRow("print") << "m_print" << "frame:ue_print";
+        QTest::newRow("insert") << "m_insert" << "frame:ue_insert";
+        QTest::newRow("delete") << "m_delete" << "frame:ue_delete";
+    }
+    void everyMenuItemReachesItsFrameEvent()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, event);
+        probe_frame frame;
+        frame.menu()->item(item)->trigger();
+        QCOMPARE(g_events, QStringList{event});
+    }
+
+    void documentCommandsReachTheActiveSheet_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("print") << "m_print";
+        QTest::newRow("save") << "m_save";
+        QTest::newRow("saveas") << "m_saveas";
+        QTest::newRow("insert") << "m_insert";
+        QTest::newRow("delete") << "m_delete";
+    }
+    void documentCommandsReachTheActiveSheet()
+    {
+        QFETCH(QString, item);
+        w_frame frame;
+        frame.show();
+        QAction* action = frame.menu()->item(item);
+        action->setEnabled(true);
+
+        action->trigger();  // no sheet: nothing happens
+        QVERIFY(g_events.isEmpty());
+
+        rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
+        action->trigger();  // a sheet without the event ignores it
+        QVERIFY(g_events.isEmpty());
+
+        rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"));
+        action->trigger();
+        const QString event = QStringLiteral("sheet:ue_") + item.mid(2);
+        QCOMPARE(g_events, QStringList{event});
+    }
+
+    void sqlWorkspaceCommandGoesToTheActiveSheet()
+    {
+        w_frame frame;
+        frame.show();
+        rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"));
+        frame.menu()->item(QStringLiteral("m_administrator"))->trigger();
+        QCOMPARE(g_events, QStringList{"sheet:ue_sqlpad"});
+        g_events.clear();
+        rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
+        frame.menu()->item(QStringLiteral("m_administrator"))->trigger();
+        QVERIFY(g_events.isEmpty());
+        QCOMPARE(frame.mdi_1->subWindowList().size(), 2);
+    }
+
+    void singleInstanceSheetsAreRaisedNotDuplicated()
+    {
+        w_frame frame;
+        frame.show();
+        QWidget* first = rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"), QVariant(1),
+                                       rt::Arrangement::Layered, rt::Instances::Single);
+        rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
+        QWidget* again = rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"), QVariant(2),
+                                       rt::Arrangement::Layered, rt::Instances::Single);
+        QCOMPARE(again, first);
+        QCOMPARE(frame.mdi_1->subWindowList().size(), 2);
+        QCOMPARE(frame.activeSheet(), first);
+        QCOMPARE(static_cast<probe_sheet*>(first)->m_parm, QVariant(1));  // keeps its state
+
+        rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
+        QCOMPARE(frame.mdi_1->subWindowList().size(), 3);  // new each time
+    }
+
+    void windowListStandsAtTheFootOfTheFileMenu()
+    {
+        w_frame frame;
+        frame.show();
+        rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"));
+        emit frame.menu()->fileMenu()->aboutToShow();
+        const QList<QAction*> actions = frame.menu()->fileMenu()->actions();
+        QCOMPARE(actions.last()->text(), QStringLiteral("&1 Probe"));
+        QVERIFY(actions.last()->isChecked());
+    }
+
+    void insertDeleteFollowTheTableViewCommands()
+    {
+        w_frame frame;
+        m_main* menu = frame.menu();
+        frame.ue_open_mul();
+        QVERIFY(!menu->isItemEnabled(QStringLiteral("m_insert")));
+        QVERIFY(!menu->isItemEnabled(QStringLiteral("m_delete")));
+        frame.ue_open_single();
+        QVERIFY(menu->isItemEnabled(QStringLiteral("m_insert")));
+        QVERIFY(menu->isItemEnabled(QStringLiteral("m_delete")));
+        frame.ue_open_mul();
+        QVERIFY(!menu->isItemEnabled(QStringLiteral("m_insert")));
+        QVERIFY(!menu->item(QStringLiteral("m_insert"))->isVisible());
+    }
+
+    void exitEndsTheProgramFromMenuAndToolbar()
+    {
+        for (bool fromToolbar : {false, true}) {
+            ui::EndRecorder ended;
+            w_frame frame;
+            frame.show();
+            rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
+            QAction* exit = frame.menu()->item(QStringLiteral("m_exit"));
+            if (fromToolbar)
+                QTest::mouseClick(frame.toolbar()->widgetForAction(exit), Qt::LeftButton);
+            else
+                exit->trigger();
+            QCOMPARE(ended.count(), 1);
+            QVERIFY(frame.mdi_1->subWindowList().isEmpty());
+        }
+    }
+
+    void aboutFollowsTheGlobals()
+    {
+        w_frame frame;
+        m_globals.gs_version = QStringLiteral("Version 9.9");
+        QString shown;
+        ui::whenModal([&shown](QWidget* w) {
+            shown = w->findChild<QLabel*>(QStringLiteral("st_app"))->text();
+            QCOMPARE(w->windowTitle(), QStringLiteral("Perwick's Application"));
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cb_ok")), Qt::LeftButton);
+        });
+        frame.menu()->item(QStringLiteral("m_about"))->trigger();
+        QCOMPARE(shown, QStringLiteral("Vantorin Version 9.9"));
+        m_globals.gs_version = QStringLiteral("Version 1.2");
+    }
+
+    void cancelledLogonEndsOnlyWithoutSheets()
+    {
+        ui::EndRecorder ended;
+        w_frame frame;
+        frame.show();
+        auto cancelLogon = [] {
+            ui::whenModal([](QWidget* w) {
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cb_cancel")), Qt::LeftButton);
+            });
+        };
+        cancelLogon();
+        frame.ue_logon();
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!frame.istr_rtn_is_null);
+        QVERIFY(frame.istr_rtn.s_uid.isEmpty());
+
+        rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"));
+        frame.istr_rtn.s_uid = QStringLiteral("someone");
+        cancelLogon();
+        frame.ue_logon();
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(frame.istr_rtn.s_uid.isEmpty());  // the empty record replaces the old one
+        QCOMPARE(frame.mdi_1->subWindowList().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestFrame)
+#include "test_frame.moc"

@@ -1,0 +1,135 @@
+// The idle warning and its countdown window, with shortened timer lengths.
+#include "app/vantorin.h"
+#include "common/ui_driver.h"
+#include "platform/runtime/runtime.h"
+#include "shell/n_cst_message.h"
+#include "shell/w_message.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+w_message* findWarning()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<w_message*>(w); m && m->isVisible())
+            return m;
+    return nullptr;
+}
+
+w_message* openCountdown(int time, const QString& text = QStringLiteral("text"))
+{
+    auto carrier = std::make_shared<n_cst_message>();
+    carrier->of_set_title(QStringLiteral("Title"));
+    carrier->of_set_message(text);
+    carrier->of_set_time(time);
+    rt::message().powerObjectParm = QVariant::fromValue(carrier);
+    auto* window = static_cast<w_message*>(rt::ClassRegistry::instance().create(QStringLiteral("w_message")));
+    rt::message().clear();
+    window->show();
+    return window;
+}
+}  // namespace
+
+class TestIdle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { w_message::setTickLength(20ms); }
+
+    void warningOpensAfterIdlePeriodAndOnlyResumeStopsIt()
+    {
+        ui::EndRecorder ended;
+        vantorin app;
+        QWidget target;
+        target.show();
+        app.idleMonitor().arm(100ms);
+
+        QTRY_VERIFY_WITH_TIMEOUT(findWarning() != nullptr, 5000);
+        w_message* warning = findWarning();
+        QCOMPARE(warning->windowTitle(), QStringLiteral("Idle warning"));
+        QCOMPARE(warning->st_1->text(), QStringLiteral("This application has been idle for 10 minutes.\r\n"
+                                                       "It will be closed in one minute."));
+        QCOMPARE(warning->n_msg.use_count(), 1L);  // the handler let go of the carrier
+
+        const int before = warning->ii_time;
+        QTest::keyClick(&target, Qt::Key_A);
+        QTest::mouseClick(&target, Qt::LeftButton);
+        QTRY_VERIFY(warning->ii_time < before - 2);  // input elsewhere does not stop the count
+        QVERIFY(warning->isVisible());
+
+        QPointer<w_message> guard(warning);
+        QTest::keyClick(warning, Qt::Key_Escape);
+        QTRY_VERIFY(guard.isNull() || !guard->isVisible());
+        QCOMPARE(ended.count(), 0);
+    }
+
+    void inputRestartsTheIdlePeriod()
+    {
+        vantorin app;
+        QWidget target;
+        target.show();
+        app.idleMonitor().arm(300ms);
+        for (int i = 0; i < 6; ++i) {
+            QTest::qWait(100);
+            QTest::mouseMove(&target, QPoint(10 + i, 10));
+        }
+        QVERIFY(findWarning() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(findWarning() != nullptr, 5000);
+        findWarning()->cb_no->click();
+    }
+
+    void countdownEdgeCases_data()
+    {
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("zero counts from 60") << 0 << 3 << "57 seconds left" << false;
+        QTest::newRow("one ends at the first tick") << 1 << 1 << "0 seconds left" << true;
+        QTest::newRow("negative never ends") << -1 << 5 << "-6 seconds left" << false;
+    }
+    void countdownEdgeCases()
+    {
+        QFETCH(int, time);
+        QFETCH(int, ticks);
+        QFETCH(QString, shown);
+        QFETCH(bool, ends);
+        ui::EndRecorder ended;
+        w_message::setTickLength(std::chrono::hours(1));  // the test makes the ticks itself
+        w_message* window = openCountdown(time);
+        QVERIFY(window->st_time->text().isEmpty());  // empty during the first second
+        for (int i = 0; i < ticks; ++i)
+            rt::raise(window, "timer");
+        w_message::setTickLength(20ms);
+        QCOMPARE(window->ii_time, (time == 0 ? 60 : time) - ticks);
+        if (!ends)
+            window->cb_no->click();
+        QCOMPARE(window->st_time->text(), shown);
+        QCOMPARE(ended.count(), ends ? 1 : 0);
+        if (ends)
+            window->close();
+    }
+
+    void commandLineHasNoEffect()
+    {
+        ui::EndRecorder ended;
+        vantorin app;
+        app.setIdlePeriod(0ms);
+        ui::whenModal([](QWidget* w) {
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cb_cancel")), Qt::LeftButton);
+        });
+        app.open({QStringLiteral("vantorin"), QStringLiteral("--whatever"), QStringLiteral("sample")});
+        QCOMPARE(app.globals().gs_appname, QStringLiteral("Vantorin"));
+        QCOMPARE(app.globals().gs_version, QStringLiteral("Version 1.2"));
+        QVERIFY(app.frame());
+        QCOMPARE(ended.count(), 1);  // the cancelled start-up logon ends the program
+        delete app.frame();
+    }
+};
+
+QTEST_MAIN(TestIdle)
+#include "test_idle.moc"
