@@ -129,16 +129,23 @@ void w_logon::cancel()
 long w_logon::connectWithRetries(db::Connection* slot)
 {
     rt::BusyPointer busy;
-    slot->connect();
-    if (slot->sqlCode() != -1)
+    m_attemptErrors.clear();
+    // Each attempt's own message is kept for the failure box: the first one (a server that
+    // refused the password, say) matters more than the fallbacks' answers.
+    const auto attempt = [this, slot] {
+        const long code = slot->connect();
+        if (code != 0)
+            m_attemptErrors << slot->lastError().message;
+        return code;
+    };
+    if (attempt() != -1)
         return slot->sqlCode();
     rt::setStatusText(tr("Connection problem, trying different server..."));
     slot->setServerName(QString());
-    slot->connect();
-    if (slot->sqlCode() != -1)
+    if (attempt() != -1)
         return slot->sqlCode();
     slot->setServerName(fallbackServerName());
-    return slot->connect();
+    return attempt();
 }
 
 void w_logon::reportFailure(const db::Connection* slot)
@@ -146,7 +153,7 @@ void w_logon::reportFailure(const db::Connection* slot)
     const bool notFound = slot->sqlCode() == db::kNotFound;
     rt::MessageBoxOptions options;
     options.icon = rt::Icon::StopSign;
-    options.details = slot->lastError().message;
+    options.details = m_attemptErrors.join(QLatin1Char('\n'));
     rt::messageBox(tr("Error"), notFound ? tr("Not found") : tr("Connection failed"), options);
 }
 

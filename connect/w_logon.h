@@ -42,4 +42,6 @@ private:
     long connectWithRetries(db::Connection* slot);
     void reportFailure(const db::Connection* slot);
     void buildLayout();
+
+    QStringList m_attemptErrors;
 };

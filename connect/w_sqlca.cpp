@@ -1,0 +1,127 @@
+#include "connect/w_sqlca.h"
+
+#include "connect/connection_slots.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/runtime/runtime.h"
+
+#include <QVBoxLayout>
+
+VT_REGISTER_WINDOW(w_sqlca);
+
+namespace {
+// The text between the first marker a and the first marker b after it, or "" when either is missing.
+QString between(const QString& text, const QString& a, const QString& b)
+{
+    const qsizetype start = text.indexOf(a);
+    const qsizetype end = text.indexOf(b);
+    if (start < 0 || end < 0 || end < start + a.size())
+        return {};
+    return text.mid(start + a.size(), end - start - a.size());
+}
+}  // namespace
+
+QString w_sqlca::dataSourcePart(const QString& p) { return between(p, QStringLiteral("DSN="), QStringLiteral(";UID=")); }
+
+QString w_sqlca::userPart(const QString& p) { return between(p, QStringLiteral("UID="), QStringLiteral(";PWD=")); }
+
+QString w_sqlca::maskedParm(const QString& p)
+{
+    static const QString kPwd = QStringLiteral(";PWD=");
+    const qsizetype start = p.indexOf(kPwd);
+    const qsizetype end = p.lastIndexOf(QLatin1Char('\''));
+    if (start < 0 || end < start + kPwd.size())
+        return p;
+    QString masked = p;
+    const qsizetype from = start + kPwd.size();
+    masked.replace(from, end - from, QString(end - from, QLatin1Char('*')));
+    return masked;
+}
+
+w_sqlca::w_sqlca(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("w_sqlca"));
+    setWindowTitle(tr("Connections Open"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+
+    st_1 = new QLabel(this);
+    st_1->setObjectName(QStringLiteral("st_1"));
+    QFont bold = st_1->font();
+    bold.setBold(true);
+    st_1->setFont(bold);
+    dw_1 = new grid::DataWindow(this);
+    dw_1->setObjectName(QStringLiteral("dw_1"));
+    dw_1->setAccessibleName(tr("Open connections"));
+    dw_1->setMouseSelection(false);
+    cb_ok = new QPushButton(tr("&OK"), this);
+    cb_ok->setObjectName(QStringLiteral("cb_ok"));
+    cb_ok->setFont(bold);
+    cb_ok->setDefault(true);
+    connect(cb_ok, &QPushButton::clicked, this, [this] { rt::raise(this, "ue_ok"); });
+    connect(dw_1, &grid::DataWindow::clicked, this, [this](long row, const QString&) { rowClicked(row); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(st_1);
+    layout->addWidget(dw_1, 1);
+    layout->addWidget(cb_ok, 0, Qt::AlignHCenter);
+    setTabOrder(dw_1, cb_ok);
+    resize(640, 260);
+
+    st_1->setText(QStringLiteral("You have too many connections opened.\r\nSelect one to close:"));
+    fillList();
+    dw_1->setFocus();
+}
+
+void w_sqlca::fillList()
+{
+    const QString error = dw_1->createFromStored(QStringLiteral(":/connect/d_dsn_opened.vdw"));
+    Q_ASSERT_X(error.isEmpty(), "w_sqlca", qPrintable(error));
+    for (const QString& name : sqlca_slots::names()) {
+        const db::Connection* slot = sqlca_slots::byName(name);
+        if (!sqlca_slots::inUse(slot))
+            continue;
+        const QString parm = slot->dbParm().toUpper();
+        const long row = dw_1->insertRow(0);
+        dw_1->setItem(row, QStringLiteral("es_dbms"), slot->dbms());
+        dw_1->setItem(row, QStringLiteral("es_dsn"), dataSourcePart(parm));
+        dw_1->setItem(row, QStringLiteral("es_uid"), userPart(parm));
+        dw_1->setItem(row, QStringLiteral("es_sqlca"), name);
+        dw_1->setItem(row, QStringLiteral("es_dbparm"), maskedParm(parm));
+    }
+    dw_1->resetUpdate();
+}
+
+void w_sqlca::rowClicked(long row)
+{
+    if (row <= 0)
+        return;
+    if (!dw_1->isSelected(row)) {
+        dw_1->selectRow(0, false);
+        dw_1->selectRow(row, true);
+    } else {
+        dw_1->selectRow(row, false);
+    }
+}
+
+void w_sqlca::finish(const QString& slotName)
+{
+    rt::message().stringParm = slotName;
+    accept();
+}
+
+void w_sqlca::ue_ok()
+{
+    const long row = dw_1->getSelectedRow(0);
+    if (row == 0) {
+        const int answer = rt::messageBox(tr("Error"), tr("Select one connection to close?"),
+                                          {rt::Buttons::YesNo, rt::Icon::Question, {}});
+        if (answer == 2)
+            finish(QString());
+        return;
+    }
+    const QString name = dw_1->getItem(row, QStringLiteral("es_sqlca")).toString();
+    if (db::Connection* slot = sqlca_slots::byName(name))
+        (void)slot->disconnect();
+    finish(name);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// "Connections Open": with all four slots in use, the user picks the connection to close. The
+// dialog disconnects it and returns its slot name (the empty string when the user gives up).
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+namespace grid {
+class DataWindow;
+}
+
+class w_sqlca : public QDialog {
+    Q_OBJECT
+public:
+    explicit w_sqlca(QWidget* parent = nullptr);
+
+    QLabel* st_1 = nullptr;
+    grid::DataWindow* dw_1 = nullptr;
+    QPushButton* cb_ok = nullptr;
+
+    Q_INVOKABLE void ue_ok();
+
+    // The parts of a parameter string "DSN=..;UID=..;PWD=..'" as the list shows them.
+    static QString dataSourcePart(const QString& upperParm);
+    static QString userPart(const QString& upperParm);
+    static QString maskedParm(const QString& upperParm);
+
+private:
+    void fillList();
+    void rowClicked(long row);
+    void finish(const QString& slotName);
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Printing a grid from the data windows: the table views print the grid alone, the SQL Workspace
+// prints its statement above the grid, and the monitor prints a dated report of one related grid.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace grid {
+class DataWindow;
+}
+
+namespace grid_printing {
+
+// The SQL Workspace's and the monitor's top print margin, in the grid's layout units.
+constexpr int kReportTopMargin = 250;
+
+// Open a job, print the grid, close the job.
+void printTableView(grid::DataWindow* dw);
+// Open a job, margin 250, the statement as one text line, the grid, close.
+void printSqlWorkspace(grid::DataWindow* dw, const QString& statement);
+
+// "Report on: m/d/yyyy   hh:mm".
+QString reportDateLine(const QDateTime& when);
+
+// The monitor's report. clickedGrid names the related grid clicked last ("dw_2" .. "dw_5", or ""
+// when none was); grids holds dw_2 .. dw_5 in that order; relations the conditions that filled
+// them (position 1 for dw_2, an empty text where a grid was never filled).
+void printMonitor(const QString& clickedGrid, const QList<grid::DataWindow*>& grids, const QStringList& relations);
+
+}  // namespace grid_printing

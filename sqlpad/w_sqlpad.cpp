@@ -1,0 +1,221 @@
+#include "sqlpad/w_sqlpad.h"
+
+#include "connect/connection_slots.h"
+#include "multi/grid_printing.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/db_error_box.h"
+#include "platform/runtime/runtime.h"
+#include "tables/query_grid.h"
+
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+VT_REGISTER_WINDOW(w_sqlpad);
+
+namespace {
+QLabel* makeText(QWidget* parent, const char* name, const QString& text = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+}  // namespace
+
+w_sqlpad::w_sqlpad(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("w_sqlpad"));
+    setWindowTitle(tr("SQL Workspace"));
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    buildControls();
+    buildLayout();
+
+    const rt::Message& message = rt::message();
+    istr_sqlca = message.holds<str_sqlca>() ? message.take<str_sqlca>() : str_sqlca{};
+    rt::post(this, "ue_initialize");
+}
+
+void w_sqlpad::buildControls()
+{
+    st_3 = makeText(this, "st_3", tr("Syntax"));
+    cb_1 = makeButton(this, "cb_1", tr("Clear"));
+    mle_1 = new QPlainTextEdit(this);
+    mle_1->setObjectName(QStringLiteral("mle_1"));
+    mle_1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mle_1->setTabChangesFocus(true);
+    mle_1->setAccessibleName(tr("Statement"));
+    mle_1->installEventFilter(this);
+    st_3->setBuddy(mle_1);
+
+    st_time = makeText(this, "st_time");
+    st_time->setAccessibleDescription(tr("Seconds the retrieval took"));
+    st_preview = makeText(this, "st_preview", tr("First"));
+    st_preview->setStyleSheet(QStringLiteral("color: red"));
+    st_preview->hide();
+    st_retrieved = makeText(this, "st_retrieved");
+    st_retrieved->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    st_retrieved->setMinimumWidth(70);
+    st_retrieved->setAccessibleDescription(tr("Rows retrieved"));
+    st_1 = makeText(this, "st_1", tr("rows retrieved"));
+
+    dw_1 = new grid::DataWindow(this);
+    dw_1->setObjectName(QStringLiteral("dw_1"));
+    dw_1->setAccessibleName(tr("Result"));
+    query_grid::installRowRule({dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview});
+
+    cb_stop = makeButton(this, "cb_stop", tr("&Stop"));
+    cb_retrieve = makeButton(this, "cb_retrieve", tr("&Retrieve"));
+    cb_close = makeButton(this, "cb_close", tr("&Close"));
+    cb_retrieve->setToolTip(tr("Run the statement (Ctrl+Enter)"));
+
+    connect(cb_1, &QPushButton::clicked, this, [this] {
+        mle_1->clear();
+        mle_1->setFocus();
+    });
+    connect(cb_stop, &QPushButton::clicked, this, [this] { ib_stop = true; });
+    cb_stop->installEventFilter(this);
+    connect(cb_retrieve, &QPushButton::clicked, this, &w_sqlpad::retrieveClicked);
+    connect(cb_close, &QPushButton::clicked, this, [this] {
+        // The sheet's frame is what closes; closing only the widget would leave an empty frame.
+        if (QWidget* sub = parentWidget(); sub && sub->inherits("QMdiSubWindow"))
+            sub->close();
+        else
+            close();
+    });
+
+    auto* run = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(run, &QShortcut::activated, cb_retrieve, &QPushButton::click);
+    auto* runEnter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(runEnter, &QShortcut::activated, cb_retrieve, &QPushButton::click);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, cb_close, &QPushButton::click);
+}
+
+void w_sqlpad::buildLayout()
+{
+    auto* left = new QVBoxLayout;
+    auto* statementHeader = new QHBoxLayout;
+    statementHeader->addWidget(st_3);
+    statementHeader->addStretch();
+    statementHeader->addWidget(cb_1);
+    left->addLayout(statementHeader);
+    left->addWidget(mle_1);
+
+    auto* status = new QHBoxLayout;
+    status->addWidget(st_time);
+    status->addStretch();
+    status->addWidget(st_preview);
+    status->addWidget(st_retrieved);
+    status->addWidget(st_1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cb_retrieve);
+    buttons->addWidget(cb_stop);
+    buttons->addWidget(cb_close);
+    auto* right = new QVBoxLayout;
+    right->addLayout(status);
+    right->addWidget(dw_1, 1);
+    right->addLayout(buttons);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 2);
+    layout->addLayout(right, 3);
+
+    setTabOrder(cb_1, mle_1);
+    setTabOrder(mle_1, dw_1);
+    setTabOrder(dw_1, cb_stop);
+    setTabOrder(cb_stop, cb_retrieve);
+    setTabOrder(cb_retrieve, cb_close);
+    resize(900, 480);
+}
+
+bool w_sqlpad::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cb_stop && event->type() == QEvent::FocusOut)
+        ib_stop = true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void w_sqlpad::ue_initialize()
+{
+    ib_stop = false;
+    if (!istr_sqlca.s_sql.isEmpty())
+        mle_1->setPlainText(istr_sqlca.s_sql);
+    mle_1->setFocus();
+}
+
+void w_sqlpad::retrieveClicked()
+{
+    st_retrieved->clear();
+    st_1->hide();
+    ib_preview = false;
+    ib_stop = false;
+    rt::raise(this, "ue_retrieve");
+}
+
+void w_sqlpad::showElapsed(qint64 milliseconds)
+{
+    st_time->setText(QString::number(milliseconds / 1000) + tr(" seconds elapsed"));
+    st_time->setAccessibleName(st_time->text());
+}
+
+void w_sqlpad::ue_retrieve()
+{
+    rt::setStatusText(tr("Retrieving data, please wait..."));
+    st_preview->hide();
+    const QString sql = mle_1->toPlainText();
+    if (istr_sqlca.s_sqlca.isEmpty())
+        istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
+    if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const long rows = dw_1->retrieve();
+    showElapsed(clock.elapsed());
+    st_1->show();
+    query_grid::showCount({dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview}, rows);
+    rt::setStatusText(tr("Ready."));
+    rt::setPointer(rt::Pointer::Normal);
+}
+
+void w_sqlpad::ue_save()
+{
+    db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
+    if (dw_1->update() == 1) {
+        if (!slot)
+            return;
+        if (slot->commit() == 0)
+            dw_1->resetUpdate();
+        else
+            grid::showDbError(slot->lastError().message, slot->lastError().statement);
+    } else if (slot) {
+        slot->rollback();
+    }
+}
+
+void w_sqlpad::ue_print() { grid_printing::printSqlWorkspace(dw_1, mle_1->toPlainText()); }
+
+void w_sqlpad::ue_saveas() { dw_1->saveAs(); }
+
+void w_sqlpad::ue_insert() { dw_1->scrollToRow(dw_1->insertRow(0)); }
+
+void w_sqlpad::ue_delete()
+{
+    const long row = dw_1->getRow();
+    if (row > 0)
+        dw_1->deleteRow(row);
+}

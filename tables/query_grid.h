@@ -1,0 +1,43 @@
+#pragma once
+// The query grid builder's shared steps: build a result grid from a SELECT on a slot, retrieve it
+// under the per-row rule with its progress count, stop request and five-row preview, and count a
+// table's rows through the stored count definition.
+#include <QLabel>
+#include <QString>
+
+namespace grid {
+class DataWindow;
+}
+
+namespace query_grid {
+
+// Rows a preview retrieval shows.
+constexpr long kPreviewRows = 5;
+inline const QString kStyle = QStringLiteral("style(type=grid)");
+
+// The controls and flags of the retrieval protocol, as every data window carries them.
+struct Protocol {
+    grid::DataWindow* dw_1 = nullptr;
+    QLabel* st_retrieved = nullptr;
+    QLabel* st_1 = nullptr;
+    QLabel* st_preview = nullptr;
+    bool* ib_stop = nullptr;
+    bool* ib_preview = nullptr;
+};
+
+// Generate the description of sql on the slot, create dw from it and bind it to the slot. On a
+// failure shows the box (title boxTitle, the builder's texts), puts "Ready." on the status line,
+// the pointer back to normal, and returns false; the grid keeps what it showed. A slot name that
+// selects no slot skips the database steps: the grid is emptied and left unbound.
+bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, const QString& boxTitle = QStringLiteral("Caution"));
+
+// The per-row rule: 1 stops after this row, 0 goes on.
+int perRowRule(const Protocol& protocol, long row);
+
+// Installs the per-row rule and the pointer handling (busy at start, normal at the end) on dw_1.
+void installRowRule(const Protocol& protocol);
+
+// Shows the count text for a retrieval result.
+void showCount(const Protocol& protocol, long rows);
+
+}  // namespace query_grid

@@ -1,0 +1,288 @@
+// Logon, connection slots and the slots dialog, against real SQLite files and the private
+// PostgreSQL server.
+#include "common/databases.h"
+#include "common/ui_driver.h"
+#include "connect/connection_slots.h"
+#include "connect/str_sqlca.h"
+#include "connect/w_logon.h"
+#include "connect/w_sqlca.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/runtime/runtime.h"
+#include "shell/globals.h"
+#include "shell/w_frame.h"
+#include "sqlpad/w_sqlpad.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+void fillAndConfirm(QWidget* dialog, const testdb::Logon& logon)
+{
+    dialog->findChild<QLineEdit*>(QStringLiteral("sle_server"))->setText(logon.server);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("sle_id")), logon.user);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("sle_pwd")), logon.password);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cb_ok")), Qt::LeftButton);
+}
+
+// Runs the logon dialog as the frame does and returns what it handed back (null when nothing).
+std::optional<str_sqlca> logOn(const testdb::Logon& logon, std::function<void(QWidget*)> slotsDialog = {})
+{
+    ui::whenModal([logon, slotsDialog](QWidget* dialog) {
+        if (slotsDialog)
+            ui::whenModal(slotsDialog);
+        fillAndConfirm(dialog, logon);
+    });
+    rt::openModal(QStringLiteral("w_logon"));
+    std::optional<str_sqlca> result;
+    if (rt::message().holds<str_sqlca>())
+        result = rt::message().take<str_sqlca>();
+    rt::message().clear();
+    return result;
+}
+
+QStringList slotRows(grid::DataWindow* dw, const QString& column)
+{
+    QStringList values;
+    for (long row = 1; row <= dw->rowCount(); ++row)
+        values << dw->getItem(row, column).toString();
+    return values;
+}
+
+}  // namespace
+
+class TestLogon : public QObject {
+    Q_OBJECT
+    Globals m_globals;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ui::EndRecorder> m_ended;
+
+    QString sqliteFile(const QString& name, const QString& label)
+    {
+        const QString path = m_dir.filePath(name);
+        const QString error = testdb::makeSqliteFile(
+            path, QStringLiteral("create table t(id integer primary key, label text);"
+                                 "insert into t values (1, '%1');").arg(label));
+        return error.isEmpty() ? QStringLiteral("sqlite:") + path : QString();
+    }
+
+    testdb::Logon target(const QString& backend, int number)
+    {
+        if (backend == QLatin1String("postgresql"))
+            return testdb::postgresLogon();
+        return {sqliteFile(QStringLiteral("db%1.sqlite").arg(number), QStringLiteral("file %1").arg(number)),
+                QStringLiteral("scott"), QStringLiteral("tiger")};
+    }
+
+    void freshSlots()
+    {
+        m_globals.sqlca = std::make_unique<db::Connection>();
+        m_globals.sqlca1 = std::make_unique<db::Connection>();
+        m_globals.sqlca2 = std::make_unique<db::Connection>();
+        m_globals.sqlca3 = std::make_unique<db::Connection>();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setGlobals(&m_globals);
+        QCoreApplication::setOrganizationName(QStringLiteral("vantorin-tests"));
+    }
+    void init()
+    {
+        freshSlots();
+        m_ended = std::make_unique<ui::EndRecorder>();
+    }
+    void cleanup() { m_ended.reset(); }
+
+    void emptyFieldsKeepTheDialogOpen()
+    {
+        w_logon dialog;
+        dialog.show();
+        QTest::mouseClick(dialog.cb_ok, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), dialog.sle_id);  // user ID first, even with no password
+        dialog.sle_id->setText(QStringLiteral(" "));
+        QTest::mouseClick(dialog.cb_ok, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), dialog.sle_pwd);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!sqlca_slots::inUse(m_globals.sqlca.get()));
+    }
+
+    void labelsNameTheirFields()
+    {
+        w_logon dialog;
+        QCOMPARE(dialog.st_1->buddy(), dialog.sle_server);
+        QCOMPARE(dialog.sle_pwd->echoMode(), QLineEdit::Password);
+        QVERIFY(dialog.cb_ok->isDefault());
+    }
+
+    void fourLogonsFillTheSlotsInOrder_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "postgresql";
+    }
+    void fourLogonsFillTheSlotsInOrder()
+    {
+        QFETCH(QString, backend);
+        if (backend == QLatin1String("postgresql"))
+            REQUIRE_POSTGRES(testdb::postgresLogon());
+        QStringList names;
+        for (int i = 1; i <= 4; ++i) {
+            const testdb::Logon logon = target(backend, i);
+            const auto record = logOn(logon);
+            QVERIFY(record);
+            QCOMPARE(record->s_sqlcode, 0L);
+            QCOMPARE(record->s_uid, logon.user);
+            QCOMPARE(record->s_dbms, QStringLiteral("O72 Oracle v7.2"));
+            QCOMPARE(record->s_dbparm, QStringLiteral("DSN=Oracle72;UID=") + logon.user + QStringLiteral(";PWD=") +
+                                           logon.password + QLatin1Char('\''));
+            names << record->s_sqlca;
+        }
+        QCOMPARE(names, sqlca_slots::names());
+        QVERIFY(m_globals.sqlca3->isConnected());
+    }
+
+    void fifthLogonReusesTheChosenSlot()
+    {
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(logOn(target(QStringLiteral("sqlite"), i)));
+        str_sqlca onSlot2;
+        onSlot2.s_sqlca = QStringLiteral("SQLCA2");
+        onSlot2.s_dsn = QStringLiteral("Oracle72");
+        auto* pad = static_cast<w_sqlpad*>(
+            rt::ClassRegistry::instance().create(QStringLiteral("w_sqlpad")));
+        pad->istr_sqlca = onSlot2;
+
+        QStringList listed, users, parms;
+        const auto record = logOn(target(QStringLiteral("sqlite"), 5), [&](QWidget* w) {
+            auto* dialog = qobject_cast<w_sqlca*>(w);
+            QVERIFY(dialog);
+            listed = slotRows(dialog->dw_1, QStringLiteral("es_sqlca"));
+            users = slotRows(dialog->dw_1, QStringLiteral("es_uid"));
+            parms = slotRows(dialog->dw_1, QStringLiteral("es_dbparm"));
+            QCOMPARE(dialog->st_1->text(), QStringLiteral("You have too many connections opened.\r\nSelect one to close:"));
+            emit dialog->dw_1->clicked(3, QStringLiteral("column"));
+            QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+        });
+        QCOMPARE(listed, sqlca_slots::names());
+        QCOMPARE(users, QStringList(4, QStringLiteral("SCOTT")));
+        QCOMPARE(parms.first(), QStringLiteral("DSN=ORACLE72;UID=SCOTT;PWD=*****'"));
+        QVERIFY(record);
+        QCOMPARE(record->s_sqlca, QStringLiteral("SQLCA2"));
+        QVERIFY(m_globals.sqlca2->isConnected());
+        QVERIFY(m_globals.sqlca2->serverName().endsWith(QStringLiteral("db5.sqlite")));
+
+        // A window that held SQLCA2 now runs on the new connection.
+        pad->mle_1->setPlainText(QStringLiteral("select label from t"));
+        rt::raise(pad, "ue_retrieve");
+        QCOMPARE(pad->dw_1->rowCount(), 1L);
+        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("label")).toString(), QStringLiteral("file 5"));
+        delete pad;
+    }
+
+    void slotsDialogWithoutSelectionAsks()
+    {
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(logOn(target(QStringLiteral("sqlite"), i)));
+        const QString slot1Server = m_globals.sqlca1->serverName();
+        std::shared_ptr<ui::BoxSeen> first, second;
+        int rowsAfterFirst = 0;
+        const auto record = logOn(target(QStringLiteral("sqlite"), 5), [&](QWidget* w) {
+            auto* dialog = qobject_cast<w_sqlca*>(w);
+            emit dialog->dw_1->clicked(2, QStringLiteral("column"));
+            emit dialog->dw_1->clicked(2, QStringLiteral("column"));  // a second click unselects
+            first = ui::answerBox(1);
+            QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            rowsAfterFirst = int(dialog->dw_1->rowCount());
+            second = ui::answerBox(2);
+            QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+        });
+        QVERIFY(first && first->shown);
+        QCOMPARE(first->title, QStringLiteral("Error"));
+        QCOMPARE(first->text, QStringLiteral("Select one connection to close?"));
+        QCOMPARE(rowsAfterFirst, 4);
+        QVERIFY(second && second->shown);
+        QVERIFY(record);
+        QVERIFY(record->s_uid.isEmpty());  // as a cancelled logon
+        QVERIFY(m_globals.sqlca1->isConnected());
+        QCOMPARE(m_globals.sqlca1->serverName(), slot1Server);
+    }
+
+    void maskedParameterString_data()
+    {
+        QTest::addColumn<QString>("parm");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("five") << "DSN=ORACLE72;UID=SCOTT;PWD=TIGER'" << "DSN=ORACLE72;UID=SCOTT;PWD=*****'";
+        QTest::newRow("one blank") << "DSN=ORACLE72;UID=A;PWD= '" << "DSN=ORACLE72;UID=A;PWD=*'";
+        QTest::newRow("apostrophes inside") << "DSN=X;UID=A;PWD=A'B'" << "DSN=X;UID=A;PWD=***'";
+    }
+    void maskedParameterString()
+    {
+        QFETCH(QString, parm);
+        QFETCH(QString, masked);
+        QCOMPARE(w_sqlca::maskedParm(parm), masked);
+        QCOMPARE(w_sqlca::dataSourcePart(QStringLiteral("DSN=ORACLE72;UID=SCOTT;PWD=X'")), QStringLiteral("ORACLE72"));
+        QCOMPARE(w_sqlca::userPart(QStringLiteral("DSN=ORACLE72;UID=SCOTT;PWD=X'")), QStringLiteral("SCOTT"));
+    }
+
+    void failedServerRetriesThenEndsAtStartUp()
+    {
+        rt::setStatusText(QString());
+        auto box = ui::answerBox(1);
+        const auto record = logOn({QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger")});
+        QVERIFY(box->shown);
+        QCOMPARE(box->title, QStringLiteral("Error"));
+        QCOMPARE(box->text, QStringLiteral("Connection failed"));
+        QVERIFY(box->details.contains(QStringLiteral("Oracle client interface not available")));
+        QVERIFY(!box->details.contains(QStringLiteral("tiger")));
+        QCOMPARE(rt::statusText(), QStringLiteral("Connection problem, trying different server..."));
+        QCOMPARE(m_globals.sqlca->serverName(), w_logon::fallbackServerName());  // third attempt
+        QVERIFY(w_logon::fallbackServerName().startsWith(QStringLiteral("@TNS:")));
+        QCOMPARE(m_ended->count(), 1);  // no sheet open: the program ends
+        QVERIFY(!record);
+    }
+
+    void failedLogonWithSheetOpenKeepsTheProgram()
+    {
+        w_frame frame;
+        frame.show();
+        rt::openSheet(frame.mdi_1, QStringLiteral("w_sqlpad"));
+        auto box = ui::answerBox(1);
+        const auto record = logOn({QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger")});
+        QVERIFY(box->shown);
+        QCOMPARE(m_ended->count(), 0);
+        QVERIFY(record);
+        QVERIFY(record->s_uid.isEmpty());
+        QVERIFY(!sqlca_slots::inUse(m_globals.sqlca.get()));  // the slot it took is free again
+        QCOMPARE(frame.mdi_1->subWindowList().size(), 1);
+    }
+
+    void wrongPostgresPasswordShowsTheServersText()
+    {
+        testdb::Logon logon = testdb::postgresLogon();
+        REQUIRE_POSTGRES(logon);
+        logon.password += QStringLiteral("-wrong");
+        auto box = ui::answerBox(1);
+        logOn(logon);
+        QVERIFY(box->shown);
+        QCOMPARE(box->text, QStringLiteral("Connection failed"));
+        QVERIFY2(box->details.contains(QStringLiteral("password authentication failed")), qPrintable(box->details));
+        QVERIFY(!box->details.contains(logon.password));
+        QCOMPARE(m_ended->count(), 1);
+    }
+
+    void slotNameRuleIsExact()
+    {
+        QCOMPARE(sqlca_slots::byName(QStringLiteral("SQLCA1")), m_globals.sqlca1.get());
+        QVERIFY(!sqlca_slots::byName(QStringLiteral("sqlca1")));
+        QVERIFY(!sqlca_slots::byName(QString()));
+        QVERIFY(!sqlca_slots::byName(QStringLiteral("SQLCA4")));
+    }
+};
+
+QTEST_MAIN(TestLogon)
+#include "test_logon.moc"

@@ -1,0 +1,485 @@
+// The SQL Workspace end to end: started as the program starts it, driven by objectName, against
+// real SQLite files, the sample database and the private PostgreSQL server.
+#include "app/vantorin.h"
+#include "common/databases.h"
+#include "common/ui_driver.h"
+#include "connect/connection_slots.h"
+#include "multi/grid_printing.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/db_error_box.h"
+#include "platform/print/job.h"
+#include "platform/runtime/runtime.h"
+#include "shell/w_frame.h"
+#include "sqlpad/w_sqlpad.h"
+
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const char* kSchema =
+    "create table emp(id integer primary key, name text not null, salary numeric, hired date);"
+    "insert into emp values (1, 'King', 5000, '1981-11-17'), (2, 'Blake', 2850, '1981-05-01'),"
+    " (3, 'O''Brien', NULL, '1990-01-02');"
+    "create table big(id integer primary key, v text);"
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000)"
+    " insert into big select i, 'row ' || i from n;";
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+w_sqlpad* activePad(w_frame& frame) { return qobject_cast<w_sqlpad*>(frame.activeSheet()); }
+
+}  // namespace
+
+class TestSqlpad : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    Globals m_globals;
+    std::unique_ptr<ui::EndRecorder> m_ended;
+    std::unique_ptr<w_frame> m_frame;
+    QString m_sqlite;
+    std::vector<grid::DbErrorReport> m_dbErrors;
+
+    // Connects a slot the way a logon leaves it.
+    void connectSlot(const QString& name, const testdb::Logon& logon)
+    {
+        db::Connection* slot = sqlca_slots::byName(name);
+        slot->setDbms(QStringLiteral("O72 Oracle v7.2"));
+        slot->setServerName(logon.server);
+        slot->setLogId(logon.user);
+        slot->setLogPass(logon.password);
+        QCOMPARE(slot->connect(), 0L);
+    }
+
+    w_sqlpad* openPad(const QString& slot)
+    {
+        str_sqlca record;
+        record.s_sqlca = slot;
+        record.s_uid = QStringLiteral("scott");
+        QWidget* w = rt::openSheet(m_frame->mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
+        QCoreApplication::processEvents();
+        return qobject_cast<w_sqlpad*>(w);
+    }
+
+    static void run(w_sqlpad* pad, const QString& sql)
+    {
+        pad->mle_1->setPlainText(sql);
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+    }
+
+    testdb::Logon backendLogon(const QString& backend)
+    {
+        if (backend == QLatin1String("postgresql"))
+            return testdb::postgresLogon();
+        return {QStringLiteral("sqlite:") + m_sqlite, QStringLiteral("scott"), QStringLiteral("tiger")};
+    }
+
+    void loadSchemaIntoPostgres(const testdb::Logon& logon)
+    {
+        db::Connection c;
+        c.setServerName(logon.server);
+        c.setLogId(logon.user);
+        c.setLogPass(logon.password);
+        QCOMPARE(c.connect(), 0L);
+        const QStringList statements{
+            "drop table if exists emp", "drop table if exists big",
+            "create table emp(id serial primary key, name text not null, salary numeric, hired date)",
+            "insert into emp(id, name, salary, hired) values (1, 'King', 5000, '1981-11-17'), "
+            "(2, 'Blake', 2850, '1981-05-01'), (3, 'O''Brien', NULL, '1990-01-02')",
+            "select setval('emp_id_seq', 3)",
+            "create table big(id integer primary key, v text)",
+            "insert into big select i, 'row ' || i from generate_series(1, 300000) i"};
+        for (const QString& sql : statements) {
+            if (sql.startsWith(QLatin1String("select"))) {
+                auto cursor = c.openCursor(sql);
+                QVERIFY(cursor);
+                continue;
+            }
+            QVERIFY2(c.execute(sql, {}).ok(), qPrintable(c.lastError().message));
+        }
+        QCOMPARE(c.commit(), 0L);
+    }
+
+    QVariant valueSeenBy(const testdb::Logon& logon, const QString& sql)
+    {
+        db::Connection other;
+        other.setServerName(logon.server);
+        other.setLogId(logon.user);
+        other.setLogPass(logon.password);
+        if (other.connect() != 0)
+            return QStringLiteral("connect failed");
+        auto cursor = other.openCursor(sql);
+        if (!cursor || cursor->next() != db::Cursor::Step::Row)
+            return {};
+        if (cursor->isNull(0))
+            return {};
+        return QString::fromUtf8(cursor->textValue(0).data(), qsizetype(cursor->textValue(0).size()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_DOCUMENTS_DIR", m_dir.filePath(QStringLiteral("docs")).toUtf8());
+        m_sqlite = m_dir.filePath(QStringLiteral("work.sqlite"));
+        grid::setDbErrorHook([this](const grid::DbErrorReport& r) { m_dbErrors.push_back(r); });
+    }
+    void init()
+    {
+        QCOMPARE(testdb::makeSqliteFile(m_sqlite, QString::fromLatin1(kSchema)), QString());
+        setGlobals(&m_globals);
+        m_globals.sqlca = std::make_unique<db::Connection>();
+        m_globals.sqlca1 = std::make_unique<db::Connection>();
+        m_globals.sqlca2 = std::make_unique<db::Connection>();
+        m_globals.sqlca3 = std::make_unique<db::Connection>();
+        m_ended = std::make_unique<ui::EndRecorder>();
+        m_frame = std::make_unique<w_frame>();
+        m_frame->show();
+        m_dbErrors.clear();
+    }
+    void cleanup()
+    {
+        m_frame.reset();
+        m_ended.reset();
+    }
+
+    void startUpLogonToSampleOpensTheWorkspace()
+    {
+        m_frame.reset();
+        vantorin app;
+        ui::whenModal([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("sle_server"))->setText(QStringLiteral("sample"));
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("sle_id")), QStringLiteral("demo"));
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("sle_pwd")), QStringLiteral("demo"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cb_ok")), Qt::LeftButton);
+        });
+        app.open();
+        auto* frame = qobject_cast<w_frame*>(app.frame());
+        QVERIFY(frame);
+        QCOMPARE(m_ended->count(), 0);
+        w_sqlpad* pad = activePad(*frame);
+        QVERIFY(pad);
+        QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
+        QTRY_COMPARE(QApplication::focusWidget(), pad->mle_1);
+
+        run(pad, QStringLiteral("select * from cat"));
+        QVERIFY(pad->dw_1->rowCount() >= 7);
+        run(pad, QStringLiteral("select * from SYSCATALOG"));
+        QVERIFY(pad->dw_1->rowCount() >= 7);
+        run(pad, QStringLiteral("select count(*) as n from orders"));
+        QVERIFY(pad->dw_1->getItem(1, 1).toLongLong() >= 200000);
+        delete frame;
+    }
+
+    void selectShowsRowsCountAndTime_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "postgresql";
+    }
+    void selectShowsRowsCountAndTime()
+    {
+        QFETCH(QString, backend);
+        const testdb::Logon logon = backendLogon(backend);
+        if (backend == QLatin1String("postgresql")) {
+            REQUIRE_POSTGRES(logon);
+            loadSchemaIntoPostgres(logon);
+        }
+        connectSlot(QStringLiteral("SQLCA"), logon);
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        run(pad, QStringLiteral("select id, name from emp order by id"));
+        QCOMPARE(pad->dw_1->rowCount(), 3L);
+        QCOMPARE(pad->st_retrieved->text(), QStringLiteral("3"));
+        QVERIFY(pad->st_1->isVisible());
+        QCOMPARE(pad->st_1->text(), QStringLiteral("rows retrieved"));
+        QVERIFY(pad->st_time->text().endsWith(QStringLiteral(" seconds elapsed")));
+        QCOMPARE(pad->dw_1->getItem(3, QStringLiteral("name")).toString(), QStringLiteral("O'Brien"));
+        QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
+        QCOMPARE(rt::pointer(), rt::Pointer::Normal);
+
+        run(pad, QStringLiteral("select * from emp where 1 = 0"));
+        QCOMPARE(pad->st_retrieved->text(), QStringLiteral("0"));
+        QVERIFY(pad->st_1->isVisible());
+
+        // Stop during a large retrieval keeps the rows fetched so far.
+        pad->mle_1->setPlainText(QStringLiteral("select * from big"));
+        QTimer::singleShot(40, pad->cb_stop, [pad] { QTest::mouseClick(pad->cb_stop, Qt::LeftButton); });
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        const long fetched = pad->dw_1->rowCount();
+        QVERIFY2(fetched > 0 && fetched < 300000, qPrintable(QString::number(fetched)));
+        QCOMPARE(pad->st_retrieved->text(), QString::number(fetched));
+    }
+
+    void badStatementsGiveTheCautionBoxAndChangeNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("sqlite invalid") << "sqlite" << "selec * from emp";
+        QTest::newRow("sqlite delete") << "sqlite" << "delete from emp";
+        QTest::newRow("sqlite two statements") << "sqlite" << "select 1; delete from emp";
+        QTest::newRow("sqlite empty") << "sqlite" << "";
+        QTest::newRow("postgresql invalid") << "postgresql" << "selec * from emp";
+        QTest::newRow("postgresql delete") << "postgresql" << "delete from emp";
+        QTest::newRow("postgresql delete in a select") << "postgresql"
+                                                       << "with d as (delete from emp returning *) select * from d";
+    }
+    void badStatementsGiveTheCautionBoxAndChangeNothing()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, sql);
+        const testdb::Logon logon = backendLogon(backend);
+        if (backend == QLatin1String("postgresql")) {
+            REQUIRE_POSTGRES(logon);
+            loadSchemaIntoPostgres(logon);
+        }
+        connectSlot(QStringLiteral("SQLCA"), logon);
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        run(pad, QStringLiteral("select id from emp"));
+        QCOMPARE(pad->dw_1->rowCount(), 3L);
+
+        auto box = ui::answerBox(1);
+        run(pad, sql);
+        const bool refusedBeforeRunning = box->shown;
+        if (refusedBeforeRunning) {
+            QCOMPARE(box->title, QStringLiteral("Caution"));
+            QVERIFY2(box->text.startsWith(QStringLiteral("SyntaxFromSQL errors: ")), qPrintable(box->text));
+            QVERIFY(box->text.endsWith(QStringLiteral("\r\nSome columns are not presentable.")));
+            QCOMPARE(pad->dw_1->rowCount(), 3L);  // the previous grid stays
+            QVERIFY(pad->st_retrieved->text().isEmpty());
+            QVERIFY(!pad->st_1->isVisible());
+        } else {
+            // A statement that describes as a query but writes is stopped by the read-only retrieval.
+            QCOMPARE(pad->st_retrieved->text(), QStringLiteral("-1"));
+            QVERIFY(!m_dbErrors.empty());
+        }
+        QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp")).toString(), QStringLiteral("3"));
+    }
+
+    void editsAreSavedAndConflictsKeepThem_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "postgresql";
+    }
+    void editsAreSavedAndConflictsKeepThem()
+    {
+        QFETCH(QString, backend);
+        const testdb::Logon logon = backendLogon(backend);
+        if (backend == QLatin1String("postgresql")) {
+            REQUIRE_POSTGRES(logon);
+            loadSchemaIntoPostgres(logon);
+        }
+        connectSlot(QStringLiteral("SQLCA1"), logon);
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA1"));
+        run(pad, QStringLiteral("select id, name, salary from emp order by id"));
+        QCOMPARE(pad->dw_1->rowCount(), 3L);
+
+        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("name"), QStringLiteral("Queen")));
+        pad->dw_1->scrollToRow(2);
+        m_frame->ue_delete();
+        m_frame->ue_insert();
+        const long added = pad->dw_1->rowCount();
+        QCOMPARE(pad->dw_1->getRow(), added);
+        QVERIFY(pad->dw_1->setItem(added, QStringLiteral("name"), QStringLiteral("Ærøskøbing")));
+        m_frame->ue_save();
+        QVERIFY2(m_dbErrors.empty(), m_dbErrors.empty() ? "" : qPrintable(m_dbErrors.front().text));
+
+        QCOMPARE(valueSeenBy(logon, QStringLiteral("select name from emp where id = 1")).toString(), QStringLiteral("Queen"));
+        QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp where id = 2")).toString(), QStringLiteral("0"));
+        QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp where name = 'Ærøskøbing'")).toString(),
+                 QStringLiteral("1"));
+
+        // Another session changes a row this grid has edited: the save fails and loses nothing.
+        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("salary"), 9999));
+        {
+            db::Connection other;
+            other.setServerName(logon.server);
+            other.setLogId(logon.user);
+            other.setLogPass(logon.password);
+            QCOMPARE(other.connect(), 0L);
+            QVERIFY(other.execute(QStringLiteral("update emp set salary = 1 where id = 1"), {}).ok());
+            QCOMPARE(other.commit(), 0L);
+        }
+        m_frame->ue_save();
+        QCOMPARE(m_dbErrors.size(), size_t(1));
+        QVERIFY(m_dbErrors.front().text.contains(QStringLiteral("changed since it was retrieved")));
+        QCOMPARE(valueSeenBy(logon, QStringLiteral("select salary from emp where id = 1")).toString(), QStringLiteral("1"));
+        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("salary")).toLongLong(), 9999LL);
+        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("name")).toString(), QStringLiteral("Queen"));
+        QVERIFY(pad->dw_1->modifiedCount() >= 1);
+    }
+
+    void deleteWithoutCurrentRowAndClear()
+    {
+        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        m_frame->ue_delete();  // nothing retrieved, no current row
+        run(pad, QStringLiteral("select id from emp"));
+        QTest::mouseClick(pad->cb_1, Qt::LeftButton);
+        QVERIFY(pad->mle_1->toPlainText().isEmpty());
+        QCOMPARE(pad->dw_1->rowCount(), 3L);  // Clear leaves the grid
+    }
+
+    void openedFromTheMenuRunsOnSqlca()
+    {
+        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        m_frame->ue_sqlpad();
+        w_sqlpad* pad = activePad(*m_frame);
+        QVERIFY(pad);
+        QVERIFY(pad->istr_sqlca.s_sqlca.isEmpty());
+        run(pad, QStringLiteral("select name from emp where id = 2"));
+        QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
+        QCOMPARE(pad->dw_1->getItem(1, 1).toString(), QStringLiteral("Blake"));
+    }
+
+    void recordStatementFillsTheField()
+    {
+        str_sqlca record;
+        record.s_sqlca = QStringLiteral("SQLCA");
+        record.s_sql = QStringLiteral("select * from emp");
+        QWidget* w = rt::openSheet(m_frame->mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
+        auto* pad = qobject_cast<w_sqlpad*>(w);
+        QTRY_COMPARE(pad->mle_1->toPlainText(), QStringLiteral("select * from emp"));
+        QTRY_COMPARE(QApplication::focusWidget(), pad->mle_1);
+    }
+
+    void keyboard()
+    {
+        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        pad->mle_1->setFocus();
+        QTest::keyClicks(pad->mle_1, QStringLiteral("select id"));
+        QTest::keyClick(pad->mle_1, Qt::Key_Return);
+        QTest::keyClicks(pad->mle_1, QStringLiteral("from emp"));
+        QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select id\nfrom emp"));
+        QTest::keyClick(pad->mle_1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(pad->dw_1->rowCount(), 3L);
+        QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        QTest::keyClick(pad->mle_1, Qt::Key_Escape);
+        QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+    }
+
+    void saveAsEveryFormat_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        for (const char* s : {"csv", "txt", "html", "xml", "json", "sql", "xlsx", "pdf"})
+            QTest::newRow(s) << s;
+    }
+    void saveAsEveryFormat()
+    {
+        QFETCH(QString, suffix);
+        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        run(pad, QStringLiteral("select id, name from emp order by id"));
+        const QString path = m_dir.filePath(QStringLiteral("out.") + suffix);
+        QFile::remove(path);
+        ui::whenModal([path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            dialog->selectFile(path);
+            dialog->accept();
+        });
+        m_frame->ue_saveas();
+        QVERIFY(QFile::exists(path));
+        QString text;
+        if (suffix == QLatin1String("pdf")) {
+            text = pdfText(path);
+        } else if (suffix == QLatin1String("xlsx")) {
+            QProcess unzip;
+            unzip.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                        QStringLiteral("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]);"
+                                       "print(''.join(z.read(n).decode() for n in z.namelist() if n.endswith('.xml')))"),
+                        path});
+            unzip.waitForFinished(30000);
+            text = QString::fromUtf8(unzip.readAllStandardOutput());
+        } else if (suffix == QLatin1String("json")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QJsonArray rows = QJsonDocument::fromJson(f.readAll()).array();
+            QCOMPARE(rows.size(), 3);
+            text = rows.at(2).toObject().value(QStringLiteral("name")).toString();
+        } else if (suffix == QLatin1String("csv")) {
+            QProcess py;
+            py.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                     QStringLiteral("import csv,sys; print(list(csv.reader(open(sys.argv[1], encoding='utf-8')))[3][1])"),
+                     path});
+            py.waitForFinished(30000);
+            text = QString::fromUtf8(py.readAllStandardOutput());
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(f.readAll());
+        }
+        QVERIFY2(text.contains(QStringLiteral("O")) && text.contains(QStringLiteral("Brien")), qPrintable(text.left(400)));
+    }
+
+    void printPutsTheStatementAboveTheGrid()
+    {
+        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        run(pad, QStringLiteral("select id, name from emp order by id"));
+        const QString pdf = m_dir.filePath(QStringLiteral("print.pdf"));
+        print::Job::setOutputOverride(pdf);
+        m_frame->ue_print();
+        print::Job::setOutputOverride(QString());
+        const QString text = pdfText(pdf);
+        const qsizetype statement = text.indexOf(QStringLiteral("select id, name from emp order by id"));
+        const qsizetype heading = text.indexOf(QStringLiteral("Name"));
+        const qsizetype row = text.indexOf(QStringLiteral("Blake"));
+        QVERIFY2(statement >= 0 && heading > statement && row > heading, qPrintable(text));
+        QCOMPARE(pad->dw_1->printTopMargin(), grid_printing::kReportTopMargin);
+    }
+
+    void printVariants()
+    {
+        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        run(pad, QStringLiteral("select id, name from emp order by id"));
+        const QString pdf = m_dir.filePath(QStringLiteral("variant.pdf"));
+        print::Job::setOutputOverride(pdf);
+
+        // Table views: the grid alone, margin untouched.
+        pad->dw_1->setPrintTopMargin(0);
+        grid_printing::printTableView(pad->dw_1);
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("King")));
+        QCOMPARE(pad->dw_1->printTopMargin(), 0);
+
+        // Monitor: date line, condition line, then the clicked grid.
+        grid_printing::printMonitor(QStringLiteral("dw_2"), {pad->dw_1}, {QStringLiteral("emp.id = 7")});
+        QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Report on: ")) && text.indexOf(QStringLiteral("emp.id = 7")) <
+                                                                      text.indexOf(QStringLiteral("King")),
+                 qPrintable(text));
+        QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
+
+        // Monitor with no related grid chosen: the box, and the job is cancelled.
+        QFile::remove(pdf);
+        auto box = ui::answerBox(1);
+        grid_printing::printMonitor(QString(), {pad->dw_1}, {});
+        QVERIFY(box->shown);
+        QCOMPARE(box->title, QStringLiteral("Report error"));
+        QCOMPARE(box->text, QStringLiteral("Please click on the window that you want to print"));
+        QVERIFY(!QFile::exists(pdf));
+        print::Job::setOutputOverride(QString());
+
+        QCOMPARE(grid_printing::reportDateLine(QDateTime(QDate(1998, 3, 9), QTime(14, 5))),
+                 QStringLiteral("Report on: 3/9/1998   14:05"));
+    }
+};
+
+QTEST_MAIN(TestSqlpad)
+#include "test_sqlpad.moc"
