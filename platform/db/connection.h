@@ -49,18 +49,30 @@ public:
 
     // Describe one statement without running it (no rows, no side effects, no waiting on its work).
     // Refuses text that holds more than one statement, and anything but a row-returning statement.
+    // Description::updateTable and keyColumns are set when every column that comes from a table
+    // comes from the same one, that table has a primary key, and all its key columns are in the result.
     [[nodiscard]] Error describe(const QString& sql, Description& out);
 
     // Open a read-only retrieval of one SELECT. Rows stream through the cursor; destroying or
     // stopping the cursor reads no further rows. A statement that would change data fails and
-    // changes nothing. Returns nullptr with lastError() set on failure.
+    // changes nothing: here (SQLite knows from the compiled statement) or at the first next()
+    // (PostgreSQL refuses it when it runs in the retrieval's read-only transaction). Returns
+    // nullptr with lastError() set on failure. The cursor holds no reference that outlives the
+    // connection: after disconnect() (or the connection's destruction) it answers Failed.
+    // PostgreSQL streams one statement at a time: any other statement on the connection first
+    // ends the retrieval, whose cursor then answers Failed ("interrupted"). SQLite keeps several
+    // retrievals open side by side, but refuses other work (an error, code -1) while a retrieval's
+    // next() lets the event loop run inside a long step.
     [[nodiscard]] std::unique_ptr<Cursor> openCursor(const QString& sql);
 
     // Run one data-changing statement with bound values inside the connection's transaction
     // (begun on first use, ended by commit() or rollback()). affectedRows gets the row count.
+    // As on Oracle, a statement that fails undoes only itself; when the statement that would have
+    // begun the transaction fails, no transaction is left open.
     [[nodiscard]] Error execute(const QString& sql, const QVariantList& params, qint64* affectedRows = nullptr);
-    // Same, returning the values of a RETURNING clause (or, on SQLite, the new rowid's row) for inserts
-    // whose key the database generates.
+    // Same, returning the values of the statement's RETURNING clause (the caller writes it; both
+    // backends support it), e.g. for inserts whose key the database generates. Several returned rows
+    // come one after another in returned.
     [[nodiscard]] Error executeReturning(const QString& sql, const QVariantList& params, QVariantList& returned);
 
     bool inTransaction() const;

@@ -15,9 +15,10 @@ public:
     const Description& description() const { return m_description; }
     int columnCount() const { return int(m_description.columns.size()); }
 
-    // Fetch the next row. While waiting for the server (PostgreSQL) the event loop keeps running, so
-    // the window stays responsive and stop() may be called from a button; after stop() next()
-    // answers Done. Failed leaves the error in error().
+    // Fetch the next row. While waiting for the server (PostgreSQL) or inside a long step (SQLite)
+    // the event loop runs about every 30 ms, so the window stays responsive and stop() may be called
+    // from a button; after stop() next() answers Done. Failed leaves the error in error(). An event
+    // handled meanwhile may even destroy the cursor: next() then returns Done and touches nothing.
     virtual Step next() = 0;
     // Stop the retrieval: no further row is read; a statement still running on the server is cancelled.
     virtual void stop() = 0;
@@ -26,7 +27,8 @@ public:
     virtual bool isNull(int column) const = 0;
     virtual qint64 intValue(int column) const = 0;
     virtual double realValue(int column) const = 0;
-    // Any column in its text form (dates ISO 8601, decimal point '.'); valid until the next next().
+    // Any column in its text form (dates ISO 8601, decimal point '.', booleans "true"/"false" on
+    // PostgreSQL, blobs as "\x" and hex digits); empty for NULL; valid until the next next().
     virtual std::string_view textValue(int column) const = 0;
     virtual ColumnType valueType(int column) const = 0;   // the current cell's own storage class
 

@@ -1,0 +1,373 @@
+#include "platform/db/postgres/postgres_backend.h"
+
+#include "platform/db/postgres/postgres_cursor.h"
+#include "platform/db/postgres/postgres_cursor_p.h"
+#include "platform/db/postgres/postgres_session.h"
+#include "platform/db/sql_text.h"
+#include "platform/db/transaction_guard.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace db::postgres {
+
+namespace {
+// Seconds a connect waits for an unreachable server before it fails.
+constexpr const char* kConnectTimeout = "15";
+
+// The declared type, table, column and nullability of every result column in one round trip; the
+// table name is left unqualified when its schema is the first of the search path.
+const char* const kColumnsQuery =
+    "SELECT pg_catalog.format_type(f.typ, f.mod), n.nspname, c.relname, a.attname, a.attnotnull, "
+    "n.nspname = pg_catalog.current_schema(), n.oid = pg_catalog.pg_my_temp_schema(), c.oid "
+    "FROM unnest($1::oid[], $2::int4[], $3::oid[], $4::int4[]) WITH ORDINALITY AS f(tab, col, typ, mod, ord) "
+    "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = f.tab AND a.attnum = f.col AND f.col > 0 "
+    "LEFT JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+    "LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+    "ORDER BY f.ord";
+const char* const kPrimaryKeyQuery =
+    "SELECT a.attname FROM pg_catalog.pg_index i "
+    "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
+    "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+    "WHERE i.indrelid = $1::oid AND i.indisprimary ORDER BY k.ord";
+
+// Lists pg_temp last in the search path (unless the path names it already): a relation named cat
+// or syscatalog that the user creates later in the session is then found before our views.
+const char* const kTemporaryLast =
+    "SELECT pg_catalog.set_config('search_path', CASE "
+    "WHEN pg_catalog.current_setting('search_path') = '' THEN 'pg_temp' "
+    "WHEN pg_catalog.current_setting('search_path') ~ 'pg_temp' THEN pg_catalog.current_setting('search_path') "
+    "ELSE pg_catalog.current_setting('search_path') || ', pg_temp' END, false)";
+const char* const kCatalogCheck = "SELECT pg_catalog.to_regclass($1) IS NULL, pg_catalog.to_regclass($2) IS NULL";
+// Temporary relations, ours included, live in pg_temp_N schemas, which the pg_ pattern leaves out.
+const char* const kCatView = "CREATE TEMP VIEW cat (table_name, table_type) AS "
+                             "SELECT c.relname::text, CASE WHEN c.relkind IN ('v', 'm') THEN 'VIEW' ELSE 'TABLE' END "
+                             "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_catalog.pg_table_is_visible(c.oid) "
+                             "AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' ORDER BY 1";
+const char* const kSyscatalogView =
+    "CREATE TEMP VIEW syscatalog (creator, tname, tabletype, remarks) AS "
+    "SELECT n.nspname::text, c.relname::text, CASE WHEN c.relkind IN ('v', 'm') THEN 'VIEW' ELSE 'TABLE' END, "
+    "pg_catalog.obj_description(c.oid, 'pg_class') "
+    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+    "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+    "AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' ORDER BY 1, 2";
+
+void ignoreNotice(void*, const char*)
+{ }
+
+QByteArray arrayLiteral(const std::vector<qint64>& numbers)
+{
+    QByteArray text("{");
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i)
+            text += ',';
+        text += QByteArray::number(numbers[i]);
+    }
+    return text + '}';
+}
+
+ResultHandle execBound(PGconn* conn, const char* sql, const std::vector<QByteArray>& values)
+{
+    std::vector<const char*> pointers;
+    for (const QByteArray& v : values)
+        pointers.push_back(v.constData());
+    return ResultHandle(PQexecParams(conn, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+}
+
+Error notConnected(const QString& statement)
+{
+    return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
+}
+}  // namespace
+
+std::unique_ptr<PostgresBackend> PostgresBackend::connect(
+    const QString& uri, const QString& user, const QString& password, Error& error)
+{
+    const QByteArray uriText = uri.toUtf8();
+    const QByteArray userText = user.toUtf8();
+    QByteArray passwordText = password.toUtf8();
+    // Later keywords override what the expanded URI holds, so the login travels only here.
+    std::vector<const char*> keys{"dbname"};
+    std::vector<const char*> values{uriText.constData()};
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(userText.constData());
+    }
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(passwordText.constData());
+    }
+    for (const auto& [key, value] : {std::pair{"client_encoding", "UTF8"},
+             std::pair{"fallback_application_name", "vantorin"}, std::pair{"connect_timeout", kConnectTimeout}}) {
+        keys.push_back(key);
+        values.push_back(value);
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    ConnectionHandle conn(PQconnectdbParams(keys.data(), values.data(), 1));
+    passwordText.fill('\0');
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK) {
+        error = connectionError(conn.get(), {}, QStringLiteral("08001"));
+        return nullptr;
+    }
+    // Notices ("there is no transaction in progress" and the like) are not for the terminal.
+    PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
+    auto session = std::make_shared<PostgresSession>(std::move(conn));
+    if (error = session->command("SET DateStyle = 'ISO, YMD'"); !error.ok())
+        return nullptr;
+    std::unique_ptr<PostgresBackend> backend(new PostgresBackend(std::move(session)));
+    backend->createCatalogViews();
+    return backend;
+}
+
+PostgresBackend::PostgresBackend(std::shared_ptr<PostgresSession> session) : m_session(std::move(session))
+{ }
+
+PostgresBackend::~PostgresBackend()
+{
+    m_session->close();
+}
+
+void PostgresBackend::createCatalogViews()
+{
+    ResultHandle missing = execBound(m_session->handle(), kCatalogCheck, {"cat", "syscatalog"});
+    if (!missing || PQresultStatus(missing.get()) != PGRES_TUPLES_OK || PQntuples(missing.get()) != 1)
+        return;
+    const bool catMissing = PQgetvalue(missing.get(), 0, 0)[0] == 't';
+    const bool syscatalogMissing = PQgetvalue(missing.get(), 0, 1)[0] == 't';
+    if (!catMissing && !syscatalogMissing)
+        return;
+    // A failure (no TEMP privilege, a standby) leaves the view missing, which a query of it then
+    // reports; connecting still works.
+    (void)m_session->command(kTemporaryLast);
+    if (catMissing)
+        (void)m_session->command(kCatView);
+    if (syscatalogMissing)
+        (void)m_session->command(kSyscatalogView);
+}
+
+bool PostgresBackend::inTransaction() const
+{
+    return m_session->writeTransaction();
+}
+
+Error PostgresBackend::commit()
+{
+    if (!m_session->handle())
+        return notConnected(QStringLiteral("COMMIT"));
+    if (!m_session->writeTransaction())
+        return {};
+    m_session->interruptActive();
+    ResultHandle result(PQexec(m_session->handle(), "COMMIT"));
+    m_session->setWriteTransaction(false);
+    if (!result || !succeeded(result.get()))
+        return resultError(result.get(), m_session->handle(), QStringLiteral("COMMIT"));
+    // COMMIT of a transaction that had failed answers ROLLBACK rather than an error.
+    if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0) {
+        return Error::failure(QStringLiteral("the transaction could not be committed and was rolled back"),
+            QStringLiteral("COMMIT"), QStringLiteral("40000"));
+    }
+    return {};
+}
+
+Error PostgresBackend::rollback()
+{
+    if (!m_session->handle())
+        return notConnected(QStringLiteral("ROLLBACK"));
+    if (!m_session->writeTransaction())
+        return {};
+    m_session->interruptActive();
+    Error e = m_session->command("ROLLBACK");
+    m_session->setWriteTransaction(false);
+    return e;
+}
+
+Error PostgresBackend::describe(const QString& sql, Description& out)
+{
+    if (!m_session->handle())
+        return notConnected(sql);
+    m_session->interruptActive();
+    return m_session->protect([&] { return describeUnprotected(sql, out); });
+}
+
+std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& error)
+{
+    if (!m_session->handle()) {
+        error = notConnected(sql);
+        return nullptr;
+    }
+    m_session->interruptActive();
+    const auto scope =
+        m_session->writeTransaction() ? PostgresCursorState::Scope::Savepoint : PostgresCursorState::Scope::Transaction;
+    const bool savepoint = scope == PostgresCursorState::Scope::Savepoint;
+    if (error = m_session->command(savepoint ? kBeginReadOnlySavepoint : kBeginReadOnly); !error.ok())
+        return nullptr;
+    TransactionGuard guard(
+        [this, savepoint] { (void)m_session->command(savepoint ? kEndReadOnlySavepoint : kEndReadOnly); });
+
+    Description description;
+    if (error = describeUnprotected(sql, description); !error.ok())
+        return nullptr;
+    PGconn* conn = m_session->handle();
+    const QByteArray text = sql.toUtf8();
+    if (!PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+        error = connectionError(conn, sql);
+        return nullptr;
+    }
+    // Rows arrive one result each as the server sends them, instead of all at the end.
+    PQsetSingleRowMode(conn);
+
+    std::vector<ColumnType> types;
+    for (const ColumnInfo& column : description.columns)
+        types.push_back(column.type);
+    auto state = std::make_shared<PostgresCursorState>(m_session, scope, std::move(types));
+    m_session->setActiveCursor(state.get());
+    guard.dismiss();
+    error = {};
+    return std::make_unique<PostgresCursor>(std::move(state), std::move(description));
+}
+
+Error PostgresBackend::execute(
+    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+{
+    if (affectedRows)
+        *affectedRows = 0;
+    if (!m_session->handle())
+        return notConnected(sql);
+    m_session->interruptActive();
+    if (m_session->writeTransaction())
+        return m_session->protect([&] { return runBound(sql, params, affectedRows, returned); });
+
+    // The first data-changing statement opens the transaction that commit() or rollback() ends;
+    // if that very statement fails, nothing is left open.
+    if (Error e = m_session->command("BEGIN"); !e.ok())
+        return e;
+    m_session->setWriteTransaction(true);
+    TransactionGuard guard([this] {
+        (void)m_session->command("ROLLBACK");
+        m_session->setWriteTransaction(false);
+    });
+    Error e = runBound(sql, params, affectedRows, returned);
+    if (e.ok())
+        guard.dismiss();
+    return e;
+}
+
+Error PostgresBackend::runBound(
+    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+{
+    PGconn* conn = m_session->handle();
+    const BoundValues bound(params);
+    const QByteArray text = sql.toUtf8();
+    ResultHandle result(PQexecParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
+        bound.lengths.data(), bound.formats.data(), 0));
+    if (!result || !succeeded(result.get()))
+        return resultError(result.get(), conn, sql);
+    if (affectedRows) {
+        const char* count = PQcmdTuples(result.get());
+        *affectedRows = *count ? std::strtoll(count, nullptr, 10) : 0;
+    }
+    if (returned) {
+        for (int row = 0; row < PQntuples(result.get()); ++row) {
+            for (int column = 0; column < PQnfields(result.get()); ++column)
+                returned->append(resultValue(result.get(), row, column));
+        }
+    }
+    return {};
+}
+
+Error PostgresBackend::describeUnprotected(const QString& sql, Description& out)
+{
+    out = Description{};
+    out.statement = sql;
+    const QByteArray text = sql.toUtf8();
+    if (sqltext::isBlank(std::string_view(text.constData(), size_t(text.size()))))
+        return Error::failure(sqltext::kNoStatement, sql, QStringLiteral("42000"));
+    PGconn* conn = m_session->handle();
+    // Parse and describe only: the server plans nothing and runs nothing. The extended protocol
+    // refuses text with more than one statement here.
+    ResultHandle prepared(PQprepare(conn, "", text.constData(), 0, nullptr));
+    if (!prepared || !succeeded(prepared.get()))
+        return resultError(prepared.get(), conn, sql);
+    ResultHandle described(PQdescribePrepared(conn, ""));
+    if (!described || !succeeded(described.get()))
+        return resultError(described.get(), conn, sql);
+    if (PQnfields(described.get()) == 0)
+        return Error::failure(sqltext::kNotAQuery, sql, QStringLiteral("42809"));
+    // The catalog query that follows parses into the unnamed statement, which drops this one.
+    return lookUpColumns(described.get(), out);
+}
+
+Error PostgresBackend::lookUpColumns(const PGresult* described, Description& out)
+{
+    PGconn* conn = m_session->handle();
+    const int count = PQnfields(described);
+    std::vector<qint64> tables, columns, types, modifiers;
+    for (int i = 0; i < count; ++i) {
+        ColumnInfo column;
+        column.name = QString::fromUtf8(PQfname(described, i));
+        column.type = typeFromOid(PQftype(described, i));
+        out.columns.push_back(column);
+        tables.push_back(PQftable(described, i));
+        columns.push_back(PQftablecol(described, i));
+        types.push_back(PQftype(described, i));
+        modifiers.push_back(PQfmod(described, i));
+    }
+    ResultHandle catalog = execBound(conn, kColumnsQuery,
+        {arrayLiteral(tables), arrayLiteral(columns), arrayLiteral(types), arrayLiteral(modifiers)});
+    if (!catalog || !succeeded(catalog.get()))
+        return resultError(catalog.get(), conn, out.statement);
+    if (PQntuples(catalog.get()) != count)
+        return {};
+
+    QByteArray oneTable;
+    bool single = true;
+    QStringList baseColumns;
+    for (int i = 0; i < count; ++i) {
+        const PGresult* r = catalog.get();
+        ColumnInfo& column = out.columns[size_t(i)];
+        column.declaredType = QString::fromUtf8(PQgetvalue(r, i, 0));
+        if (PQgetisnull(r, i, 2) || PQgetisnull(r, i, 3))
+            continue;
+        const QString table = QString::fromUtf8(PQgetvalue(r, i, 2));
+        const bool inFirstSchema = PQgetvalue(r, i, 5)[0] == 't';
+        const bool temporary = PQgetvalue(r, i, 6)[0] == 't';
+        column.baseTable = inFirstSchema ? table
+            : temporary                  ? QStringLiteral("pg_temp.") + table
+                                         : QString::fromUtf8(PQgetvalue(r, i, 1)) + QLatin1Char('.') + table;
+        column.baseColumn = QString::fromUtf8(PQgetvalue(r, i, 3));
+        column.nullable = PQgetvalue(r, i, 4)[0] != 't';
+        baseColumns << column.baseColumn;
+        const QByteArray tableOid(PQgetvalue(r, i, 7));
+        if (oneTable.isEmpty())
+            oneTable = tableOid;
+        else if (oneTable != tableOid)
+            single = false;
+    }
+    if (!single || oneTable.isEmpty())
+        return {};
+
+    ResultHandle key = execBound(conn, kPrimaryKeyQuery, {oneTable});
+    if (!key || !succeeded(key.get()))
+        return resultError(key.get(), conn, out.statement);
+    QStringList keyColumns;
+    for (int row = 0; row < PQntuples(key.get()); ++row)
+        keyColumns << QString::fromUtf8(PQgetvalue(key.get(), row, 0));
+    // Updatable only with the whole key in the result, since rows are found again by their key.
+    bool keyShown = !keyColumns.isEmpty();
+    for (const QString& k : keyColumns)
+        keyShown = keyShown && baseColumns.contains(k);
+    if (keyShown) {
+        for (const ColumnInfo& c : out.columns) {
+            if (!c.baseTable.isEmpty()) {
+                out.updateTable = c.baseTable;
+                break;
+            }
+        }
+        out.keyColumns = keyColumns;
+    }
+    return {};
+}
+
+}  // namespace db::postgres

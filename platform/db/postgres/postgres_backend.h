@@ -1,0 +1,48 @@
+#pragma once
+// The PostgreSQL backend (libpq). Every statement of the user's goes through the extended query
+// protocol, which refuses text with a second statement; describing prepares without executing;
+// retrievals run read-only by the server's own rule; data-changing statements run in a transaction
+// that the first of them begins, each inside a savepoint so that a failed one undoes only itself.
+#include "platform/db/backend.h"
+
+#include <memory>
+
+struct pg_result;  // libpq's PGresult, kept out of this header
+
+namespace db::postgres {
+
+class PostgresSession;
+
+class PostgresBackend final : public Backend {
+public:
+    // Connects with the URI as libpq's dbname (expanded) and user and password as separate
+    // parameters. nullptr and error set (the server's or libpq's message) on failure.
+    static std::unique_ptr<PostgresBackend> connect(
+        const QString& uri, const QString& user, const QString& password, Error& error);
+    ~PostgresBackend() override;
+
+    QString name() const override { return QStringLiteral("postgresql"); }
+    QString placeholder(int n) const override { return QStringLiteral("$%1").arg(n); }
+    bool inTransaction() const override;
+
+    Error commit() override;
+    Error rollback() override;
+    Error describe(const QString& sql, Description& out) override;
+    std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
+    Error execute(
+        const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
+
+private:
+    explicit PostgresBackend(std::shared_ptr<PostgresSession> session);
+    // Prepares and describes the unnamed statement, then reads its columns from the catalog.
+    // Never executes sql; a failure inside an open transaction aborts it (callers protect).
+    Error describeUnprotected(const QString& sql, Description& out);
+    Error lookUpColumns(const pg_result* described, Description& out);
+    Error runBound(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned);
+    // Session-temporary cat and syscatalog views, unless relations of those names are in the search path.
+    void createCatalogViews();
+
+    std::shared_ptr<PostgresSession> m_session;
+};
+
+}  // namespace db::postgres

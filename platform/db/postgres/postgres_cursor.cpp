@@ -1,0 +1,204 @@
+#include "platform/db/postgres/postgres_cursor.h"
+
+#include "platform/db/postgres/postgres_cursor_p.h"
+#include "platform/db/postgres/postgres_session.h"
+
+#include <charconv>
+#include <poll.h>
+
+namespace db::postgres {
+
+namespace {
+const char* scopeEnd(PostgresCursorState::Scope scope)
+{
+    return scope == PostgresCursorState::Scope::Transaction ? kEndReadOnly : kEndReadOnlySavepoint;
+}
+
+Error closedError()
+{
+    return Error::failure(
+        QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003"));
+}
+}  // namespace
+
+PostgresCursorState::PostgresCursorState(
+    std::shared_ptr<PostgresSession> session, Scope scope, std::vector<ColumnType> types)
+    : m_session(std::move(session)), m_scope(scope), m_types(std::move(types))
+{ }
+
+PostgresCursorState::~PostgresCursorState()
+{
+    end(Cursor::Step::Done, {});
+}
+
+Cursor::Step PostgresCursorState::next()
+{
+    m_row.reset();
+    if (m_finished)
+        return m_final;
+    if (m_waiting) {
+        // Called again from an event handled while this cursor waits: refuse, keep waiting below.
+        m_error = Error::failure(
+            QStringLiteral("the retrieval is already waiting for its next row"), {}, QStringLiteral("55006"));
+        return Cursor::Step::Failed;
+    }
+    const auto session = m_session.lock();
+    if (!session || !session->handle() || session->activeCursor() != this) {
+        end(Cursor::Step::Failed, closedError());
+        return m_final;
+    }
+    PGconn* conn = session->handle();
+
+    // PQisBusy only parses what has arrived; the socket is read (one system call) only when no
+    // whole row is buffered, which keeps a fast stream cheap.
+    m_pump.restart();
+    while (PQisBusy(conn)) {
+        if (!PQconsumeInput(conn)) {
+            end(Cursor::Step::Failed, connectionError(conn, {}));
+            return m_final;
+        }
+        if (!PQisBusy(conn))
+            break;
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        (void)::poll(&socket, 1, int(m_pump.untilDue().count()));
+        m_waiting = true;
+        const bool pumped = m_pump.pumpIfDue();
+        m_waiting = false;
+        // The events may have stopped this retrieval, started another statement or disconnected.
+        if (pumped && m_finished)
+            return m_final;
+    }
+
+    PGresult* result = PQgetResult(conn);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_TUPLES_OK;
+    if (status == PGRES_SINGLE_TUPLE) {
+        m_row.reset(result);
+        return Cursor::Step::Row;
+    }
+    m_gotFinal = true;
+    Error failure;
+    if (result && !succeeded(result))
+        failure = resultError(result, conn, {});
+    PQclear(result);
+    const bool failed = !failure.ok();
+    end(failed ? Cursor::Step::Failed : Cursor::Step::Done, std::move(failure));
+    return m_final;
+}
+
+void PostgresCursorState::stop()
+{
+    end(Cursor::Step::Done, {});
+}
+
+void PostgresCursorState::end(Cursor::Step final, Error error)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_final = final;
+    m_error = std::move(error);
+    m_row.reset();
+    const auto session = m_session.lock();
+    if (!session || session->activeCursor() != this || !session->handle())
+        return;
+    session->setActiveCursor(nullptr);
+    PGconn* conn = session->handle();
+    // Cancel rather than read a large result to its end: the server stops, and what is left to
+    // read is the little already on its way.
+    if (!m_gotFinal)
+        session->cancelRunning();
+    while (PGresult* rest = PQgetResult(conn))
+        PQclear(rest);
+    (void)session->command(scopeEnd(m_scope));
+}
+
+PostgresCursor::PostgresCursor(std::shared_ptr<PostgresCursorState> state, Description description)
+    : m_state(std::move(state))
+{
+    m_description = std::move(description);
+}
+
+PostgresCursor::~PostgresCursor()
+{
+    m_state->ownerAlive = false;
+    m_state->stop();
+}
+
+Cursor::Step PostgresCursor::next()
+{
+    // The copy keeps the state alive should an event during the wait destroy this cursor.
+    const std::shared_ptr<PostgresCursorState> state = m_state;
+    const Step step = state->next();
+    if (state->ownerAlive)
+        m_error = state->error();
+    return step;
+}
+
+void PostgresCursor::stop()
+{
+    m_state->stop();
+}
+
+bool PostgresCursor::isNull(int column) const
+{
+    const PGresult* row = m_state->row();
+    return !row || PQgetisnull(row, 0, column);
+}
+
+qint64 PostgresCursor::intValue(int column) const
+{
+    const std::string_view text = textValue(column);
+    if (text.empty())
+        return 0;
+    switch (m_state->columnType(column)) {
+    case ColumnType::Boolean:
+        return text == "true" ? 1 : 0;
+    case ColumnType::Real:
+        return qint64(realValue(column));
+    default: {
+        qint64 value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    }
+}
+
+double PostgresCursor::realValue(int column) const
+{
+    const std::string_view text = textValue(column);
+    if (text.empty())
+        return 0.0;
+    if (m_state->columnType(column) == ColumnType::Boolean)
+        return text == "true" ? 1.0 : 0.0;
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::string_view PostgresCursor::textValue(int column) const
+{
+    const PGresult* row = m_state->row();
+    if (!row || PQgetisnull(row, 0, column))
+        return {};
+    // PQgetvalue hands out the result's own writable buffer; the row is ours until the next next().
+    char* text = PQgetvalue(row, 0, column);
+    const size_t size = size_t(PQgetlength(row, 0, column));
+    switch (m_state->columnType(column)) {
+    case ColumnType::Boolean:
+        return text[0] == 't' ? std::string_view("true") : std::string_view("false");
+    case ColumnType::DateTime:
+        // ISO output has a space between date and time; the layer's form has a 'T'.
+        if (size > 10 && text[10] == ' ')
+            text[10] = 'T';
+        return {text, size};
+    default:
+        return {text, size};
+    }
+}
+
+ColumnType PostgresCursor::valueType(int column) const
+{
+    return m_state->columnType(column);
+}
+
+}  // namespace db::postgres

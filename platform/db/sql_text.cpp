@@ -1,0 +1,118 @@
+#include "platform/db/sql_text.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cctype>
+
+namespace db::sqltext {
+
+namespace {
+// Index just past the comment starting at i, or i when none starts there.
+size_t skipComment(std::string_view text, size_t i)
+{
+    if (text.substr(i, 2) == "--") {
+        const size_t end = text.find('\n', i);
+        return end == std::string_view::npos ? text.size() : end + 1;
+    }
+    if (text.substr(i, 2) == "/*") {
+        const size_t end = text.find("*/", i + 2);
+        return end == std::string_view::npos ? text.size() : end + 2;
+    }
+    return i;
+}
+}  // namespace
+
+bool isBlank(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isspace(c) || c == ';') {
+            ++i;
+            continue;
+        }
+        const size_t next = skipComment(text, i);
+        if (next == i)
+            return false;
+        i = next;
+    }
+    return true;
+}
+
+QStringList splitScript(const QString& script)
+{
+    const QByteArray utf8 = script.toUtf8();
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    QStringList statements;
+    size_t start = 0;
+    size_t i = 0;
+    const auto flush = [&](size_t end) {
+        const std::string_view piece = text.substr(start, end - start);
+        if (!isBlank(piece))
+            statements << QString::fromUtf8(piece.data(), qsizetype(piece.size())).trimmed();
+        start = end + 1;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            // A doubled quote inside a literal reads as two adjacent literals: same effect.
+            const size_t end = text.find(c, i + 1);
+            i = end == std::string_view::npos ? text.size() : end + 1;
+            continue;
+        }
+        const size_t next = skipComment(text, i);
+        if (next != i) {
+            i = next;
+            continue;
+        }
+        if (c == ';')
+            flush(i);
+        ++i;
+    }
+    if (start < text.size())
+        flush(text.size());
+    return statements;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString quoteTableName(const QString& name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return quoteIdentifier(name);
+    return quoteIdentifier(name.left(dot)) + QLatin1Char('.') + quoteIdentifier(name.mid(dot + 1));
+}
+
+QByteArray valueText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")).toLatin1();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        const QString format =
+            dt.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz") : QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+        return dt.toString(format).toLatin1();
+    }
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+}  // namespace db::sqltext

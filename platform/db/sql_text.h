@@ -1,0 +1,36 @@
+#pragma once
+// Small text helpers of the database layer: quoting names, recognising an empty statement tail,
+// splitting our own SQL scripts, and the messages every backend gives for the same refusal.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <string_view>
+
+namespace db::sqltext {
+
+// The same refusal reads the same on every backend.
+inline const QString kSecondStatement =
+    QStringLiteral("only one statement can be run at a time: the text holds a second statement");
+inline const QString kNoStatement = QStringLiteral("the text holds no statement");
+inline const QString kNotAQuery = QStringLiteral("not a query: the statement returns no rows");
+inline const QString kNotReadOnly = QStringLiteral("a retrieval must not change data: the statement is not read-only");
+inline const QString kNotConnected = QStringLiteral("not connected to a database");
+
+// True when text holds nothing but white space, comments (-- and /* */) and semicolons.
+bool isBlank(std::string_view text);
+
+// Splits a trusted script of our own into statements at semicolons outside quotes and comments;
+// pieces that are blank are dropped.
+QStringList splitScript(const QString& script);
+
+// "name" with embedded double quotes doubled (standard SQL, both backends).
+QString quoteIdentifier(const QString& name);
+// "schema"."table", or "table" when unqualified; splits at the first dot.
+QString quoteTableName(const QString& name);
+
+// The text form in which a bound value travels to the database: ISO 8601 dates and times
+// ("yyyy-MM-ddTHH:mm:ss[.zzz]"), "true"/"false", numbers with a decimal point, UTF-8 text.
+QByteArray valueText(const QVariant& value);
+
+}  // namespace db::sqltext

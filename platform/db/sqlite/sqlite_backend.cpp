@@ -1,0 +1,187 @@
+#include "platform/db/sqlite/sqlite_backend.h"
+
+#include "platform/db/sql_text.h"
+#include "platform/db/sqlite/sqlite_cursor.h"
+#include "platform/db/sqlite/sqlite_cursor_p.h"
+#include "platform/db/sqlite/sqlite_session.h"
+#include "platform/db/transaction_guard.h"
+
+#include <QFile>
+
+namespace db::sqlite {
+
+namespace {
+// Milliseconds a statement waits for another process's lock before it fails.
+constexpr int kBusyTimeoutMs = 5000;
+
+const char* const kCatView = "CREATE TEMP VIEW cat (table_name, table_type) AS "
+                             "SELECT name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END FROM main.sqlite_schema "
+                             "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+const char* const kSyscatalogView =
+    "CREATE TEMP VIEW syscatalog (creator, tname, tabletype, remarks) AS "
+    "SELECT 'MAIN', name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END, NULL FROM main.sqlite_schema "
+    "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+
+bool hasObjectNamed(sqlite3* db, const char* name)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.sqlite_schema WHERE name = ?1 COLLATE NOCASE", -1, &raw, nullptr)
+        != SQLITE_OK)
+        return true;  // cannot tell: never risk shadowing the user's own object
+    StatementHandle stmt(raw);
+    sqlite3_bind_text(raw, 1, name, -1, SQLITE_STATIC);
+    return sqlite3_step(raw) == SQLITE_ROW;
+}
+}  // namespace
+
+std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool create, Error& error)
+{
+    const QByteArray file = QFile::encodeName(path);
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(file.constData(), &raw, flags, nullptr);
+    DatabaseHandle db(raw);
+    if (rc != SQLITE_OK) {
+        error = sqliteError(db.get(), rc, {});
+        error.message = QStringLiteral("cannot open SQLite database %1: %2").arg(path, error.message);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // Reading the schema proves the file is a database; sqlite3_open_v2 alone opens anything.
+    if (error = execOwn(raw, "SELECT count(*) FROM main.sqlite_schema"); !error.ok()) {
+        error.message = QStringLiteral("cannot open SQLite database %1: %2").arg(path, error.message);
+        return nullptr;
+    }
+    // Foreign keys hold as they would on a server database.
+    if (error = execOwn(raw, "PRAGMA foreign_keys = ON"); !error.ok())
+        return nullptr;
+    std::unique_ptr<SqliteBackend> backend(new SqliteBackend(std::make_shared<SqliteSession>(std::move(db))));
+    backend->createCatalogViews();
+    error = {};
+    return backend;
+}
+
+SqliteBackend::SqliteBackend(std::shared_ptr<SqliteSession> session) : m_session(std::move(session))
+{ }
+
+SqliteBackend::~SqliteBackend()
+{
+    m_session->close();
+}
+
+void SqliteBackend::createCatalogViews()
+{
+    sqlite3* db = m_session->handle();
+    // A failure leaves the view missing, which a query of it then reports; connecting still works.
+    if (!hasObjectNamed(db, "cat"))
+        (void)execOwn(db, kCatView);
+    if (!hasObjectNamed(db, "syscatalog"))
+        (void)execOwn(db, kSyscatalogView);
+}
+
+bool SqliteBackend::inTransaction() const
+{
+    sqlite3* db = m_session->handle();
+    return db && !sqlite3_get_autocommit(db);
+}
+
+Error SqliteBackend::commit()
+{
+    if (Error busy = m_session->checkIdle(QStringLiteral("COMMIT")); !busy.ok())
+        return busy;
+    if (!inTransaction())
+        return {};
+    return execOwn(m_session->handle(), "COMMIT");
+}
+
+Error SqliteBackend::rollback()
+{
+    if (Error busy = m_session->checkIdle(QStringLiteral("ROLLBACK")); !busy.ok())
+        return busy;
+    if (!inTransaction())
+        return {};
+    return execOwn(m_session->handle(), "ROLLBACK");
+}
+
+Error SqliteBackend::describe(const QString& sql, Description& out)
+{
+    if (Error busy = m_session->checkIdle(sql); !busy.ok())
+        return busy;
+    StatementHandle stmt;
+    if (Error e = prepareOne(m_session->handle(), sql, stmt); !e.ok())
+        return e;
+    return describeStatement(m_session->handle(), stmt.get(), sql, out);
+}
+
+std::unique_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, Error& error)
+{
+    if (error = m_session->checkIdle(sql); !error.ok())
+        return nullptr;
+    sqlite3* db = m_session->handle();
+    StatementHandle stmt;
+    if (error = prepareOne(db, sql, stmt); !error.ok())
+        return nullptr;
+    Description description;
+    if (error = describeStatement(db, stmt.get(), sql, description); !error.ok())
+        return nullptr;
+    // SQLite's own verdict from the compiled program, not a reading of the text.
+    if (!sqlite3_stmt_readonly(stmt.get())) {
+        error = Error::failure(sqltext::kNotReadOnly, sql, QStringLiteral("25006"));
+        return nullptr;
+    }
+    std::vector<ColumnType> types;
+    for (const ColumnInfo& column : description.columns)
+        types.push_back(column.type);
+    auto state = std::make_shared<SqliteCursorState>(m_session, std::move(stmt), std::move(types));
+    return std::make_unique<SqliteCursor>(std::move(state), std::move(description));
+}
+
+Error SqliteBackend::execute(
+    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+{
+    if (affectedRows)
+        *affectedRows = 0;
+    if (Error busy = m_session->checkIdle(sql); !busy.ok())
+        return busy;
+    sqlite3* db = m_session->handle();
+    StatementHandle stmt;
+    if (Error e = prepareOne(db, sql, stmt); !e.ok())
+        return e;
+    if (Error e = bindValues(stmt.get(), params, sql); !e.ok())
+        return e;
+
+    // The first data-changing statement opens the transaction that commit() or rollback() ends;
+    // if that very statement fails, nothing is left open.
+    const bool begins = !inTransaction();
+    if (begins) {
+        if (Error e = execOwn(db, "BEGIN"); !e.ok())
+            return e;
+    }
+    TransactionGuard guard([db, begins] {
+        if (begins && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+
+    const sqlite3_int64 totalBefore = sqlite3_total_changes64(db);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        if (returned) {
+            for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i)
+                returned->append(columnValue(stmt.get(), i));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        if (returned)
+            returned->clear();
+        return sqliteError(db, rc, sql);
+    }
+    // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE: only trust it when
+    // this statement changed rows at all (DDL changes none).
+    if (affectedRows && sqlite3_total_changes64(db) != totalBefore)
+        *affectedRows = sqlite3_changes64(db);
+    guard.dismiss();
+    return {};
+}
+
+}  // namespace db::sqlite

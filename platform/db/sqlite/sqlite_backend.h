@@ -1,0 +1,39 @@
+#pragma once
+// The SQLite backend: one database file, opened read-write. Statements are prepared one at a time
+// (a second statement in the text is refused), retrievals must be read-only by SQLite's own verdict,
+// and data-changing statements run in a transaction that the first of them begins.
+#include "platform/db/backend.h"
+
+#include <memory>
+
+namespace db::sqlite {
+
+class SqliteSession;
+
+class SqliteBackend final : public Backend {
+public:
+    // Opens the database file at path; with create, makes it when missing. nullptr and error set
+    // when the file cannot be opened or is not a database.
+    static std::unique_ptr<SqliteBackend> open(const QString& path, bool create, Error& error);
+    ~SqliteBackend() override;
+
+    QString name() const override { return QStringLiteral("sqlite"); }
+    QString placeholder(int) const override { return QStringLiteral("?"); }
+    bool inTransaction() const override;
+
+    Error commit() override;
+    Error rollback() override;
+    Error describe(const QString& sql, Description& out) override;
+    std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
+    Error execute(
+        const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
+
+private:
+    explicit SqliteBackend(std::shared_ptr<SqliteSession> session);
+    // Session-temporary cat and syscatalog views, unless the database has objects of those names.
+    void createCatalogViews();
+
+    std::shared_ptr<SqliteSession> m_session;
+};
+
+}  // namespace db::sqlite

@@ -1,0 +1,216 @@
+#include "platform/db/sqlite/sqlite_cursor.h"
+
+#include "platform/db/sqlite/sqlite_cursor_p.h"
+#include "platform/db/sqlite/sqlite_session.h"
+
+namespace db::sqlite {
+
+namespace {
+// Virtual machine instructions between progress checks: a few microseconds of work, so a stop or
+// a due event pump is noticed quickly while the check itself costs nothing measurable.
+constexpr int kProgressInstructions = 1000;
+
+Error closedError()
+{
+    return Error::failure(
+        QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003"));
+}
+}  // namespace
+
+SqliteCursorState::SqliteCursorState(
+    std::shared_ptr<SqliteSession> session, StatementHandle stmt, std::vector<ColumnType> types)
+    : m_session(session), m_stmt(std::move(stmt)), m_types(std::move(types)), m_scratch(m_types.size())
+{
+    session->registerCursor(this);
+}
+
+SqliteCursorState::~SqliteCursorState()
+{
+    m_stmt.reset();
+    if (const auto session = m_session.lock())
+        session->unregisterCursor(this);
+}
+
+int SqliteCursorState::onProgress(void* state)
+{
+    auto* self = static_cast<SqliteCursorState*>(state);
+    if (self->m_stopped || self->m_stepping->isClosing())
+        return 1;
+    self->m_pump.pumpIfDue();
+    // The events may have stopped this cursor or closed the connection: end the step then.
+    return (self->m_stopped || self->m_stepping->isClosing()) ? 1 : 0;
+}
+
+Cursor::Step SqliteCursorState::next()
+{
+    m_onRow = false;
+    if (m_finished)
+        return m_final;
+    if (m_stopped)
+        return finish(Cursor::Step::Done);
+    const auto session = m_session.lock();
+    if (!session || !session->handle() || !m_stmt) {
+        m_error = closedError();
+        return finish(Cursor::Step::Failed);
+    }
+    if (Error busy = session->checkIdle(QString::fromUtf8(sqlite3_sql(m_stmt.get()))); !busy.ok()) {
+        // Called again from an event handled inside a step: refuse, and leave the running step be.
+        m_error = std::move(busy);
+        return Cursor::Step::Failed;
+    }
+
+    sqlite3* db = session->handle();
+    m_pump.restart();
+    m_stepping = session.get();
+    session->beginStep();
+    sqlite3_progress_handler(db, kProgressInstructions, &SqliteCursorState::onProgress, this);
+    const int rc = sqlite3_step(m_stmt.get());
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    Error failure;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        failure = sqliteError(db, rc, QString::fromUtf8(sqlite3_sql(m_stmt.get())));
+    m_stepping = nullptr;
+    session->endStep();
+
+    if (m_finished)  // the connection closed during the step
+        return m_final;
+    if (m_stopped || rc == SQLITE_DONE)
+        return finish(Cursor::Step::Done);
+    if (rc == SQLITE_ROW) {
+        m_onRow = true;
+        return Cursor::Step::Row;
+    }
+    m_error = std::move(failure);
+    return finish(Cursor::Step::Failed);
+}
+
+void SqliteCursorState::stop()
+{
+    m_stopped = true;
+    // Inside a step the progress handler ends it; finalizing there would pull the statement away.
+    if (!m_stepping && !m_finished)
+        finish(Cursor::Step::Done);
+}
+
+void SqliteCursorState::detach()
+{
+    m_stmt.reset();
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_onRow = false;
+    m_final = m_stopped ? Cursor::Step::Done : Cursor::Step::Failed;
+    if (!m_stopped)
+        m_error = closedError();
+}
+
+Cursor::Step SqliteCursorState::finish(Cursor::Step step)
+{
+    // Finalizing ends the statement's read of the database: no transaction stays open.
+    m_stmt.reset();
+    m_finished = true;
+    m_onRow = false;
+    m_final = step;
+    return step;
+}
+
+SqliteCursor::SqliteCursor(std::shared_ptr<SqliteCursorState> state, Description description)
+    : m_state(std::move(state))
+{
+    m_description = std::move(description);
+}
+
+SqliteCursor::~SqliteCursor()
+{
+    m_state->ownerAlive = false;
+    m_state->stop();
+}
+
+Cursor::Step SqliteCursor::next()
+{
+    // The copy keeps the state alive should an event during the step destroy this cursor.
+    const std::shared_ptr<SqliteCursorState> state = m_state;
+    const Step step = state->next();
+    if (state->ownerAlive)
+        m_error = state->error();
+    return step;
+}
+
+void SqliteCursor::stop()
+{
+    m_state->stop();
+}
+
+bool SqliteCursor::isNull(int column) const
+{
+    sqlite3_stmt* stmt = m_state->statement();
+    return !stmt || sqlite3_column_type(stmt, column) == SQLITE_NULL;
+}
+
+qint64 SqliteCursor::intValue(int column) const
+{
+    sqlite3_stmt* stmt = m_state->statement();
+    return stmt ? sqlite3_column_int64(stmt, column) : 0;
+}
+
+double SqliteCursor::realValue(int column) const
+{
+    sqlite3_stmt* stmt = m_state->statement();
+    return stmt ? sqlite3_column_double(stmt, column) : 0.0;
+}
+
+std::string_view SqliteCursor::textValue(int column) const
+{
+    sqlite3_stmt* stmt = m_state->statement();
+    if (!stmt)
+        return {};
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_BLOB: {
+        // Blobs read as PostgreSQL's hex form, so both backends give the same text.
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        std::string& out = m_state->scratch(column);
+        out.assign("\\x");
+        out.reserve(size_t(2 + 2 * size));
+        for (int i = 0; i < size; ++i) {
+            out.push_back(kHex[bytes[i] >> 4]);
+            out.push_back(kHex[bytes[i] & 0x0f]);
+        }
+        return out;
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const size_t size = size_t(sqlite3_column_bytes(stmt, column));
+        if (m_state->columnType(column) == ColumnType::DateTime && size > 10 && text[10] == ' ') {
+            // SQLite's own functions write "yyyy-mm-dd hh:mm:ss"; the layer's form has a 'T'.
+            std::string& out = m_state->scratch(column);
+            out.assign(text, size);
+            out[10] = 'T';
+            return out;
+        }
+        return {text, size};
+    }
+    }
+}
+
+ColumnType SqliteCursor::valueType(int column) const
+{
+    sqlite3_stmt* stmt = m_state->statement();
+    switch (stmt ? sqlite3_column_type(stmt, column) : SQLITE_NULL) {
+    case SQLITE_INTEGER:
+        return ColumnType::Integer;
+    case SQLITE_FLOAT:
+        return ColumnType::Real;
+    case SQLITE_TEXT:
+        return ColumnType::Text;
+    case SQLITE_BLOB:
+        return ColumnType::Blob;
+    default:
+        return m_state->columnType(column);
+    }
+}
+
+}  // namespace db::sqlite

@@ -1,0 +1,50 @@
+#pragma once
+// The state of a SQLite cursor, kept apart from the Cursor object so that destroying the cursor
+// from an event handled during its own next() is safe: next() holds the state until it returns.
+#include "platform/db/cursor.h"
+#include "platform/db/event_pump.h"
+#include "platform/db/sqlite/sqlite_backend_p.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db::sqlite {
+
+class SqliteSession;
+
+class SqliteCursorState {
+public:
+    SqliteCursorState(std::shared_ptr<SqliteSession> session, StatementHandle stmt, std::vector<ColumnType> types);
+    ~SqliteCursorState();
+
+    Cursor::Step next();
+    void stop();
+    // The session is closing: finalize the statement now.
+    void detach();
+
+    sqlite3_stmt* statement() const { return m_onRow ? m_stmt.get() : nullptr; }
+    ColumnType columnType(int column) const { return m_types.at(size_t(column)); }
+    std::string& scratch(int column) const { return m_scratch[size_t(column)]; }
+    const Error& error() const { return m_error; }
+
+    bool ownerAlive = true;
+
+private:
+    static int onProgress(void* state);
+    Cursor::Step finish(Cursor::Step step);
+
+    std::weak_ptr<SqliteSession> m_session;
+    SqliteSession* m_stepping = nullptr;
+    StatementHandle m_stmt;
+    std::vector<ColumnType> m_types;
+    mutable std::vector<std::string> m_scratch;
+    EventPump m_pump;
+    Error m_error;
+    Cursor::Step m_final = Cursor::Step::Done;
+    bool m_finished = false;
+    bool m_stopped = false;
+    bool m_onRow = false;
+};
+
+}  // namespace db::sqlite

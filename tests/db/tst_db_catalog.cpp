@@ -1,0 +1,122 @@
+// The Oracle-style catalog views cat and SYSCATALOG on both backends, a user's own cat left alone,
+// and the sample schema giving the same table list on SQLite and PostgreSQL.
+#include "db_fixture.h"
+
+#include "platform/db/sample_database.h"
+
+#include <QtTest>
+
+namespace {
+QString tables(const QString& backend)
+{
+    QString sql = QStringLiteral("CREATE TABLE emp (id INTEGER PRIMARY KEY, name VARCHAR(20));"
+                                 "CREATE TABLE dept (id INTEGER PRIMARY KEY);"
+                                 "CREATE VIEW emp_view AS SELECT name FROM emp;");
+    if (backend == QLatin1String("postgresql"))
+        sql += QStringLiteral("COMMENT ON TABLE emp IS 'Staff, one row each';");
+    return sql;
+}
+
+QStringList columnNames(db::Connection& conn, const QString& sql)
+{
+    db::Description d;
+    if (!conn.describe(sql, d).ok())
+        return {QStringLiteral("ERROR: ") + conn.lastError().message};
+    QStringList names;
+    for (const db::ColumnInfo& c : d.columns)
+        names << c.name;
+    return names;
+}
+}  // namespace
+
+class TestDbCatalog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void catalogViews_data();
+    void catalogViews();
+    void ownCatIsNotShadowed_data();
+    void ownCatIsNotShadowed();
+    void sampleListsTheSameOnBoth();
+};
+
+void TestDbCatalog::catalogViews_data()
+{
+    dbtest::addBackendColumn();
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void TestDbCatalog::catalogViews()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, tables(backend));
+    db::Connection& conn = test.conn();
+
+    QCOMPARE(columnNames(conn, QStringLiteral("select * from cat")), (QStringList{"table_name", "table_type"}));
+    QCOMPARE(dbtest::query(conn, QStringLiteral("select * from cat")),
+        (QStringList{"dept|TABLE", "emp|TABLE", "emp_view|VIEW"}));
+
+    QCOMPARE(columnNames(conn, QStringLiteral("select * from SYSCATALOG")),
+        (QStringList{"creator", "tname", "tabletype", "remarks"}));
+    const QString creator = test.isPostgres() ? test.schema() : QStringLiteral("MAIN");
+    const QString remark = test.isPostgres() ? QStringLiteral("Staff, one row each") : QStringLiteral("<null>");
+    QCOMPARE(dbtest::query(conn,
+                 QStringLiteral("SELECT creator, tname, tabletype, remarks FROM SYSCATALOG "
+                                "WHERE creator = '%1' ORDER BY tname")
+                     .arg(creator)),
+        (QStringList{
+            creator + "|dept|TABLE|<null>", creator + "|emp|TABLE|" + remark, creator + "|emp_view|VIEW|<null>"}));
+}
+
+void TestDbCatalog::ownCatIsNotShadowed_data()
+{
+    catalogViews_data();
+}
+
+void TestDbCatalog::ownCatIsNotShadowed()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, QStringLiteral("CREATE TABLE cat (x VARCHAR(10)); INSERT INTO cat VALUES ('mine');"));
+    db::Connection& conn = test.conn();
+    QCOMPARE(columnNames(conn, QStringLiteral("SELECT * FROM CAT")), QStringList{"x"});
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT * FROM CAT")), QStringList{"mine"});
+    // The other view is still provided, and lists the user's cat like any table.
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT tname, tabletype FROM syscatalog WHERE tname = 'cat'")),
+        QStringList{"cat|TABLE"});
+}
+
+void TestDbCatalog::sampleListsTheSameOnBoth()
+{
+    VT_REQUIRE_PG();
+    dbtest::TestDatabase lite, pg;
+    QVERIFY2(lite.create(QStringLiteral("sqlite"), QString()), qPrintable(lite.error()));
+    QVERIFY2(pg.create(QStringLiteral("postgresql"), QString()), qPrintable(pg.error()));
+    constexpr int kOrders = 500;
+    for (dbtest::TestDatabase* test : {&lite, &pg}) {
+        const db::Error e = db::loadSampleInto(test->conn(), kOrders);
+        QVERIFY2(e.ok(), qPrintable(e.message + QLatin1Char(' ') + e.statement.left(200)));
+        QVERIFY(!test->conn().inTransaction());
+    }
+
+    const QStringList expected{"customers|TABLE", "departments|TABLE", "employee_directory|VIEW", "employees|TABLE",
+        "order_lines|TABLE", "orders|TABLE", "products|TABLE", "salary_grades|TABLE"};
+    QCOMPARE(dbtest::query(lite.conn(), QStringLiteral("select * from cat")), expected);
+    QCOMPARE(dbtest::query(pg.conn(), QStringLiteral("select * from cat")), expected);
+
+    // The two dialects' generated rows agree, and texts survive the load.
+    const QStringList checks{
+        QStringLiteral("SELECT count(*) FROM orders"),
+        QStringLiteral("SELECT count(*), sum(quantity), sum(product_id * line_no) FROM order_lines"),
+        QStringLiteral("SELECT count(*), sum(customer_id) FROM orders WHERE shipped_date IS NULL"),
+        QStringLiteral("SELECT name, city FROM customers WHERE customer_id IN (1, 2, 4, 5) ORDER BY customer_id"),
+        QStringLiteral("SELECT count(*), count(phone), count(city) FROM customers"),
+        QStringLiteral("SELECT last_name FROM employees WHERE commission IS NULL AND manager_id = 103 ORDER BY 1"),
+    };
+    for (const QString& sql : checks)
+        QCOMPARE(dbtest::query(lite.conn(), sql), dbtest::query(pg.conn(), sql));
+    QCOMPARE(dbtest::query(pg.conn(), checks.first()), QStringList{QString::number(kOrders)});
+}
+
+QTEST_GUILESS_MAIN(TestDbCatalog)
+#include "tst_db_catalog.moc"

@@ -1,0 +1,255 @@
+// The connection object: which backend a server name picks, logging on, transactions, and what
+// happens to a cursor when its connection goes away.
+#include "db_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using dbtest::TestDatabase;
+
+namespace {
+const QString kTable = QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(20));"
+                                      "INSERT INTO t VALUES (1, 'one');");
+}
+
+class TestDbConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backendChoice_data();
+    void backendChoice();
+    void wrongPasswordGivesServerText();
+    void commitAndRollback_data();
+    void commitAndRollback();
+    void failedFirstStatementLeavesNoTransaction_data();
+    void failedFirstStatementLeavesNoTransaction();
+    void readsLeaveNoTransaction_data();
+    void readsLeaveNoTransaction();
+    void disconnectWithOpenCursor_data();
+    void disconnectWithOpenCursor();
+    void operationsWithoutConnection();
+};
+
+void TestDbConnection::backendChoice_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("message");
+
+    const QString oracle = QStringLiteral("Oracle client interface not available");
+    QTest::newRow("empty name") << QString() << -1L << QString() << oracle;
+    QTest::newRow("TNS alias") << QStringLiteral("@TNS:orcl") << -1L << QString() << oracle;
+    QTest::newRow("service name") << QStringLiteral("ORCL72") << -1L << QString() << oracle;
+    QTest::newRow("sqlite missing file") << QStringLiteral("sqlite:/nonexistent/nowhere.db") << -1L << QString()
+                                         << QStringLiteral("SQLite database file not found: /nonexistent/nowhere.db");
+    QTest::newRow("sqlite not a database")
+        << QStringLiteral("sqlite:@garbage") << -1L << QString() << QStringLiteral("file is not a database");
+    QTest::newRow("sqlite file") << QStringLiteral("sqlite:@empty") << 0L << QStringLiteral("sqlite") << QString();
+    QTest::newRow("postgresql URI") << QStringLiteral("@pg:postgresql") << 0L << QStringLiteral("postgresql")
+                                    << QString();
+    QTest::newRow("postgres URI") << QStringLiteral("@pg:postgres") << 0L << QStringLiteral("postgresql") << QString();
+}
+
+void TestDbConnection::backendChoice()
+{
+    QFETCH(QString, server);
+    QFETCH(long, code);
+    QFETCH(QString, backend);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    db::Connection conn;
+    conn.setLogId(QStringLiteral("scott"));
+    conn.setLogPass(QStringLiteral("tiger"));
+    if (server == QLatin1String("sqlite:@garbage")) {
+        QFile file(dir.filePath(QStringLiteral("garbage.db")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        server = QStringLiteral("sqlite:") + file.fileName();
+    } else if (server == QLatin1String("sqlite:@empty")) {
+        QFile file(dir.filePath(QStringLiteral("empty.db")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        server = QStringLiteral("sqlite:") + file.fileName();
+    } else if (server.startsWith(QLatin1String("@pg:"))) {
+        VT_REQUIRE_PG();
+        const pgfixture::Target target = pgfixture::target();
+        // Same server, written with the scheme the row names.
+        const QString scheme = server.mid(4);
+        server = target.server;
+        server.replace(QRegularExpression(QStringLiteral("^postgres(ql)?")), scheme);
+        conn.setLogId(target.user);
+        conn.setLogPass(target.password);
+    }
+    conn.setServerName(server);
+
+    QCOMPARE(conn.connect(), code);
+    QCOMPARE(conn.sqlCode(), code);
+    QCOMPARE(conn.isConnected(), code == 0);
+    QCOMPARE(conn.backendName(), backend);
+    if (message.isEmpty())
+        QCOMPARE(conn.lastError().message, QString());
+    else
+        QVERIFY2(conn.lastError().message.contains(message), qPrintable(conn.lastError().message));
+    if (code == 0) {
+        QCOMPARE(conn.disconnect(), 0L);
+        QVERIFY(!conn.isConnected());
+    }
+}
+
+void TestDbConnection::wrongPasswordGivesServerText()
+{
+    VT_REQUIRE_PG();
+    const pgfixture::Target target = pgfixture::target();
+    db::Connection conn;
+    conn.setServerName(target.server);
+    conn.setLogId(target.user);
+    conn.setLogPass(target.password + QStringLiteral("-wrong"));
+
+    QVERIFY(conn.connect() < 0);
+    QVERIFY(!conn.isConnected());
+    QVERIFY2(conn.lastError().message.contains(QLatin1String("password authentication failed")),
+        qPrintable(conn.lastError().message));
+    QVERIFY(!conn.lastError().message.contains(conn.logPass()));
+}
+
+void TestDbConnection::commitAndRollback_data()
+{
+    dbtest::addBackendColumn();
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void TestDbConnection::commitAndRollback()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    const QString insert =
+        QStringLiteral("INSERT INTO t VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
+
+    qint64 affected = -1;
+    QVERIFY(conn.execute(insert, {2, QStringLiteral("two")}, &affected).ok());
+    QCOMPARE(affected, 1);
+    QVERIFY(conn.inTransaction());
+    QCOMPARE(conn.rollback(), 0L);
+    QVERIFY(!conn.inTransaction());
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT id FROM t ORDER BY id")), QStringList{"1"});
+
+    QVERIFY(conn.execute(insert, {3, QStringLiteral("three")}).ok());
+    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.sqlCode(), 0L);
+    QVERIFY(!conn.inTransaction());
+    db::Connection other;
+    QVERIFY2(test.connect(other), qPrintable(test.error()));
+    QCOMPARE(
+        dbtest::query(other, QStringLiteral("SELECT id, v FROM t ORDER BY id")), (QStringList{"1|one", "3|three"}));
+
+    // Ending no transaction is no error.
+    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.rollback(), 0L);
+}
+
+void TestDbConnection::failedFirstStatementLeavesNoTransaction_data()
+{
+    commitAndRollback_data();
+}
+
+void TestDbConnection::failedFirstStatementLeavesNoTransaction()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+
+    const db::Error duplicate = conn.execute(QStringLiteral("INSERT INTO t VALUES (1, 'again')"), {});
+    QVERIFY(!duplicate.ok());
+    QVERIFY(duplicate.code < 0);
+    QCOMPARE(duplicate.sqlstate, QStringLiteral("23505"));
+    QCOMPARE(duplicate.statement, QStringLiteral("INSERT INTO t VALUES (1, 'again')"));
+    QCOMPARE(conn.sqlCode(), duplicate.code);
+    QVERIFY(!conn.inTransaction());
+
+    // Inside a transaction a failed statement undoes only itself, as on Oracle.
+    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two')"), {}).ok());
+    QVERIFY(!conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'twice')"), {}).ok());
+    QVERIFY(conn.inTransaction());
+    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")),
+        (QStringList{"1|one", "2|two", "3|three"}));
+}
+
+void TestDbConnection::readsLeaveNoTransaction_data()
+{
+    commitAndRollback_data();
+}
+
+void TestDbConnection::readsLeaveNoTransaction()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
+    QVERIFY(!conn.inTransaction());
+
+    // Another connection can take an exclusive lock at once: the read holds nothing.
+    db::Connection other;
+    QVERIFY2(test.connect(other), qPrintable(test.error()));
+    const QString lock = test.isPostgres() ? QStringLiteral("LOCK TABLE t IN ACCESS EXCLUSIVE MODE NOWAIT")
+                                           : QStringLiteral("INSERT INTO t VALUES (2, 'two')");
+    const db::Error e = other.execute(lock, {});
+    QVERIFY2(e.ok(), qPrintable(e.message));
+    QCOMPARE(other.commit(), 0L);
+}
+
+void TestDbConnection::disconnectWithOpenCursor_data()
+{
+    commitAndRollback_data();
+}
+
+void TestDbConnection::disconnectWithOpenCursor()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    std::unique_ptr<db::Cursor> cursor = conn.openCursor(QStringLiteral("SELECT id, v FROM t"));
+    QVERIFY(cursor);
+    QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+
+    QCOMPARE(conn.disconnect(), 0L);
+    QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+    QVERIFY(!cursor->error().ok());
+    QVERIFY(cursor->isNull(0));
+    QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+    cursor.reset();
+
+    QCOMPARE(conn.connect(), 0L);
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
+
+    // A cursor may also outlive the connection object itself.
+    auto owner = std::make_unique<db::Connection>();
+    QVERIFY(test.connect(*owner));
+    cursor = owner->openCursor(QStringLiteral("SELECT id FROM t"));
+    QVERIFY(cursor);
+    owner.reset();
+    QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+}
+
+void TestDbConnection::operationsWithoutConnection()
+{
+    db::Connection conn;
+    db::Description description;
+    QVERIFY(!conn.describe(QStringLiteral("SELECT 1"), description).ok());
+    QVERIFY(conn.sqlCode() < 0);
+    QVERIFY(!conn.openCursor(QStringLiteral("SELECT 1")));
+    QVERIFY(!conn.execute(QStringLiteral("DELETE FROM t"), {}).ok());
+    QVERIFY(conn.commit() < 0);
+    QVERIFY(conn.disconnect() < 0);
+    QCOMPARE(conn.backendName(), QString());
+    QCOMPARE(conn.quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    QCOMPARE(conn.quoteTableName(QStringLiteral("s.t")), QStringLiteral("\"s\".\"t\""));
+}
+
+QTEST_GUILESS_MAIN(TestDbConnection)
+#include "tst_db_connection.moc"

@@ -1,0 +1,280 @@
+// What the database itself guarantees, on both backends: one statement per call, describing never
+// runs anything, retrievals cannot change data, and bound values travel intact.
+#include "db_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QtTest>
+
+namespace {
+const QString kTable = QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(40));"
+                                      "INSERT INTO t VALUES (1, 'one');"
+                                      "INSERT INTO t VALUES (2, 'two');");
+const QStringList kRows{QStringLiteral("1|one"), QStringLiteral("2|two")};
+
+QStringList contents(db::Connection& conn)
+{
+    return dbtest::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id"));
+}
+
+void addBothBackends(const char* name)
+{
+    QTest::newRow(qPrintable(QStringLiteral("sqlite: ") + QLatin1String(name))) << QStringLiteral("sqlite");
+    QTest::newRow(qPrintable(QStringLiteral("postgresql: ") + QLatin1String(name))) << QStringLiteral("postgresql");
+}
+}  // namespace
+
+class TestDbSafety : public QObject {
+    Q_OBJECT
+
+private slots:
+    void secondStatementRefused_data();
+    void secondStatementRefused();
+    void trailingSemicolonAndCommentAccepted_data();
+    void trailingSemicolonAndCommentAccepted();
+    void describeRunsNothing_data();
+    void describeRunsNothing();
+    void describeDoesNotWaitForTheStatement();
+    void retrievalCannotChangeData_data();
+    void retrievalCannotChangeData();
+    void retrievalInsideWriteTransaction_data();
+    void retrievalInsideWriteTransaction();
+    void boundValuesRoundTrip_data();
+    void boundValuesRoundTrip();
+};
+
+void TestDbSafety::secondStatementRefused_data()
+{
+    dbtest::addBackendColumn();
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("sql");
+    const QStringList texts{QStringLiteral("SELECT * FROM t; DELETE FROM t"),
+        QStringLiteral("INSERT INTO t VALUES (9, 'nine'); DELETE FROM t"),
+        QStringLiteral("SELECT 1; /* and then */ UPDATE t SET v = 'x'")};
+    for (const char* backend : {"sqlite", "postgresql"}) {
+        for (const char* operation : {"describe", "openCursor", "execute"}) {
+            for (int i = 0; i < texts.size(); ++i) {
+                QTest::addRow("%s %s %d", backend, operation, i + 1)
+                    << QString::fromLatin1(backend) << QString::fromLatin1(operation) << texts.at(i);
+            }
+        }
+    }
+}
+
+void TestDbSafety::secondStatementRefused()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, operation);
+    QFETCH(QString, sql);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+
+    db::Error error;
+    if (operation == QLatin1String("describe")) {
+        db::Description description;
+        error = conn.describe(sql, description);
+        QCOMPARE(conn.sqlCode(), error.code);
+    } else if (operation == QLatin1String("openCursor")) {
+        std::unique_ptr<db::Cursor> cursor = conn.openCursor(sql);
+        error = conn.lastError();
+        if (cursor) {
+            QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+            error = cursor->error();
+        }
+    } else {
+        error = conn.execute(sql, {});
+        QCOMPARE(conn.sqlCode(), error.code);
+        QVERIFY(!conn.inTransaction());
+    }
+    QVERIFY(!error.ok());
+    QVERIFY(error.code < 0);
+    QVERIFY2(error.message.contains(QLatin1String("statement")) || error.message.contains(QLatin1String("command")),
+        qPrintable(error.message));
+    QCOMPARE(contents(conn), kRows);
+}
+
+void TestDbSafety::trailingSemicolonAndCommentAccepted_data()
+{
+    dbtest::addBackendColumn();
+    addBothBackends("semicolon");
+}
+
+void TestDbSafety::trailingSemicolonAndCommentAccepted()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    QCOMPARE(dbtest::query(test.conn(), QStringLiteral("SELECT id, v FROM t ORDER BY id; -- all rows\n")), kRows);
+    QVERIFY(test.conn().execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1; /* done */"), {}).ok());
+    QCOMPARE(test.conn().rollback(), 0L);
+}
+
+void TestDbSafety::describeRunsNothing_data()
+{
+    dbtest::addBackendColumn();
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("query");
+    for (const char* backend : {"sqlite", "postgresql"}) {
+        const QString b = QString::fromLatin1(backend);
+        QTest::addRow("%s delete", backend) << b << QStringLiteral("DELETE FROM t") << false;
+        QTest::addRow("%s delete returning", backend) << b << QStringLiteral("DELETE FROM t RETURNING id") << true;
+        QTest::addRow("%s update returning", backend)
+            << b << QStringLiteral("UPDATE t SET v = 'x' RETURNING v") << true;
+        QTest::addRow("%s insert", backend) << b << QStringLiteral("INSERT INTO t VALUES (3, 'three')") << false;
+        QTest::addRow("%s create", backend)
+            << b << QStringLiteral("CREATE TABLE made_by_describe (a INTEGER)") << false;
+        QTest::addRow("%s drop", backend) << b << QStringLiteral("DROP TABLE t") << false;
+    }
+}
+
+void TestDbSafety::describeRunsNothing()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    QFETCH(bool, query);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+
+    db::Description description;
+    const db::Error error = conn.describe(sql, description);
+    if (query) {
+        QVERIFY2(error.ok(), qPrintable(error.message));
+        QCOMPARE(description.columns.size(), size_t(1));
+    } else {
+        QVERIFY(!error.ok());
+        QCOMPARE(error.message, QStringLiteral("not a query: the statement returns no rows"));
+        QCOMPARE(conn.sqlCode(), error.code);
+    }
+    QCOMPARE(contents(conn), kRows);
+    QVERIFY(dbtest::query(conn, QStringLiteral("SELECT * FROM made_by_describe")).value(0).startsWith("ERROR"));
+    QVERIFY(!conn.inTransaction());
+}
+
+void TestDbSafety::describeDoesNotWaitForTheStatement()
+{
+    VT_REQUIRE_PG();
+    dbtest::TestDatabase test;
+    QVERIFY2(test.create(QStringLiteral("postgresql"), kTable), qPrintable(test.error()));
+    const QDeadlineTimer deadline(5000);
+    db::Description description;
+    const db::Error error = test.conn().describe(QStringLiteral("SELECT pg_sleep(10) AS slept"), description);
+    QVERIFY2(error.ok(), qPrintable(error.message));
+    QVERIFY(!deadline.hasExpired());
+    QCOMPARE(description.columns.at(0).name, QStringLiteral("slept"));
+}
+
+void TestDbSafety::retrievalCannotChangeData_data()
+{
+    dbtest::addBackendColumn();
+    QTest::addColumn<QString>("sql");
+    for (const char* backend : {"sqlite", "postgresql"}) {
+        const QString b = QString::fromLatin1(backend);
+        QTest::addRow("%s delete returning", backend) << b << QStringLiteral("DELETE FROM t RETURNING *");
+        QTest::addRow("%s insert returning", backend)
+            << b << QStringLiteral("INSERT INTO t VALUES (3, 'x') RETURNING id");
+        QTest::addRow("%s update returning", backend) << b << QStringLiteral("UPDATE t SET v = 'x' RETURNING id");
+        QTest::addRow("%s delete statement", backend) << b << QStringLiteral("DELETE FROM t");
+    }
+    QTest::newRow("postgresql delete in WITH")
+        << QStringLiteral("postgresql") << QStringLiteral("WITH x AS (DELETE FROM t RETURNING *) SELECT * FROM x");
+    QTest::newRow("postgresql writing function")
+        << QStringLiteral("postgresql") << QStringLiteral("SELECT nextval('s')");
+}
+
+void TestDbSafety::retrievalCannotChangeData()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    VT_OPEN_DB(test, backend,
+        kTable + (backend == QLatin1String("postgresql") ? QStringLiteral("CREATE SEQUENCE s;") : QString()));
+    db::Connection& conn = test.conn();
+
+    std::unique_ptr<db::Cursor> cursor = conn.openCursor(sql);
+    db::Error error = conn.lastError();
+    if (cursor) {
+        // PostgreSQL learns of the change only when the statement runs inside its read-only scope.
+        db::Cursor::Step last;
+        dbtest::readAll(*cursor, &last);
+        QCOMPARE(last, db::Cursor::Step::Failed);
+        error = cursor->error();
+    }
+    QVERIFY(!error.ok());
+    QVERIFY(error.code < 0);
+    cursor.reset();
+    QCOMPARE(contents(conn), kRows);
+    QVERIFY(!conn.inTransaction());
+    if (test.isPostgres())
+        QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT last_value FROM s")), QStringList{"1"});
+}
+
+void TestDbSafety::retrievalInsideWriteTransaction_data()
+{
+    dbtest::addBackendColumn();
+    addBothBackends("write transaction");
+}
+
+void TestDbSafety::retrievalInsideWriteTransaction()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+
+    // The retrieval sees the transaction's own change, and still cannot change anything itself.
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList{"3"});
+    QVERIFY(dbtest::query(conn, QStringLiteral("DELETE FROM t RETURNING id")).value(0).startsWith("ERROR"));
+    QVERIFY(conn.inTransaction());
+    QVERIFY(conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}).ok());
+    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(contents(conn), (QStringList{"1|uno", "2|two", "3|three"}));
+}
+
+void TestDbSafety::boundValuesRoundTrip_data()
+{
+    dbtest::addBackendColumn();
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    struct Case {
+        const char* name;
+        QVariant value;
+        QString text;
+    };
+    const QList<Case> cases{
+        {"apostrophe", QStringLiteral("O'Brien & Sons"), QStringLiteral("O'Brien & Sons")},
+        {"Danish", QStringLiteral("Ærøskøbing"), QStringLiteral("Ærøskøbing")},
+        {"Japanese", QStringLiteral("東京"), QStringLiteral("東京")},
+        {"quotes and backslash", QStringLiteral("say \"hi\" \\ done"), QStringLiteral("say \"hi\" \\ done")},
+        {"injection", QStringLiteral("'); DELETE FROM t; --"), QStringLiteral("'); DELETE FROM t; --")},
+        {"tab and newline", QStringLiteral("a\tb\nc"), QStringLiteral("a\tb\nc")},
+        {"integer", QVariant(qlonglong(-9007199254740993LL)), QStringLiteral("-9007199254740993")},
+        {"date", QVariant(QDate(2024, 2, 29)), QStringLiteral("2024-02-29")},
+        {"null", QVariant(), QStringLiteral("<null>")},
+    };
+    for (const char* backend : {"sqlite", "postgresql"}) {
+        for (const Case& c : cases)
+            QTest::addRow("%s %s", backend, c.name) << QString::fromLatin1(backend) << c.value << c.text;
+    }
+}
+
+void TestDbSafety::boundValuesRoundTrip()
+{
+    QFETCH(QString, backend);
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+
+    const QString insert =
+        QStringLiteral("INSERT INTO t (id, v) VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
+    QVERIFY(conn.execute(insert, {10, value}).ok());
+    QVariantList returned;
+    const QString update =
+        QStringLiteral("UPDATE t SET id = 11 WHERE id = %1 RETURNING id, v").arg(conn.placeholder(1));
+    QVERIFY2(conn.executeReturning(update, {10}, returned).ok(), qPrintable(conn.lastError().message));
+    QCOMPARE(returned.size(), 2);
+    QCOMPARE(returned.at(0).toLongLong(), 11);
+    QCOMPARE(returned.at(1).isNull(), !value.isValid());
+    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 11")), QStringList{text});
+}
+
+QTEST_GUILESS_MAIN(TestDbSafety)
+#include "tst_db_safety.moc"
