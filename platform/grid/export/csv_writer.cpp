@@ -1,0 +1,76 @@
+#include "platform/grid/export/chunked_output.h"
+#include "platform/grid/export/save_as_p.h"
+#include "platform/grid/row_source.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace grid {
+namespace {
+
+// Quotes the field that starts at start in out, as PostgreSQL's CSV output does: when it holds the
+// delimiter, a quote, CR or LF, when it is empty text (empty unquoted stands for NULL), and when it
+// is a lone \. that a reader could take for the end-of-data marker.
+void finishField(std::string& out, std::size_t start, bool scan, bool singleColumn)
+{
+    const std::size_t length = out.size() - start;
+    bool quote = length == 0 || (singleColumn && length == 2 && out[start] == '\\' && out[start + 1] == '.');
+    if (!quote && scan) {
+        quote = std::any_of(out.begin() + std::ptrdiff_t(start), out.end(),
+                            [](char ch) { return ch == ',' || ch == '"' || ch == '\n' || ch == '\r'; });
+    }
+    if (!quote)
+        return;
+    const std::string field = out.substr(start);
+    out.resize(start);
+    out.push_back('"');
+    for (const char ch : field) {
+        if (ch == '"')
+            out.push_back('"');
+        out.push_back(ch);
+    }
+    out.push_back('"');
+}
+
+// Only texts (and values of no declared type) can hold characters that need quoting.
+bool mayNeedQuotes(db::ColumnType type)
+{
+    return type == db::ColumnType::Text || type == db::ColumnType::Any || type == db::ColumnType::Blob;
+}
+
+}  // namespace
+
+bool writeCsv(const RowSource& rows, ChunkedOutput& output)
+{
+    std::string& out = output.buffer();
+    const int columns = rows.columnCount();
+    const bool singleColumn = columns == 1;
+    std::vector<char> scan(std::size_t(std::max(columns, 0)));
+    for (int column = 0; column < columns; ++column) {
+        scan[std::size_t(column)] = mayNeedQuotes(rows.columnType(column));
+        if (column > 0)
+            out.push_back(',');
+        const std::size_t start = out.size();
+        out += rows.columnName(column).toStdString();
+        finishField(out, start, true, singleColumn);
+    }
+    out.push_back('\n');
+    const qint64 count = rows.rowCount();
+    for (qint64 row = 0; row < count; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                out.push_back(',');
+            if (rows.isNull(row, column))
+                continue;
+            const std::size_t start = out.size();
+            rows.appendUtf8(row, column, out);
+            finishField(out, start, scan[std::size_t(column)], singleColumn);
+        }
+        out.push_back('\n');
+        if (!output.flushIfFull())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace grid

@@ -1,0 +1,193 @@
+#include "platform/grid/export/print_rows.h"
+
+#include "platform/grid/export/save_as_p.h"
+#include "platform/grid/row_source.h"
+#include "platform/print/job.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <vector>
+
+namespace grid {
+namespace {
+
+constexpr qreal kGridPointSize = 9;
+constexpr qint64 kSampleRows = 200;
+constexpr qreal kPaddingInches = 0.04;
+// A column may take this share of the page before the columns beside it have their room.
+constexpr qreal kColumnShareOfPage = 0.4;
+
+struct PrintColumn {
+    int index = 0;
+    qreal natural = 0;  // the width its heading and sampled texts ask for
+    qreal width = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+QString cellText(const RowSource& rows, qint64 row, int column)
+{
+    if (rows.isNull(row, column))
+        return {};
+    QString text = rows.text(row, column);
+    for (QChar& ch : text) {
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t'))
+            ch = QLatin1Char(' ');
+    }
+    return text;
+}
+
+bool isNumber(db::ColumnType type)
+{
+    return type == db::ColumnType::Integer || type == db::ColumnType::Real || type == db::ColumnType::Numeric;
+}
+
+// Splits the columns into bands that each fit across the page, then shares a band's spare width
+// among the columns that were narrowed below what they ask for.
+std::vector<std::vector<PrintColumn>> bandsOf(std::vector<PrintColumn> columns, qreal pageWidth)
+{
+    std::vector<std::vector<PrintColumn>> bands;
+    qreal used = pageWidth;
+    for (PrintColumn& column : columns) {
+        column.width = std::min(column.natural, pageWidth * kColumnShareOfPage);
+        if (bands.empty() || used + column.width > pageWidth) {
+            bands.emplace_back();
+            used = 0;
+        }
+        bands.back().push_back(column);
+        used += column.width;
+    }
+    for (auto& band : bands) {
+        qreal spare = pageWidth;
+        for (const PrintColumn& column : band)
+            spare -= column.width;
+        while (spare > 1) {
+            const auto needy = std::count_if(band.begin(), band.end(),
+                                             [](const PrintColumn& c) { return c.natural - c.width > 0.5; });
+            if (needy == 0)
+                break;
+            const qreal share = spare / qreal(needy);
+            for (PrintColumn& column : band) {
+                const qreal extra = std::min(share, std::max<qreal>(0, column.natural - column.width));
+                column.width += extra;
+                spare -= extra;
+            }
+        }
+    }
+    return bands;
+}
+
+class GridPrinter {
+public:
+    GridPrinter(const RowSource& rows, print::Job& job)
+        : m_rows(rows)
+        , m_job(job)
+        , m_body(job.font())
+        , m_padding(kPaddingInches * job.resolution())
+    {
+        m_body.setPointSizeF(kGridPointSize);
+        m_heading = m_body;
+        m_heading.setBold(true);
+    }
+
+    void print(int topMarginUnits)
+    {
+        const QFontMetricsF body(m_body, m_job.painter()->device());
+        const QFontMetricsF heading(m_heading, m_job.painter()->device());
+        m_rowHeight = body.height() + m_padding;
+        m_headingHeight = heading.height() + 2 * m_padding;
+        const qreal margin = qreal(topMarginUnits) * m_job.resolution() / kLayoutUnitsPerInch;
+        const auto bands = bandsOf(measure(body, heading), m_job.pageRect().width());
+        for (std::size_t band = 0; band < bands.size(); ++band) {
+            if (band == 0) {
+                m_job.ensureSpace(margin + m_headingHeight + m_rowHeight);
+                m_job.setY(m_job.y() + margin);
+            } else {
+                m_job.newPage();
+            }
+            printBand(bands[band], body);
+        }
+    }
+
+private:
+    std::vector<PrintColumn> measure(const QFontMetricsF& body, const QFontMetricsF& heading) const
+    {
+        std::vector<PrintColumn> columns;
+        const qint64 sample = std::min(m_rows.rowCount(), kSampleRows);
+        const qreal least = body.horizontalAdvance(QStringLiteral("00…")) + 2 * m_padding;
+        for (int column = 0; column < m_rows.columnCount(); ++column) {
+            PrintColumn printed;
+            printed.index = column;
+            printed.alignment = isNumber(m_rows.columnType(column)) ? Qt::AlignRight : Qt::AlignLeft;
+            qreal width = heading.horizontalAdvance(headingOf(m_rows, column));
+            for (qint64 row = 0; row < sample; ++row)
+                width = std::max(width, body.horizontalAdvance(cellText(m_rows, row, column)));
+            printed.natural = std::max(least, width + 2 * m_padding);
+            columns.push_back(printed);
+        }
+        return columns;
+    }
+
+    void printBand(const std::vector<PrintColumn>& band, const QFontMetricsF& body)
+    {
+        printHeadings(band);
+        const qint64 count = m_rows.rowCount();
+        QPainter* painter = m_job.painter();
+        for (qint64 row = 0; row < count; ++row) {
+            if (m_job.ensureSpace(m_rowHeight))
+                printHeadings(band);
+            painter->setFont(m_body);
+            qreal x = m_job.pageRect().left();
+            for (const PrintColumn& column : band) {
+                const qreal inner = column.width - 2 * m_padding;
+                const QString text = body.elidedText(cellText(m_rows, row, column.index), Qt::ElideRight, inner);
+                painter->drawText(QRectF(x + m_padding, m_job.y(), inner, m_rowHeight),
+                                  Qt::AlignVCenter | Qt::TextSingleLine | column.alignment, text);
+                x += column.width;
+            }
+            m_job.setY(m_job.y() + m_rowHeight);
+        }
+    }
+
+    void printHeadings(const std::vector<PrintColumn>& band)
+    {
+        QPainter* painter = m_job.painter();
+        painter->setFont(m_heading);
+        const QFontMetricsF heading(m_heading, painter->device());
+        const qreal top = m_job.y();
+        qreal x = m_job.pageRect().left();
+        for (const PrintColumn& column : band) {
+            const qreal inner = column.width - 2 * m_padding;
+            const QString text = heading.elidedText(headingOf(m_rows, column.index), Qt::ElideRight, inner);
+            painter->drawText(QRectF(x + m_padding, top, inner, m_headingHeight),
+                              Qt::AlignVCenter | Qt::TextSingleLine | column.alignment, text);
+            x += column.width;
+        }
+        const qreal bottom = top + m_headingHeight - m_padding / 2;
+        painter->save();
+        painter->setPen(QPen(Qt::black, m_job.resolution() / 144));
+        painter->drawLine(QPointF(m_job.pageRect().left(), bottom), QPointF(x, bottom));
+        painter->restore();
+        m_job.setY(top + m_headingHeight);
+    }
+
+    const RowSource& m_rows;
+    print::Job& m_job;
+    QFont m_body;
+    QFont m_heading;
+    qreal m_padding;
+    qreal m_rowHeight = 0;
+    qreal m_headingHeight = 0;
+};
+
+}  // namespace
+
+bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits)
+{
+    if (!job.isOpen())
+        return false;
+    GridPrinter(rows, job).print(topMarginUnits);
+    return true;
+}
+
+}  // namespace grid

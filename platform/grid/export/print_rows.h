@@ -1,0 +1,25 @@
+#pragma once
+// Printing a grid into a print job: the column headings, then the rows, page after page, with the
+// headings repeated at the top of every page.
+#include <QtGlobal>
+
+namespace print {
+class Job;
+}
+
+namespace grid {
+
+class RowSource;
+
+// Grid layout units: 1 unit = 1/1000 inch (so a top margin of 250 is a quarter inch).
+constexpr int kLayoutUnitsPerInch = 1000;
+
+// Prints rows into an open job, starting at the job's current position after a gap of
+// topMarginUnits (layout units), which applies to the first page only. Column widths follow the
+// headings and the first rows' texts; a text too long for its column is cut with "…", and line
+// breaks in a text print as spaces. Columns that do not fit across the page continue on the
+// following pages, with all rows again. An empty grid prints its headings.
+// Returns false (printing nothing) when the job is not open.
+bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits = 0);
+
+}  // namespace grid

@@ -1,0 +1,160 @@
+#include "platform/grid/export/save_as_p.h"
+#include "platform/grid/row_source.h"
+#include "platform/print/staged_file.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <memory>
+#include <vector>
+#include <xlsxwriter.h>
+
+namespace grid {
+namespace {
+
+constexpr int kExactDigits = 15;  // what an Excel number keeps
+constexpr qsizetype kMaxCellText = 32767;
+constexpr qint64 kMaxRows = LXW_ROW_MAX - 1;  // one row goes to the headings
+constexpr double kDateWidth = 11;
+constexpr double kDateTimeWidth = 20;
+
+struct WorkbookFree {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
+
+struct Formats {
+    lxw_format* heading = nullptr;
+    lxw_format* date = nullptr;
+    lxw_format* dateTime = nullptr;
+};
+
+lxw_datetime excelDateTime(const QDate& date, const QTime& time)
+{
+    return lxw_datetime{date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                        time.second() + time.msec() / 1000.0};
+}
+
+lxw_error writeString(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, QString text)
+{
+    if (text.size() > kMaxCellText)
+        text.truncate(text.at(kMaxCellText - 1).isHighSurrogate() ? kMaxCellText - 1 : kMaxCellText);
+    return worksheet_write_string(sheet, row, column, text.toUtf8().constData(), nullptr);
+}
+
+lxw_error writeCell(const RowSource& rows, qint64 row, int column, db::ColumnType type, lxw_worksheet* sheet,
+                    const Formats& formats)
+{
+    const auto r = lxw_row_t(row + 1);
+    const auto c = lxw_col_t(column);
+    switch (valueKind(rows, row, column, type)) {
+    case ValueKind::Null: return LXW_NO_ERROR;
+    case ValueKind::Boolean: return worksheet_write_boolean(sheet, r, c, rows.value(row, column).toBool(), nullptr);
+    case ValueKind::Blob:
+        return writeString(sheet, r, c, QString::fromLatin1(rows.value(row, column).toByteArray().toHex()));
+    case ValueKind::Real: {
+        const double number = rows.value(row, column).toDouble();
+        return qIsFinite(number) ? worksheet_write_number(sheet, r, c, number, nullptr)
+                                 : writeString(sheet, r, c, rows.text(row, column));
+    }
+    case ValueKind::Integer:
+    case ValueKind::Numeric: {
+        const QString text = rows.text(row, column);
+        const QByteArray latin = text.toLatin1();
+        const std::string_view literal(latin.constData(), std::size_t(latin.size()));
+        if (isNumberLiteral(literal) && significantDigits(literal) <= kExactDigits)
+            return worksheet_write_number(sheet, r, c, text.toDouble(), nullptr);
+        return writeString(sheet, r, c, text);
+    }
+    case ValueKind::Date: {
+        const QDate date = rows.value(row, column).toDate();
+        // Excel's calendar starts in 1900.
+        if (date.isValid() && date.year() >= 1900 && date.year() <= 9999) {
+            lxw_datetime value = excelDateTime(date, QTime(0, 0));
+            return worksheet_write_datetime(sheet, r, c, &value, formats.date);
+        }
+        return writeString(sheet, r, c, rows.text(row, column));
+    }
+    case ValueKind::DateTime: {
+        const QDateTime dateTime = rows.value(row, column).toDateTime();
+        if (dateTime.isValid() && dateTime.date().year() >= 1900 && dateTime.date().year() <= 9999) {
+            lxw_datetime value = excelDateTime(dateTime.date(), dateTime.time());
+            return worksheet_write_datetime(sheet, r, c, &value, formats.dateTime);
+        }
+        return writeString(sheet, r, c, rows.text(row, column));
+    }
+    case ValueKind::Text: return writeString(sheet, r, c, rows.text(row, column));
+    }
+    return LXW_NO_ERROR;
+}
+
+QString excelError(lxw_error error)
+{
+    return QObject::tr("The Excel file could not be written: %1").arg(QString::fromUtf8(lxw_strerror(error)));
+}
+
+}  // namespace
+
+bool writeXlsx(const RowSource& rows, const QString& path, QString& error)
+{
+    const qint64 count = rows.rowCount();
+    const int columns = rows.columnCount();
+    if (count > kMaxRows || columns > LXW_COL_MAX) {
+        error = QObject::tr("Excel takes at most %1 rows and %2 columns; this result has %3 rows and %4 columns.")
+                    .arg(kMaxRows)
+                    .arg(LXW_COL_MAX)
+                    .arg(count)
+                    .arg(columns);
+        return false;
+    }
+    print::StagedFile file;
+    if (!file.create(path, error))
+        return false;
+    const QByteArray tempName = file.tempPath().toLocal8Bit();
+    // Constant memory: rows go to disk as they are written, so a large grid does not pile up.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    Workbook workbook(workbook_new_opt(tempName.constData(), &options));
+    lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook.get(), nullptr) : nullptr;
+    if (!sheet) {
+        error = excelError(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        return false;
+    }
+    Formats formats;
+    formats.heading = workbook_add_format(workbook.get());
+    format_set_bold(formats.heading);
+    formats.date = workbook_add_format(workbook.get());
+    format_set_num_format(formats.date, "yyyy-mm-dd");
+    formats.dateTime = workbook_add_format(workbook.get());
+    format_set_num_format(formats.dateTime, "yyyy-mm-dd hh:mm:ss");
+
+    std::vector<db::ColumnType> types;
+    lxw_error result = LXW_NO_ERROR;
+    for (int column = 0; column < columns && result == LXW_NO_ERROR; ++column) {
+        types.push_back(rows.columnType(column));
+        const auto c = lxw_col_t(column);
+        if (types.back() == db::ColumnType::Date)
+            worksheet_set_column(sheet, c, c, kDateWidth, nullptr);
+        else if (types.back() == db::ColumnType::DateTime)
+            worksheet_set_column(sheet, c, c, kDateTimeWidth, nullptr);
+        result = worksheet_write_string(sheet, 0, c, headingOf(rows, column).toUtf8().constData(), formats.heading);
+    }
+    for (qint64 row = 0; row < count && result == LXW_NO_ERROR; ++row) {
+        for (int column = 0; column < columns && result == LXW_NO_ERROR; ++column)
+            result = writeCell(rows, row, column, types[std::size_t(column)], sheet, formats);
+    }
+    if (result != LXW_NO_ERROR) {
+        error = excelError(result);
+        return false;
+    }
+    // workbook_close frees the workbook whether or not it succeeds.
+    result = workbook_close(workbook.release());
+    if (result != LXW_NO_ERROR) {
+        error = excelError(result);
+        return false;
+    }
+    return file.commit(error);
+}
+
+}  // namespace grid

@@ -1,0 +1,248 @@
+#include "platform/print/job.h"
+
+#include "platform/print/job_p.h"
+#include "platform/runtime/message_box.h"
+#include "platform/runtime/status_line.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QObject>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTextLayout>
+
+namespace print {
+namespace {
+
+constexpr qreal kTextPointSize = 10;
+constexpr qreal kPdfMarginMm = 15;
+
+int& lastJobNumber()
+{
+    static int number = 0;
+    return number;
+}
+
+QString& overridePath()
+{
+    static QString path;
+    return path;
+}
+
+// A new name each time, so a printout never overwrites an earlier one.
+QString documentsPdfPath(QString& error)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    if (!QDir().mkpath(folder)) {
+        error = QObject::tr("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder));
+        return {};
+    }
+    const QString stem = QStringLiteral("Vantorin print ")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(stem).arg(n));
+    return path;
+}
+
+}  // namespace
+
+bool JobPrivate::startPdf(const QString& path)
+{
+    if (!pdf.create(path, error))
+        return false;
+    target = pdf.targetPath();
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf.tempPath());
+    printer->setPageMargins(QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
+                            QPageLayout::Millimeter);
+    return true;
+}
+
+bool JobPrivate::startPainter()
+{
+    printer->setCreator(QStringLiteral("Vantorin"));
+    printer->setDocName(QStringLiteral("Vantorin"));
+    painter = std::make_unique<QPainter>();
+    if (!painter->begin(printer.get())) {
+        painter.reset();
+        error = target.isEmpty()
+            ? QObject::tr("The printer %1 cannot be used.").arg(printer->printerName())
+            : QObject::tr("Cannot write %1.").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(kTextPointSize);
+    painter->setFont(font);
+    pages = 1;
+    y = 0;
+    number = ++lastJobNumber();
+    return true;
+}
+
+void JobPrivate::fail(const QString& reason)
+{
+    error = reason;
+    if (reportErrors)
+        rt::messageBox(QObject::tr("Print error"), reason, {rt::Buttons::Ok, rt::Icon::StopSign, {}});
+}
+
+void JobPrivate::discard()
+{
+    if (painter) {
+        if (target.isEmpty())
+            printer->abort();
+        painter->end();
+    }
+    painter.reset();
+    printer.reset();
+    pdf.discard();
+    number = 0;
+}
+
+Job::Job()
+    : d(std::make_unique<JobPrivate>())
+{
+}
+
+Job::~Job() { cancel(); }
+
+int Job::open()
+{
+    cancel();
+    d->error.clear();
+    d->target.clear();
+    d->reportErrors = true;
+    d->announceFile = true;
+    QString path = overridePath();
+    if (path.isEmpty()) {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (!info.isNull()) {
+            d->announceFile = false;
+            d->printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+            if (d->startPainter())
+                return d->number;
+            d->printer.reset();
+            d->fail(d->error);
+            return -1;
+        }
+        path = documentsPdfPath(d->error);
+    }
+    if (path.isEmpty() || !d->startPdf(path) || !d->startPainter()) {
+        d->discard();
+        d->fail(d->error);
+        return -1;
+    }
+    return d->number;
+}
+
+int Job::openPdf(const QString& path)
+{
+    cancel();
+    d->error.clear();
+    d->reportErrors = false;
+    d->announceFile = false;
+    if (!d->startPdf(path) || !d->startPainter()) {
+        d->discard();
+        return -1;
+    }
+    return d->number;
+}
+
+bool Job::isOpen() const { return d->painter != nullptr; }
+int Job::number() const { return d->number; }
+QString Job::errorString() const { return d->error; }
+QString Job::outputFile() const { return d->target; }
+
+void Job::textLine(const QString& text)
+{
+    if (!isOpen())
+        return;
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const qreal width = pageRect().width();
+    d->painter->setFont(d->font);
+    for (const QString& line : lines.split(QLatin1Char('\n'))) {
+        QTextLayout layout(line, d->font, d->printer.get());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+            row.setLineWidth(width);
+            ensureSpace(row.height());
+            row.setPosition(QPointF(0, 0));
+            row.draw(d->painter.get(), QPointF(pageRect().left(), d->y));
+            d->y += row.height();
+        }
+        layout.endLayout();
+    }
+}
+
+QPainter* Job::painter() const { return d->painter.get(); }
+
+QRectF Job::pageRect() const
+{
+    if (!d->printer)
+        return {};
+    // The painter's origin is the top left corner of the printable area.
+    const QRectF page = d->printer->pageRect(QPrinter::DevicePixel);
+    return QRectF(0, 0, page.width(), page.height());
+}
+
+qreal Job::resolution() const { return d->printer ? d->printer->resolution() : 0; }
+QFont Job::font() const { return d->font; }
+qreal Job::y() const { return d->y; }
+void Job::setY(qreal y) { d->y = y; }
+qreal Job::remaining() const { return pageRect().bottom() - d->y; }
+
+bool Job::ensureSpace(qreal height)
+{
+    if (!isOpen() || height <= remaining() || d->y <= pageRect().top())
+        return false;
+    newPage();
+    return true;
+}
+
+void Job::newPage()
+{
+    if (!isOpen())
+        return;
+    d->printer->newPage();
+    ++d->pages;
+    d->y = pageRect().top();
+}
+
+int Job::pageCount() const { return isOpen() ? d->pages : 0; }
+
+bool Job::close()
+{
+    if (!isOpen())
+        return false;
+    const bool printed = d->painter->end() && d->printer->printerState() != QPrinter::Error;
+    d->painter.reset();
+    d->printer.reset();
+    QString reason = QObject::tr("The printer could not finish the job.");
+    const bool ok = printed && (d->target.isEmpty() || d->pdf.commit(reason));
+    d->discard();
+    if (!ok) {
+        d->fail(reason);
+        return false;
+    }
+    if (d->announceFile)
+        rt::setStatusText(QObject::tr("Printed to %1").arg(QDir::toNativeSeparators(d->target)));
+    return true;
+}
+
+void Job::cancel() { d->discard(); }
+
+void Job::setOutputOverride(const QString& pdfPath) { overridePath() = pdfPath; }
+QString Job::outputOverride() { return overridePath(); }
+
+}  // namespace print

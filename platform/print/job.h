@@ -1,0 +1,77 @@
+#pragma once
+// A print job: text lines and grids on the default printer, opened without a printer dialog.
+// With no default printer (usual on Linux) the job becomes a PDF in the user's documents folder,
+// and closing it names the file on the status line. A PDF is written under a temporary name in
+// the target folder and takes its final name only when the job closes, so a cancelled or failed
+// job never leaves a file behind.
+//
+// Failures never throw: open() and close() of a printer job report the reason in a message box
+// titled "Print error"; a job opened with openPdf() reports through errorString() instead, for
+// callers that show errors their own way (Save As).
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <memory>
+
+class QPainter;
+
+namespace print {
+
+class JobPrivate;
+
+class Job {
+public:
+    Job();
+    // An open job is cancelled: nothing half-finished is sent or left on disk.
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // Default printer, or a PDF in the documents folder when there is none (or the PDF named by
+    // setOutputOverride()). Returns the job number (> 0), or -1 after the "Print error" box.
+    int open();
+    // A PDF written to path; an existing file there is replaced only when the job closes.
+    // Returns the job number, or -1 with errorString() set; shows no box.
+    int openPdf(const QString& path);
+
+    bool isOpen() const;
+    int number() const;  // 0 when not open
+    QString errorString() const;
+    // The PDF the job writes once closed; empty for a printer.
+    QString outputFile() const;
+
+    // Prints text at the current position and moves to the next line. A text holding line breaks
+    // (LF or CR LF) prints as several lines; a line wider than the page wraps.
+    void textLine(const QString& text);
+
+    // Page flow for printing a grid. Coordinates are the painter's (device dots, resolution() per
+    // inch); y() is the top of the next thing to print, inside pageRect().
+    QPainter* painter() const;  // owned by the job; null when not open
+    QRectF pageRect() const;
+    qreal resolution() const;
+    QFont font() const;  // the job's text font
+    qreal y() const;
+    void setY(qreal y);
+    qreal remaining() const;  // space left below y() on this page
+    // Starts a new page when height does not fit below y(), unless y() is already at the top of a
+    // page (then it is printed and clipped). Returns true when a new page was started.
+    bool ensureSpace(qreal height);
+    void newPage();
+    int pageCount() const;
+
+    // Finishes the job and sends it (or gives the PDF its final name). Returns false on failure,
+    // reported as open() or openPdf() says; the job is closed either way.
+    bool close();
+    // Discards the job: nothing printed, no file left.
+    void cancel();
+
+    // Test hook: while not empty, open() writes to this PDF instead of a printer or the
+    // documents folder.
+    static void setOutputOverride(const QString& pdfPath);
+    static QString outputOverride();
+
+private:
+    std::unique_ptr<JobPrivate> d;
+};
+
+}  // namespace print

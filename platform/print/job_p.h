@@ -1,0 +1,34 @@
+#pragma once
+#include "platform/print/staged_file.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPrinter>
+#include <QString>
+#include <memory>
+
+namespace print {
+
+class JobPrivate {
+public:
+    // The painter is declared after the printer so that it is destroyed first.
+    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<QPainter> painter;
+    // The PDF being written; it takes its name when the job closes.
+    StagedFile pdf;
+    QString target;
+    QString error;
+    QFont font;
+    int number = 0;
+    int pages = 0;
+    qreal y = 0;
+    bool reportErrors = true;  // boxes for printer jobs; errorString() only for openPdf()
+    bool announceFile = false;  // the status line names a PDF that stood in for the printer
+
+    bool startPdf(const QString& path);
+    bool startPainter();
+    void fail(const QString& reason);
+    void discard();
+};
+
+}  // namespace print

@@ -1,0 +1,365 @@
+// HTML, XML, JSON, SQL, Excel and PDF Save As, each read back by a reader that is not ours:
+// Python's html.parser, json and zipfile, Qt's QXmlStreamReader, SQLite running the statements,
+// and pdftotext.
+#include "export_fixture.h"
+#include "platform/grid/export/save_as.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+const char* const kHtmlReader = R"py(
+import json, sys
+from html.parser import HTMLParser
+class Cells(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.rows, self.cell = [], None
+    def handle_starttag(self, tag, attrs):
+        if tag == 'tr':
+            self.rows.append([])
+        elif tag in ('td', 'th'):
+            self.cell = [] if dict(attrs).get('class') != 'null' else None
+            self.rows[-1].append(self.cell)
+    def handle_endtag(self, tag):
+        if tag in ('td', 'th'):
+            self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell.append(data)
+parser = Cells()
+parser.feed(open(sys.argv[1], encoding='utf-8').read())
+print(json.dumps([[None if c is None else ''.join(c) for c in row] for row in parser.rows]))
+)py";
+
+// Keeps numbers as the text the file holds and objects as ordered key/value pairs.
+const char* const kJsonReader = R"py(
+import json, sys
+def number(text): return ['number', text]
+def value(v):
+    if v is None or isinstance(v, list): return v
+    return ['bool', v] if isinstance(v, bool) else ['string', v]
+rows = json.load(open(sys.argv[1], encoding='utf-8'), parse_int=number, parse_float=number,
+                 object_pairs_hook=lambda pairs: [[k, value(v)] for k, v in pairs])
+print(json.dumps(rows))
+)py";
+
+// Every cell of the first sheet: [type, value, number format, bold].
+const char* const kXlsxReader = R"py(
+import json, re, sys, zipfile
+import xml.etree.ElementTree as ET
+m = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+book = zipfile.ZipFile(sys.argv[1])
+def text(node):
+    raw = ''.join(t.text or '' for t in node.iter(m + 't'))
+    return re.sub(r'_x([0-9A-Fa-f]{4})_', lambda g: chr(int(g.group(1), 16)), raw)
+shared = []
+if 'xl/sharedStrings.xml' in book.namelist():
+    shared = [text(si) for si in ET.fromstring(book.read('xl/sharedStrings.xml')).findall(m + 'si')]
+styles = ET.fromstring(book.read('xl/styles.xml'))
+codes = {f.get('numFmtId'): f.get('formatCode') for f in styles.iter(m + 'numFmt')}
+xfs = styles.find(m + 'cellXfs').findall(m + 'xf')
+fonts = styles.find(m + 'fonts').findall(m + 'font')
+cells = {}
+for c in ET.fromstring(book.read('xl/worksheets/sheet1.xml')).iter(m + 'c'):
+    kind, xf = c.get('t', 'n'), xfs[int(c.get('s', '0'))]
+    if kind == 's':
+        kind, v = 'str', shared[int(c.find(m + 'v').text)]
+    elif kind == 'inlineStr':
+        kind, v = 'str', text(c.find(m + 'is'))
+    else:
+        v = c.find(m + 'v').text if c.find(m + 'v') is not None else None
+    bold = fonts[int(xf.get('fontId', '0'))].find(m + 'b') is not None
+    cells[c.get('r')] = [kind, v, codes.get(xf.get('numFmtId'), ''), bold]
+print(json.dumps(cells))
+)py";
+
+struct SqliteClose {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+QJsonArray runReader(const char* script, const QString& path)
+{
+    return QJsonDocument::fromJson(runPython(QString::fromUtf8(script), {path})).array();
+}
+
+QByteArray compact(const QJsonArray& array) { return QJsonDocument(array).toJson(QJsonDocument::Compact); }
+
+// More digits than a double (and so an Excel or JSON reader) keeps.
+bool beyondDouble(const QString& number)
+{
+    return std::count_if(number.begin(), number.end(), [](QChar ch) { return ch.isDigit(); }) > 15;
+}
+
+double excelSerial(const QDateTime& stamp)
+{
+    return double(QDate(1899, 12, 30).daysTo(stamp.date())) + stamp.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+}  // namespace
+
+class TestSaveAsDocuments : public QObject {
+    Q_OBJECT
+
+private slots:
+    void htmlReadsBack();
+    void xmlReadsBack();
+    void jsonReadsBack();
+    void sqlRunsInSqlite();
+    void sqlTableName_data();
+    void sqlTableName();
+    void xlsxReadsBack();
+    void pdfReadsBack();
+
+private:
+    QString save(const grid::RowSource& rows, grid::FileFormat format, const QString& name);
+
+    QTemporaryDir m_dir;
+    MemoryRowSource m_rows = exportFixture();
+};
+
+QString TestSaveAsDocuments::save(const grid::RowSource& rows, grid::FileFormat format, const QString& name)
+{
+    const QString path = m_dir.filePath(name);
+    QString error;
+    if (!grid::saveAs(rows, format, path, error))
+        qWarning("saveAs failed: %s", qPrintable(error));
+    return path;
+}
+
+void TestSaveAsDocuments::htmlReadsBack()
+{
+    const QString path = save(m_rows, grid::FileFormat::Html, QStringLiteral("fixture.html"));
+    QVERIFY(readAll(path).startsWith("<!DOCTYPE html>"));
+    QJsonArray expected;
+    QJsonArray headings;
+    for (int column = 0; column < m_rows.columnCount(); ++column)
+        headings.append(m_rows.columnHeading(column));
+    expected.append(headings);
+    for (qint64 row = 0; row < m_rows.rowCount(); ++row) {
+        QJsonArray cells;
+        for (int column = 0; column < m_rows.columnCount(); ++column)
+            cells.append(m_rows.isNull(row, column) ? QJsonValue() : QJsonValue(m_rows.text(row, column)));
+        expected.append(cells);
+    }
+    const QJsonArray actual = runReader(kHtmlReader, path);
+    QCOMPARE(actual.size(), expected.size());
+    for (qsizetype row = 0; row < expected.size(); ++row)
+        QCOMPARE(compact(actual.at(row).toArray()), compact(expected.at(row).toArray()));
+}
+
+void TestSaveAsDocuments::xmlReadsBack()
+{
+    QFile file(save(m_rows, grid::FileFormat::Xml, QStringLiteral("fixture.xml")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.name(), QStringLiteral("rows"));
+    QCOMPARE(xml.attributes().value(QStringLiteral("table")), m_rows.tableName());
+    qint64 row = 0;
+    while (xml.readNextStartElement()) {
+        QCOMPARE(xml.name(), QStringLiteral("row"));
+        QVERIFY(row < m_rows.rowCount());
+        int column = 0;
+        while (xml.readNextStartElement()) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QString name = attributes.hasAttribute(QStringLiteral("name"))
+                ? attributes.value(QStringLiteral("name")).toString()
+                : xml.name().toString();
+            QCOMPARE(name, m_rows.columnName(column));
+            const bool nil = attributes.value(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
+                                              QStringLiteral("nil"))
+                == QStringLiteral("true");
+            QCOMPARE(nil, m_rows.isNull(row, column));
+            QCOMPARE(xml.readElementText(), m_rows.text(row, column));
+            ++column;
+        }
+        QCOMPARE(column, m_rows.columnCount());
+        ++row;
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(row, m_rows.rowCount());
+}
+
+void TestSaveAsDocuments::jsonReadsBack()
+{
+    const QString path = save(m_rows, grid::FileFormat::Json, QStringLiteral("fixture.json"));
+    QJsonArray expected;
+    for (qint64 row = 0; row < m_rows.rowCount(); ++row) {
+        QJsonArray pairs;
+        for (int column = 0; column < m_rows.columnCount(); ++column) {
+            const QString text = m_rows.text(row, column);
+            QJsonValue value;
+            if (!m_rows.isNull(row, column)) {
+                switch (m_rows.columnType(column)) {
+                case db::ColumnType::Integer:
+                case db::ColumnType::Real: value = QJsonArray{QStringLiteral("number"), text}; break;
+                case db::ColumnType::Numeric:
+                    // Beyond a double's 15 digits a decimal stays a string, to keep its digits.
+                    value = QJsonArray{beyondDouble(text) ? QStringLiteral("string") : QStringLiteral("number"), text};
+                    break;
+                case db::ColumnType::Boolean: value = QJsonArray{QStringLiteral("bool"), text == QLatin1String("t")}; break;
+                default: value = QJsonArray{QStringLiteral("string"), text};
+                }
+            }
+            pairs.append(QJsonArray{m_rows.columnName(column), value});
+        }
+        expected.append(pairs);
+    }
+    QCOMPARE(compact(runReader(kJsonReader, path)), compact(expected));
+    // Qt's own parser takes the file as well.
+    QJsonParseError error;
+    QJsonDocument::fromJson(readAll(path), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+}
+
+void TestSaveAsDocuments::sqlRunsInSqlite()
+{
+    const QByteArray script = readAll(save(m_rows, grid::FileFormat::Sql, QStringLiteral("fixture.sql")));
+    QVERIFY(script.startsWith("INSERT INTO \"emp data\" (\"id\", \"name\", \"amount\", \"ratio\", \"day\", \"stamp\", "
+                              "\"flag\", \"first name\") VALUES ("));
+    sqlite3* handle = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &handle), SQLITE_OK);
+    std::unique_ptr<sqlite3, SqliteClose> db(handle);
+    const char* create = "create table \"emp data\" (id, name, amount, ratio, day, stamp, flag, \"first name\")";
+    QCOMPARE(sqlite3_exec(db.get(), create, nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY2(sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+             sqlite3_errmsg(db.get()));
+
+    sqlite3_stmt* statement = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db.get(), "select * from \"emp data\" order by rowid", -1, &statement, nullptr),
+             SQLITE_OK);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> select(statement, sqlite3_finalize);
+    qint64 row = 0;
+    for (; sqlite3_step(statement) == SQLITE_ROW; ++row) {
+        for (int column = 0; column < m_rows.columnCount(); ++column) {
+            const QByteArray where = QStringLiteral("row %1 column %2").arg(row).arg(column).toUtf8();
+            if (m_rows.isNull(row, column)) {
+                QVERIFY2(sqlite3_column_type(statement, column) == SQLITE_NULL, where.constData());
+                continue;
+            }
+            const QVariant expected = m_rows.value(row, column);
+            switch (m_rows.columnType(column)) {
+            case db::ColumnType::Integer:
+                QCOMPARE(sqlite3_column_int64(statement, column), expected.toLongLong());
+                break;
+            case db::ColumnType::Boolean: QCOMPARE(sqlite3_column_int(statement, column), expected.toBool() ? 1 : 0); break;
+            case db::ColumnType::Real:
+            case db::ColumnType::Numeric:
+                QCOMPARE(sqlite3_column_double(statement, column), expected.toDouble());
+                break;
+            default:
+                QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))),
+                         m_rows.text(row, column));
+            }
+        }
+    }
+    QCOMPARE(row, m_rows.rowCount());
+}
+
+void TestSaveAsDocuments::sqlTableName_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("none") << QString() << QByteArray("INSERT INTO \"result\" (");
+    QTest::newRow("schema") << QStringLiteral("scott.emp") << QByteArray("INSERT INTO \"scott\".\"emp\" (");
+    QTest::newRow("quote") << QStringLiteral("we\"ird") << QByteArray("INSERT INTO \"we\"\"ird\" (");
+}
+
+void TestSaveAsDocuments::sqlTableName()
+{
+    QFETCH(QString, table);
+    QFETCH(QByteArray, start);
+    MemoryRowSource rows({{QStringLiteral("a"), db::ColumnType::Integer, {}}}, table);
+    rows.addRow({qint64(1)});
+    QCOMPARE(readAll(save(rows, grid::FileFormat::Sql, QStringLiteral("table.sql"))), start + "\"a\") VALUES (1);\n");
+}
+
+void TestSaveAsDocuments::xlsxReadsBack()
+{
+    const QJsonObject cells = QJsonDocument::fromJson(
+        runPython(QString::fromUtf8(kXlsxReader), {save(m_rows, grid::FileFormat::Xlsx, QStringLiteral("fixture.xlsx"))}))
+                                  .object();
+    QVERIFY(!cells.isEmpty());
+    auto cell = [&cells](int column, qint64 row) {
+        return cells.value(QString(QChar('A' + column)) + QString::number(row + 1)).toArray();
+    };
+    for (int column = 0; column < m_rows.columnCount(); ++column) {
+        const QJsonArray heading = cell(column, 0);
+        QCOMPARE(heading.at(0).toString(), QStringLiteral("str"));
+        QCOMPARE(heading.at(1).toString(), m_rows.columnHeading(column));
+        QVERIFY(heading.at(3).toBool());
+    }
+    for (qint64 row = 0; row < m_rows.rowCount(); ++row) {
+        for (int column = 0; column < m_rows.columnCount(); ++column) {
+            const QJsonArray got = cell(column, row + 1);
+            const QString text = m_rows.text(row, column);
+            const QByteArray where = QStringLiteral("row %1 column %2").arg(row).arg(column).toUtf8();
+            if (m_rows.isNull(row, column) || text.isEmpty()) {
+                QVERIFY2(got.isEmpty(), where.constData());
+                continue;
+            }
+            const QString kind = got.at(0).toString();
+            const double number = got.at(1).toString().toDouble();
+            switch (m_rows.columnType(column)) {
+            case db::ColumnType::Integer:
+            case db::ColumnType::Numeric:
+                // Numbers beyond Excel's 15 digits stay text, to keep every digit.
+                if (beyondDouble(text)) {
+                    QCOMPARE(kind, QStringLiteral("str"));
+                    QCOMPARE(got.at(1).toString(), text);
+                } else {
+                    QCOMPARE(kind, QStringLiteral("n"));
+                    QCOMPARE(number, text.toDouble());
+                }
+                break;
+            case db::ColumnType::Real:
+                QCOMPARE(kind, QStringLiteral("n"));
+                QCOMPARE(number, text.toDouble());
+                break;
+            case db::ColumnType::Date:
+                QCOMPARE(got.at(2).toString(), QStringLiteral("yyyy-mm-dd"));
+                QCOMPARE(number, excelSerial(QDateTime(m_rows.value(row, column).toDate(), QTime(0, 0))));
+                break;
+            case db::ColumnType::DateTime:
+                QCOMPARE(got.at(2).toString(), QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+                QVERIFY(qAbs(number - excelSerial(m_rows.value(row, column).toDateTime())) < 1e-8);
+                break;
+            case db::ColumnType::Boolean:
+                QCOMPARE(kind, QStringLiteral("b"));
+                QCOMPARE(got.at(1).toString(), text == QLatin1String("t") ? QStringLiteral("1") : QStringLiteral("0"));
+                break;
+            default:
+                QCOMPARE(kind, QStringLiteral("str"));
+                QCOMPARE(got.at(1).toString(), text);
+            }
+        }
+    }
+}
+
+void TestSaveAsDocuments::pdfReadsBack()
+{
+    const QString path = save(m_rows, grid::FileFormat::Pdf, QStringLiteral("fixture.pdf"));
+    QVERIFY(readAll(path).startsWith("%PDF"));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                                 QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QStringList expected{QStringLiteral("First Name"), QStringLiteral("Amount"), QStringLiteral("comma, inside"),
+                               QStringLiteral("say \"hi\""), QStringLiteral("Ærø"), QStringLiteral("O'Brien"),
+                               QStringLiteral("9007199254740993"), QStringLiteral("2024-02-29")};
+    for (const QString& word : expected)
+        QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from:\n") + text));
+}
+
+QTEST_MAIN(TestSaveAsDocuments)
+#include "tst_save_as_documents.moc"

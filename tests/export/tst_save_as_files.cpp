@@ -1,0 +1,274 @@
+// Save As and files: failures leave nothing behind, an existing file is replaced whole, empty
+// grids, format choice by suffix and filter, and the facility's own dialog driven as a user would.
+#include "export_fixture.h"
+#include "platform/grid/export/save_as.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using grid::FileFormat;
+
+namespace {
+
+const QList<FileFormat> kFormats{FileFormat::Csv,  FileFormat::Tab,  FileFormat::Html, FileFormat::Xml,
+                                 FileFormat::Json, FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf};
+
+// Types a file name (a bare name or a whole path) and presses Save, as a user would.
+void saveAsTyped(QFileDialog* dialog, const QString& typed)
+{
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+    dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+class TestSaveAsFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void unwritableTarget_data();
+    void unwritableTarget();
+    void replacesExistingFile_data();
+    void replacesExistingFile();
+    void emptyGrid_data();
+    void emptyGrid();
+    void formatFromSuffix_data();
+    void formatFromSuffix();
+    void filtersRoundTrip();
+    void dialogSaves_data();
+    void dialogSaves();
+    void dialogCancelled();
+    void dialogReportsError();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    MemoryRowSource m_rows = exportFixture();
+};
+
+void TestSaveAsFiles::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+void TestSaveAsFiles::unwritableTarget_data()
+{
+    QTest::addColumn<FileFormat>("format");
+    QTest::addColumn<QString>("place");
+    for (const FileFormat format : kFormats) {
+        const QString suffix = grid::defaultSuffix(format);
+        QTest::addRow("%s in a missing folder", qPrintable(suffix)) << format << QStringLiteral("missing/sub/out.");
+        QTest::addRow("%s under a file", qPrintable(suffix)) << format << QStringLiteral("plain/out.");
+        // Tests run as root, who may write anywhere but in /proc.
+        QTest::addRow("%s in /proc", qPrintable(suffix)) << format << QStringLiteral("/proc/vantorin-out.");
+    }
+}
+
+void TestSaveAsFiles::unwritableTarget()
+{
+    QFETCH(FileFormat, format);
+    QFETCH(QString, place);
+    QFile plain(m_dir->filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString path = QDir(m_dir->path()).absoluteFilePath(place + grid::defaultSuffix(format));
+
+    QString error;
+    QVERIFY(!grid::saveAs(m_rows, format, path, error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("plain")});
+}
+
+void TestSaveAsFiles::replacesExistingFile_data()
+{
+    QTest::addColumn<FileFormat>("format");
+    for (const FileFormat format : kFormats)
+        QTest::newRow(qPrintable(grid::defaultSuffix(format))) << format;
+}
+
+void TestSaveAsFiles::replacesExistingFile()
+{
+    QFETCH(FileFormat, format);
+    const QString name = QStringLiteral("out.") + grid::defaultSuffix(format);
+    const QString path = m_dir->filePath(name);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(1 << 20, 'x'));
+    old.close();
+
+    QString error;
+    QVERIFY2(grid::saveAs(m_rows, format, path, error), qPrintable(error));
+    QVERIFY(error.isEmpty());
+    const QByteArray written = readAll(path);
+    QVERIFY(!written.contains("xxxx"));
+    QVERIFY(written.size() > 0);
+    // No temporary file stays beside it, and the file is readable by others as a new file is.
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{name});
+    QVERIFY(QFileInfo(path).permissions().testFlag(QFile::ReadOther));
+}
+
+void TestSaveAsFiles::emptyGrid_data()
+{
+    QTest::addColumn<FileFormat>("format");
+    QTest::addColumn<QByteArray>("content");  // the whole file, when it is short text
+    QTest::newRow("csv") << FileFormat::Csv << QByteArray("id,first name\n");
+    QTest::newRow("tab") << FileFormat::Tab << QByteArray("id\tfirst name\n");
+    QTest::newRow("json") << FileFormat::Json << QByteArray("[\n]\n");
+    QTest::newRow("sql") << FileFormat::Sql << QByteArray("");
+    QTest::newRow("xml") << FileFormat::Xml << QByteArray();
+    QTest::newRow("xlsx") << FileFormat::Xlsx << QByteArray();
+}
+
+void TestSaveAsFiles::emptyGrid()
+{
+    QFETCH(FileFormat, format);
+    QFETCH(QByteArray, content);
+    const MemoryRowSource rows({{QStringLiteral("id"), db::ColumnType::Integer, {}},
+                                {QStringLiteral("first name"), db::ColumnType::Text, {}}});
+    const QString path = m_dir->filePath(QStringLiteral("empty.") + grid::defaultSuffix(format));
+    QString error;
+    QVERIFY2(grid::saveAs(rows, format, path, error), qPrintable(error));
+    QVERIFY(QFileInfo::exists(path));
+    const QByteArray written = readAll(path);
+    if (format == FileFormat::Xml) {
+        QXmlStreamReader xml(written);
+        QVERIFY(xml.readNextStartElement());
+        QCOMPARE(xml.name(), QStringLiteral("rows"));
+        QVERIFY(!xml.readNextStartElement());
+        QVERIFY(!xml.hasError());
+    } else if (format == FileFormat::Xlsx) {
+        QVERIFY(written.startsWith("PK"));
+    } else {
+        QCOMPARE(written, content);
+    }
+}
+
+void TestSaveAsFiles::formatFromSuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");  // -1: none of ours
+    QTest::newRow("csv, upper case") << QStringLiteral("/a/b/Report.CSV") << int(FileFormat::Csv);
+    QTest::newRow("tsv") << QStringLiteral("x.tsv") << int(FileFormat::Tab);
+    QTest::newRow("txt") << QStringLiteral("x.txt") << int(FileFormat::Tab);
+    QTest::newRow("htm") << QStringLiteral("x.htm") << int(FileFormat::Html);
+    QTest::newRow("two dots") << QStringLiteral("x.old.json") << int(FileFormat::Json);
+    QTest::newRow("xlsx") << QStringLiteral("book.xlsx") << int(FileFormat::Xlsx);
+    QTest::newRow("unknown") << QStringLiteral("x.doc") << -1;
+    QTest::newRow("no suffix") << QStringLiteral("x") << -1;
+}
+
+void TestSaveAsFiles::formatFromSuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    const auto found = grid::formatFromSuffix(name);
+    QCOMPARE(found ? int(*found) : -1, format);
+}
+
+void TestSaveAsFiles::filtersRoundTrip()
+{
+    QCOMPARE(grid::fileFilters().size(), kFormats.size());
+    for (const FileFormat format : kFormats) {
+        QCOMPARE(grid::formatFromFilter(grid::fileFilter(format)), format);
+        QCOMPARE(grid::formatFromSuffix(QStringLiteral("x.") + grid::defaultSuffix(format)), format);
+    }
+    QVERIFY(!grid::formatFromFilter(QStringLiteral("All files (*)")));
+}
+
+void TestSaveAsFiles::dialogSaves_data()
+{
+    QTest::addColumn<FileFormat>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("default suffix follows the filter") << FileFormat::Json << QStringLiteral("out")
+                                                       << QStringLiteral("out.json") << QByteArray("[\n{\"id\":1,");
+    QTest::newRow("excel") << FileFormat::Xlsx << QStringLiteral("book") << QStringLiteral("book.xlsx")
+                           << QByteArray("PK");
+    QTest::newRow("a known suffix wins over the filter") << FileFormat::Csv << QStringLiteral("rows.sql")
+                                                         << QStringLiteral("rows.sql") << QByteArray("INSERT INTO ");
+}
+
+void TestSaveAsFiles::dialogSaves()
+{
+    QFETCH(FileFormat, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+    const QString folder = m_dir->path();
+    QStringList offered;
+    onModal(QStringLiteral("saveas_dialog"), [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return;
+        offered = dialog->nameFilters();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        // Choose the filter with the keyboard, as a user would, so the dialog hears of it.
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Home);
+        for (int i = 0; i < types->findText(grid::fileFilter(filter)); ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        dialog->setDirectory(folder);
+        saveAsTyped(dialog, typed);
+    });
+    QVERIFY(grid::saveAsWithDialog(m_rows, nullptr));
+    QCOMPARE(offered, grid::fileFilters());
+    QCOMPARE(entriesOf(folder), QStringList{written});
+    QVERIFY2(readAll(QDir(folder).filePath(written)).startsWith(start), qPrintable(written));
+}
+
+void TestSaveAsFiles::dialogCancelled()
+{
+    onModal(QStringLiteral("saveas_dialog"), [this](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        dialog->setDirectory(m_dir->path());
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("never"));
+        dialog->reject();
+    });
+    QVERIFY(!grid::saveAsWithDialog(m_rows, nullptr));
+    QVERIFY(entriesOf(m_dir->path()).isEmpty());
+}
+
+void TestSaveAsFiles::dialogReportsError()
+{
+    const QString path = m_dir->filePath(QStringLiteral("missing/out.csv"));
+    QString title;
+    QString text;
+    onModal(QStringLiteral("saveas_dialog"), [&](QWidget* modal) {
+        onModal(QStringLiteral("messagebox"), [&](QWidget* box) {
+            title = box->windowTitle();
+            text = qobject_cast<QMessageBox*>(box)->text();
+            qobject_cast<QMessageBox*>(box)->accept();
+        });
+        saveAsTyped(qobject_cast<QFileDialog*>(modal), path);
+    });
+    QVERIFY(!grid::saveAsWithDialog(m_rows, nullptr));
+    QCOMPARE(title, QStringLiteral("Save As"));
+    QVERIFY2(text.contains(path), qPrintable(text));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// The file dialog remembers folders in the user's settings: these runs keep to a home of their own.
+int main(int argc, char** argv)
+{
+    const QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    QApplication app(argc, argv);
+    TestSaveAsFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_save_as_files.moc"
