@@ -1,0 +1,52 @@
+#pragma once
+// Writes a grid's pending changes to its update table: deletes, then updates, then inserts, each a
+// bound statement keyed by the table's primary key. An UPDATE or DELETE must touch exactly one row
+// whose changed columns still hold the values the grid read; otherwise the apply stops with "the
+// row changed since it was retrieved". The writer never commits or rolls back: the statements run in
+// the connection's transaction, which the window ends. The grid's rows keep every edit either way;
+// only the keys the database generates for new rows are written into the grid.
+#include "platform/db/db_types.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace grid {
+
+class RowStore;
+
+class ChangeWriter {
+public:
+    ChangeWriter(RowStore& store, db::Connection& connection);
+
+    // Runs the statements; an Error that is ok() on success, else the database's error or the
+    // grid's own refusal, with the failing statement.
+    [[nodiscard]] db::Error apply();
+
+    static QString conflictMessage();
+    static QString notUpdatableMessage();
+
+private:
+    struct Target {
+        int column;
+        QString quoted;  // the base column, quoted for the database
+        bool key;
+    };
+
+    QString where(quint32 stored, QVariantList& params) const;
+    [[nodiscard]] db::Error runKeyed(const QString& sql, const QVariantList& params);
+    [[nodiscard]] db::Error deleteRow(quint32 stored);
+    [[nodiscard]] db::Error updateRow(quint32 stored);
+    [[nodiscard]] db::Error insertRow(quint32 stored);
+
+    RowStore& m_store;
+    db::Connection& m_connection;
+    QString m_table;
+    std::vector<Target> m_targets;  // every updatable base column once, keys included
+    QString m_isOp;                 // null-safe equality of this database
+};
+
+}  // namespace grid

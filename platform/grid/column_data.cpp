@@ -1,0 +1,427 @@
+#include "platform/grid/column_data.h"
+
+#include "platform/db/cursor.h"
+#include "platform/grid/value_text_p.h"
+
+#include <QDateTime>
+#include <cstring>
+#include <limits>
+
+namespace grid {
+
+using db::ColumnType;
+namespace vt = valuetext;
+
+namespace {
+
+constexpr size_t kArenaLimit = std::numeric_limits<quint32>::max();
+
+ColumnType kindOfVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return ColumnType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return ColumnType::Real;
+    case QMetaType::Bool: return ColumnType::Boolean;
+    case QMetaType::QDate: return ColumnType::Date;
+    case QMetaType::QDateTime: return ColumnType::DateTime;
+    case QMetaType::QByteArray: return ColumnType::Blob;
+    default: return ColumnType::Text;
+    }
+}
+
+QDateTime parseDateTime(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.size() > 10 && t[10] == u' ')
+        t[10] = u'T';
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid() && t.size() == 10)
+        dt = QDate::fromString(t, Qt::ISODate).startOfDay();
+    return dt;
+}
+
+QString dateTimeText(const QDateTime& dt)
+{
+    return dt.toString(dt.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
+}
+
+}  // namespace
+
+ColumnData::ColumnData(ColumnType type) : m_type(type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+    case ColumnType::Boolean: m_storage = Storage::Int; break;
+    case ColumnType::Real: m_storage = Storage::Real; break;
+    case ColumnType::Date: m_storage = Storage::Days; break;
+    default: m_storage = Storage::Text; break;
+    }
+    m_perCellKinds = type == ColumnType::Any;
+}
+
+void ColumnData::pushNullBit(bool null)
+{
+    if ((m_size & 63) == 0)
+        m_nullBits.push_back(0);
+    setNullBit(m_size, null);
+}
+
+void ColumnData::setNullBit(quint32 row, bool null)
+{
+    const quint64 mask = quint64(1) << (row & 63);
+    if (null)
+        m_nullBits[row >> 6] |= mask;
+    else
+        m_nullBits[row >> 6] &= ~mask;
+}
+
+void ColumnData::appendNull()
+{
+    switch (m_storage) {
+    case Storage::Int: m_ints.push_back(0); break;
+    case Storage::Real: m_reals.push_back(0); break;
+    case Storage::Days: m_days.push_back(0); break;
+    case Storage::Text:
+        m_offsets.push_back(quint32(m_arena.size()));
+        m_lengths.push_back(0);
+        if (m_perCellKinds)
+            m_kinds.push_back(quint8(ColumnType::Text));
+        break;
+    }
+    pushNullBit(true);
+    ++m_size;
+}
+
+bool ColumnData::appendText(std::string_view bytes, ColumnType kind)
+{
+    if (m_arena.size() + bytes.size() > kArenaLimit)
+        return false;
+    m_offsets.push_back(quint32(m_arena.size()));
+    m_lengths.push_back(quint32(bytes.size()));
+    m_arena.append(bytes);
+    if (m_perCellKinds)
+        m_kinds.push_back(quint8(kind == ColumnType::Any ? ColumnType::Text : kind));
+    pushNullBit(false);
+    ++m_size;
+    return true;
+}
+
+bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
+{
+    if (cursor.isNull(column)) {
+        appendNull();
+        return true;
+    }
+    const ColumnType cell = cursor.valueType(column);
+    const std::string_view text = m_storage == Storage::Text || (cell != ColumnType::Integer && cell != ColumnType::Real)
+                                      ? cursor.textValue(column)
+                                      : std::string_view();
+    bool stored = false;
+    switch (m_storage) {
+    case Storage::Int: {
+        qint64 v = 0;
+        bool b = false;
+        if (m_type == ColumnType::Boolean && cell == ColumnType::Integer)
+            stored = true, v = cursor.intValue(column) != 0;
+        else if (m_type == ColumnType::Boolean && vt::parseBool(text, b))
+            stored = true, v = b;
+        else if (m_type == ColumnType::Integer && cell == ColumnType::Integer)
+            stored = true, v = cursor.intValue(column);
+        else if (m_type == ColumnType::Integer && cell != ColumnType::Real)
+            stored = vt::parseInt(text, v);
+        if (stored)
+            m_ints.push_back(v);
+        break;
+    }
+    case Storage::Real: {
+        double v = 0;
+        if (cell == ColumnType::Real)
+            stored = true, v = cursor.realValue(column);
+        else if (cell == ColumnType::Integer)
+            stored = true, v = double(cursor.intValue(column));
+        else
+            stored = vt::parseReal(text, v);
+        if (stored)
+            m_reals.push_back(v);
+        break;
+    }
+    case Storage::Days: {
+        qint32 day = 0;
+        stored = vt::parseDate(text, day);
+        if (stored)
+            m_days.push_back(day);
+        break;
+    }
+    case Storage::Text: return appendText(text, cell);
+    }
+    if (stored) {
+        pushNullBit(false);
+        ++m_size;
+        return true;
+    }
+    degradeToText();
+    std::string canonical;
+    if (cell == ColumnType::Integer)
+        vt::appendInt(cursor.intValue(column), canonical);
+    else if (cell == ColumnType::Real)
+        vt::appendReal(cursor.realValue(column), canonical);
+    else
+        canonical.assign(cursor.textValue(column));
+    return appendText(canonical, cell);
+}
+
+void ColumnData::degradeToText()
+{
+    std::string arena;
+    std::vector<quint32> offsets, lengths;
+    std::vector<quint8> kinds;
+    offsets.reserve(m_size + 1);
+    lengths.reserve(m_size + 1);
+    kinds.reserve(m_size + 1);
+    std::string cell;
+    for (quint32 row = 0; row < m_size; ++row) {
+        cell.clear();
+        if (!isNull(row))
+            appendUtf8(row, cell);
+        offsets.push_back(quint32(arena.size()));
+        lengths.push_back(quint32(cell.size()));
+        arena += cell;
+        kinds.push_back(quint8(m_type));
+    }
+    m_ints = {};
+    m_reals = {};
+    m_days = {};
+    m_arena = std::move(arena);
+    m_offsets = std::move(offsets);
+    m_lengths = std::move(lengths);
+    m_kinds = std::move(kinds);
+    m_storage = Storage::Text;
+    m_perCellKinds = true;
+}
+
+QVariant ColumnData::value(quint32 row) const
+{
+    if (isNull(row))
+        return {};
+    switch (m_storage) {
+    case Storage::Int:
+        return m_type == ColumnType::Boolean ? QVariant(m_ints[row] != 0) : QVariant(m_ints[row]);
+    case Storage::Real: return m_reals[row];
+    case Storage::Days: return QDate::fromJulianDay(m_days[row]);
+    case Storage::Text: break;
+    }
+    const std::string_view b = bytes(row);
+    switch (kindOf(row)) {
+    case ColumnType::Integer: {
+        qint64 v = 0;
+        if (vt::parseInt(b, v))
+            return v;
+        break;
+    }
+    case ColumnType::Real: {
+        double v = 0;
+        if (vt::parseReal(b, v))
+            return v;
+        break;
+    }
+    case ColumnType::Boolean: {
+        bool v = false;
+        if (vt::parseBool(b, v))
+            return v;
+        break;
+    }
+    case ColumnType::Date: {
+        qint32 day = 0;
+        if (vt::parseDate(b, day))
+            return QDate::fromJulianDay(day);
+        break;
+    }
+    case ColumnType::DateTime: {
+        const QDateTime dt = parseDateTime(QString::fromUtf8(b.data(), qsizetype(b.size())));
+        if (dt.isValid())
+            return dt;
+        break;
+    }
+    case ColumnType::Blob: return QByteArray(b.data(), qsizetype(b.size()));
+    default: break;
+    }
+    return QString::fromUtf8(b.data(), qsizetype(b.size()));
+}
+
+QVariant ColumnData::bindValue(quint32 row) const
+{
+    if (m_storage == Storage::Text && !isNull(row) && kindOf(row) == ColumnType::DateTime)
+        return text(row);
+    return value(row);
+}
+
+void ColumnData::appendUtf8(quint32 row, std::string& out) const
+{
+    if (isNull(row))
+        return;
+    switch (m_storage) {
+    case Storage::Int:
+        if (m_type == ColumnType::Boolean)
+            out += m_ints[row] ? 't' : 'f';
+        else
+            vt::appendInt(m_ints[row], out);
+        return;
+    case Storage::Real: vt::appendReal(m_reals[row], out); return;
+    case Storage::Days: vt::appendDate(m_days[row], out); return;
+    case Storage::Text: out.append(bytes(row)); return;
+    }
+}
+
+QString ColumnData::text(quint32 row) const
+{
+    if (isNull(row))
+        return {};
+    if (m_storage == Storage::Text) {
+        const std::string_view b = bytes(row);
+        return QString::fromUtf8(b.data(), qsizetype(b.size()));
+    }
+    std::string out;
+    appendUtf8(row, out);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+bool ColumnData::storeText(quint32 row, std::string_view bytes, ColumnType kind)
+{
+    if (m_arena.size() + bytes.size() > kArenaLimit)
+        return false;
+    // The old bytes stay in the arena: edits are few, and rewriting the arena would cost a copy.
+    m_offsets[row] = quint32(m_arena.size());
+    m_lengths[row] = quint32(bytes.size());
+    m_arena.append(bytes);
+    if (m_perCellKinds)
+        m_kinds[row] = quint8(kind == ColumnType::Any ? ColumnType::Text : kind);
+    setNullBit(row, false);
+    return true;
+}
+
+bool ColumnData::setValue(quint32 row, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        setNullBit(row, true);
+        return true;
+    }
+    const bool isText = v.typeId() == QMetaType::QString;
+    const QByteArray utf8 = isText ? v.toString().trimmed().toUtf8() : QByteArray();
+    const std::string_view s = vt::view(utf8);
+    bool ok = false;
+    switch (m_storage) {
+    case Storage::Int: {
+        qint64 n = 0;
+        if (m_type == ColumnType::Boolean) {
+            bool b = false;
+            ok = isText ? vt::parseBool(s, b) : (b = v.toBool(), v.canConvert<bool>());
+            n = b;
+        } else if (isText) {
+            ok = vt::parseInt(s, n);
+        } else if (v.typeId() == QMetaType::Double) {
+            const double d = v.toDouble();
+            ok = d == double(qint64(d));
+            n = qint64(d);
+        } else {
+            n = v.toLongLong(&ok);
+        }
+        if (ok)
+            m_ints[row] = n;
+        break;
+    }
+    case Storage::Real: {
+        double d = 0;
+        ok = isText ? vt::parseReal(s, d) : (d = v.toDouble(&ok), ok);
+        if (ok)
+            m_reals[row] = d;
+        break;
+    }
+    case Storage::Days: {
+        qint32 day = 0;
+        if (isText)
+            ok = vt::parseDate(s, day);
+        else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            ok = v.toDate().isValid(), day = qint32(v.toDate().toJulianDay());
+        if (ok)
+            m_days[row] = day;
+        break;
+    }
+    case Storage::Text: {
+        if (m_perCellKinds) {
+            const QByteArray raw = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            return storeText(row, vt::view(raw), kindOfVariant(v));
+        }
+        switch (m_type) {
+        case ColumnType::Numeric: {
+            const QByteArray n = isText ? utf8 : v.toString().toUtf8();
+            return vt::isNumeric(vt::view(n)) && storeText(row, vt::view(n), m_type);
+        }
+        case ColumnType::DateTime: {
+            const QDateTime dt = isText ? parseDateTime(v.toString()) : v.toDateTime();
+            return dt.isValid() && storeText(row, vt::view(dateTimeText(dt).toUtf8()), m_type);
+        }
+        case ColumnType::Blob: {
+            const QByteArray raw = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            return storeText(row, vt::view(raw), m_type);
+        }
+        default: {
+            // Text keeps its blanks: only values read as other types are trimmed.
+            const QByteArray raw = v.toString().toUtf8();
+            return storeText(row, vt::view(raw), m_type);
+        }
+        }
+    }
+    }
+    if (ok)
+        setNullBit(row, false);
+    return ok;
+}
+
+int ColumnData::compare(quint32 a, quint32 b) const
+{
+    const bool na = isNull(a), nb = isNull(b);
+    if (na || nb)
+        return int(nb) - int(na) == 0 ? 0 : (na ? -1 : 1);
+    auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (m_storage) {
+    case Storage::Int: return order(m_ints[a], m_ints[b]);
+    case Storage::Real: return order(m_reals[a], m_reals[b]);
+    case Storage::Days: return order(m_days[a], m_days[b]);
+    case Storage::Text: break;
+    }
+    auto numeric = [](ColumnType k) {
+        return k == ColumnType::Integer || k == ColumnType::Real || k == ColumnType::Numeric;
+    };
+    const std::string_view x = bytes(a), y = bytes(b);
+    double dx = 0, dy = 0;
+    if (numeric(kindOf(a)) && numeric(kindOf(b)) && vt::parseReal(x, dx) && vt::parseReal(y, dy))
+        return order(dx, dy);
+    return order(x, y);
+}
+
+qint64 ColumnData::memoryBytes() const
+{
+    return qint64(sizeof(*this)) + qint64(m_nullBits.capacity() * sizeof(quint64))
+           + qint64(m_ints.capacity() * sizeof(qint64)) + qint64(m_reals.capacity() * sizeof(double))
+           + qint64(m_days.capacity() * sizeof(qint32)) + qint64(m_arena.capacity())
+           + qint64(m_offsets.capacity() * sizeof(quint32)) + qint64(m_lengths.capacity() * sizeof(quint32))
+           + qint64(m_kinds.capacity());
+}
+
+void ColumnData::shrinkToFit()
+{
+    m_nullBits.shrink_to_fit();
+    m_ints.shrink_to_fit();
+    m_reals.shrink_to_fit();
+    m_days.shrink_to_fit();
+    m_arena.shrink_to_fit();
+    m_offsets.shrink_to_fit();
+    m_lengths.shrink_to_fit();
+    m_kinds.shrink_to_fit();
+}
+
+}  // namespace grid

@@ -1,0 +1,83 @@
+#pragma once
+// One column of a grid's rows in compact form: a typed vector per column instead of a QVariant per
+// cell. Integers and booleans are 64-bit integers, reals doubles, dates 32-bit day numbers; numerics,
+// texts, date-times and blobs live in one byte arena per column addressed by offset and length.
+// A cell whose value does not fit the declared type (SQLite keeps any value in any column) turns the
+// column into text storage with a kind per cell, so nothing read from the database is lost.
+// Rows are addressed by their storage index, which never changes once the row is stored.
+#include "platform/db/db_types.h"
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+class Cursor;
+}
+
+namespace grid {
+
+class ColumnData {
+public:
+    explicit ColumnData(db::ColumnType type);
+
+    db::ColumnType type() const { return m_type; }
+    quint32 size() const { return m_size; }
+
+    void appendNull();
+    // Appends the cursor's current value of column; false when the column's arena is full.
+    bool appendFromCursor(const db::Cursor& cursor, int column);
+
+    bool isNull(quint32 row) const { return (m_nullBits[row >> 6] >> (row & 63)) & 1u; }
+    // Typed value: qint64, double, QDate, QDateTime, bool, QString (numerics), QByteArray (blobs);
+    // a null QVariant for NULL.
+    QVariant value(quint32 row) const;
+    // The value to bind in a statement: value(), except that date-times stay the text the database
+    // gave, which compares equal to the stored value also where the database keeps them as text.
+    QVariant bindValue(quint32 row) const;
+    // Canonical text: ISO dates, '.' decimal point, shortest exact reals, "t"/"f"; "" for NULL.
+    QString text(quint32 row) const;
+    void appendUtf8(quint32 row, std::string& out) const;
+
+    // Stores a value (an invalid or null QVariant stores NULL). Text is read as the column's type
+    // (an integer column takes "42"); false, and nothing changed, when it does not read as one.
+    bool setValue(quint32 row, const QVariant& value);
+
+    // Orders two rows of this column: NULL first, numbers by value, texts by code point.
+    int compare(quint32 a, quint32 b) const;
+
+    qint64 memoryBytes() const;
+    void shrinkToFit();
+
+private:
+    enum class Storage : quint8 { Int, Real, Days, Text };
+
+    void setNullBit(quint32 row, bool null);
+    void pushNullBit(bool null);
+    bool appendText(std::string_view bytes, db::ColumnType kind);
+    bool storeText(quint32 row, std::string_view bytes, db::ColumnType kind);
+    void degradeToText();
+    std::string_view bytes(quint32 row) const
+    {
+        return std::string_view(m_arena).substr(m_offsets[row], m_lengths[row]);
+    }
+    db::ColumnType kindOf(quint32 row) const { return m_perCellKinds ? db::ColumnType(m_kinds[row]) : m_type; }
+
+    db::ColumnType m_type;
+    Storage m_storage;
+    bool m_perCellKinds = false;
+    quint32 m_size = 0;
+    std::vector<quint64> m_nullBits;
+    std::vector<qint64> m_ints;
+    std::vector<double> m_reals;
+    std::vector<qint32> m_days;
+    std::string m_arena;
+    std::vector<quint32> m_offsets;
+    std::vector<quint32> m_lengths;
+    std::vector<quint8> m_kinds;  // per-cell type, only when m_perCellKinds
+};
+
+}  // namespace grid

@@ -1,0 +1,329 @@
+#include "platform/grid/data_window.h"
+
+#include "platform/db/connection.h"
+#include "platform/grid/cell_delegate.h"
+#include "platform/grid/change_writer.h"
+#include "platform/grid/data_window_p.h"
+#include "platform/grid/db_error_box.h"
+#include "platform/grid/export/print_rows.h"
+#include "platform/grid/export/save_as.h"
+#include "platform/grid/row_store.h"
+#include "platform/grid/tilde_text.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace grid {
+
+DataWindow::DataWindow(QWidget* parent) : QTableView(parent), m_ownStore(new RowStore(this))
+{
+    setItemDelegate(new CellDelegate(this));
+    // Highlights belong to the program (the windows' clicked handlers); the mouse only drags them.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this] { emit gridClicked(0, QStringLiteral("text")); });
+    useStore(m_ownStore);
+}
+
+DataWindow::~DataWindow()
+{
+    abandonRetrieval();
+    for (const QPointer<DataWindow>& sharer : std::as_const(m_sharers))
+        if (sharer)
+            sharer->shareDataOff();
+}
+
+RowStore* DataWindow::store() const { return m_store ? m_store.data() : m_ownStore; }
+
+void DataWindow::useStore(RowStore* rows)
+{
+    m_store = rows;
+    if (model() == rows)
+        return;
+    QItemSelectionModel* oldSelection = selectionModel();
+    setModel(rows);
+    // setModel makes a new selection model and leaves the old one to us.
+    if (oldSelection && oldSelection != selectionModel())
+        oldSelection->deleteLater();
+    applyColumnWidths();
+}
+
+QString DataWindow::create(const QString& text)
+{
+    Description parsed;
+    if (QString error = Description::parse(text, parsed); !error.isEmpty())
+        return error;
+    abandonRetrieval();
+    shareDataOff();
+    for (const QPointer<DataWindow>& sharer : std::exchange(m_sharers, {}))
+        if (sharer)
+            sharer->shareDataOff();
+    m_ownStore->setDescription(parsed);
+    applyColumnWidths();
+    return {};
+}
+
+QString DataWindow::createFromStored(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("The grid definition \"%1\" cannot be read: %2").arg(path, file.errorString());
+    return create(QString::fromUtf8(file.readAll()));
+}
+
+QString DataWindow::describe() const { return store()->description().toText(); }
+
+const Description& DataWindow::description() const { return store()->description(); }
+
+QString DataWindow::storedQuery() const { return escapeQuotes(store()->description().query); }
+
+void DataWindow::setStoredQuery(const QString& text) { store()->setQuery(unescapeQuotes(text)); }
+
+void DataWindow::setTransObject(db::Connection* connection) { m_connection = connection; }
+
+void DataWindow::applyColumnWidths()
+{
+    const Description& d = store()->description();
+    const QFontMetrics metrics(font());
+    const int charWidth = metrics.averageCharWidth();
+    for (size_t i = 0; i < d.columns.size(); ++i) {
+        const ColumnDef& c = d.columns[i];
+        int chars = c.width;
+        if (chars <= 0) {
+            switch (c.type) {
+            case db::ColumnType::Boolean: chars = 5; break;
+            case db::ColumnType::Date: chars = 10; break;
+            case db::ColumnType::DateTime: chars = 19; break;
+            case db::ColumnType::Integer: chars = 8; break;
+            case db::ColumnType::Text: chars = 18; break;
+            default: chars = 12; break;
+            }
+        }
+        const int heading = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(c.heading) + 3 * charWidth;
+        horizontalHeader()->resizeSection(int(i), qMax(chars * charWidth + charWidth, heading));
+    }
+}
+
+long DataWindow::rowCount() const { return long(store()->rowCount()); }
+
+QVariant DataWindow::getItem(long row, const QString& column) const
+{
+    return getItem(row, store()->description().columnIndex(column) + 1);
+}
+
+QVariant DataWindow::getItem(long row, int column) const { return store()->value(row - 1, column - 1); }
+
+bool DataWindow::setItem(long row, const QString& column, const QVariant& value)
+{
+    return setItem(row, store()->description().columnIndex(column) + 1, value);
+}
+
+bool DataWindow::setItem(long row, int column, const QVariant& value)
+{
+    return store()->setValue(row - 1, column - 1, value);
+}
+
+long DataWindow::insertRow(long before)
+{
+    acceptText();
+    const qint64 count = store()->rowCount();
+    if (before < 0 || before > count)
+        return -1;
+    return long(store()->insertRow(before == 0 ? count : before - 1)) + 1;
+}
+
+int DataWindow::deleteRow(long row)
+{
+    acceptText();
+    if (row == 0)
+        row = getRow();
+    return validRow(row) && store()->deleteRow(row - 1) ? 1 : -1;
+}
+
+void DataWindow::clearRows()
+{
+    abandonRetrieval();
+    store()->clear();
+}
+
+void DataWindow::scrollToRow(long row)
+{
+    store()->flushPending();
+    if (!validRow(row))
+        return;
+    const QModelIndex index = store()->index(int(row - 1), qMax(0, currentIndex().column()));
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+}
+
+long DataWindow::getRow() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? long(index.row()) + 1 : 0;
+}
+
+long DataWindow::modifiedCount() const { return long(store()->modifiedCount()); }
+
+long DataWindow::deletedCount() const { return long(store()->deletedCount()); }
+
+bool DataWindow::isSelected(long row) const
+{
+    return row >= 1 && row <= model()->rowCount() && selectionModel()->isRowSelected(int(row - 1), {});
+}
+
+void DataWindow::selectRow(long row, bool select)
+{
+    store()->flushPending();
+    QItemSelectionModel* selection = selectionModel();
+    if (row == 0) {
+        if (!select)
+            selection->clearSelection();
+        else if (store()->rowCount() > 0)
+            selection->select(QItemSelection(store()->index(0, 0), store()->index(int(rowCount() - 1), 0)),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return;
+    }
+    if (!validRow(row))
+        return;
+    const auto command = select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
+    selection->select(store()->index(int(row - 1), 0), command | QItemSelectionModel::Rows);
+}
+
+long DataWindow::getSelectedRow(long after) const
+{
+    long first = 0;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        const long row = long(index.row()) + 1;
+        if (row > after && (first == 0 || row < first))
+            first = row;
+    }
+    return first;
+}
+
+void DataWindow::acceptText()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+int DataWindow::update()
+{
+    acceptText();
+    if (!m_connection || m_run)
+        return -1;
+    ChangeWriter writer(*store(), *m_connection);
+    if (const db::Error e = writer.apply(); !e.ok()) {
+        showDbError(e.message, e.statement);
+        return -1;
+    }
+    return 1;
+}
+
+void DataWindow::resetUpdate() { store()->acceptChanges(); }
+
+void DataWindow::shareData(DataWindow* other)
+{
+    if (!other || other == this)
+        return;
+    other->shareDataOff();
+    other->useStore(m_ownStore);
+    m_sharers.append(other);
+}
+
+void DataWindow::shareDataOff()
+{
+    if (m_store != m_ownStore)
+        useStore(m_ownStore);
+}
+
+QString DataWindow::setSort(const QString& criteria) { return store()->setSortCriteria(criteria); }
+
+void DataWindow::sort() { store()->sort(); }
+
+bool DataWindow::print(print::Job& job)
+{
+    acceptText();
+    return printRows(*store(), job, m_printTopMargin);
+}
+
+bool DataWindow::saveAs()
+{
+    acceptText();
+    return saveAsWithDialog(*store(), this);
+}
+
+bool DataWindow::saveAs(const QString& path, const QString& format, QString& error)
+{
+    acceptText();
+    const QString wanted = format.toLower() == QLatin1String("tab") ? QStringLiteral("txt") : format.toLower();
+    std::optional<FileFormat> chosen;
+    if (wanted.isEmpty())
+        chosen = formatFromSuffix(path);
+    for (FileFormat f : {FileFormat::Csv, FileFormat::Tab, FileFormat::Html, FileFormat::Xml, FileFormat::Json,
+                         FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf})
+        if (!wanted.isEmpty() && defaultSuffix(f) == wanted)
+            chosen = f;
+    if (!chosen.has_value()) {
+        error = tr("Unknown file format \"%1\".").arg(format.isEmpty() ? path : format);
+        return false;
+    }
+    return grid::saveAs(*store(), chosen.value(), path, error);
+}
+
+const RowSource& DataWindow::rows() const { return *store(); }
+
+RowStore* DataWindow::rowStore() const { return store(); }
+
+void DataWindow::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const QPointer<DataWindow> self(this);
+    QTableView::mousePressEvent(event);
+    if (!self || event->button() != Qt::LeftButton)
+        return;
+    m_pressRow = index.isValid() ? long(index.row()) + 1 : 0;
+    emit gridClicked(m_pressRow, index.isValid() ? QStringLiteral("column") : QStringLiteral("datawindow"));
+}
+
+void DataWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    QTableView::mouseMoveEvent(event);
+    if (!m_mouseSelection || !(event->buttons() & Qt::LeftButton) || m_pressRow <= 0
+        || state() == QAbstractItemView::EditingState)
+        return;
+    const int row = rowAt(int(event->position().y()));
+    if (row < 0 || long(row) + 1 == m_pressRow)
+        return;
+    const int from = int(qMin<long>(m_pressRow - 1, row)), to = int(qMax<long>(m_pressRow - 1, row));
+    selectionModel()->select(QItemSelection(store()->index(from, 0), store()->index(to, 0)),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DataWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Space stands for a click on the current row, so the grid's row choice works from the keyboard.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier
+        && state() != QAbstractItemView::EditingState && currentIndex().isValid()) {
+        emit gridClicked(getRow(), QStringLiteral("column"));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+}  // namespace grid

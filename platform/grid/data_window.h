@@ -1,0 +1,155 @@
+#pragma once
+// The grid control of the windows (the dw_ controls): a table view over its own RowStore, created
+// from a description, bound to a connection, retrieved with notifications, edited, and written back.
+// Rows and columns are numbered from 1 at this interface, as the windows use them; row 0 means
+// "none" (or "the current row" for deleteRow).
+//
+// Ownership: the control owns its RowStore (a child QObject); the connection is the caller's and
+// must outlive any retrieve() or update() call on it. Database errors during retrieve() and update()
+// are shown by the facility itself (grid::showDbError; tests replace the box with setDbErrorHook).
+#include "platform/grid/description.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+namespace db {
+class Connection;
+}
+namespace print {
+class Job;
+}
+
+namespace grid {
+
+class RowSource;
+class RowStore;
+struct RetrievalRun;
+
+class DataWindow : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataWindow(QWidget* parent = nullptr);
+    ~DataWindow() override;
+
+    // Creating. Both return an error text, empty on success; on failure the control keeps what it
+    // showed. Success shows the described columns with no rows, and ends any sharing.
+    QString create(const QString& description);
+    // A stored definition: a description file, usually a Qt resource (":/tables/d_rows.vdw").
+    QString createFromStored(const QString& path);
+    QString describe() const;  // the full description text
+    const Description& description() const;
+
+    // The query in its stored form (every double quote as ~"), and its replacement for the next
+    // retrieve() (~" read back as a double quote).
+    QString storedQuery() const;
+    void setStoredQuery(const QString& text);
+
+    // Binding. nullptr unbinds: retrieve() and update() then answer -1 and show nothing.
+    void setTransObject(db::Connection* connection);
+    db::Connection* transObject() const { return m_connection; }
+
+    // Retrieval notifications. The row handler gets the number of the row just fetched (from 1) and
+    // answers 1 to stop after it, 0 to go on. Handlers may delete the control or call retrieve().
+    void setRetrieveStartHandler(std::function<void()> handler) { m_onStart = std::move(handler); }
+    void setRetrieveRowHandler(std::function<int(long row)> handler) { m_onRow = std::move(handler); }
+    void setRetrieveEndHandler(std::function<void(long rows)> handler) { m_onEnd = std::move(handler); }
+
+    // Drops the rows and fetches the query's rows one by one, processing user input about every
+    // 30 ms, the rows appearing in batches. Returns the rows fetched, or -1 after a database error
+    // (shown in the facility's box), when unbound, or when the control was deleted meanwhile.
+    // Called again while running, it stops the running retrieval first; the first call then returns
+    // the rows the control holds when it resumes.
+    long retrieve();
+    bool isRetrieving() const { return bool(m_run); }
+    // Ends a running retrieval after the row being fetched (the same as the row handler answering 1).
+    void stopRetrieve();
+
+    // Rows.
+    long rowCount() const;
+    QVariant getItem(long row, const QString& column) const;  // null QVariant for NULL or no such cell
+    QVariant getItem(long row, int column) const;
+    // Sets a cell as the user would (the change is applied by update()); false when the value does
+    // not fit the column or there is no such cell.
+    bool setItem(long row, const QString& column, const QVariant& value);
+    bool setItem(long row, int column, const QVariant& value);
+    long insertRow(long before);  // 0 appends; returns the new row's number, -1 on failure
+    int deleteRow(long row);      // 0 deletes the current row; 1 on success, -1 when no such row
+    void clearRows();             // drops every row and pending change, keeps the columns
+    void scrollToRow(long row);   // makes the row current and visible
+    long getRow() const;          // the current row, 0 when none
+    long modifiedCount() const;   // new and changed rows not yet accepted
+    long deletedCount() const;
+
+    // Highlights (each control keeps its own, also when sharing rows).
+    bool isSelected(long row) const;
+    void selectRow(long row, bool select);  // row 0 applies to every row
+    long getSelectedRow(long after) const;  // first highlighted row after the given one, 0 when none
+
+    // Takes the text of an open cell editor into the grid, as Enter would. update() does it itself.
+    void acceptText();
+
+    // Applying changes: 1 on success, -1 after the facility's error box. Nothing is committed or
+    // rolled back here and every edit stays in the grid; after the window commits, resetUpdate()
+    // makes the applied changes the retrieved state.
+    int update();
+    void resetUpdate();
+
+    // Sharing: other shows this control's rows (each keeps its own highlights and current row)
+    // until either is created anew or this control goes away.
+    void shareData(DataWindow* other);
+    void shareDataOff();
+
+    // "name A, #2 D": the criteria for sort(); returns an error text, empty when accepted.
+    QString setSort(const QString& criteria);
+    void sort();
+
+    // Whether dragging with the mouse highlights rows (on by default). Clicks never do: the
+    // windows decide highlights in their clicked handlers.
+    void setMouseSelection(bool on) { m_mouseSelection = on; }
+    bool mouseSelection() const { return m_mouseSelection; }
+
+    // Printing and saving. The margin is in layout units (1/1000 inch) above the printed grid.
+    void setPrintTopMargin(int units) { m_printTopMargin = units; }
+    int printTopMargin() const { return m_printTopMargin; }
+    bool print(print::Job& job);
+    bool saveAs();  // the facility's file dialog; false when cancelled or failed (error shown)
+    // format: "csv", "txt", "html", "xml", "json", "sql", "xlsx" or "pdf" (empty: from the suffix).
+    bool saveAs(const QString& path, const QString& format, QString& error);
+
+    const RowSource& rows() const;
+    RowStore* rowStore() const;
+
+signals:
+    // The user clicked (or pressed Space on) the grid: row from 1, 0 when none; kind "column" for a
+    // cell, "text" for a heading, "datawindow" for the empty area. (Named apart from the view's own
+    // clicked(QModelIndex), so connecting needs no overload cast.)
+    void gridClicked(long row, const QString& objectKind);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    RowStore* store() const;  // the rows shown, never null
+    void useStore(RowStore* store);
+    void applyColumnWidths();
+    void abandonRetrieval();
+    bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
+
+    RowStore* m_ownStore = nullptr;  // child of this control
+    QPointer<RowStore> m_store;      // the rows shown: own, or another control's when sharing
+    QList<QPointer<DataWindow>> m_sharers;  // controls showing this control's rows
+    db::Connection* m_connection = nullptr;
+    std::function<void()> m_onStart;
+    std::function<int(long)> m_onRow;
+    std::function<void(long)> m_onEnd;
+    std::shared_ptr<RetrievalRun> m_run;  // set while a retrieval runs; shared with its stack frame
+    bool m_mouseSelection = true;
+    long m_pressRow = 0;
+    int m_printTopMargin = 0;
+};
+
+}  // namespace grid

@@ -1,0 +1,32 @@
+#pragma once
+// State of one running retrieval, shared between the control and the retrieve() call on the stack,
+// so that deleting the control or starting another retrieval from inside a notification never
+// frees what the running call still uses.
+#include "platform/db/cursor.h"
+
+#include <memory>
+
+namespace grid {
+
+struct RetrievalRun {
+    std::unique_ptr<db::Cursor> cursor;
+    bool stop = false;       // end after the row being fetched
+    bool abandoned = false;  // the control went away, was created anew, or a newer retrieval took over
+    bool inNext = false;     // cursor->next() is on the stack: the cursor may only be stopped, not freed
+
+    // Stops the cursor; frees it unless a next() call still runs in it.
+    void abandon()
+    {
+        abandoned = true;
+        if (!cursor)
+            return;
+        cursor->stop();
+        if (!inNext)
+            cursor.reset();
+    }
+};
+
+// Rows are handed to the view and user input is processed at this interval, not after every row.
+constexpr int kRetrieveEventIntervalMs = 30;
+
+}  // namespace grid

@@ -1,0 +1,125 @@
+#include "platform/grid/description.h"
+
+#include "platform/grid/tilde_text.h"
+
+#include <array>
+#include <utility>
+
+namespace grid {
+namespace {
+
+constexpr std::array<std::pair<db::ColumnType, const char*>, 9> kTypeNames{{
+    {db::ColumnType::Integer, "integer"},
+    {db::ColumnType::Real, "real"},
+    {db::ColumnType::Numeric, "numeric"},
+    {db::ColumnType::Text, "text"},
+    {db::ColumnType::Date, "date"},
+    {db::ColumnType::DateTime, "datetime"},
+    {db::ColumnType::Boolean, "boolean"},
+    {db::ColumnType::Blob, "blob"},
+    {db::ColumnType::Any, "any"},
+}};
+
+QString quoted(const QString& text) { return u'"' + escapeTilde(text) + u'"'; }
+
+}  // namespace
+
+QString Description::typeName(db::ColumnType type)
+{
+    for (const auto& [t, name] : kTypeNames)
+        if (t == type)
+            return QString::fromLatin1(name);
+    return QStringLiteral("any");
+}
+
+bool Description::typeFromName(const QString& name, db::ColumnType& type)
+{
+    for (const auto& [t, n] : kTypeNames) {
+        if (name == QLatin1String(n)) {
+            type = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString Description::validName(const QString& name, int position)
+{
+    QString out = name;
+    for (QChar& c : out)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u'_';
+    out.replace(QLatin1String(" band="), QLatin1String("_band="));
+    if (out.trimmed().isEmpty())
+        out = QStringLiteral("compute_%1").arg(position, 4, 10, QLatin1Char('0'));
+    return out;
+}
+
+QString Description::headingFor(const QString& name)
+{
+    QString out = name.toLower();
+    out.replace(u'_', u' ');
+    bool wordStart = true;
+    for (QChar& c : out) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        wordStart = c.isSpace();
+    }
+    return out;
+}
+
+int Description::columnIndex(const QString& name) const
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name == name)
+            return int(i);
+    return -1;
+}
+
+bool Description::isUpdatable() const
+{
+    if (updateTable.isEmpty() || keyColumns.isEmpty())
+        return false;
+    for (const QString& key : keyColumns) {
+        bool found = false;
+        for (const ColumnDef& c : columns)
+            found = found || (c.key && c.dbName.section(u'.', -1) == key);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+QString Description::toText() const
+{
+    QString out = QStringLiteral("release %1;\n").arg(kRelease);
+    out += QStringLiteral("style(type=%1)\n").arg(style);
+    if (!updateTable.isEmpty() || !keyColumns.isEmpty())
+        out += QStringLiteral("table(update=%1 key=%2)\n").arg(quoted(updateTable), quoted(keyColumns.join(u',')));
+    if (!query.isEmpty())
+        out += QStringLiteral("query(sql=%1)\n").arg(quoted(query));
+    for (const ColumnDef& c : columns) {
+        out += QStringLiteral("column(name=") + c.name + QStringLiteral(" band=detail type=") + typeName(c.type);
+        out += QStringLiteral(" heading=") + quoted(c.heading);
+        if (!c.dbName.isEmpty())
+            out += QStringLiteral(" dbname=") + quoted(c.dbName);
+        if (!c.dbType.isEmpty())
+            out += QStringLiteral(" dbtype=") + quoted(c.dbType);
+        if (c.key)
+            out += QStringLiteral(" key=yes");
+        if (c.update)
+            out += QStringLiteral(" update=yes");
+        if (!c.nullable)
+            out += QStringLiteral(" nullable=no");
+        if (c.bold)
+            out += QStringLiteral(" bold=yes");
+        if (!c.editable)
+            out += QStringLiteral(" edit=no");
+        if (c.width > 0)
+            out += QStringLiteral(" width=%1").arg(c.width);
+        out += QStringLiteral(")\n");
+    }
+    return out;
+}
+
+}  // namespace grid

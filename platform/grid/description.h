@@ -1,0 +1,62 @@
+#pragma once
+// The parsed form of a grid description, and its text. The text holds one element per line:
+//   release 1;
+//   style(type=grid)
+//   table(update="emp" key="emp_id")
+//   query(sql="select * from emp")
+//   column(name=emp_id band=detail type=integer heading="Emp Id" dbname="emp.emp_id" key=yes update=yes)
+// Every column element starts with "column(name=" + the name + " band=detail"; other components find
+// the column names by those two markers, so names never hold a line break or " band=".
+#include "platform/db/db_types.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace grid {
+
+struct ColumnDef {
+    QString name;
+    db::ColumnType type = db::ColumnType::Text;
+    QString heading;
+    QString dbName;    // "table.column" in the database, empty for expressions
+    QString dbType;    // the database's own type name
+    bool key = false;  // part of the update table's primary key
+    bool update = false;  // written back by apply changes
+    bool nullable = true;
+    bool bold = false;
+    bool editable = true;  // false keeps the user from editing the column's cells
+    int width = 0;     // in characters; 0 lets the grid choose
+
+    bool operator==(const ColumnDef&) const = default;
+};
+
+class Description {
+public:
+    static constexpr int kRelease = 1;
+
+    QString style = QStringLiteral("grid");
+    QString updateTable;     // empty when the rows cannot be written back
+    QStringList keyColumns;  // names of the key columns in the update table
+    QString query;
+    std::vector<ColumnDef> columns;
+
+    bool operator==(const Description&) const = default;
+
+    // Parses text into out. Returns an empty string on success, else an error text naming the line;
+    // out is then left unchanged. Never throws, whatever the input.
+    static QString parse(const QString& text, Description& out);
+    QString toText() const;
+
+    int columnIndex(const QString& name) const;  // -1 when there is no such column
+    bool isUpdatable() const;  // an update table, its key, and every key column present
+
+    // A column name that the description can hold: no line breaks or tabs, no " band=", not empty.
+    static QString validName(const QString& name, int position);
+    static QString typeName(db::ColumnType type);
+    static bool typeFromName(const QString& name, db::ColumnType& type);
+    // "emp_id" -> "Emp Id": the heading the grid gives a column when generating.
+    static QString headingFor(const QString& name);
+};
+
+}  // namespace grid

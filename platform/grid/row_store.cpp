@@ -1,0 +1,308 @@
+#include "platform/grid/row_store.h"
+
+#include <QColor>
+
+#include <algorithm>
+
+namespace grid {
+
+using db::ColumnType;
+
+namespace {
+
+bool isNumber(ColumnType t) { return t == ColumnType::Integer || t == ColumnType::Real || t == ColumnType::Numeric; }
+
+}  // namespace
+
+RowStore::RowStore(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_boldFont.setBold(true);
+}
+
+RowStore::~RowStore() = default;
+
+void RowStore::setDescription(const Description& description)
+{
+    beginResetModel();
+    m_description = description;
+    m_columns.clear();
+    m_columns.reserve(description.columns.size());
+    for (const ColumnDef& c : description.columns)
+        m_columns.emplace_back(c.type);
+    m_order.clear();
+    m_states.clear();
+    m_deleted.clear();
+    m_changed.clear();
+    m_sortKeys.clear();
+    m_announced = 0;
+    endResetModel();
+}
+
+void RowStore::clear()
+{
+    beginResetModel();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i] = ColumnData(m_description.columns[i].type);
+    m_order.clear();
+    m_states.clear();
+    m_deleted.clear();
+    m_changed.clear();
+    m_announced = 0;
+    endResetModel();
+}
+
+int RowStore::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_announced); }
+
+int RowStore::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount(); }
+
+QVariant RowStore::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_announced || !validColumn(index.column()))
+        return {};
+    const ColumnData& column = m_columns[size_t(index.column())];
+    const quint32 stored = storedRow(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return column.isNull(stored) ? QVariant() : QVariant(column.text(stored));
+    case Qt::EditRole: return column.text(stored);
+    case IsNullRole: return column.isNull(stored);
+    case Qt::AccessibleTextRole: return column.isNull(stored) ? tr("null") : column.text(stored);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter | (isNumber(column.type()) ? Qt::AlignRight : Qt::AlignLeft));
+    case Qt::FontRole:
+        return m_description.columns[size_t(index.column())].bold ? QVariant(m_boldFont) : QVariant();
+    default: return {};
+    }
+}
+
+QVariant RowStore::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    return validColumn(section) ? QVariant(m_description.columns[size_t(section)].heading) : QVariant();
+}
+
+Qt::ItemFlags RowStore::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || !validColumn(index.column()))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const ColumnDef& c = m_description.columns[size_t(index.column())];
+    // Columns outside the update table of an updatable result could never be saved.
+    const bool savable = m_description.updateTable.isEmpty() || c.update;
+    if (c.editable && savable && c.type != ColumnType::Blob)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RowStore::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    return setValue(index.row(), index.column(), value);
+}
+
+int RowStore::columnCount() const { return int(m_columns.size()); }
+
+QString RowStore::columnName(int column) const
+{
+    return validColumn(column) ? m_description.columns[size_t(column)].name : QString();
+}
+
+QString RowStore::columnHeading(int column) const
+{
+    return validColumn(column) ? m_description.columns[size_t(column)].heading : QString();
+}
+
+db::ColumnType RowStore::columnType(int column) const
+{
+    return validColumn(column) ? m_description.columns[size_t(column)].type : ColumnType::Any;
+}
+
+QString RowStore::tableName() const { return m_description.updateTable; }
+
+qint64 RowStore::rowCount() const { return qint64(m_order.size()); }
+
+bool RowStore::isNull(qint64 row, int column) const
+{
+    return !validRow(row) || !validColumn(column) || m_columns[size_t(column)].isNull(storedRow(row));
+}
+
+QString RowStore::text(qint64 row, int column) const
+{
+    return validRow(row) && validColumn(column) ? m_columns[size_t(column)].text(storedRow(row)) : QString();
+}
+
+void RowStore::appendUtf8(qint64 row, int column, std::string& out) const
+{
+    if (validRow(row) && validColumn(column))
+        m_columns[size_t(column)].appendUtf8(storedRow(row), out);
+}
+
+QVariant RowStore::value(qint64 row, int column) const
+{
+    return validRow(row) && validColumn(column) ? m_columns[size_t(column)].value(storedRow(row)) : QVariant();
+}
+
+bool RowStore::appendRetrieved(const db::Cursor& cursor)
+{
+    const quint32 stored = quint32(m_states.size());
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (!m_columns[i].appendFromCursor(cursor, int(i))) {
+            // Keep every column the same length; the stored row stays unreachable, in no list.
+            for (size_t j = 0; j < m_columns.size(); ++j)
+                if (m_columns[j].size() == stored)
+                    m_columns[j].appendNull();
+            m_states.push_back(quint8(RowState::Retrieved));
+            return false;
+        }
+    }
+    m_states.push_back(quint8(RowState::Retrieved));
+    m_order.push_back(stored);
+    return true;
+}
+
+void RowStore::flushPending()
+{
+    const qint64 total = qint64(m_order.size());
+    if (total <= m_announced)
+        return;
+    beginInsertRows({}, int(m_announced), int(total - 1));
+    m_announced = total;
+    endInsertRows();
+}
+
+void RowStore::squeeze()
+{
+    for (ColumnData& c : m_columns)
+        c.shrinkToFit();
+    m_order.shrink_to_fit();
+    m_states.shrink_to_fit();
+}
+
+qint64 RowStore::insertRow(qint64 before)
+{
+    flushPending();
+    const qint64 count = rowCount();
+    const qint64 position = (before < 0 || before >= count) ? count : before;
+    const quint32 stored = quint32(m_states.size());
+    beginInsertRows({}, int(position), int(position));
+    for (ColumnData& c : m_columns)
+        c.appendNull();
+    m_states.push_back(quint8(RowState::New));
+    m_order.insert(m_order.begin() + position, stored);
+    m_announced = qint64(m_order.size());
+    endInsertRows();
+    return position;
+}
+
+bool RowStore::deleteRow(qint64 row)
+{
+    flushPending();
+    if (!validRow(row))
+        return false;
+    const quint32 stored = storedRow(row);
+    beginRemoveRows({}, int(row), int(row));
+    m_order.erase(m_order.begin() + row);
+    m_announced = qint64(m_order.size());
+    if (RowState(m_states[stored]) == RowState::New) {
+        // A row the database never saw leaves no trace.
+        for (int c = 0; c < columnCount(); ++c)
+            m_changed.remove({stored, c});
+    } else {
+        m_deleted.push_back(stored);
+    }
+    endRemoveRows();
+    return true;
+}
+
+bool RowStore::setValue(qint64 row, int column, const QVariant& value)
+{
+    flushPending();
+    if (!validRow(row) || !validColumn(column))
+        return false;
+    const quint32 stored = storedRow(row);
+    ColumnData& data = m_columns[size_t(column)];
+    const QVariant before = data.bindValue(stored);
+    if (!data.setValue(stored, value))
+        return false;
+    const QPair<quint32, int> cell{stored, column};
+    if (!m_changed.contains(cell))
+        m_changed.insert(cell, before);
+    if (RowState(m_states[stored]) == RowState::Retrieved)
+        m_states[stored] = quint8(RowState::Modified);
+    const QModelIndex index = this->index(int(row), column);
+    emit dataChanged(index, index);
+    return true;
+}
+
+bool RowStore::isCellChanged(qint64 row, int column) const
+{
+    return validRow(row) && m_changed.contains({storedRow(row), column});
+}
+
+QVariant RowStore::originalValue(qint64 row, int column) const
+{
+    return validRow(row) && validColumn(column) ? storedOriginal(storedRow(row), column) : QVariant();
+}
+
+QVariant RowStore::storedOriginal(quint32 stored, int column) const
+{
+    const auto it = m_changed.constFind({stored, column});
+    return it != m_changed.constEnd() ? it.value() : m_columns[size_t(column)].bindValue(stored);
+}
+
+qint64 RowStore::modifiedCount() const
+{
+    return std::count_if(m_order.begin(), m_order.end(),
+                         [&](quint32 s) { return RowState(m_states[s]) != RowState::Retrieved; });
+}
+
+void RowStore::acceptChanges()
+{
+    for (quint8& s : m_states)
+        s = quint8(RowState::Retrieved);
+    m_deleted.clear();
+    m_changed.clear();
+}
+
+std::vector<quint32> RowStore::storedRows(RowState state) const
+{
+    std::vector<quint32> rows;
+    for (quint32 s : m_order)
+        if (RowState(m_states[s]) == state)
+            rows.push_back(s);
+    return rows;
+}
+
+qint64 RowStore::positionOf(quint32 stored) const
+{
+    const auto it = std::find(m_order.begin(), m_order.end(), stored);
+    return it == m_order.end() ? -1 : qint64(it - m_order.begin());
+}
+
+void RowStore::setGeneratedValue(quint32 stored, int column, const QVariant& value)
+{
+    if (!validColumn(column) || stored >= m_states.size())
+        return;
+    m_columns[size_t(column)].setValue(stored, value);
+    const qint64 row = positionOf(stored);
+    if (row >= 0 && row < m_announced) {
+        const QModelIndex index = this->index(int(row), column);
+        emit dataChanged(index, index);
+    }
+}
+
+qint64 RowStore::memoryBytes() const
+{
+    qint64 bytes = qint64(sizeof(*this));
+    for (const ColumnData& c : m_columns)
+        bytes += c.memoryBytes();
+    bytes += qint64(m_order.capacity() * sizeof(quint32) + m_states.capacity() + m_deleted.capacity() * sizeof(quint32));
+    // A hash node holds the key, the QVariant and bookkeeping; a rough figure is enough here.
+    bytes += qint64(m_changed.size()) * qint64(sizeof(QPair<quint32, int>) + sizeof(QVariant) + 16);
+    return bytes;
+}
+
+}  // namespace grid

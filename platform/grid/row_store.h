@@ -1,0 +1,123 @@
+#pragma once
+// The rows of a grid: a table model for the view and a RowSource for the writers. Values live in
+// compact typed columns (ColumnData); rows are addressed through a display order, so sorting,
+// inserting and deleting move 4-byte row numbers, never values. Each stored row has a state; deleted
+// rows are kept aside for apply, and the original value of every changed cell is kept until the
+// changes are accepted.
+//
+// Rows at the model's interface (the QAbstractItemModel and RowSource functions, and the functions
+// below taking "row") are display positions from 0. "Stored rows" (quint32) are storage indexes,
+// stable for the life of the rows, used by the apply step.
+//
+// During a retrieval rows are appended as pending and reach the view in batches (flushPending);
+// RowSource::rowCount and the row functions below already see pending rows, the model does not.
+#include "platform/grid/column_data.h"
+#include "platform/grid/description.h"
+#include "platform/grid/row_source.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QHash>
+#include <QPair>
+#include <vector>
+
+namespace db {
+class Cursor;
+}
+
+namespace grid {
+
+class RowStore : public QAbstractTableModel, public RowSource {
+    Q_OBJECT
+public:
+    enum class RowState : quint8 { Retrieved, New, Modified };
+    enum Role { IsNullRole = Qt::UserRole + 1 };
+
+    explicit RowStore(QObject* parent = nullptr);
+    ~RowStore() override;
+
+    // Replaces the columns and drops every row, pending change and sort.
+    void setDescription(const Description& description);
+    const Description& description() const { return m_description; }
+    void setQuery(const QString& sql) { m_description.query = sql; }
+
+    // QAbstractItemModel. The parent arguments have no default here, so rowCount() and columnCount()
+    // without arguments call the RowSource functions.
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // RowSource
+    int columnCount() const override;
+    QString columnName(int column) const override;
+    QString columnHeading(int column) const override;
+    db::ColumnType columnType(int column) const override;
+    QString tableName() const override;
+    qint64 rowCount() const override;
+    bool isNull(qint64 row, int column) const override;
+    QString text(qint64 row, int column) const override;
+    void appendUtf8(qint64 row, int column, std::string& out) const override;
+    QVariant value(qint64 row, int column) const override;
+
+    // Retrieval: appends the cursor's current row as retrieved and pending. False when the row
+    // cannot be stored (a column's text arena is full); nothing is appended then.
+    bool appendRetrieved(const db::Cursor& cursor);
+    // Announces pending rows to the views. Every other change announces them first itself.
+    void flushPending();
+    // Returns capacity not used after a retrieval.
+    void squeeze();
+
+    // Editing (display positions from 0).
+    qint64 insertRow(qint64 before);  // before outside 0..rowCount-1 appends; returns the position
+    bool deleteRow(qint64 row);
+    void clear();
+    // Stores a value and keeps the cell's original value; a null QVariant stores NULL, a text is
+    // read as the column's type. False when the value does not fit the column.
+    bool setValue(qint64 row, int column, const QVariant& value);
+    RowState rowState(qint64 row) const { return RowState(m_states[m_order[size_t(row)]]); }
+    bool isCellChanged(qint64 row, int column) const;
+    QVariant originalValue(qint64 row, int column) const;  // the current value when unchanged
+    qint64 deletedCount() const { return qint64(m_deleted.size()); }
+    qint64 modifiedCount() const;
+    bool hasChanges() const { return !m_deleted.empty() || !m_changed.isEmpty(); }
+    // After a successful apply and commit: every row counts as retrieved, deleted rows are gone.
+    void acceptChanges();
+
+    // Sorting: "name [A|D], #2 [A|D], ..." (column names or 1-based numbers). Returns an error text
+    // and keeps the previous criteria when the text names no such column.
+    QString setSortCriteria(const QString& criteria);
+    void sort();
+
+    // Stored rows for the apply step.
+    std::vector<quint32> storedRows(RowState state) const;  // in display order
+    const std::vector<quint32>& deletedStoredRows() const { return m_deleted; }
+    RowState storedState(quint32 stored) const { return RowState(m_states[stored]); }
+    QVariant storedValue(quint32 stored, int column) const { return m_columns[size_t(column)].bindValue(stored); }
+    bool storedCellChanged(quint32 stored, int column) const { return m_changed.contains({stored, column}); }
+    QVariant storedOriginal(quint32 stored, int column) const;  // in the form storedValue gives
+    // Writes a value the database generated (a new row's key) without counting it as a change.
+    void setGeneratedValue(quint32 stored, int column, const QVariant& value);
+
+    qint64 memoryBytes() const;
+
+private:
+    quint32 storedRow(qint64 row) const { return m_order[size_t(row)]; }
+    qint64 positionOf(quint32 stored) const;
+    bool validRow(qint64 row) const { return row >= 0 && row < qint64(m_order.size()); }
+    bool validColumn(int column) const { return column >= 0 && column < int(m_columns.size()); }
+
+    Description m_description;
+    std::vector<ColumnData> m_columns;
+    std::vector<quint32> m_order;   // display position -> stored row
+    std::vector<quint8> m_states;   // stored row -> RowState
+    std::vector<quint32> m_deleted; // stored rows deleted since the last accept
+    QHash<QPair<quint32, int>, QVariant> m_changed;  // changed cell -> original value
+    qint64 m_announced = 0;         // rows the views know of
+    std::vector<QPair<int, bool>> m_sortKeys;  // column, ascending
+    QFont m_boldFont;
+};
+
+}  // namespace grid

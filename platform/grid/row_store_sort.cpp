@@ -1,0 +1,70 @@
+#include "platform/grid/row_store.h"
+
+#include <algorithm>
+
+namespace grid {
+
+QString RowStore::setSortCriteria(const QString& criteria)
+{
+    std::vector<QPair<int, bool>> keys;
+    for (const QString& item : criteria.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList parts = item.simplified().split(u' ');
+        if (parts.isEmpty() || parts.first().isEmpty() || parts.size() > 2)
+            return tr("Bad sort criterion \"%1\".").arg(item.trimmed());
+        const QString& name = parts.first();
+        int column = -1;
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            column = name.mid(1).toInt(&ok) - 1;
+            if (!ok)
+                column = -1;
+        } else {
+            column = m_description.columnIndex(name);
+            if (column < 0)
+                for (int i = 0; i < columnCount() && column < 0; ++i)
+                    if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+                        column = i;
+        }
+        if (!validColumn(column))
+            return tr("No column \"%1\" to sort on.").arg(name);
+        const QString direction = parts.size() > 1 ? parts[1].toUpper() : QStringLiteral("A");
+        if (direction != QLatin1String("A") && direction != QLatin1String("D") && direction != QLatin1String("ASC")
+            && direction != QLatin1String("DESC"))
+            return tr("Bad sort direction \"%1\".").arg(parts[1]);
+        keys.push_back({column, direction.startsWith(u'A')});
+    }
+    m_sortKeys = std::move(keys);
+    return {};
+}
+
+void RowStore::sort()
+{
+    flushPending();
+    if (m_sortKeys.empty() || m_order.size() < 2)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<quint32> before = m_order;
+    std::stable_sort(m_order.begin(), m_order.end(), [this](quint32 a, quint32 b) {
+        for (const auto& [column, ascending] : m_sortKeys) {
+            const int c = m_columns[size_t(column)].compare(a, b);
+            if (c != 0)
+                return ascending ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    // Stored row -> new position, so selections and the current cell follow their rows.
+    std::vector<qint64> newPosition(m_states.size(), -1);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        newPosition[m_order[i]] = qint64(i);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const qint64 row = index.row() < qint64(before.size()) ? newPosition[before[size_t(index.row())]] : -1;
+        to.append(row < 0 ? QModelIndex() : this->index(int(row), index.column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+}  // namespace grid

@@ -1,0 +1,65 @@
+#include "platform/grid/tilde_text.h"
+
+namespace grid {
+
+QString escapeTilde(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '~': out += QLatin1String("~~"); break;
+        case '"': out += QLatin1String("~\""); break;
+        case '\r': out += QLatin1String("~r"); break;
+        case '\n': out += QLatin1String("~n"); break;
+        case '\t': out += QLatin1String("~t"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeTilde(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'~' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text[++i];
+        switch (next.unicode()) {
+        case 'r': out += u'\r'; break;
+        case 'n': out += u'\n'; break;
+        case 't': out += u'\t'; break;
+        default: out += next;
+        }
+    }
+    return out;
+}
+
+QString escapeQuotes(const QString& sql)
+{
+    QString out = sql;
+    out.replace(u'"', QLatin1String("~\""));
+    return out;
+}
+
+QString unescapeQuotes(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'~' && i + 1 < text.size() && text[i + 1] == u'"') {
+            out += u'"';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace grid

@@ -1,0 +1,478 @@
+// Generating descriptions and retrieving rows on SQLite and PostgreSQL: the per-row stop (the
+// five-row preview), stopping mid-stream, rows reaching the view in batches, database errors shown
+// by the facility, and deleting the control or retrieving again while a retrieval runs.
+#include "grid_fixture.h"
+#include "platform/grid/cell_delegate.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/row_store.h"
+#include "platform/grid/syntax_from_sql.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+
+using gridtest::ErrorBoxes;
+using gridtest::TestDatabase;
+
+namespace {
+
+const QString kSqliteSchema = QStringLiteral(
+    "create table t100 (id integer primary key, name text);"
+    "insert into t100 with recursive n(i) as (select 1 union all select i + 1 from n where i < 100)"
+    " select i, 'row ' || i from n;"
+    "create table t3 (id integer primary key, name text);"
+    "insert into t3 values (1, 'a'), (2, 'b'), (3, 'c');"
+    "create table t0 (id integer primary key, name text);"
+    "create table typed (id integer primary key, name text, price numeric, ratio real, born date,"
+    " ok boolean, \"Quoted Col\" text);"
+    "insert into typed values (1, '', 12.5, 0.25, '2024-02-29', 1, 'q'), (2, null, null, null, null, null, null);");
+
+const QString kPostgresSchema = QStringLiteral(
+    "create table t100 (id integer primary key, name text);"
+    "insert into t100 select i, 'row ' || i from generate_series(1, 100) i;"
+    "create table t3 (id integer primary key, name text);"
+    "insert into t3 values (1, 'a'), (2, 'b'), (3, 'c');"
+    "create table t0 (id integer primary key, name text);"
+    "create table typed (id integer primary key, name text, price numeric(8,2), ratio double precision,"
+    " born date, ok boolean, \"Quoted Col\" text);"
+    "insert into typed values (1, '', 12.5, 0.25, '2024-02-29', true, 'q'), (2, null, null, null, null, null, null);");
+
+struct Fixture {
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<db::Connection> conn;
+
+    // A grid created from the statement and bound; owned by the caller (tests delete it at will).
+    grid::DataWindow* grid(const QString& statement) const
+    {
+        QString error;
+        const QString syntax = grid::syntaxFromSql(conn.get(), statement, QStringLiteral("style(type=grid)"), error);
+        if (!error.isEmpty()) {
+            qWarning("%s", qPrintable(error));
+            return nullptr;
+        }
+        auto* dw = new grid::DataWindow;
+        dw->create(syntax);
+        dw->setTransObject(conn.get());
+        return dw;
+    }
+};
+
+Fixture open(const QString& backend)
+{
+    Fixture f;
+    f.db = std::make_unique<TestDatabase>(backend);
+    if (const QString e = f.db->create(f.db->isPostgres() ? kPostgresSchema : kSqliteSchema); !e.isEmpty()) {
+        qWarning("%s", qPrintable(e));
+        return {};
+    }
+    f.conn = f.db->connect();
+    return f;
+}
+
+// A SQLite file with one big table, for retrievals long enough to process events on the way.
+struct BigTable {
+    static constexpr int kRows = 300000;
+    QTemporaryDir dir;
+    db::Connection conn;
+    bool ok = false;
+    BigTable()
+    {
+        const QString path = dir.filePath(QStringLiteral("big.db"));
+        ok = testdb::makeSqliteFile(path, QStringLiteral(
+                 "create table big (id integer primary key, name text);"
+                 "insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                 " select i, 'name ' || i from n;").arg(kRows)).isEmpty();
+        conn.setServerName(QStringLiteral("sqlite:") + path);
+        ok = ok && conn.connect() == 0;
+    }
+    grid::DataWindow* grid()
+    {
+        QString error;
+        const QString syntax = grid::syntaxFromSql(&conn, QStringLiteral("select * from big"), {}, error);
+        auto* dw = new grid::DataWindow;
+        dw->create(syntax);
+        dw->setTransObject(&conn);
+        return dw;
+    }
+};
+
+}  // namespace
+
+#define OPEN_FIXTURE(f)                                                                          \
+    QFETCH(QString, backend);                                                                    \
+    GRID_REQUIRE(backend);                                                                       \
+    Fixture f = open(backend);                                                                   \
+    QVERIFY(f.conn)
+
+class TestGridRetrieve : public QObject {
+    Q_OBJECT
+private slots:
+    void describesWithoutRunning_data() { backends(); }
+    void describesWithoutRunning();
+    void generationErrors_data() { backends(); }
+    void generationErrors();
+    void typedValuesAndNull_data() { backends(); }
+    void typedValuesAndNull();
+    void perRowStop_data();
+    void perRowStop();
+    void stopMidStreamShowsBatches_data();
+    void stopMidStreamShowsBatches();
+    void databaseErrorIsShownByTheGrid_data() { backends(); }
+    void databaseErrorIsShownByTheGrid();
+    void unboundOrDisconnected();
+    void deletingTheControlDuringRetrieval_data();
+    void deletingTheControlDuringRetrieval();
+    void retrievingAgainDuringRetrieval_data();
+    void retrievingAgainDuringRetrieval();
+    void storedQueryRewrite_data() { backends(); }
+    void storedQueryRewrite();
+
+private:
+    static void backends()
+    {
+        QTest::addColumn<QString>("backend");
+        GRID_BACKEND_ROWS("");
+    }
+};
+
+void TestGridRetrieve::describesWithoutRunning()
+{
+    OPEN_FIXTURE(f);
+    QString error;
+    const QString syntax = grid::syntaxFromSql(f.conn.get(), (QStringLiteral("select * from typed")),
+                                               QStringLiteral("style(type=grid)"), error);
+    QCOMPARE(error, QString());
+    QVERIFY(syntax.contains(QLatin1String("table(update=\"typed\" key=\"id\")")));
+    QVERIFY(syntax.contains(QLatin1String("column(name=id band=detail type=integer heading=\"Id\"")));
+    QVERIFY(syntax.contains(QLatin1String("column(name=Quoted Col band=detail type=text heading=\"Quoted Col\"")));
+    grid::Description d;
+    QCOMPARE(grid::Description::parse(syntax, d), QString());
+    QCOMPARE(d.columns.size(), size_t(7));
+    QVERIFY(d.columns[0].key && d.columns[0].update);
+    QVERIFY(!d.columns[1].key && d.columns[1].update);
+
+    // A statement that fails when run (an overflow or a division by zero on the rows) describes fine.
+    const QString failing = f.db->isPostgres() ? QStringLiteral("select 1 / (id - id) as boom from t100")
+                                               : QStringLiteral("select abs(-9223372036854775807 - id) as boom from t100");
+    grid::syntaxFromSql(f.conn.get(), (failing), QStringLiteral("style(type=grid)"), error);
+    QCOMPARE(error, QString());
+    QVERIFY(!f.conn->inTransaction());
+}
+
+void TestGridRetrieve::generationErrors()
+{
+    OPEN_FIXTURE(f);
+    QString error = QStringLiteral("stale");
+    QCOMPARE(grid::syntaxFromSql(nullptr, QStringLiteral("select 1"), {}, error), QString());
+    QCOMPARE(error, QStringLiteral("Not connected to a database."));
+    db::Connection unconnected;
+    grid::syntaxFromSql(&unconnected, QStringLiteral("select 1"), {}, error);
+    QCOMPARE(error, QStringLiteral("Not connected to a database."));
+
+    for (const QString& bad : {QStringLiteral("select * from no_such_table"), QStringLiteral("select from where"),
+                               QStringLiteral("select * from t3; select 1"), QStringLiteral("")}) {
+        db::Description ignored;
+        const QString expected = f.conn->describe((bad), ignored).message;
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(grid::syntaxFromSql(f.conn.get(), (bad), QStringLiteral("style(type=grid)"), error), QString());
+        QCOMPARE(error, expected);
+    }
+}
+
+void TestGridRetrieve::typedValuesAndNull()
+{
+    OPEN_FIXTURE(f);
+    std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select * from typed order by id")));
+    QVERIFY(dw);
+    QCOMPARE(dw->retrieve(), 2L);
+    QCOMPARE(dw->getItem(1, QStringLiteral("id")), QVariant(qint64(1)));
+    QCOMPARE(dw->getItem(1, QStringLiteral("name")), QVariant(QString(QLatin1String(""))));
+    QVERIFY(!dw->getItem(1, QStringLiteral("name")).isNull());
+    QCOMPARE(dw->getItem(1, QStringLiteral("price")).toDouble(), 12.5);
+    QCOMPARE(dw->getItem(1, QStringLiteral("ratio")), QVariant(0.25));
+    QCOMPARE(dw->getItem(1, QStringLiteral("born")), QVariant(QDate(2024, 2, 29)));
+    QCOMPARE(dw->getItem(1, QStringLiteral("ok")).toBool(), true);
+    QCOMPARE(dw->getItem(1, QStringLiteral("Quoted Col")), QVariant(QStringLiteral("q")));
+    for (int c = 2; c <= 7; ++c)
+        QVERIFY2(!dw->getItem(2, c).isValid(), qPrintable(QString::number(c)));
+
+    // On screen the empty text is empty and NULL is the grey italic marker.
+    struct Probe : grid::CellDelegate {
+        using CellDelegate::initStyleOption;
+    } probe;
+    QStyleOptionViewItem empty, null;
+    probe.initStyleOption(&empty, dw->model()->index(0, 1));
+    probe.initStyleOption(&null, dw->model()->index(1, 1));
+    QCOMPARE(empty.text, QString());
+    QVERIFY(!empty.font.italic());
+    QCOMPARE(null.text, grid::CellDelegate::nullMarker());
+    QVERIFY(null.font.italic());
+    QVERIFY(null.palette.color(QPalette::Text) != empty.palette.color(QPalette::Text));
+}
+
+void TestGridRetrieve::perRowStop_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<long>("expected");
+    for (const char* b : {"sqlite", "postgresql"}) {
+        QTest::addRow("%s: 100 rows", b) << QString::fromLatin1(b) << "t100" << 5L;
+        QTest::addRow("%s: 3 rows", b) << QString::fromLatin1(b) << "t3" << 3L;
+        QTest::addRow("%s: 0 rows", b) << QString::fromLatin1(b) << "t0" << 0L;
+    }
+}
+
+void TestGridRetrieve::perRowStop()
+{
+    QFETCH(QString, table);
+    QFETCH(long, expected);
+    OPEN_FIXTURE(f);
+    std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select * from %1 order by id").arg(table)));
+    QVERIFY(dw);
+    QStringList events;
+    dw->setRetrieveStartHandler([&] { events.append(QStringLiteral("start")); });
+    dw->setRetrieveRowHandler([&](long row) {
+        events.append(QString::number(row));
+        return row >= 5 ? 1 : 0;  // the preview: stop after the fifth row
+    });
+    dw->setRetrieveEndHandler([&](long rows) { events.append(QStringLiteral("end %1").arg(rows)); });
+    QCOMPARE(dw->retrieve(), expected);
+    QStringList wanted{QStringLiteral("start")};
+    for (long r = 1; r <= expected; ++r)
+        wanted.append(QString::number(r));
+    wanted.append(QStringLiteral("end %1").arg(expected));
+    QCOMPARE(events, wanted);
+    QCOMPARE(dw->rowCount(), expected);
+    QCOMPARE(dw->model()->rowCount(), int(expected));
+    if (expected > 0)
+        QCOMPARE(dw->getItem(expected, QStringLiteral("id")), QVariant(qint64(expected)));
+    QVERIFY(!f.conn->inTransaction());
+
+    // The stopped cursor left the connection free: the next retrieval reads everything.
+    dw->setRetrieveRowHandler({});
+    const long all = table == QLatin1String("t100") ? 100 : expected;
+    QCOMPARE(dw->retrieve(), all);
+}
+
+void TestGridRetrieve::stopMidStreamShowsBatches_data()
+{
+    QTest::addColumn<bool>("throughHandler");
+    QTest::newRow("row handler answers 1") << true;
+    QTest::newRow("stopRetrieve()") << false;
+}
+
+void TestGridRetrieve::stopMidStreamShowsBatches()
+{
+    QFETCH(bool, throughHandler);
+    BigTable big;
+    QVERIFY(big.ok);
+    std::unique_ptr<grid::DataWindow> dw(big.grid());
+    QSignalSpy batches(dw->model(), &QAbstractItemModel::rowsInserted);
+    bool stop = false;
+    int firstBatch = -1, rowsShownAtStop = -1;
+    // Runs from the event processing between rows, like a click on Stop; it waits until a second
+    // batch has reached the view.
+    std::function<void()> tick = [&] {
+        const int shown = dw->model()->rowCount();
+        if (firstBatch < 0)
+            firstBatch = shown;
+        if (shown <= firstBatch) {
+            QTimer::singleShot(0, dw.get(), tick);
+            return;
+        }
+        rowsShownAtStop = shown;
+        if (throughHandler)
+            stop = true;
+        else
+            dw->stopRetrieve();
+    };
+    dw->setRetrieveStartHandler([&] { QTimer::singleShot(0, dw.get(), tick); });
+    dw->setRetrieveRowHandler([&](long) { return stop ? 1 : 0; });
+    const long fetched = dw->retrieve();
+    QVERIFY2(fetched > 0 && fetched < BigTable::kRows, qPrintable(QString::number(fetched)));
+    QVERIFY2(firstBatch > 0 && rowsShownAtStop > firstBatch, "rows reach the view while the fetch goes on");
+    QCOMPARE(dw->rowCount(), fetched);
+    QCOMPARE(dw->model()->rowCount(), int(fetched));
+    QVERIFY(batches.size() >= 2);
+    QVERIFY(batches.size() < fetched);
+    QCOMPARE(dw->getItem(fetched, QStringLiteral("id")), QVariant(qint64(fetched)));
+}
+
+void TestGridRetrieve::databaseErrorIsShownByTheGrid()
+{
+    OPEN_FIXTURE(f);
+    ErrorBoxes boxes;
+    const QString sql = f.db->isPostgres()
+                            ? QStringLiteral("select id, 10 / (id - 50) as q from t100 order by id")
+                            : QStringLiteral("select id, abs(-9223372036854775758 - id) as q from t100 order by id");
+    std::unique_ptr<grid::DataWindow> dw(f.grid(sql));
+    QVERIFY(dw);
+    long ended = 0;
+    dw->setRetrieveEndHandler([&](long rows) { ended = rows; });
+    QCOMPARE(dw->retrieve(), -1L);
+    QCOMPARE(ended, -1L);
+    QCOMPARE(boxes.reports.size(), 1);
+    const QString text = boxes.reports.first().text.toLower();
+    QVERIFY2(text.contains(QLatin1String("overflow")) || text.contains(QLatin1String("division by zero")),
+             qPrintable(text));
+    QCOMPARE(boxes.reports.first().title, QStringLiteral("Database Error"));
+    QVERIFY(!f.conn->inTransaction());
+}
+
+void TestGridRetrieve::unboundOrDisconnected()
+{
+    Fixture f = open(QStringLiteral("sqlite"));
+    QVERIFY(f.conn);
+    ErrorBoxes boxes;
+    std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select * from t3")));
+    dw->setTransObject(nullptr);
+    QCOMPARE(dw->retrieve(), -1L);
+    QCOMPARE(dw->update(), -1);
+    QCOMPARE(boxes.reports.size(), 0);
+
+    // An empty description (no slot, no columns): retrieving does nothing and does not fail.
+    grid::DataWindow empty;
+    QCOMPARE(empty.retrieve(), -1L);
+    QCOMPARE(empty.rowCount(), 0L);
+
+    db::Connection closed;
+    dw->setTransObject(&closed);
+    QCOMPARE(dw->retrieve(), -1L);
+    QCOMPARE(boxes.reports.size(), 1);
+    QCOMPARE(boxes.reports.first().text, closed.lastError().message);
+}
+
+void TestGridRetrieve::deletingTheControlDuringRetrieval_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("row handler deletes") << "handler";
+    QTest::newRow("timer deletes") << "timer";
+    QTest::newRow("window closed") << "close";
+}
+
+void TestGridRetrieve::deletingTheControlDuringRetrieval()
+{
+    QFETCH(QString, how);
+    BigTable big;
+    QVERIFY(big.ok);
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<grid::DataWindow> dw = big.grid();
+    dw->setParent(window);
+    window->show();
+    bool ended = false;
+    dw->setRetrieveEndHandler([&](long) { ended = true; });
+    if (how == QLatin1String("handler")) {
+        dw->setRetrieveRowHandler([&](long row) {
+            if (row == 10)
+                delete window;
+            return 0;
+        });
+    } else {
+        dw->setRetrieveStartHandler([&] {
+            QTimer::singleShot(0, window, [&] {
+                if (how == QLatin1String("timer"))
+                    delete dw.data();
+                else
+                    window->close();
+            });
+        });
+    }
+    const long result = dw->retrieve();
+    QTRY_VERIFY(dw.isNull());
+    if (how != QLatin1String("close")) {
+        QCOMPARE(result, -1L);
+        QVERIFY(!ended);
+    }
+    if (how == QLatin1String("timer"))
+        delete window;
+    // The connection is free again.
+    auto cursor = big.conn.openCursor(QStringLiteral("select count(*) from big"));
+    QVERIFY(cursor);
+    QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+    QCOMPARE(cursor->intValue(0), qint64(BigTable::kRows));
+}
+
+void TestGridRetrieve::retrievingAgainDuringRetrieval_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("how");
+    for (const char* b : {"sqlite", "postgresql"}) {
+        QTest::addRow("%s: retrieve from the row handler", b) << QString::fromLatin1(b) << "retrieve";
+        QTest::addRow("%s: create from the row handler", b) << QString::fromLatin1(b) << "create";
+    }
+}
+
+void TestGridRetrieve::retrievingAgainDuringRetrieval()
+{
+    QFETCH(QString, how);
+    OPEN_FIXTURE(f);
+    std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select * from t100 order by id")));
+    QVERIFY(dw);
+    int starts = 0, ends = 0;
+    long inner = -2;
+    dw->setRetrieveStartHandler([&] { ++starts; });
+    dw->setRetrieveEndHandler([&](long) { ++ends; });
+    dw->setRetrieveRowHandler([&](long row) {
+        if (row == 10 && starts == 1) {
+            if (how == QLatin1String("retrieve"))
+                inner = dw->retrieve();
+            else
+                dw->create(QStringLiteral("column(name=x band=detail type=text)"));
+        }
+        return 0;
+    });
+    const long outer = dw->retrieve();
+    if (how == QLatin1String("retrieve")) {
+        QCOMPARE(inner, 100L);
+        QCOMPARE(outer, 100L);
+        QCOMPARE(starts, 2);
+        QCOMPARE(ends, 1);
+        QCOMPARE(dw->rowCount(), 100L);
+        for (long r = 1; r <= 100; ++r)
+            QCOMPARE(dw->getItem(r, 1), QVariant(qint64(r)));
+    } else {
+        QCOMPARE(outer, 0L);
+        QCOMPARE(dw->rowCount(), 0L);
+        QCOMPARE(dw->description().columns.size(), size_t(1));
+    }
+    QVERIFY(!f.conn->inTransaction());
+    dw->setRetrieveRowHandler({});
+    QCOMPARE(gridtest::rowsOf(*f.conn, (QStringLiteral("select count(*) from t3"))), QStringList{QStringLiteral("3")});
+}
+
+void TestGridRetrieve::storedQueryRewrite()
+{
+    OPEN_FIXTURE(f);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d_rows.vdw"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("release 1;\n"
+               "style(type=grid)\n"
+               "query(sql=\"  SELECT count(*) as ~\"tbl_rows~\"  ~r~n    FROM cms.stock\")\n"
+               "column(name=tbl_rows band=detail type=integer heading=\"\" bold=yes)\n");
+    file.close();
+    grid::DataWindow dw;
+    QCOMPARE(dw.createFromStored(path), QString());
+    QCOMPARE(dw.storedQuery(), QStringLiteral("  SELECT count(*) as ~\"tbl_rows~\"  \r\n    FROM cms.stock"));
+    QVERIFY(dw.createFromStored(dir.filePath(QStringLiteral("missing.vdw"))).contains(QLatin1String("missing.vdw")));
+
+    // The count step of the table views: quotes dropped, the table name replaced, written back.
+    QString sql = dw.storedQuery();
+    sql.remove(QStringLiteral("~\""));
+    sql.replace(QStringLiteral("cms.stock"), QStringLiteral("t100"));
+    dw.setStoredQuery(sql);
+    dw.setTransObject(f.conn.get());
+    QCOMPARE(dw.retrieve(), 1L);
+    QCOMPARE(dw.getItem(1, QStringLiteral("tbl_rows")), QVariant(qint64(100)));
+
+    // Written with ~" the quotes come back as quotes.
+    dw.setStoredQuery(QStringLiteral("select count(*) as ~\"tbl_rows~\" from t3"));
+    QVERIFY(dw.description().query.contains(QLatin1String("\"tbl_rows\"")));
+    QCOMPARE(dw.retrieve(), 1L);
+    QCOMPARE(dw.getItem(1, 1), QVariant(qint64(3)));
+}
+
+QTEST_MAIN(TestGridRetrieve)
+#include "tst_grid_retrieve.moc"
