@@ -24,6 +24,9 @@ private slots:
     void commitAndRollback();
     void failedFirstStatementLeavesNoTransaction_data();
     void failedFirstStatementLeavesNoTransaction();
+    void transactionStatementsTyped_data();
+    void transactionStatementsTyped();
+    void copyIsRefused();
     void readsLeaveNoTransaction_data();
     void readsLeaveNoTransaction();
     void disconnectWithOpenCursor_data();
@@ -178,6 +181,44 @@ void TestDbConnection::failedFirstStatementLeavesNoTransaction()
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")),
         (QStringList{"1|one", "2|two", "3|three"}));
+}
+
+void TestDbConnection::transactionStatementsTyped_data()
+{
+    commitAndRollback_data();
+}
+
+void TestDbConnection::transactionStatementsTyped()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two')"), {}).ok());
+    QVERIFY(conn.execute(QStringLiteral("COMMIT"), {}).ok());
+    QVERIFY(!conn.inTransaction());
+    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+    QVERIFY(conn.inTransaction());
+    QVERIFY(conn.execute(QStringLiteral("ROLLBACK"), {}).ok());
+    QVERIFY(!conn.inTransaction());
+
+    db::Connection other;
+    QVERIFY(test.connect(other));
+    QCOMPARE(dbtest::query(other, QStringLiteral("SELECT id FROM t ORDER BY id")), (QStringList{"1", "2"}));
+}
+
+void TestDbConnection::copyIsRefused()
+{
+    VT_REQUIRE_PG();
+    TestDatabase test;
+    QVERIFY2(test.create(QStringLiteral("postgresql"), kTable), qPrintable(test.error()));
+    db::Connection& conn = test.conn();
+    for (const char* copy : {"COPY t TO STDOUT", "COPY t FROM STDIN"}) {
+        const db::Error e = conn.execute(QString::fromLatin1(copy), {});
+        QVERIFY(!e.ok());
+        QVERIFY2(e.message.contains(QLatin1String("COPY")), qPrintable(e.message));
+        QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
+    }
+    QVERIFY(!conn.inTransaction());
 }
 
 void TestDbConnection::readsLeaveNoTransaction_data()

@@ -194,40 +194,57 @@ void TestDbCursor::endPartWay()
 void TestDbCursor::stopBeforeFirstRow_data()
 {
     dbtest::addBackendColumn();
-    QTest::addColumn<bool>("destroy");
+    QTest::addColumn<QString>("action");
     for (const char* backend : {"sqlite", "postgresql"}) {
-        QTest::addRow("%s stop", backend) << QString::fromLatin1(backend) << false;
-        QTest::addRow("%s destroy", backend) << QString::fromLatin1(backend) << true;
+        for (const char* action : {"stop", "destroy", "another statement"})
+            QTest::addRow("%s %s", backend, action) << QString::fromLatin1(backend) << QString::fromLatin1(action);
     }
 }
 
 void TestDbCursor::stopBeforeFirstRow()
 {
     QFETCH(QString, backend);
-    QFETCH(bool, destroy);
+    QFETCH(QString, action);
     VT_OPEN_DB(test, backend, QStringLiteral("CREATE TABLE t (a INTEGER);"));
     db::Connection& conn = test.conn();
     std::unique_ptr<db::Cursor> c = conn.openCursor(longStatement(backend));
     QVERIFY2(c, qPrintable(conn.lastError().message));
 
     // The timer can only fire if next() lets the event loop run while the statement works; it
-    // stands for the user's Stop button (or closing the window, which destroys the cursor).
+    // stands for the user's Stop button, for closing the window (which destroys the cursor), or
+    // for another window's statement on the same connection.
     bool fired = false;
+    QStringList meanwhile;
     QTimer::singleShot(100, [&] {
         fired = true;
-        if (destroy)
+        if (action == QLatin1String("destroy")) {
             c.reset();
-        else
+            return;
+        }
+        if (action == QLatin1String("another statement"))
+            meanwhile = dbtest::query(conn, QStringLiteral("SELECT count(*) FROM t"));
+        if (c)
             c->stop();
     });
     const QDeadlineTimer deadline(5000);
     db::Cursor* raw = c.get();
     const db::Cursor::Step step = raw->next();
     QVERIFY(fired);
-    QCOMPARE(step, db::Cursor::Step::Done);
     QVERIFY(!deadline.hasExpired());
+    if (action != QLatin1String("another statement")) {
+        QCOMPARE(step, db::Cursor::Step::Done);
+    } else if (test.isPostgres()) {
+        // PostgreSQL ends the waiting retrieval in favour of the new statement.
+        QCOMPARE(meanwhile, QStringList{"0"});
+        QCOMPARE(step, db::Cursor::Step::Failed);
+        QVERIFY(c->error().message.contains(QLatin1String("interrupted")));
+    } else {
+        // SQLite cannot run a statement inside another's step: the newcomer is refused.
+        QVERIFY2(meanwhile.value(0).contains(QLatin1String("busy")), qPrintable(meanwhile.join(',')));
+        QCOMPARE(step, db::Cursor::Step::Done);
+    }
     if (c)
-        QCOMPARE(c->next(), db::Cursor::Step::Done);
+        QCOMPARE(c->next(), step);
     c.reset();
     QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList{"0"});
     QVERIFY(!conn.inTransaction());

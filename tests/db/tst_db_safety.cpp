@@ -221,6 +221,10 @@ void TestDbSafety::retrievalInsideWriteTransaction()
     // The retrieval sees the transaction's own change, and still cannot change anything itself.
     QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList{"3"});
     QVERIFY(dbtest::query(conn, QStringLiteral("DELETE FROM t RETURNING id")).value(0).startsWith("ERROR"));
+    // Failures of reads and descriptions leave the transaction's work in place.
+    QVERIFY(dbtest::query(conn, QStringLiteral("SELECT nonsense FROM t")).value(0).startsWith("ERROR"));
+    db::Description description;
+    QVERIFY(!conn.describe(QStringLiteral("SELECT * FROM no_such_table"), description).ok());
     QVERIFY(conn.inTransaction());
     QVERIFY(conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}).ok());
     QCOMPARE(conn.commit(), 0L);

@@ -54,7 +54,7 @@ const char* const kSyscatalogView =
     "AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' ORDER BY 1, 2";
 
 void ignoreNotice(void*, const char*)
-{ }
+{}
 
 QByteArray arrayLiteral(const std::vector<qint64>& numbers)
 {
@@ -122,7 +122,7 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(
 }
 
 PostgresBackend::PostgresBackend(std::shared_ptr<PostgresSession> session) : m_session(std::move(session))
-{ }
+{}
 
 PostgresBackend::~PostgresBackend()
 {
@@ -216,12 +216,18 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
         return nullptr;
     }
     // Rows arrive one result each as the server sends them, instead of all at the end.
-    PQsetSingleRowMode(conn);
+    if (!PQsetSingleRowMode(conn)) {
+        m_session->cancelRunning();
+        m_session->discardResults();
+        error = Error::failure(
+            QStringLiteral("the server cannot stream this statement's rows"), sql, QStringLiteral("XX000"));
+        return nullptr;
+    }
 
     std::vector<ColumnType> types;
     for (const ColumnInfo& column : description.columns)
         types.push_back(column.type);
-    auto state = std::make_shared<PostgresCursorState>(m_session, scope, std::move(types));
+    auto state = std::make_shared<PostgresCursorState>(m_session, scope, std::move(types), sql);
     m_session->setActiveCursor(state.get());
     guard.dismiss();
     error = {};
@@ -236,8 +242,11 @@ Error PostgresBackend::execute(
     if (!m_session->handle())
         return notConnected(sql);
     m_session->interruptActive();
-    if (m_session->writeTransaction())
-        return m_session->protect([&] { return runBound(sql, params, affectedRows, returned); });
+    if (m_session->writeTransaction()) {
+        Error e = m_session->protect([&] { return runBound(sql, params, affectedRows, returned); });
+        m_session->syncWriteTransaction();
+        return e;
+    }
 
     // The first data-changing statement opens the transaction that commit() or rollback() ends;
     // if that very statement fails, nothing is left open.
@@ -249,8 +258,10 @@ Error PostgresBackend::execute(
         m_session->setWriteTransaction(false);
     });
     Error e = runBound(sql, params, affectedRows, returned);
-    if (e.ok())
+    if (e.ok()) {
         guard.dismiss();
+        m_session->syncWriteTransaction();
+    }
     return e;
 }
 
@@ -262,6 +273,13 @@ Error PostgresBackend::runBound(
     const QByteArray text = sql.toUtf8();
     ResultHandle result(PQexecParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
         bound.lengths.data(), bound.formats.data(), 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+        // COPY would leave the connection in a data-transfer mode that nothing here speaks.
+        result.reset();
+        m_session->abandonCopy(status);
+        return Error::failure(QStringLiteral("COPY cannot run through this connection"), sql, QStringLiteral("0A000"));
+    }
     if (!result || !succeeded(result.get()))
         return resultError(result.get(), conn, sql);
     if (affectedRows) {

@@ -22,9 +22,9 @@ Error closedError()
 }  // namespace
 
 PostgresCursorState::PostgresCursorState(
-    std::shared_ptr<PostgresSession> session, Scope scope, std::vector<ColumnType> types)
-    : m_session(std::move(session)), m_scope(scope), m_types(std::move(types))
-{ }
+    std::shared_ptr<PostgresSession> session, Scope scope, std::vector<ColumnType> types, QString sql)
+    : m_session(std::move(session)), m_scope(scope), m_types(std::move(types)), m_sql(std::move(sql))
+{}
 
 PostgresCursorState::~PostgresCursorState()
 {
@@ -54,7 +54,7 @@ Cursor::Step PostgresCursorState::next()
     m_pump.restart();
     while (PQisBusy(conn)) {
         if (!PQconsumeInput(conn)) {
-            end(Cursor::Step::Failed, connectionError(conn, {}));
+            end(Cursor::Step::Failed, connectionError(conn, m_sql));
             return m_final;
         }
         if (!PQisBusy(conn))
@@ -78,7 +78,7 @@ Cursor::Step PostgresCursorState::next()
     m_gotFinal = true;
     Error failure;
     if (result && !succeeded(result))
-        failure = resultError(result, conn, {});
+        failure = resultError(result, conn, m_sql);
     PQclear(result);
     const bool failed = !failure.ok();
     end(failed ? Cursor::Step::Failed : Cursor::Step::Done, std::move(failure));
@@ -102,13 +102,11 @@ void PostgresCursorState::end(Cursor::Step final, Error error)
     if (!session || session->activeCursor() != this || !session->handle())
         return;
     session->setActiveCursor(nullptr);
-    PGconn* conn = session->handle();
     // Cancel rather than read a large result to its end: the server stops, and what is left to
     // read is the little already on its way.
     if (!m_gotFinal)
         session->cancelRunning();
-    while (PGresult* rest = PQgetResult(conn))
-        PQclear(rest);
+    session->discardResults();
     (void)session->command(scopeEnd(m_scope));
 }
 

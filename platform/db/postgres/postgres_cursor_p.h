@@ -17,7 +17,8 @@ public:
     // How the retrieval was made read-only (see kBeginReadOnly and kBeginReadOnlySavepoint).
     enum class Scope { Transaction, Savepoint };
 
-    PostgresCursorState(std::shared_ptr<PostgresSession> session, Scope scope, std::vector<ColumnType> types);
+    PostgresCursorState(
+        std::shared_ptr<PostgresSession> session, Scope scope, std::vector<ColumnType> types, QString sql);
     ~PostgresCursorState();
 
     Cursor::Step next();
@@ -36,6 +37,7 @@ private:
     std::weak_ptr<PostgresSession> m_session;
     Scope m_scope;
     std::vector<ColumnType> m_types;
+    QString m_sql;
     ResultHandle m_row;
     EventPump m_pump;
     Error m_error;

@@ -5,7 +5,7 @@
 namespace db::postgres {
 
 PostgresSession::PostgresSession(ConnectionHandle conn) : m_conn(std::move(conn))
-{ }
+{}
 
 PostgresSession::~PostgresSession()
 {
@@ -43,6 +43,34 @@ void PostgresSession::cancelRunning()
     char message[256];
     // A failed cancel only means the statement runs to its end while its results are read.
     (void)PQcancel(cancel.get(), message, sizeof message);
+}
+
+void PostgresSession::syncWriteTransaction()
+{
+    const PGTransactionStatusType status = m_conn ? PQtransactionStatus(m_conn.get()) : PQTRANS_UNKNOWN;
+    m_writeTransaction = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+void PostgresSession::discardResults()
+{
+    if (!m_conn)
+        return;
+    while (PGresult* rest = PQgetResult(m_conn.get()))
+        PQclear(rest);
+}
+
+void PostgresSession::abandonCopy(ExecStatusType status)
+{
+    PGconn* conn = m_conn.get();
+    if (status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+        cancelRunning();
+        char* buffer = nullptr;
+        while (PQgetCopyData(conn, &buffer, 0) > 0)
+            PQfreemem(buffer);
+    }
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_BOTH)
+        PQputCopyEnd(conn, "COPY is not supported through this connection");
+    discardResults();
 }
 
 void PostgresSession::close()

@@ -26,6 +26,8 @@ public:
 
     bool writeTransaction() const { return m_writeTransaction; }
     void setWriteTransaction(bool open) { m_writeTransaction = open; }
+    // Follows the server after a statement of the user's, which may itself have been COMMIT or ROLLBACK.
+    void syncWriteTransaction();
 
     PostgresCursorState* activeCursor() const { return m_active; }
     void setActiveCursor(PostgresCursorState* cursor) { m_active = cursor; }
@@ -33,6 +35,10 @@ public:
     void interruptActive();
     // Asks the server to stop the statement it is running now.
     void cancelRunning();
+    // Reads and drops whatever results are still due, so the connection takes a new statement.
+    void discardResults();
+    // Leaves a COPY that a statement started (status is its result's), ending it with an error.
+    void abandonCopy(ExecStatusType status);
 
     // Ends any retrieval and closes the connection.
     void close();

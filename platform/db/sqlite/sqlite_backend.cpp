@@ -63,7 +63,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool cre
 }
 
 SqliteBackend::SqliteBackend(std::shared_ptr<SqliteSession> session) : m_session(std::move(session))
-{ }
+{}
 
 SqliteBackend::~SqliteBackend()
 {

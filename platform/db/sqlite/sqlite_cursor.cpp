@@ -26,9 +26,10 @@ SqliteCursorState::SqliteCursorState(
 
 SqliteCursorState::~SqliteCursorState()
 {
-    m_stmt.reset();
-    if (const auto session = m_session.lock())
+    if (const auto session = m_session.lock()) {
+        session->release(std::move(m_stmt));
         session->unregisterCursor(this);
+    }
 }
 
 int SqliteCursorState::onProgress(void* state)
@@ -107,6 +108,8 @@ void SqliteCursorState::detach()
 Cursor::Step SqliteCursorState::finish(Cursor::Step step)
 {
     // Finalizing ends the statement's read of the database: no transaction stays open.
+    if (const auto session = m_session.lock())
+        session->release(std::move(m_stmt));
     m_stmt.reset();
     m_finished = true;
     m_onRow = false;

@@ -7,7 +7,7 @@
 namespace db::sqlite {
 
 SqliteSession::SqliteSession(DatabaseHandle db) : m_db(std::move(db))
-{ }
+{}
 
 SqliteSession::~SqliteSession()
 {
@@ -37,8 +37,17 @@ void SqliteSession::unregisterCursor(SqliteCursorState* cursor)
 
 void SqliteSession::endStep()
 {
-    if (--m_stepDepth == 0 && m_closeRequested)
+    if (--m_stepDepth > 0)
+        return;
+    m_released.clear();
+    if (m_closeRequested)
         closeNow();
+}
+
+void SqliteSession::release(StatementHandle stmt)
+{
+    if (m_stepDepth > 0)
+        m_released.push_back(std::move(stmt));
 }
 
 void SqliteSession::close()
@@ -55,6 +64,7 @@ void SqliteSession::closeNow()
     m_cursors.clear();
     for (SqliteCursorState* cursor : cursors)
         cursor->detach();
+    m_released.clear();
     m_db.reset();
 }
 

@@ -28,8 +28,11 @@ public:
     void unregisterCursor(SqliteCursorState* cursor);
 
     void beginStep() { ++m_stepDepth; }
-    // Completes a close that was asked for during the step.
+    // Finalizes statements released during the step and completes a close asked for meanwhile.
     void endStep();
+    // Finalizes a cursor's statement; during a step (from an event handled inside it) only once
+    // the step has returned, since SQLite forbids touching the connection from within it.
+    void release(StatementHandle stmt);
 
     // Finalizes every cursor's statement and closes the database; during a step, right after it.
     void close();
@@ -39,6 +42,7 @@ private:
 
     DatabaseHandle m_db;
     std::vector<SqliteCursorState*> m_cursors;
+    std::vector<StatementHandle> m_released;
     int m_stepDepth = 0;
     bool m_closeRequested = false;
 };
