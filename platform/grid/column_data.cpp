@@ -14,8 +14,6 @@ namespace vt = valuetext;
 
 namespace {
 
-constexpr size_t kArenaLimit = std::numeric_limits<quint32>::max();
-
 ColumnType kindOfVariant(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -86,7 +84,7 @@ void ColumnData::appendNull()
     case Storage::Real: m_reals.push_back(0); break;
     case Storage::Days: m_days.push_back(0); break;
     case Storage::Text:
-        m_offsets.push_back(quint32(m_arena.size()));
+        m_offsets.push_back(0);
         m_lengths.push_back(0);
         if (m_perCellKinds)
             m_kinds.push_back(quint8(ColumnType::Text));
@@ -98,11 +96,11 @@ void ColumnData::appendNull()
 
 bool ColumnData::appendText(std::string_view bytes, ColumnType kind)
 {
-    if (m_arena.size() + bytes.size() > kArenaLimit)
+    quint32 address = 0;
+    if (bytes.size() > std::numeric_limits<quint32>::max() || !m_arena.append(bytes, address))
         return false;
-    m_offsets.push_back(quint32(m_arena.size()));
+    m_offsets.push_back(address);
     m_lengths.push_back(quint32(bytes.size()));
-    m_arena.append(bytes);
     if (m_perCellKinds)
         m_kinds.push_back(quint8(kind == ColumnType::Any ? ColumnType::Text : kind));
     pushNullBit(false);
@@ -117,9 +115,8 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
         return true;
     }
     const ColumnType cell = cursor.valueType(column);
-    const std::string_view text = m_storage == Storage::Text || (cell != ColumnType::Integer && cell != ColumnType::Real)
-                                      ? cursor.textValue(column)
-                                      : std::string_view();
+    const bool number = cell == ColumnType::Integer || cell == ColumnType::Real;
+    const std::string_view text = number ? std::string_view() : cursor.textValue(column);
     bool stored = false;
     switch (m_storage) {
     case Storage::Int: {
@@ -156,14 +153,20 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
             m_days.push_back(day);
         break;
     }
-    case Storage::Text: return appendText(text, cell);
+    case Storage::Text:
+        if (!number)
+            return appendText(text, cell);
+        break;
     }
     if (stored) {
         pushNullBit(false);
         ++m_size;
         return true;
     }
-    degradeToText();
+    // Numbers are written here rather than read as the database's text, which can cost a formatting
+    // call per cell (SQLite formats reals with its own printf).
+    if (m_storage != Storage::Text)
+        degradeToText();
     std::string canonical;
     if (cell == ColumnType::Integer)
         vt::appendInt(cursor.intValue(column), canonical);
@@ -176,7 +179,7 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
 
 void ColumnData::degradeToText()
 {
-    std::string arena;
+    TextArena arena;
     std::vector<quint32> offsets, lengths;
     std::vector<quint8> kinds;
     offsets.reserve(m_size + 1);
@@ -187,9 +190,11 @@ void ColumnData::degradeToText()
         cell.clear();
         if (!isNull(row))
             appendUtf8(row, cell);
-        offsets.push_back(quint32(arena.size()));
+        quint32 address = 0;
+        // Canonical texts of numbers and dates are short: the arena cannot fill up here.
+        arena.append(cell, address);
+        offsets.push_back(address);
         lengths.push_back(quint32(cell.size()));
-        arena += cell;
         kinds.push_back(quint8(m_type));
     }
     m_ints = {};
@@ -291,12 +296,12 @@ QString ColumnData::text(quint32 row) const
 
 bool ColumnData::storeText(quint32 row, std::string_view bytes, ColumnType kind)
 {
-    if (m_arena.size() + bytes.size() > kArenaLimit)
-        return false;
     // The old bytes stay in the arena: edits are few, and rewriting the arena would cost a copy.
-    m_offsets[row] = quint32(m_arena.size());
+    quint32 address = 0;
+    if (bytes.size() > std::numeric_limits<quint32>::max() || !m_arena.append(bytes, address))
+        return false;
+    m_offsets[row] = address;
     m_lengths[row] = quint32(bytes.size());
-    m_arena.append(bytes);
     if (m_perCellKinds)
         m_kinds[row] = quint8(kind == ColumnType::Any ? ColumnType::Text : kind);
     setNullBit(row, false);
@@ -407,21 +412,25 @@ qint64 ColumnData::memoryBytes() const
 {
     return qint64(sizeof(*this)) + qint64(m_nullBits.capacity() * sizeof(quint64))
            + qint64(m_ints.capacity() * sizeof(qint64)) + qint64(m_reals.capacity() * sizeof(double))
-           + qint64(m_days.capacity() * sizeof(qint32)) + qint64(m_arena.capacity())
+           + qint64(m_days.capacity() * sizeof(qint32)) + m_arena.memoryBytes()
            + qint64(m_offsets.capacity() * sizeof(quint32)) + qint64(m_lengths.capacity() * sizeof(quint32))
            + qint64(m_kinds.capacity());
 }
 
 void ColumnData::shrinkToFit()
 {
-    m_nullBits.shrink_to_fit();
-    m_ints.shrink_to_fit();
-    m_reals.shrink_to_fit();
-    m_days.shrink_to_fit();
-    m_arena.shrink_to_fit();
-    m_offsets.shrink_to_fit();
-    m_lengths.shrink_to_fit();
-    m_kinds.shrink_to_fit();
+    // Copying costs time and fresh memory: only capacity beyond half again the size is given back.
+    auto shrink = [](auto& v) {
+        if (v.capacity() > v.size() + v.size() / 2)
+            v.shrink_to_fit();
+    };
+    shrink(m_nullBits);
+    shrink(m_ints);
+    shrink(m_reals);
+    shrink(m_days);
+    shrink(m_offsets);
+    shrink(m_lengths);
+    shrink(m_kinds);
 }
 
 }  // namespace grid

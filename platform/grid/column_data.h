@@ -1,11 +1,12 @@
 #pragma once
 // One column of a grid's rows in compact form: a typed vector per column instead of a QVariant per
 // cell. Integers and booleans are 64-bit integers, reals doubles, dates 32-bit day numbers; numerics,
-// texts, date-times and blobs live in one byte arena per column addressed by offset and length.
+// texts, date-times and blobs live in a text arena per column, each cell an address and a length.
 // A cell whose value does not fit the declared type (SQLite keeps any value in any column) turns the
 // column into text storage with a kind per cell, so nothing read from the database is lost.
 // Rows are addressed by their storage index, which never changes once the row is stored.
 #include "platform/db/db_types.h"
+#include "platform/grid/text_arena.h"
 
 #include <QString>
 #include <QVariant>
@@ -60,10 +61,7 @@ private:
     bool appendText(std::string_view bytes, db::ColumnType kind);
     bool storeText(quint32 row, std::string_view bytes, db::ColumnType kind);
     void degradeToText();
-    std::string_view bytes(quint32 row) const
-    {
-        return std::string_view(m_arena).substr(m_offsets[row], m_lengths[row]);
-    }
+    std::string_view bytes(quint32 row) const { return m_arena.view(m_offsets[row], m_lengths[row]); }
     db::ColumnType kindOf(quint32 row) const { return m_perCellKinds ? db::ColumnType(m_kinds[row]) : m_type; }
 
     db::ColumnType m_type;
@@ -74,8 +72,8 @@ private:
     std::vector<qint64> m_ints;
     std::vector<double> m_reals;
     std::vector<qint32> m_days;
-    std::string m_arena;
-    std::vector<quint32> m_offsets;
+    TextArena m_arena;
+    std::vector<quint32> m_offsets;  // arena addresses
     std::vector<quint32> m_lengths;
     std::vector<quint8> m_kinds;  // per-cell type, only when m_perCellKinds
 };

@@ -254,7 +254,7 @@ void DataWindow::shareDataOff()
 
 QString DataWindow::setSort(const QString& criteria) { return store()->setSortCriteria(criteria); }
 
-void DataWindow::sort() { store()->sort(); }
+void DataWindow::sort() { store()->sortRows(); }
 
 bool DataWindow::print(print::Job& job)
 {

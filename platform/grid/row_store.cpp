@@ -177,8 +177,10 @@ void RowStore::squeeze()
 {
     for (ColumnData& c : m_columns)
         c.shrinkToFit();
-    m_order.shrink_to_fit();
-    m_states.shrink_to_fit();
+    if (m_order.capacity() > m_order.size() + m_order.size() / 2)
+        m_order.shrink_to_fit();
+    if (m_states.capacity() > m_states.size() + m_states.size() / 2)
+        m_states.shrink_to_fit();
 }
 
 qint64 RowStore::insertRow(qint64 before)

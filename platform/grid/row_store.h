@@ -77,7 +77,10 @@ public:
     // Stores a value and keeps the cell's original value; a null QVariant stores NULL, a text is
     // read as the column's type. False when the value does not fit the column.
     bool setValue(qint64 row, int column, const QVariant& value);
-    RowState rowState(qint64 row) const { return RowState(m_states[m_order[size_t(row)]]); }
+    RowState rowState(qint64 row) const
+    {
+        return validRow(row) ? RowState(m_states[m_order[size_t(row)]]) : RowState::Retrieved;
+    }
     bool isCellChanged(qint64 row, int column) const;
     QVariant originalValue(qint64 row, int column) const;  // the current value when unchanged
     qint64 deletedCount() const { return qint64(m_deleted.size()); }
@@ -87,9 +90,11 @@ public:
     void acceptChanges();
 
     // Sorting: "name [A|D], #2 [A|D], ..." (column names or 1-based numbers). Returns an error text
-    // and keeps the previous criteria when the text names no such column.
+    // and keeps the previous criteria when the text names no such column. sortRows() orders the rows
+    // by the criteria (a stable sort; NULL first); the model's sort() sets one column and sorts.
     QString setSortCriteria(const QString& criteria);
-    void sort();
+    void sortRows();
+    void sort(int column, Qt::SortOrder order) override;
 
     // Stored rows for the apply step.
     std::vector<quint32> storedRows(RowState state) const;  // in display order

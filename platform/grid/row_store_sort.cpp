@@ -37,7 +37,15 @@ QString RowStore::setSortCriteria(const QString& criteria)
     return {};
 }
 
-void RowStore::sort()
+void RowStore::sort(int column, Qt::SortOrder order)
+{
+    if (!validColumn(column))
+        return;
+    m_sortKeys = {{column, order == Qt::AscendingOrder}};
+    sortRows();
+}
+
+void RowStore::sortRows()
 {
     flushPending();
     if (m_sortKeys.empty() || m_order.size() < 2)

@@ -44,7 +44,8 @@ int main(int argc, char** argv)
     dw.create(syntax);
     dw.setTransObject(&conn);
     dw.resize(800, 600);
-    dw.show();
+    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+        dw.show();
     timer.restart();
     const long fetched = dw.retrieve();
     const double seconds = double(timer.elapsed()) / 1000;

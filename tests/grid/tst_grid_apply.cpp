@@ -33,6 +33,7 @@ const QString kPostgresSchema = QStringLiteral(
 struct Session {
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<db::Connection> reader;  // sees what is committed
     std::unique_ptr<grid::DataWindow> dw;
 };
 
@@ -47,7 +48,8 @@ Session open(const QString& backend, const QString& select = QStringLiteral("sel
         return {};
     }
     s.conn = s.db->connect();
-    if (!s.conn)
+    s.reader = s.db->connect();
+    if (!s.conn || !s.reader)
         return {};
     QString syntaxError;
     const QString syntax = grid::syntaxFromSql(s.conn.get(), select, QStringLiteral("style(type=grid)"), syntaxError);
@@ -66,8 +68,7 @@ Session open(const QString& backend, const QString& select = QStringLiteral("sel
 
 QStringList tableRows(Session& s)
 {
-    auto reader = s.db->connect();
-    return gridtest::rowsOf(*reader, QStringLiteral("select emp_id, name, note from emp order by emp_id"));
+    return gridtest::rowsOf(*s.reader, QStringLiteral("select emp_id, name, note from emp order by emp_id"));
 }
 
 }  // namespace
@@ -126,9 +127,8 @@ void TestGridApply::insertUpdateDelete()
     QVERIFY(newKey > 2);
     QCOMPARE(tableRows(s), (QStringList{QStringLiteral("1|Ann|first"), QStringLiteral("2|Bobby|~"),
                                         QStringLiteral("%1|Dee|~").arg(newKey)}));
-    auto reader = s.db->connect();
     const QString salary = s.db->isPostgres() ? QStringLiteral("12.50") : QStringLiteral("12.5");
-    QCOMPARE(gridtest::rowsOf(*reader, QStringLiteral("select salary, hired from emp where name = 'Dee'")),
+    QCOMPARE(gridtest::rowsOf(*s.reader, QStringLiteral("select salary, hired from emp where name = 'Dee'")),
              QStringList{salary + QStringLiteral("|2024-05-06")});
 }
 

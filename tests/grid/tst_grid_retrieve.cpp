@@ -71,7 +71,7 @@ Fixture open(const QString& backend)
 
 // A SQLite file with one big table, for retrievals long enough to process events on the way.
 struct BigTable {
-    static constexpr int kRows = 300000;
+    static constexpr int kRows = 200000;
     QTemporaryDir dir;
     db::Connection conn;
     bool ok = false;

@@ -222,7 +222,7 @@ void TestGridRowStore::sortOrders()
     fill(store, {{qint64(3), QStringLiteral("b")}, {qint64(1), QVariant()}, {qint64(2), QStringLiteral("a")},
                  {QVariant(), QStringLiteral("b")}, {qint64(5), QStringLiteral("a")}});
     QCOMPARE(store.setSortCriteria(criteria), QString());
-    store.sort();
+    store.sortRows();
     QCOMPARE(column(store, 0), ids);
 }
 
@@ -245,7 +245,7 @@ void TestGridRowStore::sortCriteriaErrors()
     fill(store, {{qint64(2), QStringLiteral("x")}, {qint64(1), QStringLiteral("y")}});
     QCOMPARE(store.setSortCriteria(QStringLiteral("id")), QString());
     QCOMPARE(store.setSortCriteria(criteria), error);
-    store.sort();  // the earlier criteria still hold
+    store.sortRows();  // the earlier criteria still hold
     QCOMPARE(store.value(0, 0), QVariant(qint64(1)));
 }
 
@@ -257,8 +257,11 @@ void TestGridRowStore::sortKeepsPersistentIndexes()
     fill(store, {{qint64(3), QStringLiteral("c")}, {qint64(1), QStringLiteral("a")}, {qint64(2), QStringLiteral("b")}});
     const QPersistentModelIndex first(store.index(0, 1));  // "c"
     store.setSortCriteria(QStringLiteral("id"));
-    store.sort();
+    store.sortRows();
     QCOMPARE(first.row(), 2);
+    QCOMPARE(first.data().toString(), QStringLiteral("c"));
+    store.sort(0, Qt::DescendingOrder);  // the model's own sort, as a view's header would ask
+    QCOMPARE(first.row(), 0);
     QCOMPARE(first.data().toString(), QStringLiteral("c"));
 }
 
@@ -277,7 +280,7 @@ void TestGridRowStore::modelContract()
     }
     QCOMPARE(inserted.size(), 20);
     store.setSortCriteria(QStringLiteral("#1 D, #2"));
-    store.sort();
+    store.sortRows();
     for (int i = 0; i < 5; ++i)
         store.deleteRow(i);
     QVERIFY(store.setData(store.index(0, 1), QStringLiteral("edited"), Qt::EditRole));
