@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QObject>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextLayout>
 
@@ -48,6 +49,21 @@ QString documentsPdfPath(QString& error)
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(stem).arg(n));
     return path;
+}
+
+// The PDF engine does not report failed writes (a full disk), so a finished PDF is checked: its
+// last line is the end marker and its cross-reference table stands where the trailer says.
+bool isCompletePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 64)
+        return false;
+    file.seek(file.size() - 64);
+    const QByteArray tail = file.read(64);
+    static const QRegularExpression trailer(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch match = trailer.match(QString::fromLatin1(tail));
+    const qint64 offset = match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    return offset > 0 && file.seek(offset) && file.read(4) == "xref";
 }
 
 }  // namespace
@@ -228,10 +244,16 @@ bool Job::close()
     const bool printed = d->painter->end() && d->printer->printerState() != QPrinter::Error;
     d->painter.reset();
     d->printer.reset();
-    QString reason = QObject::tr("The printer could not finish the job.");
-    const bool ok = printed && (d->target.isEmpty() || d->pdf.commit(reason));
+    QString reason;
+    if (!printed)
+        reason = QObject::tr("The printer could not finish the job.");
+    else if (!d->target.isEmpty() && !isCompletePdf(d->pdf.tempPath()))
+        reason = QObject::tr("Cannot write %1: the file is incomplete (is the disk full?)")
+                     .arg(QDir::toNativeSeparators(d->target));
+    else if (!d->target.isEmpty())
+        d->pdf.commit(reason);
     d->discard();
-    if (!ok) {
+    if (!reason.isEmpty()) {
         d->fail(reason);
         return false;
     }

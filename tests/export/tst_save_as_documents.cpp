@@ -4,6 +4,7 @@
 #include "export_fixture.h"
 #include "platform/grid/export/save_as.h"
 
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -354,9 +355,12 @@ void TestSaveAsDocuments::pdfReadsBack()
                                                  QStringLiteral("-")});
     QVERIFY(pdftotext.waitForFinished(60000));
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    const QStringList expected{QStringLiteral("First Name"), QStringLiteral("Amount"), QStringLiteral("comma, inside"),
+    QStringList expected{QStringLiteral("First Name"), QStringLiteral("Amount"), QStringLiteral("comma, inside"),
                                QStringLiteral("say \"hi\""), QStringLiteral("Ærø"), QStringLiteral("O'Brien"),
                                QStringLiteral("9007199254740993"), QStringLiteral("2024-02-29")};
+    // CJK text can only come out when some installed font has the glyphs.
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        expected.append(QStringLiteral("Ærø 東京"));
     for (const QString& word : expected)
         QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from:\n") + text));
 }

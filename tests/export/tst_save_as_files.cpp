@@ -46,6 +46,8 @@ private slots:
     void unwritableTarget();
     void replacesExistingFile_data();
     void replacesExistingFile();
+    void fullDisk_data();
+    void fullDisk();
     void emptyGrid_data();
     void emptyGrid();
     void formatFromSuffix_data();
@@ -118,6 +120,40 @@ void TestSaveAsFiles::replacesExistingFile()
     // No temporary file stays beside it, and the file is readable by others as a new file is.
     QCOMPARE(entriesOf(m_dir->path()), QStringList{name});
     QVERIFY(QFileInfo(path).permissions().testFlag(QFile::ReadOther));
+}
+
+void TestSaveAsFiles::fullDisk_data() { replacesExistingFile_data(); }
+
+// A disk that fills up part way: a 64 KiB memory file system, where mounting is allowed (root).
+void TestSaveAsFiles::fullDisk()
+{
+    QFETCH(FileFormat, format);
+    const QString disk = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), disk})
+        != 0)
+        QSKIP("cannot mount a small file system here");
+    struct Unmount {
+        QString folder;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {folder}); }
+    } unmount{disk};
+
+    MemoryRowSource rows({{QStringLiteral("id"), db::ColumnType::Integer, {}},
+                          {QStringLiteral("text"), db::ColumnType::Text, {}}});
+    for (int i = 0; i < 20000; ++i)
+        rows.addRow({qint64(i), QStringLiteral("row %1, with some text to fill the disk").arg(i)});
+    const QString path = QDir(disk).filePath(QStringLiteral("out.") + grid::defaultSuffix(format));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("earlier contents");
+    old.close();
+
+    QString error;
+    QVERIFY(!grid::saveAs(rows, format, path, error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("earlier contents"));
+    QCOMPARE(entriesOf(disk), QStringList{QFileInfo(path).fileName()});
 }
 
 void TestSaveAsFiles::emptyGrid_data()

@@ -1,5 +1,6 @@
-// Figures, not assertions: how fast each text writer streams a million rows of eight columns to
-// memory-backed storage, and, with a test database, how long psql's \copy takes for the same shape.
+// Figures, not assertions: how fast each writer streams rows of eight columns (a million for the
+// text formats) to memory-backed storage, and, with a test database, how long psql's \copy takes
+// for the same shape.
 #include "export_fixture.h"
 #include "platform/grid/export/save_as.h"
 
@@ -109,6 +110,7 @@ void TestSaveAsThroughput::writers_data()
     QTest::newRow("html") << grid::FileFormat::Html << kRows;
     QTest::newRow("xml") << grid::FileFormat::Xml << kRows;
     QTest::newRow("xlsx") << grid::FileFormat::Xlsx << kRows / 10;
+    QTest::newRow("pdf") << grid::FileFormat::Pdf << kRows / 50;
 }
 
 void TestSaveAsThroughput::writers()

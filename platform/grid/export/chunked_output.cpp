@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QObject>
+#include <algorithm>
 
 namespace grid {
 
@@ -13,7 +14,8 @@ ChunkedOutput::ChunkedOutput(const QString& path)
 
 bool ChunkedOutput::open(QString& error)
 {
-    if (m_file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a failed write (a full disk) is reported by the write that failed.
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_buffer.reserve(kChunkSize + kChunkSize / 4);
         return true;
     }
@@ -23,10 +25,15 @@ bool ChunkedOutput::open(QString& error)
 
 bool ChunkedOutput::flush()
 {
-    if (m_failed)
-        return false;
-    if (!m_buffer.empty() && m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
-        m_failed = true;
+    // A short write is followed by another, which then says why the disk took no more.
+    const char* data = m_buffer.data();
+    qint64 left = qint64(m_buffer.size());
+    while (!m_failed && left > 0) {
+        const qint64 written = m_file.write(data, left);
+        m_failed = written <= 0;
+        data += std::max<qint64>(written, 0);
+        left -= std::max<qint64>(written, 0);
+    }
     m_buffer.clear();
     return !m_failed;
 }

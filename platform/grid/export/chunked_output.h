@@ -14,8 +14,6 @@ public:
     // Creates the temporary file in the target folder. False with error set when it cannot.
     bool open(QString& error);
     std::string& buffer() { return m_buffer; }
-    // For writers that write to the device themselves (QXmlStreamWriter).
-    QSaveFile& device() { return m_file; }
     // Writes the buffer out once it is big enough; false after a write error.
     bool flushIfFull() { return m_buffer.size() < kChunkSize || flush(); }
     bool flush();

@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QObject>
+#include <cerrno>
 #include <memory>
 #include <vector>
 #include <xlsxwriter.h>
@@ -88,9 +90,12 @@ lxw_error writeCell(const RowSource& rows, qint64 row, int column, db::ColumnTyp
     return LXW_NO_ERROR;
 }
 
-QString excelError(lxw_error error)
+QString excelError(const QString& path, lxw_error error, int systemError = 0)
 {
-    return QObject::tr("The Excel file could not be written: %1").arg(QString::fromUtf8(lxw_strerror(error)));
+    QString reason = QString::fromUtf8(lxw_strerror(error));
+    if (systemError != 0)
+        reason += QStringLiteral(" (%1)").arg(qt_error_string(systemError));
+    return QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 }  // namespace
@@ -118,7 +123,7 @@ bool writeXlsx(const RowSource& rows, const QString& path, QString& error)
     Workbook workbook(workbook_new_opt(tempName.constData(), &options));
     lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook.get(), nullptr) : nullptr;
     if (!sheet) {
-        error = excelError(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        error = excelError(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
         return false;
     }
     Formats formats;
@@ -145,13 +150,15 @@ bool writeXlsx(const RowSource& rows, const QString& path, QString& error)
             result = writeCell(rows, row, column, types[std::size_t(column)], sheet, formats);
     }
     if (result != LXW_NO_ERROR) {
-        error = excelError(result);
+        error = excelError(path, result);
         return false;
     }
-    // workbook_close frees the workbook whether or not it succeeds.
+    // workbook_close frees the workbook whether or not it succeeds. The system's reason for a
+    // failed write (a full disk) is only in errno.
+    errno = 0;
     result = workbook_close(workbook.release());
     if (result != LXW_NO_ERROR) {
-        error = excelError(result);
+        error = excelError(path, result, errno);
         return false;
     }
     return file.commit(error);

@@ -1,3 +1,4 @@
+#include "platform/grid/export/buffer_device.h"
 #include "platform/grid/export/chunked_output.h"
 #include "platform/grid/export/save_as_p.h"
 #include "platform/grid/row_source.h"
@@ -59,7 +60,8 @@ void writeText(QXmlStreamWriter& xml, const QString& text)
 
 bool writeXml(const RowSource& rows, ChunkedOutput& output)
 {
-    QXmlStreamWriter xml(&output.device());
+    BufferDevice device(output);
+    QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartDocument();
