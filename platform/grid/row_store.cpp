@@ -62,7 +62,12 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
     const ColumnData& column = m_columns[size_t(index.column())];
     const quint32 stored = storedRow(index.row());
     switch (role) {
-    case Qt::DisplayRole: return column.isNull(stored) ? QVariant() : QVariant(column.text(stored));
+    case Qt::DisplayRole:
+        if (column.isNull(stored))
+            return {};
+        if (column.type() == ColumnType::Blob)
+            return tr("(%n bytes)", nullptr, int(column.value(stored).toByteArray().size()));
+        return column.text(stored);
     case Qt::EditRole: return column.text(stored);
     case IsNullRole: return column.isNull(stored);
     case Qt::AccessibleTextRole: return column.isNull(stored) ? tr("null") : column.text(stored);
