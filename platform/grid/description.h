@@ -44,7 +44,8 @@ public:
     bool operator==(const Description&) const = default;
 
     // Parses text into out. Returns an empty string on success, else an error text naming the line;
-    // out is then left unchanged. Never throws, whatever the input.
+    // out is then left unchanged. Never throws, whatever the input. A blank text is a grid without
+    // columns (what a window creates when it has no connection to describe a statement on).
     static QString parse(const QString& text, Description& out);
     QString toText() const;
 

@@ -45,8 +45,6 @@ QString DescriptionReader::fail(const QString& message) const
 
 QString DescriptionReader::read(Description& out)
 {
-    if (m_text.trimmed().isEmpty())
-        return QStringLiteral("the description is empty");
     const QStringList lines = m_text.split(u'\n');
     for (const QString& raw : lines) {
         ++m_line;

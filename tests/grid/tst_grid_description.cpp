@@ -114,8 +114,7 @@ void checkParsesSafely(const QString& text)
     Description first;
     const QString error = Description::parse(text, first);
     if (!error.isEmpty()) {
-        QVERIFY2(error.startsWith(QLatin1String("line ")) || error.contains(QLatin1String("empty")),
-                 qPrintable(error));
+        QVERIFY2(error.startsWith(QLatin1String("line ")), qPrintable(error));
         return;
     }
     Description second;
@@ -134,6 +133,7 @@ private slots:
     void textIsCanonical();
     void errors_data();
     void errors();
+    void blankTextIsAGridWithoutColumns();
     void markersGiveColumnNames();
     void validNameKeepsMarkersApart_data();
     void validNameKeepsMarkersApart();
@@ -205,8 +205,6 @@ void TestGridDescription::errors_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
     const QString head = QStringLiteral("release 1;\nstyle(type=grid)\n");
-    QTest::newRow("empty") << QString() << "the description is empty";
-    QTest::newRow("blank") << QStringLiteral(" \n \n") << "the description is empty";
     QTest::newRow("release 2") << QStringLiteral("release 2;") << "line 1: unsupported release 2";
     QTest::newRow("release twice") << QStringLiteral("release 1;\nrelease 1;") << "line 2: release given twice";
     QTest::newRow("not an element") << head + "hello" << "line 3: expected an element such as column(...)";
@@ -243,6 +241,15 @@ void TestGridDescription::errors()
     Description d = employees();
     QCOMPARE(Description::parse(text, d), error);
     QVERIFY2(d == employees(), "a failed parse leaves the target unchanged");
+}
+
+void TestGridDescription::blankTextIsAGridWithoutColumns()
+{
+    for (const QString& blank : {QString(), QStringLiteral(" \r\n\n\t")}) {
+        Description d = employees();
+        QCOMPARE(Description::parse(blank, d), QString());
+        QVERIFY(d == Description());
+    }
 }
 
 void TestGridDescription::markersGiveColumnNames()

@@ -332,6 +332,9 @@ void TestGridRetrieve::unboundOrDisconnected()
 
     // An empty description (no slot, no columns): retrieving does nothing and does not fail.
     grid::DataWindow empty;
+    QCOMPARE(empty.create(QString()), QString());
+    QCOMPARE(empty.model()->columnCount(), 0);
+    empty.setTransObject(f.conn.get());
     QCOMPARE(empty.retrieve(), -1L);
     QCOMPARE(empty.rowCount(), 0L);
 
