@@ -25,7 +25,7 @@ namespace db {
 
 namespace {
 // Raise when the sample's SQL changes: files from an older build are then built again.
-constexpr int kSampleVersion = 1;
+constexpr int kSampleVersion = 2;
 const char* const kFileName = "sample.db";
 // Prefix of build files; a crashed build's leftover is removed by the next build.
 const char* const kBuildPrefix = "sample.db.building-";
@@ -96,7 +96,9 @@ Error buildInto(const QString& file)
     if (error = sqlite::execOwn(raw, "COMMIT"); !error.ok())
         return error;
     guard.dismiss();
-    return {};
+    // Up to four connection slots may share the sample: with a write-ahead log a retrieval in one
+    // never holds up a commit in another. The mode is stored in the file.
+    return sqlite::execOwn(raw, "PRAGMA journal_mode = WAL");
 }
 }  // namespace
 

@@ -17,6 +17,7 @@ private slots:
     void initTestCase();
     void builtOnFirstUse();
     void reusedAfterwards();
+    void retrievalDoesNotHoldUpCommit();
     void needsUserAndPassword_data();
     void needsUserAndPassword();
     void keysAndTexts();
@@ -51,8 +52,8 @@ void TestDbSample::builtOnFirstUse()
     qInfo("sample database built in %lld ms", clock.elapsed());
     QCOMPARE(conn.backendName(), QStringLiteral("sqlite"));
     QVERIFY(QFileInfo::exists(path));
-    // Only the finished file is left: no build file beside it.
-    QCOMPARE(QFileInfo(path).dir().entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    // No build file is left beside the finished one.
+    QCOMPARE(QFileInfo(path).dir().entryList({QStringLiteral("*building*")}, QDir::Files), QStringList{});
 
     const QStringList orders = dbtest::query(conn, QStringLiteral("SELECT count(*) FROM orders"));
     QVERIFY2(orders.value(0).toInt() >= 200000, qPrintable(orders.join(',')));
@@ -73,6 +74,24 @@ void TestDbSample::reusedAfterwards()
     QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT location FROM departments WHERE department_id = 60")),
         QStringList{"Oslo"});
     QVERIFY(QFileInfo(db::SampleDatabase::path()).lastModified() >= built);
+}
+
+void TestDbSample::retrievalDoesNotHoldUpCommit()
+{
+    db::Connection reader, writer;
+    QVERIFY(connectSample(reader));
+    QVERIFY(connectSample(writer));
+    std::unique_ptr<db::Cursor> orders = reader.openCursor(QStringLiteral("SELECT order_id FROM orders"));
+    QVERIFY(orders);
+    QCOMPARE(orders->next(), db::Cursor::Step::Row);
+
+    QVERIFY(writer.execute(QStringLiteral("UPDATE orders SET remarks = 'checked' WHERE order_id = 7"), {}).ok());
+    QCOMPARE(writer.commit(), 0L);
+    QCOMPARE(orders->next(), db::Cursor::Step::Row);
+    // The reader sees the change once its retrieval, and with it its snapshot, has ended.
+    orders.reset();
+    QCOMPARE(
+        dbtest::query(reader, QStringLiteral("SELECT remarks FROM orders WHERE order_id = 7")), QStringList{"checked"});
 }
 
 void TestDbSample::needsUserAndPassword_data()
