@@ -49,17 +49,28 @@ inline QString withSearchPath(const Target& t, const QString& schema)
     return t.server + joiner + QStringLiteral("options=-csearch_path%3D") + schema;
 }
 
+// One connection per test program for making and dropping schemas: logging on costs more than
+// everything else a small test does.
+inline db::Connection& adminConnection(const Target& t)
+{
+    static db::Connection admin;
+    if (!admin.isConnected()) {
+        admin.setServerName(t.server);
+        admin.setLogId(t.user);
+        admin.setLogPass(t.password);
+        (void)admin.connect();
+    }
+    return admin;
+}
+
 // A schema made for one test and dropped with everything in it when the object goes.
 class ScratchSchema {
 public:
-    explicit ScratchSchema(const Target& t) : m_target(t)
+    explicit ScratchSchema(const Target& t) : m_target(t), m_admin(adminConnection(t))
     {
         static std::atomic<int> counter{0};
         m_name = QStringLiteral("vt_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-        m_admin.setServerName(t.server);
-        m_admin.setLogId(t.user);
-        m_admin.setLogPass(t.password);
-        if (m_admin.connect() != 0) {
+        if (!m_admin.isConnected()) {
             m_error = m_admin.lastError().message;
             return;
         }
@@ -79,6 +90,24 @@ public:
     ScratchSchema(const ScratchSchema&) = delete;
     ScratchSchema& operator=(const ScratchSchema&) = delete;
 
+    // Runs statements (one per call to execute) in this schema and commits them; the error text,
+    // empty on success.
+    QString run(const QStringList& statements)
+    {
+        // pg_temp last: a table the statements create wins over the session's catalog views.
+        const QString path =
+            QStringLiteral("SET LOCAL search_path TO %1, pg_temp").arg(m_admin.quoteIdentifier(m_name));
+        if (const db::Error e = m_admin.execute(path, {}); !e.ok())
+            return e.message;
+        for (const QString& statement : statements) {
+            if (const db::Error e = m_admin.execute(statement, {}); !e.ok()) {
+                (void)m_admin.rollback();
+                return e.message + QStringLiteral(" in ") + statement;
+            }
+        }
+        return m_admin.commit() == 0 ? QString() : m_admin.lastError().message;
+    }
+
     // Empty when the schema is ready.
     QString error() const { return m_error; }
     QString name() const { return m_name; }
@@ -88,9 +117,9 @@ public:
 
 private:
     Target m_target;
+    db::Connection& m_admin;
     QString m_name;
     QString m_error;
-    db::Connection m_admin;
 };
 
 }  // namespace pgfixture

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh database of either backend for one test, made from SQL: a SQLite file in a temporary
-// folder, or a scratch schema in the test PostgreSQL. The SQL runs on a connection of its own
-// before the test's connection opens, as a user's existing database would be.
+// folder, or a scratch schema in the test PostgreSQL. The SQL runs on another connection before
+// the test's connection opens, as a user's existing database would be.
 #include "common/pg_fixture.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql_text.h"
@@ -40,15 +40,8 @@ public:
             m_server = m_schema->server();
             m_user = m_schema->target().user;
             m_password = m_schema->target().password;
-            db::Connection setup;
-            if (!connect(setup))
-                return false;
-            for (const QString& statement : db::sqltext::splitScript(sql)) {
-                if (const db::Error e = setup.execute(statement, {}); !e.ok())
-                    return fail(e.message + QStringLiteral(" in ") + statement);
-            }
-            if (setup.commit() != 0)
-                return fail(setup.lastError().message);
+            if (const QString e = m_schema->run(db::sqltext::splitScript(sql)); !e.isEmpty())
+                return fail(e);
         }
         return connect(m_conn);
     }

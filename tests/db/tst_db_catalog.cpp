@@ -37,6 +37,8 @@ private slots:
     void catalogViews();
     void ownCatIsNotShadowed_data();
     void ownCatIsNotShadowed();
+    void catCreatedLaterIsNotShadowed_data();
+    void catCreatedLaterIsNotShadowed();
     void sampleListsTheSameOnBoth();
 };
 
@@ -84,6 +86,26 @@ void TestDbCatalog::ownCatIsNotShadowed()
     // The other view is still provided, and lists the user's cat like any table.
     QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT tname, tabletype FROM syscatalog WHERE tname = 'cat'")),
         QStringList{"cat|TABLE"});
+}
+
+void TestDbCatalog::catCreatedLaterIsNotShadowed_data()
+{
+    catalogViews_data();
+}
+
+void TestDbCatalog::catCreatedLaterIsNotShadowed()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, tables(backend));
+    db::Connection& conn = test.conn();
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList{"3"});
+
+    QVERIFY(conn.execute(QStringLiteral("CREATE TABLE Cat (x VARCHAR(10))"), {}).ok());
+    QVERIFY(conn.execute(QStringLiteral("INSERT INTO cat VALUES ('mine')"), {}).ok());
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT * FROM cat")), QStringList{"mine"});
+    // Rolled back, the user's table is gone and the catalog view is back.
+    QCOMPARE(conn.rollback(), 0L);
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList{"3"});
 }
 
 void TestDbCatalog::sampleListsTheSameOnBoth()

@@ -311,8 +311,11 @@ Error PostgresBackend::describeUnprotected(const QString& sql, Description& out)
     ResultHandle described(PQdescribePrepared(conn, ""));
     if (!described || !succeeded(described.get()))
         return resultError(described.get(), conn, sql);
-    if (PQnfields(described.get()) == 0)
+    if (PQnfields(described.get()) == 0) {
+        // A simple query, even an empty one, drops the unnamed statement: nothing of it stays.
+        ResultHandle drop(PQexec(conn, ""));
         return Error::failure(sqltext::kNotAQuery, sql, QStringLiteral("42809"));
+    }
     // The catalog query that follows parses into the unnamed statement, which drops this one.
     return lookUpColumns(described.get(), out);
 }

@@ -7,6 +7,7 @@
 #include "platform/db/transaction_guard.h"
 
 #include <QFile>
+#include <cstring>
 
 namespace db::sqlite {
 
@@ -21,6 +22,24 @@ const char* const kSyscatalogView =
     "CREATE TEMP VIEW syscatalog (creator, tname, tabletype, remarks) AS "
     "SELECT 'MAIN', name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END, NULL FROM main.sqlite_schema "
     "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+
+// Which catalog names a statement creates a table or view of in the main database (learnt from
+// SQLite's authorizer while it compiles the statement).
+struct CatalogNamesTaken {
+    bool cat = false;
+    bool syscatalog = false;
+};
+
+int watchCatalogNames(void* taken, int action, const char* name, const char*, const char* database, const char*)
+{
+    if ((action == SQLITE_CREATE_TABLE || action == SQLITE_CREATE_VIEW) && name && database
+        && std::strcmp(database, "main") == 0) {
+        auto* names = static_cast<CatalogNamesTaken*>(taken);
+        names->cat = names->cat || sqlite3_stricmp(name, "cat") == 0;
+        names->syscatalog = names->syscatalog || sqlite3_stricmp(name, "syscatalog") == 0;
+    }
+    return SQLITE_OK;
+}
 
 bool hasObjectNamed(sqlite3* db, const char* name)
 {
@@ -146,8 +165,12 @@ Error SqliteBackend::execute(
         return busy;
     sqlite3* db = m_session->handle();
     StatementHandle stmt;
-    if (Error e = prepareOne(db, sql, stmt); !e.ok())
-        return e;
+    CatalogNamesTaken taken;
+    sqlite3_set_authorizer(db, watchCatalogNames, &taken);
+    Error prepared = prepareOne(db, sql, stmt);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (!prepared.ok())
+        return prepared;
     if (Error e = bindValues(stmt.get(), params, sql); !e.ok())
         return e;
 
@@ -180,6 +203,12 @@ Error SqliteBackend::execute(
     // this statement changed rows at all (DDL changes none).
     if (affectedRows && sqlite3_total_changes64(db) != totalBefore)
         *affectedRows = sqlite3_changes64(db);
+    // Temporary objects come first in name lookup: our view would hide the user's new one. Dropped
+    // in the same transaction, it comes back if the user's object is rolled back.
+    if (taken.cat)
+        (void)execOwn(db, "DROP VIEW IF EXISTS temp.cat");
+    if (taken.syscatalog)
+        (void)execOwn(db, "DROP VIEW IF EXISTS temp.syscatalog");
     guard.dismiss();
     return {};
 }
