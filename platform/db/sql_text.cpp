@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QTime>
 #include <cctype>
 
@@ -97,7 +98,7 @@ QByteArray valueText(const QVariant& value)
         return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
     case QMetaType::Double:
     case QMetaType::Float:
-        return QByteArray::number(value.toDouble(), 'g', 17);
+        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QDate:
         return value.toDate().toString(Qt::ISODate).toLatin1();
     case QMetaType::QTime: {

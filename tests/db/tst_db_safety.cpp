@@ -249,6 +249,7 @@ void TestDbSafety::boundValuesRoundTrip_data()
         {"injection", QStringLiteral("'); DELETE FROM t; --"), QStringLiteral("'); DELETE FROM t; --")},
         {"tab and newline", QStringLiteral("a\tb\nc"), QStringLiteral("a\tb\nc")},
         {"integer", QVariant(qlonglong(-9007199254740993LL)), QStringLiteral("-9007199254740993")},
+        {"decimal", QVariant(0.1), QStringLiteral("0.1")},
         {"date", QVariant(QDate(2024, 2, 29)), QStringLiteral("2024-02-29")},
         {"null", QVariant(), QStringLiteral("<null>")},
     };
