@@ -117,6 +117,8 @@ private slots:
     void sqlRunsInSqlite();
     void sqlTableName_data();
     void sqlTableName();
+    void untypedColumnKeepsEachValuesType_data();
+    void untypedColumnKeepsEachValuesType();
     void xlsxReadsBack();
     void pdfReadsBack();
 
@@ -282,6 +284,52 @@ void TestSaveAsDocuments::sqlTableName()
     MemoryRowSource rows({{QStringLiteral("a"), db::ColumnType::Integer, {}}}, table);
     rows.addRow({qint64(1)});
     QCOMPARE(readAll(save(rows, grid::FileFormat::Sql, QStringLiteral("table.sql"))), start + "\"a\") VALUES (1);\n");
+}
+
+void TestSaveAsDocuments::untypedColumnKeepsEachValuesType_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("json");  // as the Python reader reports it
+    QTest::addColumn<QByteArray>("sqliteType");
+    QTest::newRow("integer") << QVariant(qint64(42)) << QByteArray(R"(["number","42"])") << QByteArray("integer");
+    QTest::newRow("real") << QVariant(2.5) << QByteArray(R"(["number","2.5"])") << QByteArray("real");
+    QTest::newRow("non-finite real") << QVariant(qInf()) << QByteArray(R"(["string","inf"])") << QByteArray("text");
+    QTest::newRow("text") << QVariant(QStringLiteral("12")) << QByteArray(R"(["string","12"])") << QByteArray("text");
+    QTest::newRow("boolean") << QVariant(true) << QByteArray(R"(["bool",true])") << QByteArray("integer");
+    QTest::newRow("date") << QVariant(QDate(2024, 1, 2)) << QByteArray(R"(["string","2024-01-02"])")
+                          << QByteArray("text");
+    QTest::newRow("binary") << QVariant(QByteArray("\x01\xff", 2)) << QByteArray(R"(["string","01ff"])")
+                            << QByteArray("blob");
+    QTest::newRow("NULL") << QVariant() << QByteArray("null") << QByteArray("null");
+}
+
+// Columns of SQLite expressions have no declared type: each value is written as what it is.
+void TestSaveAsDocuments::untypedColumnKeepsEachValuesType()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, json);
+    QFETCH(QByteArray, sqliteType);
+    MemoryRowSource rows({{QStringLiteral("v"), db::ColumnType::Any, {}}}, QStringLiteral("t"));
+    rows.addRow({value});
+
+    const QJsonArray read = runReader(kJsonReader, save(rows, grid::FileFormat::Json, QStringLiteral("any.json")));
+    const QJsonValue got = read.at(0).toArray().at(0).toArray().at(1);
+    QCOMPARE(QJsonDocument(QJsonArray{got}).toJson(QJsonDocument::Compact), "[" + json + "]");
+
+    sqlite3* handle = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &handle), SQLITE_OK);
+    std::unique_ptr<sqlite3, SqliteClose> db(handle);
+    const QByteArray script = "create table t (v);" + readAll(save(rows, grid::FileFormat::Sql, QStringLiteral("any.sql")))
+        + "create table r as select typeof(v) as type, v = x'01ff' as same_blob from t;";
+    QVERIFY2(sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+             sqlite3_errmsg(db.get()));
+    sqlite3_stmt* statement = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db.get(), "select type, same_blob from r", -1, &statement, nullptr), SQLITE_OK);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> select(statement, sqlite3_finalize);
+    QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))), sqliteType);
+    if (sqliteType == "blob")
+        QCOMPARE(sqlite3_column_int(statement, 1), 1);
 }
 
 void TestSaveAsDocuments::xlsxReadsBack()
