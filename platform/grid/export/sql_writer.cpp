@@ -3,6 +3,7 @@
 #include "platform/grid/row_source.h"
 
 #include <QStringList>
+#include <vector>
 
 namespace grid {
 namespace {
