@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -86,7 +87,11 @@ void w_sqlpad::buildControls()
         mle_1->clear();
         mle_1->setFocus();
     });
-    connect(cb_stop, &QPushButton::clicked, this, [this] { ib_stop = true; });
+    connect(cb_stop, &QPushButton::clicked, this, [this] {
+        ib_stop = true;
+        // A statement still waiting for its first row has no row to stop after: cancel it too.
+        dw_1->stopRetrieve();
+    });
     cb_stop->installEventFilter(this);
     connect(cb_retrieve, &QPushButton::clicked, this, &w_sqlpad::retrieveClicked);
     connect(cb_close, &QPushButton::clicked, this, [this] {
@@ -184,7 +189,10 @@ void w_sqlpad::ue_retrieve()
         return;
     QElapsedTimer clock;
     clock.start();
+    QPointer<w_sqlpad> alive(this);
     const long rows = dw_1->retrieve();
+    if (!alive)
+        return;  // the sheet was closed while rows arrived
     showElapsed(clock.elapsed());
     st_1->show();
     query_grid::showCount({dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview}, rows);

@@ -26,7 +26,7 @@ bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, co
     db::Connection* slot = sqlca_slots::byName(slotName);
     if (!slot) {
         dw->setTransObject(nullptr);
-        dw->reset();
+        (void)dw->create(QString());  // a blank description: no columns, nothing to fail
         return true;
     }
     QString error;

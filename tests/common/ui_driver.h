@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -13,18 +14,21 @@
 
 namespace ui {
 
-// Runs action on the next modal widget that becomes active (polling from the event loop, so it
-// also works while the code under test sits in exec()). Each call answers one modal widget.
-inline void whenModal(std::function<void(QWidget*)> action, int timeoutMs = 10000)
+using ModalFilter = std::function<bool(QWidget*)>;
+
+// Runs action on the next modal widget that becomes active and passes the filter (polling from the
+// event loop, so it also works while the code under test sits in exec()). Each call answers one
+// modal widget.
+inline void whenModal(std::function<void(QWidget*)> action, int timeoutMs = 10000, ModalFilter filter = {})
 {
     auto* timer = new QTimer;
     auto elapsed = std::make_shared<int>(0);
     auto seen = std::make_shared<QPointer<QWidget>>();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, elapsed, timeoutMs, seen] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action, elapsed, timeoutMs, seen, filter] {
         *elapsed += 10;
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != seen->data()) {
+        if (modal && modal != seen->data() && (!filter || filter(modal))) {
             timer->stop();
             timer->deleteLater();
             action(modal);
@@ -49,10 +53,9 @@ struct BoxSeen {
 inline std::shared_ptr<BoxSeen> answerBox(int button = 1)
 {
     auto seen = std::make_shared<BoxSeen>();
-    whenModal([seen, button](QWidget* w) {
+    whenModal(
+        [seen, button](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box)
-            return;
         seen->shown = true;
         seen->title = box->windowTitle();
         seen->text = box->text();
@@ -61,16 +64,24 @@ inline std::shared_ptr<BoxSeen> answerBox(int button = 1)
             b->click();
         else
             box->reject();
-    });
+        },
+        10000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
     return seen;
 }
 
-// Replaces the end of the program with a counter for the life of the object.
+// Replaces the end of the program with a counter for the life of the object. Like the real end it
+// closes the dialogs that are open, so code waiting in exec() goes on; other windows stay for the
+// test to look at.
 class EndRecorder {
 public:
     EndRecorder()
     {
-        m_previous = rt::setEndHandler([this] { ++m_count; });
+        m_previous = rt::setEndHandler([this] {
+            ++m_count;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                    dialog->reject();
+        });
     }
     ~EndRecorder() { rt::setEndHandler(m_previous); }
     int count() const { return m_count; }

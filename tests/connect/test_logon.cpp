@@ -102,10 +102,10 @@ private slots:
         w_logon dialog;
         dialog.show();
         QTest::mouseClick(dialog.cb_ok, Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), dialog.sle_id);  // user ID first, even with no password
+        QCOMPARE(dialog.focusWidget(), dialog.sle_id);  // user ID first, even with no password
         dialog.sle_id->setText(QStringLiteral(" "));
         QTest::mouseClick(dialog.cb_ok, Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), dialog.sle_pwd);
+        QCOMPARE(dialog.focusWidget(), dialog.sle_pwd);
         QVERIFY(dialog.isVisible());
         QVERIFY(!sqlca_slots::inUse(m_globals.sqlca.get()));
     }
@@ -164,7 +164,7 @@ private slots:
             users = slotRows(dialog->dw_1, QStringLiteral("es_uid"));
             parms = slotRows(dialog->dw_1, QStringLiteral("es_dbparm"));
             QCOMPARE(dialog->st_1->text(), QStringLiteral("You have too many connections opened.\r\nSelect one to close:"));
-            emit dialog->dw_1->clicked(3, QStringLiteral("column"));
+            emit dialog->dw_1->gridClicked(3, QStringLiteral("column"));
             QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
         });
         QCOMPARE(listed, sqlca_slots::names());
@@ -192,8 +192,8 @@ private slots:
         int rowsAfterFirst = 0;
         const auto record = logOn(target(QStringLiteral("sqlite"), 5), [&](QWidget* w) {
             auto* dialog = qobject_cast<w_sqlca*>(w);
-            emit dialog->dw_1->clicked(2, QStringLiteral("column"));
-            emit dialog->dw_1->clicked(2, QStringLiteral("column"));  // a second click unselects
+            emit dialog->dw_1->gridClicked(2, QStringLiteral("column"));
+            emit dialog->dw_1->gridClicked(2, QStringLiteral("column"));  // a second click unselects
             first = ui::answerBox(1);
             QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
             QVERIFY(dialog->isVisible());

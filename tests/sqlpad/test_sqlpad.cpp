@@ -99,15 +99,10 @@ class TestSqlpad : public QObject {
             "create table emp(id serial primary key, name text not null, salary numeric, hired date)",
             "insert into emp(id, name, salary, hired) values (1, 'King', 5000, '1981-11-17'), "
             "(2, 'Blake', 2850, '1981-05-01'), (3, 'O''Brien', NULL, '1990-01-02')",
-            "select setval('emp_id_seq', 3)",
+            "alter sequence emp_id_seq restart with 4",
             "create table big(id integer primary key, v text)",
             "insert into big select i, 'row ' || i from generate_series(1, 300000) i"};
-        for (const QString& sql : statements) {
-            if (sql.startsWith(QLatin1String("select"))) {
-                auto cursor = c.openCursor(sql);
-                QVERIFY(cursor);
-                continue;
-            }
+        for (const QString& sql : statements)
             QVERIFY2(c.execute(sql, {}).ok(), qPrintable(c.lastError().message));
         }
         QCOMPARE(c.commit(), 0L);
@@ -174,7 +169,7 @@ private slots:
         w_sqlpad* pad = activePad(*frame);
         QVERIFY(pad);
         QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
-        QTRY_COMPARE(QApplication::focusWidget(), pad->mle_1);
+        QTRY_COMPARE(frame->focusWidget(), pad->mle_1);
 
         run(pad, QStringLiteral("select * from cat"));
         QVERIFY(pad->dw_1->rowCount() >= 7);
@@ -354,7 +349,7 @@ private slots:
         QWidget* w = rt::openSheet(m_frame->mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
         auto* pad = qobject_cast<w_sqlpad*>(w);
         QTRY_COMPARE(pad->mle_1->toPlainText(), QStringLiteral("select * from emp"));
-        QTRY_COMPARE(QApplication::focusWidget(), pad->mle_1);
+        QTRY_COMPARE(m_frame->focusWidget(), pad->mle_1);
     }
 
     void keyboard()
@@ -391,7 +386,7 @@ private slots:
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
             dialog->selectFile(path);
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         m_frame->ue_saveas();
         QVERIFY(QFile::exists(path));
