@@ -59,7 +59,7 @@ w_sqlca::w_sqlca(QWidget* parent) : QDialog(parent)
     cb_ok->setFont(bold);
     cb_ok->setDefault(true);
     connect(cb_ok, &QPushButton::clicked, this, [this] { rt::raise(this, "ue_ok"); });
-    connect(dw_1, &grid::DataWindow::clicked, this, [this](long row, const QString&) { rowClicked(row); });
+    connect(dw_1, &grid::DataWindow::gridClicked, this, [this](long row, const QString&) { rowClicked(row); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(st_1);
