@@ -16,6 +16,22 @@ namespace ui {
 
 using ModalFilter = std::function<bool(QWidget*)>;
 
+inline QList<QPointer<QTimer>>& pendingWaits()
+{
+    static QList<QPointer<QTimer>> waits;
+    return waits;
+}
+
+// Drops the waits that found no dialog, so that one test's unanswered wait never answers the
+// next test's dialog. Tests call it in cleanup().
+inline void cancelPendingModals()
+{
+    for (const QPointer<QTimer>& timer : std::as_const(pendingWaits()))
+        if (timer)
+            timer->deleteLater();
+    pendingWaits().clear();
+}
+
 // Runs action on the next modal widget that becomes active and passes the filter (polling from the
 // event loop, so it also works while the code under test sits in exec()). Each call answers one
 // modal widget.
@@ -40,6 +56,7 @@ inline void whenModal(std::function<void(QWidget*)> action, int timeoutMs = 1000
         }
     });
     *seen = QApplication::activeModalWidget();  // a box already open is not the one we wait for
+    pendingWaits().append(timer);
     timer->start();
 }
 

@@ -95,7 +95,11 @@ private slots:
         freshSlots();
         m_ended = std::make_unique<ui::EndRecorder>();
     }
-    void cleanup() { m_ended.reset(); }
+    void cleanup()
+    {
+        ui::cancelPendingModals();
+        m_ended.reset();
+    }
 
     void emptyFieldsKeepTheDialogOpen()
     {

@@ -13,6 +13,7 @@
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,7 +105,6 @@ class TestSqlpad : public QObject {
             "insert into big select i, 'row ' || i from generate_series(1, 300000) i"};
         for (const QString& sql : statements)
             QVERIFY2(c.execute(sql, {}).ok(), qPrintable(c.lastError().message));
-        }
         QCOMPARE(c.commit(), 0L);
     }
 
@@ -148,6 +148,7 @@ private slots:
     }
     void cleanup()
     {
+        ui::cancelPendingModals();
         m_frame.reset();
         m_ended.reset();
     }
@@ -385,8 +386,10 @@ private slots:
         ui::whenModal([path](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             QVERIFY(dialog);
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
+            // As a user does: type the name, press Save.
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            buttons->button(QDialogButtonBox::Save)->click();
         });
         m_frame->ue_saveas();
         QVERIFY(QFile::exists(path));
