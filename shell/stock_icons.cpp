@@ -1,6 +1,7 @@
 #include "shell/stock_icons.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStyle>
 #include <map>
 
@@ -28,10 +29,29 @@ const std::map<QString, StockPicture>& pictures()
     };
     return map;
 }
+
+// Outside a desktop session (a bare X server, a window manager without settings) Qt knows no icon
+// theme; Adwaita, installed with the program, then gives the toolbar its usual pictures.
+void ensureIconTheme()
+{
+    static const bool done = [] {
+        const QString current = QIcon::themeName();
+        if (current.isEmpty() || current == QLatin1String("hicolor")) {
+            for (const QString& base : QIcon::themeSearchPaths())
+                if (QFile::exists(base + QStringLiteral("/Adwaita/index.theme"))) {
+                    QIcon::setThemeName(QStringLiteral("Adwaita"));
+                    break;
+                }
+        }
+        return true;
+    }();
+    (void)done;
+}
 }  // namespace
 
 QIcon stockIcon(const QString& pictureName)
 {
+    ensureIconTheme();
     const auto it = pictures().find(pictureName);
     if (it == pictures().end())
         return {};

@@ -69,7 +69,9 @@ QWidget* openSheet(QMdiArea* area, const QString& className, const QVariant& par
     if (arrangement == Arrangement::Layered) {
         sub->showMaximized();
     } else {
-        sub->resize(window->sizeHint().expandedTo(window->minimumSizeHint()) + QSize(8, 32));
+        // The designed size: what the window set for itself, else what its layout asks for.
+        const QSize designed = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+        sub->resize(designed.expandedTo(window->minimumSizeHint()) + QSize(8, 32));
         placeCascaded(area, sub);
         sub->show();
     }
