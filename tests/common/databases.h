@@ -3,11 +3,11 @@
 // that scripts/test starts (its URI, with the test role's user and password, in
 // VANTORIN_TEST_PG_URI). Without that variable PostgreSQL cases skip, except under CI=true, where
 // they fail: CI must never pass by skipping.
+#include "common/pg_fixture.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QRegularExpression>
-#include <QUrl>
 #include <sqlite3.h>
 
 namespace testdb {
@@ -27,40 +27,10 @@ inline QString makeSqliteFile(const QString& path, const QString& sql)
     return error;
 }
 
-struct Logon {
-    QString server;
-    QString user;
-    QString password;
-};
+using Logon = pgfixture::Target;
 
 // The private PostgreSQL server as a logon: the URI without its credentials, and the credentials.
-// Empty server when there is none (then the caller must skip; see requirePostgres).
-inline Logon postgresLogon()
-{
-    const QString uri = qEnvironmentVariable("VANTORIN_TEST_PG_URI");
-    if (uri.isEmpty())
-        return {};
-    // The credentials stand between "://" and "@"; what remains is a server name as a user types it.
-    static const QRegularExpression credentials(QStringLiteral("^(postgres(?:ql)?://)([^@/:]*):([^@/]*)@"));
-    const QRegularExpressionMatch match = credentials.match(uri);
-    if (!match.hasMatch())
-        return {uri, {}, {}};
-    QString server = uri;
-    server.replace(match.capturedStart(0), match.capturedLength(0), match.captured(1));
-    return {server, QUrl::fromPercentEncoding(match.captured(2).toUtf8()),
-            QUrl::fromPercentEncoding(match.captured(3).toUtf8())};
-}
-
-inline bool underCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+// Empty server when there is none (then the caller must skip; see VT_REQUIRE_PG).
+inline Logon postgresLogon() { return pgfixture::target(); }
 
 }  // namespace testdb
-
-// In a test function: skip when no PostgreSQL is configured, fail under CI.
-#define REQUIRE_POSTGRES(logon)                                                                  \
-    do {                                                                                         \
-        if ((logon).server.isEmpty()) {                                                          \
-            if (testdb::underCi())                                                               \
-                QFAIL("VANTORIN_TEST_PG_URI is not set: the PostgreSQL tests cannot run under CI"); \
-            QSKIP("VANTORIN_TEST_PG_URI is not set");                                            \
-        }                                                                                        \
-    } while (0)

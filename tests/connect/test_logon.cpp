@@ -132,7 +132,7 @@ private slots:
     {
         QFETCH(QString, backend);
         if (backend == QLatin1String("postgresql"))
-            REQUIRE_POSTGRES(testdb::postgresLogon());
+            VT_REQUIRE_PG();
         QStringList names;
         for (int i = 1; i <= 4; ++i) {
             const testdb::Logon logon = target(backend, i);
@@ -268,7 +268,7 @@ private slots:
     void wrongPostgresPasswordShowsTheServersText()
     {
         testdb::Logon logon = testdb::postgresLogon();
-        REQUIRE_POSTGRES(logon);
+        VT_REQUIRE_PG();
         logon.password += QStringLiteral("-wrong");
         auto box = ui::answerBox(1);
         logOn(logon);

@@ -81,11 +81,15 @@ class TestSqlpad : public QObject {
         QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
     }
 
+    // The logon of a backend; the PostgreSQL database gets the same tables as the SQLite file.
     testdb::Logon backendLogon(const QString& backend)
     {
-        if (backend == QLatin1String("postgresql"))
-            return testdb::postgresLogon();
-        return {QStringLiteral("sqlite:") + m_sqlite, QStringLiteral("scott"), QStringLiteral("tiger")};
+        if (backend != QLatin1String("postgresql"))
+            return {QStringLiteral("sqlite:") + m_sqlite, QStringLiteral("scott"), QStringLiteral("tiger")};
+        const testdb::Logon logon = testdb::postgresLogon();
+        if (logon.isValid())
+            loadSchemaIntoPostgres(logon);
+        return logon;
     }
 
     void loadSchemaIntoPostgres(const testdb::Logon& logon)
@@ -191,10 +195,8 @@ private slots:
     {
         QFETCH(QString, backend);
         const testdb::Logon logon = backendLogon(backend);
-        if (backend == QLatin1String("postgresql")) {
-            REQUIRE_POSTGRES(logon);
-            loadSchemaIntoPostgres(logon);
-        }
+        if (backend == QLatin1String("postgresql"))
+            VT_REQUIRE_PG();
         connectSlot(QStringLiteral("SQLCA"), logon);
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         run(pad, QStringLiteral("select id, name from emp order by id"));
@@ -238,10 +240,8 @@ private slots:
         QFETCH(QString, backend);
         QFETCH(QString, sql);
         const testdb::Logon logon = backendLogon(backend);
-        if (backend == QLatin1String("postgresql")) {
-            REQUIRE_POSTGRES(logon);
-            loadSchemaIntoPostgres(logon);
-        }
+        if (backend == QLatin1String("postgresql"))
+            VT_REQUIRE_PG();
         connectSlot(QStringLiteral("SQLCA"), logon);
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         run(pad, QStringLiteral("select id from emp"));
@@ -275,10 +275,8 @@ private slots:
     {
         QFETCH(QString, backend);
         const testdb::Logon logon = backendLogon(backend);
-        if (backend == QLatin1String("postgresql")) {
-            REQUIRE_POSTGRES(logon);
-            loadSchemaIntoPostgres(logon);
-        }
+        if (backend == QLatin1String("postgresql"))
+            VT_REQUIRE_PG();
         connectSlot(QStringLiteral("SQLCA1"), logon);
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA1"));
         run(pad, QStringLiteral("select id, name, salary from emp order by id"));
