@@ -11,7 +11,7 @@
 class vantorin : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::seconds kIdleSeconds{600};
+    static constexpr std::chrono::seconds kIdleSeconds { 600 };
 
     // create: the application name, sqlca and message; hands the globals to the library.
     vantorin();

@@ -8,15 +8,15 @@ namespace {
 std::unique_ptr<db::Connection>* slotAt(int index)
 {
     Globals& g = globals();
-    std::unique_ptr<db::Connection>* all[] = {&g.sqlca, &g.sqlca1, &g.sqlca2, &g.sqlca3};
+    std::unique_ptr<db::Connection>* all[] = { &g.sqlca, &g.sqlca1, &g.sqlca2, &g.sqlca3 };
     return all[index];
 }
 }  // namespace
 
 const QStringList& names()
 {
-    static const QStringList list{QStringLiteral("SQLCA"), QStringLiteral("SQLCA1"), QStringLiteral("SQLCA2"),
-                                  QStringLiteral("SQLCA3")};
+    static const QStringList list { QStringLiteral("SQLCA"), QStringLiteral("SQLCA1"), QStringLiteral("SQLCA2"),
+        QStringLiteral("SQLCA3") };
     return list;
 }
 
@@ -33,14 +33,14 @@ Choice chooseFree()
     for (const QString& name : names()) {
         db::Connection* slot = byName(name);
         if (slot && !inUse(slot))
-            return {slot, name};
+            return { slot, name };
     }
     rt::openModal(QStringLiteral("w_sqlca"));
     const QString closed = rt::message().stringParm;
     rt::message().clear();
     if (closed.isEmpty())
         return {};
-    return {byName(closed), closed};
+    return { byName(closed), closed };
 }
 
 }  // namespace sqlca_slots

@@ -47,15 +47,17 @@ bool anySheetOpen()
 QString w_logon::fallbackServerName()
 {
     QSettings settings;
-    return QStringLiteral("@TNS:") + settings.value(QStringLiteral("logon/tns_alias"), QStringLiteral("ORCL")).toString();
+    return QStringLiteral("@TNS:")
+        + settings.value(QStringLiteral("logon/tns_alias"), QStringLiteral("ORCL")).toString();
 }
 
-w_logon::w_logon(QWidget* parent) : QDialog(parent)
+w_logon::w_logon(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("w_logon"));
     setWindowTitle(tr("Logon"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+        | Qt::MSWindowsFixedSizeDialogHint);
     buildLayout();
     rt::post(this, "ue_initialize");
 }
@@ -112,7 +114,7 @@ void w_logon::buildLayout()
     sle_server->setFocus();
 }
 
-void w_logon::ue_initialize() {}
+void w_logon::ue_initialize() { }
 
 void w_logon::returnRecord()
 {
@@ -122,7 +124,7 @@ void w_logon::returnRecord()
 
 void w_logon::cancel()
 {
-    istr_rtn = str_sqlca{};
+    istr_rtn = str_sqlca {};
     returnRecord();
 }
 
@@ -183,8 +185,8 @@ void w_logon::ue_ok()
     istr_rtn.s_pwd = sle_pwd->text();
 
     slot->setDbms(kInterfaceName);
-    slot->setDbParm(QStringLiteral("DSN=") + kDataSource + QStringLiteral(";UID=") + sle_id->text() +
-                    QStringLiteral(";PWD=") + sle_pwd->text() + QLatin1Char('\''));
+    slot->setDbParm(QStringLiteral("DSN=") + kDataSource + QStringLiteral(";UID=") + sle_id->text()
+        + QStringLiteral(";PWD=") + sle_pwd->text() + QLatin1Char('\''));
     slot->setLogId(sle_id->text());
     slot->setLogPass(sle_pwd->text());
     slot->setServerName(sle_server->text());

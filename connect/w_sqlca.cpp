@@ -21,7 +21,10 @@ QString between(const QString& text, const QString& a, const QString& b)
 }
 }  // namespace
 
-QString w_sqlca::dataSourcePart(const QString& p) { return between(p, QStringLiteral("DSN="), QStringLiteral(";UID=")); }
+QString w_sqlca::dataSourcePart(const QString& p)
+{
+    return between(p, QStringLiteral("DSN="), QStringLiteral(";UID="));
+}
 
 QString w_sqlca::userPart(const QString& p) { return between(p, QStringLiteral("UID="), QStringLiteral(";PWD=")); }
 
@@ -38,12 +41,13 @@ QString w_sqlca::maskedParm(const QString& p)
     return masked;
 }
 
-w_sqlca::w_sqlca(QWidget* parent) : QDialog(parent)
+w_sqlca::w_sqlca(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("w_sqlca"));
     setWindowTitle(tr("Connections Open"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+        | Qt::MSWindowsFixedSizeDialogHint);
 
     st_1 = new QLabel(this);
     st_1->setObjectName(QStringLiteral("st_1"));
@@ -114,8 +118,8 @@ void w_sqlca::ue_ok()
 {
     const long row = dw_1->getSelectedRow(0);
     if (row == 0) {
-        const int answer = rt::messageBox(tr("Error"), tr("Select one connection to close?"),
-                                          {rt::Buttons::YesNo, rt::Icon::Question, {}});
+        const int answer = rt::messageBox(
+            tr("Error"), tr("Select one connection to close?"), { rt::Buttons::YesNo, rt::Icon::Question, {} });
         if (answer == 2)
             finish(QString());
         return;

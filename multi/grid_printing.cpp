@@ -41,8 +41,8 @@ void printMonitor(const QString& clickedGrid, const QList<grid::DataWindow*>& gr
         rt::setPointer(rt::Pointer::Normal);
         return;
     }
-    static const QStringList kGridNames{QStringLiteral("dw_2"), QStringLiteral("dw_3"), QStringLiteral("dw_4"),
-                                        QStringLiteral("dw_5")};
+    static const QStringList kGridNames { QStringLiteral("dw_2"), QStringLiteral("dw_3"), QStringLiteral("dw_4"),
+        QStringLiteral("dw_5") };
     const int index = int(kGridNames.indexOf(clickedGrid));
     if (index >= 0 && index < grids.size()) {
         job.textLine(reportDateLine(QDateTime::currentDateTime()));
@@ -55,8 +55,9 @@ void printMonitor(const QString& clickedGrid, const QList<grid::DataWindow*>& gr
             dw->print(job);
     }
     if (clickedGrid.isEmpty()) {
-        rt::messageBox(QStringLiteral("Report error"), QStringLiteral("Please click on the window that you want to print"),
-                       {rt::Buttons::Ok, rt::Icon::Exclamation, {}});
+        rt::messageBox(QStringLiteral("Report error"),
+            QStringLiteral("Please click on the window that you want to print"),
+            { rt::Buttons::Ok, rt::Icon::Exclamation, {} });
         job.cancel();
         rt::setStatusText(QStringLiteral("Ready."));
         rt::setPointer(rt::Pointer::Normal);

@@ -4,7 +4,9 @@
 #include "platform/runtime/sheets.h"
 #include "shell/stock_icons.h"
 
-m_main::m_main(QWidget* owner) : QMenuBar(owner), m_owner(owner)
+m_main::m_main(QWidget* owner)
+    : QMenuBar(owner)
+    , m_owner(owner)
 {
     setObjectName(QStringLiteral("m_main"));
 
@@ -17,8 +19,7 @@ m_main::m_main(QWidget* owner) : QMenuBar(owner), m_owner(owner)
     open->menuAction()->setObjectName(QStringLiteral("m_open"));
     addItem(open, "m_dbaworkspace", tr("DBA Workspace"), "Preview!", tr("DBA Workspace"), "ue_dba");
     addItem(open, "m_administrator", tr("SQL Workspace"), "Custom082!", tr("SQL Workspace"), "ue_sqlpad");
-    addItem(open, "m_singlegrovena", tr("Single Table View"), "Custom050!", tr("Single Table View"),
-            "ue_open_single");
+    addItem(open, "m_singlegrovena", tr("Single Table View"), "Custom050!", tr("Single Table View"), "ue_open_single");
     addItem(open, "m_multi-grovena", tr("Multi-Table View"), "Sort!", tr("Multi_Table View"), "ue_open_mul");
     addItem(open, "m_newdbparm", tr("New Connection"), "Database!", tr("New Connection"), "ue_logon");
     addSeparator(m_file, "m_-");
@@ -44,7 +45,7 @@ m_main::m_main(QWidget* owner) : QMenuBar(owner), m_owner(owner)
 }
 
 QAction* m_main::addItem(QMenu* menu, const char* name, const QString& text, const char* picture,
-                         const QString& toolbarText, const char* event)
+    const QString& toolbarText, const char* event)
 {
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
@@ -60,7 +61,10 @@ QAction* m_main::addItem(QMenu* menu, const char* name, const QString& text, con
     return action;
 }
 
-void m_main::addSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
+void m_main::addSeparator(QMenu* menu, const char* name)
+{
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
 
 QAction* m_main::item(const QString& name) const { return findChild<QAction*>(name); }
 

@@ -23,7 +23,7 @@ public:
 
 private:
     QAction* addItem(QMenu* menu, const char* name, const QString& text, const char* picture,
-                     const QString& toolbarText, const char* event);
+        const QString& toolbarText, const char* event);
     void addSeparator(QMenu* menu, const char* name);
 
     QWidget* m_owner;

@@ -15,7 +15,8 @@ namespace {
 QPointer<w_frame> g_frame;
 }
 
-w_frame::w_frame(QWidget* parent) : QMainWindow(parent)
+w_frame::w_frame(QWidget* parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("w_frame"));
     setWindowTitle(tr("Vantorin (Perwick)"));
@@ -78,7 +79,7 @@ void w_frame::ue_delete() { forward("ue_delete"); }
 QWidget* w_frame::openSheet(const QString& className, const QVariant& parm, bool layered, bool single)
 {
     return rt::openSheet(mdi_1, className, parm, layered ? rt::Arrangement::Layered : rt::Arrangement::DesignedSize,
-                         single ? rt::Instances::Single : rt::Instances::NewEachTime);
+        single ? rt::Instances::Single : rt::Instances::NewEachTime);
 }
 
 static QVariant recordParm(const str_sqlca& record, bool isNull)
@@ -124,7 +125,7 @@ void w_frame::ue_logon()
         rt::message().clear();  // no logon dialog in this build: counts as a cancelled logon
     const rt::Message& returned = rt::message();
     istr_rtn_is_null = !returned.holds<str_sqlca>();
-    istr_rtn = istr_rtn_is_null ? str_sqlca{} : returned.take<str_sqlca>();
+    istr_rtn = istr_rtn_is_null ? str_sqlca {} : returned.take<str_sqlca>();
     rt::message().clear();
 
     if (istr_rtn_is_null || istr_rtn.s_uid.isEmpty()) {

@@ -7,14 +7,15 @@
 VT_REGISTER_WINDOW(w_message);
 
 namespace {
-std::chrono::milliseconds g_tick{1000};
+std::chrono::milliseconds g_tick { 1000 };
 constexpr int kDefaultSeconds = 60;
 }  // namespace
 
 std::chrono::milliseconds w_message::tickLength() { return g_tick; }
 void w_message::setTickLength(std::chrono::milliseconds length) { g_tick = length; }
 
-w_message::w_message(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+w_message::w_message(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("w_message"));
     setAutoFillBackground(true);

@@ -7,7 +7,8 @@
 
 VT_REGISTER_WINDOW(w_splash);
 
-w_splash::w_splash(QWidget* parent) : QDialog(parent)
+w_splash::w_splash(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("w_splash"));
     setWindowTitle(tr("Perwick's Application"));

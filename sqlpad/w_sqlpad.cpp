@@ -35,7 +35,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
 }
 }  // namespace
 
-w_sqlpad::w_sqlpad(QWidget* parent) : QWidget(parent)
+w_sqlpad::w_sqlpad(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("w_sqlpad"));
     setWindowTitle(tr("SQL Workspace"));
@@ -46,7 +47,7 @@ w_sqlpad::w_sqlpad(QWidget* parent) : QWidget(parent)
     buildLayout();
 
     const rt::Message& message = rt::message();
-    istr_sqlca = message.holds<str_sqlca>() ? message.take<str_sqlca>() : str_sqlca{};
+    istr_sqlca = message.holds<str_sqlca>() ? message.take<str_sqlca>() : str_sqlca {};
     rt::post(this, "ue_initialize");
 }
 
@@ -76,7 +77,7 @@ void w_sqlpad::buildControls()
     dw_1 = new grid::DataWindow(this);
     dw_1->setObjectName(QStringLiteral("dw_1"));
     dw_1->setAccessibleName(tr("Result"));
-    query_grid::installRowRule({dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview});
+    query_grid::installRowRule({ dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview });
 
     cb_stop = makeButton(this, "cb_stop", tr("&Stop"));
     cb_retrieve = makeButton(this, "cb_retrieve", tr("&Retrieve"));
@@ -102,9 +103,11 @@ void w_sqlpad::buildControls()
             close();
     });
 
-    auto* run = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto* run = new QShortcut(
+        QKeySequence(Qt::CTRL | Qt::Key_Return), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(run, &QShortcut::activated, cb_retrieve, &QPushButton::click);
-    auto* runEnter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto* runEnter
+        = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(runEnter, &QShortcut::activated, cb_retrieve, &QPushButton::click);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, cb_close, &QPushButton::click);
@@ -195,7 +198,7 @@ void w_sqlpad::ue_retrieve()
         return;  // the sheet was closed while rows arrived
     showElapsed(clock.elapsed());
     st_1->show();
-    query_grid::showCount({dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview}, rows);
+    query_grid::showCount({ dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview }, rows);
     rt::setStatusText(tr("Ready."));
     rt::setPointer(rt::Pointer::Normal);
 }

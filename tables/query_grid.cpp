@@ -9,7 +9,7 @@ namespace query_grid {
 namespace {
 void endFailedStep(const QString& title, const QString& text)
 {
-    rt::messageBox(title, text, {rt::Buttons::Ok, rt::Icon::Exclamation, {}});
+    rt::messageBox(title, text, { rt::Buttons::Ok, rt::Icon::Exclamation, {} });
     rt::setStatusText(QStringLiteral("Ready."));
     rt::setPointer(rt::Pointer::Normal);
 }
@@ -32,8 +32,9 @@ bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, co
     QString error;
     const QString description = grid::syntaxFromSql(slot, sql, kStyle, error);
     if (!error.isEmpty()) {
-        endFailedStep(boxTitle, QStringLiteral("SyntaxFromSQL errors: ") + error + QStringLiteral("\r\n") +
-                                    QStringLiteral("Some columns are not presentable."));
+        endFailedStep(boxTitle,
+            QStringLiteral("SyntaxFromSQL errors: ") + error + QStringLiteral("\r\n")
+                + QStringLiteral("Some columns are not presentable."));
         return false;
     }
     error = dw->create(description);

@@ -29,7 +29,8 @@ struct Protocol {
 // failure shows the box (title boxTitle, the builder's texts), puts "Ready." on the status line,
 // the pointer back to normal, and returns false; the grid keeps what it showed. A slot name that
 // selects no slot skips the database steps: the grid is emptied and left unbound.
-bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, const QString& boxTitle = QStringLiteral("Caution"));
+bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql,
+    const QString& boxTitle = QStringLiteral("Caution"));
 
 // The per-row rule: 1 stops after this row, 0 goes on.
 int perRowRule(const Protocol& protocol, long row);

@@ -4,8 +4,7 @@
 
 namespace query_text {
 
-QString assembleSelect(const QString& table, const QString& columns, const QString& restriction,
-                       const QString& sort)
+QString assembleSelect(const QString& table, const QString& columns, const QString& restriction, const QString& sort)
 {
     QString sql = columns.isEmpty() ? QStringLiteral("select * from ") + table
                                     : QStringLiteral("select ") + columns + QStringLiteral(" from ") + table;
@@ -27,8 +26,8 @@ namespace {
 // commas, semicolons and parentheses.
 const QRegularExpression& fromClause()
 {
-    static const QRegularExpression re(QStringLiteral(R"((?<![\w$#])from\s+([^\s,;()]+))"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral(R"((?<![\w$#])from\s+([^\s,;()]+))"), QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 }  // namespace

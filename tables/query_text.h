@@ -9,8 +9,7 @@ namespace query_text {
 // "select " + columns (or "*") + " from " + table, then " where " + restriction and
 // " order by " + sort when those texts are not empty. Nothing is trimmed: the user's texts go in
 // as typed, which is the point of the window.
-QString assembleSelect(const QString& table, const QString& columns, const QString& restriction,
-                       const QString& sort);
+QString assembleSelect(const QString& table, const QString& columns, const QString& restriction, const QString& sort);
 
 // The stored query without its escaped double quotes (every "~\"" removed).
 QString withoutEscapedQuotes(const QString& storedQuery);

@@ -30,7 +30,8 @@ struct ClassRegistration {
 
 }  // namespace rt
 
-#define VT_REGISTER_WINDOW(cls)                                                                      \
-    static const rt::ClassRegistration vt_registration_##cls{#cls, [](QWidget* parent) -> QWidget* { \
-                                                                 return new cls(parent);            \
-                                                             }}
+#define VT_REGISTER_WINDOW(cls)                                                                                        \
+    static const rt::ClassRegistration vt_registration_##cls                                                           \
+    {                                                                                                                  \
+#cls, [](QWidget * parent) -> QWidget* { return new cls(parent); }                                             \
+    }

@@ -5,7 +5,8 @@
 
 namespace rt {
 
-IdleMonitor::IdleMonitor(QObject* parent) : QObject(parent)
+IdleMonitor::IdleMonitor(QObject* parent)
+    : QObject(parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &IdleMonitor::idle);

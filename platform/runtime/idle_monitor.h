@@ -29,7 +29,7 @@ private:
     void restart();
 
     QTimer m_timer;
-    std::chrono::milliseconds m_period{0};
+    std::chrono::milliseconds m_period { 0 };
 };
 
 }  // namespace rt

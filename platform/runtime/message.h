@@ -15,10 +15,11 @@ struct Message {
         powerObjectParm.clear();
         stringParm.clear();
     }
-    template <typename T>
-    bool holds() const { return powerObjectParm.canConvert<T>() && powerObjectParm.metaType() == QMetaType::fromType<T>(); }
-    template <typename T>
-    T take() const { return powerObjectParm.value<T>(); }
+    template <typename T> bool holds() const
+    {
+        return powerObjectParm.canConvert<T>() && powerObjectParm.metaType() == QMetaType::fromType<T>();
+    }
+    template <typename T> T take() const { return powerObjectParm.value<T>(); }
 };
 
 }  // namespace rt

@@ -10,22 +10,31 @@ namespace {
 QList<QMessageBox::StandardButton> buttonsOf(Buttons buttons)
 {
     switch (buttons) {
-    case Buttons::Ok: return {QMessageBox::Ok};
-    case Buttons::OkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
-    case Buttons::YesNo: return {QMessageBox::Yes, QMessageBox::No};
-    case Buttons::YesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
-    case Buttons::RetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
+    case Buttons::Ok:
+        return { QMessageBox::Ok };
+    case Buttons::OkCancel:
+        return { QMessageBox::Ok, QMessageBox::Cancel };
+    case Buttons::YesNo:
+        return { QMessageBox::Yes, QMessageBox::No };
+    case Buttons::YesNoCancel:
+        return { QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel };
+    case Buttons::RetryCancel:
+        return { QMessageBox::Retry, QMessageBox::Cancel };
     }
-    return {QMessageBox::Ok};
+    return { QMessageBox::Ok };
 }
 
 QMessageBox::Icon iconOf(Icon icon)
 {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Exclamation: return QMessageBox::Warning;
-    case Icon::StopSign: return QMessageBox::Critical;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::StopSign:
+        return QMessageBox::Critical;
     }
     return QMessageBox::Information;
 }

@@ -22,7 +22,11 @@ void setPointer(Pointer pointer)
 
 Pointer pointer() { return g_pointer; }
 
-BusyPointer::BusyPointer() : m_previous(g_pointer) { setPointer(Pointer::Busy); }
+BusyPointer::BusyPointer()
+    : m_previous(g_pointer)
+{
+    setPointer(Pointer::Busy);
+}
 
 BusyPointer::~BusyPointer() { setPointer(m_previous); }
 

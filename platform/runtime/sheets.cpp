@@ -46,8 +46,8 @@ QWidget* activeSheet(QMdiArea* area)
     return sub ? sub->widget() : nullptr;
 }
 
-QWidget* openSheet(QMdiArea* area, const QString& className, const QVariant& parm, Arrangement arrangement,
-                   Instances instances)
+QWidget* openSheet(
+    QMdiArea* area, const QString& className, const QVariant& parm, Arrangement arrangement, Instances instances)
 {
     if (instances == Instances::Single) {
         if (QWidget* open = findSheet(area, className)) {

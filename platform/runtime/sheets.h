@@ -16,7 +16,7 @@ enum class Instances { NewEachTime, Single };
 // A single-instance sheet that is already open is raised and keeps its state; it receives nothing.
 // Returns the sheet's widget, or nullptr when the class is unknown.
 QWidget* openSheet(QMdiArea* area, const QString& className, const QVariant& parm = {},
-                   Arrangement arrangement = Arrangement::DesignedSize, Instances instances = Instances::NewEachTime);
+    Arrangement arrangement = Arrangement::DesignedSize, Instances instances = Instances::NewEachTime);
 // The sheet widget of an open sheet of that class, or nullptr.
 QWidget* findSheet(QMdiArea* area, const QString& className);
 // The widget of the active sheet, or nullptr when no sheet is open.

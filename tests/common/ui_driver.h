@@ -72,15 +72,15 @@ inline std::shared_ptr<BoxSeen> answerBox(int button = 1)
     auto seen = std::make_shared<BoxSeen>();
     whenModal(
         [seen, button](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        seen->shown = true;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->details = box->detailedText();
-        if (auto* b = box->findChild<QAbstractButton*>(QStringLiteral("button%1").arg(button)))
-            b->click();
-        else
-            box->reject();
+            auto* box = qobject_cast<QMessageBox*>(w);
+            seen->shown = true;
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            seen->details = box->detailedText();
+            if (auto* b = box->findChild<QAbstractButton*>(QStringLiteral("button%1").arg(button)))
+                b->click();
+            else
+                box->reject();
         },
         10000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
     return seen;

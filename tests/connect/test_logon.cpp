@@ -61,9 +61,10 @@ class TestLogon : public QObject {
     QString sqliteFile(const QString& name, const QString& label)
     {
         const QString path = m_dir.filePath(name);
-        const QString error = testdb::makeSqliteFile(
-            path, QStringLiteral("create table t(id integer primary key, label text);"
-                                 "insert into t values (1, '%1');").arg(label));
+        const QString error = testdb::makeSqliteFile(path,
+            QStringLiteral("create table t(id integer primary key, label text);"
+                           "insert into t values (1, '%1');")
+                .arg(label));
         return error.isEmpty() ? QStringLiteral("sqlite:") + path : QString();
     }
 
@@ -71,8 +72,8 @@ class TestLogon : public QObject {
     {
         if (backend == QLatin1String("postgresql"))
             return testdb::postgresLogon();
-        return {sqliteFile(QStringLiteral("db%1.sqlite").arg(number), QStringLiteral("file %1").arg(number)),
-                QStringLiteral("scott"), QStringLiteral("tiger")};
+        return { sqliteFile(QStringLiteral("db%1.sqlite").arg(number), QStringLiteral("file %1").arg(number)),
+            QStringLiteral("scott"), QStringLiteral("tiger") };
     }
 
     void freshSlots()
@@ -141,8 +142,9 @@ private slots:
             QCOMPARE(record->s_sqlcode, 0L);
             QCOMPARE(record->s_uid, logon.user);
             QCOMPARE(record->s_dbms, QStringLiteral("O72 Oracle v7.2"));
-            QCOMPARE(record->s_dbparm, QStringLiteral("DSN=Oracle72;UID=") + logon.user + QStringLiteral(";PWD=") +
-                                           logon.password + QLatin1Char('\''));
+            QCOMPARE(record->s_dbparm,
+                QStringLiteral("DSN=Oracle72;UID=") + logon.user + QStringLiteral(";PWD=") + logon.password
+                    + QLatin1Char('\''));
             names << record->s_sqlca;
         }
         QCOMPARE(names, sqlca_slots::names());
@@ -156,8 +158,7 @@ private slots:
         str_sqlca onSlot2;
         onSlot2.s_sqlca = QStringLiteral("SQLCA2");
         onSlot2.s_dsn = QStringLiteral("Oracle72");
-        auto* pad = static_cast<w_sqlpad*>(
-            rt::ClassRegistry::instance().create(QStringLiteral("w_sqlpad")));
+        auto* pad = static_cast<w_sqlpad*>(rt::ClassRegistry::instance().create(QStringLiteral("w_sqlpad")));
         pad->istr_sqlca = onSlot2;
 
         QStringList listed, users, parms;
@@ -167,7 +168,8 @@ private slots:
             listed = slotRows(dialog->dw_1, QStringLiteral("es_sqlca"));
             users = slotRows(dialog->dw_1, QStringLiteral("es_uid"));
             parms = slotRows(dialog->dw_1, QStringLiteral("es_dbparm"));
-            QCOMPARE(dialog->st_1->text(), QStringLiteral("You have too many connections opened.\r\nSelect one to close:"));
+            QCOMPARE(
+                dialog->st_1->text(), QStringLiteral("You have too many connections opened.\r\nSelect one to close:"));
             emit dialog->dw_1->gridClicked(3, QStringLiteral("column"));
             QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
         });
@@ -220,9 +222,12 @@ private slots:
     {
         QTest::addColumn<QString>("parm");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("five") << "DSN=ORACLE72;UID=SCOTT;PWD=TIGER'" << "DSN=ORACLE72;UID=SCOTT;PWD=*****'";
-        QTest::newRow("one blank") << "DSN=ORACLE72;UID=A;PWD= '" << "DSN=ORACLE72;UID=A;PWD=*'";
-        QTest::newRow("apostrophes inside") << "DSN=X;UID=A;PWD=A'B'" << "DSN=X;UID=A;PWD=***'";
+        QTest::newRow("five") << "DSN=ORACLE72;UID=SCOTT;PWD=TIGER'"
+                              << "DSN=ORACLE72;UID=SCOTT;PWD=*****'";
+        QTest::newRow("one blank") << "DSN=ORACLE72;UID=A;PWD= '"
+                                   << "DSN=ORACLE72;UID=A;PWD=*'";
+        QTest::newRow("apostrophes inside") << "DSN=X;UID=A;PWD=A'B'"
+                                            << "DSN=X;UID=A;PWD=***'";
     }
     void maskedParameterString()
     {
@@ -237,7 +242,7 @@ private slots:
     {
         rt::setStatusText(QString());
         auto box = ui::answerBox(1);
-        const auto record = logOn({QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger")});
+        const auto record = logOn({ QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger") });
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Error"));
         QCOMPARE(box->text, QStringLiteral("Connection failed"));
@@ -256,7 +261,7 @@ private slots:
         frame.show();
         rt::openSheet(frame.mdi_1, QStringLiteral("w_sqlpad"));
         auto box = ui::answerBox(1);
-        const auto record = logOn({QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger")});
+        const auto record = logOn({ QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger") });
         QVERIFY(box->shown);
         QCOMPARE(m_ended->count(), 0);
         QVERIFY(record);

@@ -37,7 +37,8 @@ public:
 class probe_sheet : public QWidget {
     Q_OBJECT
 public:
-    explicit probe_sheet(QWidget* parent = nullptr) : QWidget(parent)
+    explicit probe_sheet(QWidget* parent = nullptr)
+        : QWidget(parent)
     {
         setWindowTitle(QStringLiteral("Probe"));
         m_parm = rt::message().powerObjectParm;
@@ -91,18 +92,42 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("dba") << "m_dbaworkspace" << "DBA Workspace" << "DBA Workspace";
-        QTest::newRow("sqlpad") << "m_administrator" << "SQL Workspace" << "SQL Workspace";
-        QTest::newRow("single") << "m_singlegrovena" << "Single Table View" << "Single Table View";
-        QTest::newRow("multi") << "m_multi-grovena" << "Multi-Table View" << "Multi_Table View";
-        QTest::newRow("logon") << "m_newdbparm" << "New Connection" << "New Connection";
-        QTest::newRow("save") << "m_save" << "&Save" << "Save";
-        QTest::newRow("saveas") << "m_saveas" << "Save&As" << "Save As";
-        QTest::newRow("print") << "m_print" << "Print" << "Print";
-        QTest::newRow("exit") << "m_exit" << "E&xit" << "Exit";
-        QTest::newRow("insert") << "m_insert" << "Insert" << "Insert";
-        QTest::newRow("delete") << "m_delete" << "Delete" << "Delete";
-        QTest::newRow("about") << "m_about" << "About" << "About";
+        QTest::newRow("dba") << "m_dbaworkspace"
+                             << "DBA Workspace"
+                             << "DBA Workspace";
+        QTest::newRow("sqlpad") << "m_administrator"
+                                << "SQL Workspace"
+                                << "SQL Workspace";
+        QTest::newRow("single") << "m_singlegrovena"
+                                << "Single Table View"
+                                << "Single Table View";
+        QTest::newRow("multi") << "m_multi-grovena"
+                               << "Multi-Table View"
+                               << "Multi_Table View";
+        QTest::newRow("logon") << "m_newdbparm"
+                               << "New Connection"
+                               << "New Connection";
+        QTest::newRow("save") << "m_save"
+                              << "&Save"
+                              << "Save";
+        QTest::newRow("saveas") << "m_saveas"
+                                << "Save&As"
+                                << "Save As";
+        QTest::newRow("print") << "m_print"
+                               << "Print"
+                               << "Print";
+        QTest::newRow("exit") << "m_exit"
+                              << "E&xit"
+                              << "Exit";
+        QTest::newRow("insert") << "m_insert"
+                                << "Insert"
+                                << "Insert";
+        QTest::newRow("delete") << "m_delete"
+                                << "Delete"
+                                << "Delete";
+        QTest::newRow("about") << "m_about"
+                               << "About"
+                               << "About";
     }
     void menuTreeHasItsTexts()
     {
@@ -124,8 +149,9 @@ private slots:
         for (QAction* action : frame.toolbar()->actions())
             if (action->isVisible())
                 names << action->objectName();
-        QCOMPARE(names, (QStringList{"m_dbaworkspace", "m_administrator", "m_singlegrovena", "m_multi-grovena",
-                                     "m_newdbparm", "m_save", "m_saveas", "m_print", "m_about", "m_exit"}));
+        QCOMPARE(names,
+            (QStringList { "m_dbaworkspace", "m_administrator", "m_singlegrovena", "m_multi-grovena", "m_newdbparm",
+                "m_save", "m_saveas", "m_print", "m_about", "m_exit" }));
         const auto* edit = frame.menu()->findChild<QMenu*>(QStringLiteral("m_edit"));
         QVERIFY(edit);
         QVERIFY(!frame.menu()->item(QStringLiteral("m_insert"))->isVisible());
@@ -136,16 +162,26 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("event");
-        QTest::newRow("dba") << "m_dbaworkspace" << "frame:ue_dba";
-        QTest::newRow("sqlpad") << "m_administrator" << "frame:ue_sqlpad";
-        QTest::newRow("single") << "m_singlegrovena" << "frame:ue_open_single";
-        QTest::newRow("multi") << "m_multi-grovena" << "frame:ue_open_mul";
-        QTest::newRow("logon") << "m_newdbparm" << "frame:ue_logon";
-        QTest::newRow("save") << "m_save" << "frame:ue_save";
-        QTest::newRow("saveas") << "m_saveas" << "frame:ue_saveas";
-        QTest::newRow("print") << "m_print" << "frame:ue_print";
-        QTest::newRow("insert") << "m_insert" << "frame:ue_insert";
-        QTest::newRow("delete") << "m_delete" << "frame:ue_delete";
+        QTest::newRow("dba") << "m_dbaworkspace"
+                             << "frame:ue_dba";
+        QTest::newRow("sqlpad") << "m_administrator"
+                                << "frame:ue_sqlpad";
+        QTest::newRow("single") << "m_singlegrovena"
+                                << "frame:ue_open_single";
+        QTest::newRow("multi") << "m_multi-grovena"
+                               << "frame:ue_open_mul";
+        QTest::newRow("logon") << "m_newdbparm"
+                               << "frame:ue_logon";
+        QTest::newRow("save") << "m_save"
+                              << "frame:ue_save";
+        QTest::newRow("saveas") << "m_saveas"
+                                << "frame:ue_saveas";
+        QTest::newRow("print") << "m_print"
+                               << "frame:ue_print";
+        QTest::newRow("insert") << "m_insert"
+                                << "frame:ue_insert";
+        QTest::newRow("delete") << "m_delete"
+                                << "frame:ue_delete";
     }
     void everyMenuItemReachesItsFrameEvent()
     {
@@ -153,7 +189,7 @@ private slots:
         QFETCH(QString, event);
         probe_frame frame;
         frame.menu()->item(item)->trigger();
-        QCOMPARE(g_events, QStringList{event});
+        QCOMPARE(g_events, QStringList { event });
     }
 
     void documentCommandsReachTheActiveSheet_data()
@@ -183,7 +219,7 @@ private slots:
         rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"));
         action->trigger();
         const QString event = QStringLiteral("sheet:ue_") + item.mid(2);
-        QCOMPARE(g_events, QStringList{event});
+        QCOMPARE(g_events, QStringList { event });
     }
 
     void sqlWorkspaceCommandGoesToTheActiveSheet()
@@ -192,7 +228,7 @@ private slots:
         frame.show();
         rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"));
         frame.menu()->item(QStringLiteral("m_administrator"))->trigger();
-        QCOMPARE(g_events, QStringList{"sheet:ue_sqlpad"});
+        QCOMPARE(g_events, QStringList { "sheet:ue_sqlpad" });
         g_events.clear();
         rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
         frame.menu()->item(QStringLiteral("m_administrator"))->trigger();
@@ -204,11 +240,11 @@ private slots:
     {
         w_frame frame;
         frame.show();
-        QWidget* first = rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"), QVariant(1),
-                                       rt::Arrangement::Layered, rt::Instances::Single);
+        QWidget* first = rt::openSheet(
+            frame.mdi_1, QStringLiteral("probe_sheet"), QVariant(1), rt::Arrangement::Layered, rt::Instances::Single);
         rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
-        QWidget* again = rt::openSheet(frame.mdi_1, QStringLiteral("probe_sheet"), QVariant(2),
-                                       rt::Arrangement::Layered, rt::Instances::Single);
+        QWidget* again = rt::openSheet(
+            frame.mdi_1, QStringLiteral("probe_sheet"), QVariant(2), rt::Arrangement::Layered, rt::Instances::Single);
         QCOMPARE(again, first);
         QCOMPARE(frame.mdi_1->subWindowList().size(), 2);
         QCOMPARE(frame.activeSheet(), first);
@@ -246,7 +282,7 @@ private slots:
 
     void exitEndsTheProgramFromMenuAndToolbar()
     {
-        for (bool fromToolbar : {false, true}) {
+        for (bool fromToolbar : { false, true }) {
             ui::EndRecorder ended;
             w_frame frame;
             frame.show();

@@ -51,8 +51,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findWarning() != nullptr, 5000);
         w_message* warning = findWarning();
         QCOMPARE(warning->windowTitle(), QStringLiteral("Idle warning"));
-        QCOMPARE(warning->st_1->text(), QStringLiteral("This application has been idle for 10 minutes.\r\n"
-                                                       "It will be closed in one minute."));
+        QCOMPARE(warning->st_1->text(),
+            QStringLiteral("This application has been idle for 10 minutes.\r\n"
+                           "It will be closed in one minute."));
         QCOMPARE(warning->n_msg.use_count(), 1L);  // the handler let go of the carrier
 
         const int before = warning->ii_time;
@@ -122,7 +123,7 @@ private slots:
         ui::whenModal([](QWidget* w) {
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cb_cancel")), Qt::LeftButton);
         });
-        app.open({QStringLiteral("vantorin"), QStringLiteral("--whatever"), QStringLiteral("sample")});
+        app.open({ QStringLiteral("vantorin"), QStringLiteral("--whatever"), QStringLiteral("sample") });
         QCOMPARE(app.globals().gs_appname, QStringLiteral("Vantorin"));
         QCOMPARE(app.globals().gs_version, QStringLiteral("Version 1.2"));
         QVERIFY(app.frame());

@@ -25,18 +25,17 @@
 
 namespace {
 
-const char* kSchema =
-    "create table emp(id integer primary key, name text not null, salary numeric, hired date);"
-    "insert into emp values (1, 'King', 5000, '1981-11-17'), (2, 'Blake', 2850, '1981-05-01'),"
-    " (3, 'O''Brien', NULL, '1990-01-02');"
-    "create table big(id integer primary key, v text);"
-    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000)"
-    " insert into big select i, 'row ' || i from n;";
+const char* kSchema = "create table emp(id integer primary key, name text not null, salary numeric, hired date);"
+                      "insert into emp values (1, 'King', 5000, '1981-11-17'), (2, 'Blake', 2850, '1981-05-01'),"
+                      " (3, 'O''Brien', NULL, '1990-01-02');"
+                      "create table big(id integer primary key, v text);"
+                      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000)"
+                      " insert into big select i, 'row ' || i from n;";
 
 QString pdfText(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -85,7 +84,7 @@ class TestSqlpad : public QObject {
     testdb::Logon backendLogon(const QString& backend)
     {
         if (backend != QLatin1String("postgresql"))
-            return {QStringLiteral("sqlite:") + m_sqlite, QStringLiteral("scott"), QStringLiteral("tiger")};
+            return { QStringLiteral("sqlite:") + m_sqlite, QStringLiteral("scott"), QStringLiteral("tiger") };
         const testdb::Logon logon = testdb::postgresLogon();
         if (logon.isValid())
             loadSchemaIntoPostgres(logon);
@@ -99,14 +98,12 @@ class TestSqlpad : public QObject {
         c.setLogId(logon.user);
         c.setLogPass(logon.password);
         QCOMPARE(c.connect(), 0L);
-        const QStringList statements{
-            "drop table if exists emp", "drop table if exists big",
+        const QStringList statements { "drop table if exists emp", "drop table if exists big",
             "create table emp(id serial primary key, name text not null, salary numeric, hired date)",
             "insert into emp(id, name, salary, hired) values (1, 'King', 5000, '1981-11-17'), "
             "(2, 'Blake', 2850, '1981-05-01'), (3, 'O''Brien', NULL, '1990-01-02')",
-            "alter sequence emp_id_seq restart with 4",
-            "create table big(id integer primary key, v text)",
-            "insert into big select i, 'row ' || i from generate_series(1, 300000) i"};
+            "alter sequence emp_id_seq restart with 4", "create table big(id integer primary key, v text)",
+            "insert into big select i, 'row ' || i from generate_series(1, 300000) i" };
         for (const QString& sql : statements)
             QVERIFY2(c.execute(sql, {}).ok(), qPrintable(c.lastError().message));
         QCOMPARE(c.commit(), 0L);
@@ -226,12 +223,18 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("sqlite invalid") << "sqlite" << "selec * from emp";
-        QTest::newRow("sqlite delete") << "sqlite" << "delete from emp";
-        QTest::newRow("sqlite two statements") << "sqlite" << "select 1; delete from emp";
-        QTest::newRow("sqlite empty") << "sqlite" << "";
-        QTest::newRow("postgresql invalid") << "postgresql" << "selec * from emp";
-        QTest::newRow("postgresql delete") << "postgresql" << "delete from emp";
+        QTest::newRow("sqlite invalid") << "sqlite"
+                                        << "selec * from emp";
+        QTest::newRow("sqlite delete") << "sqlite"
+                                       << "delete from emp";
+        QTest::newRow("sqlite two statements") << "sqlite"
+                                               << "select 1; delete from emp";
+        QTest::newRow("sqlite empty") << "sqlite"
+                                      << "";
+        QTest::newRow("postgresql invalid") << "postgresql"
+                                            << "selec * from emp";
+        QTest::newRow("postgresql delete") << "postgresql"
+                                           << "delete from emp";
         QTest::newRow("postgresql delete in a select") << "postgresql"
                                                        << "with d as (delete from emp returning *) select * from d";
     }
@@ -292,10 +295,12 @@ private slots:
         m_frame->ue_save();
         QVERIFY2(m_dbErrors.empty(), m_dbErrors.empty() ? "" : qPrintable(m_dbErrors.front().text));
 
-        QCOMPARE(valueSeenBy(logon, QStringLiteral("select name from emp where id = 1")).toString(), QStringLiteral("Queen"));
-        QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp where id = 2")).toString(), QStringLiteral("0"));
+        QCOMPARE(valueSeenBy(logon, QStringLiteral("select name from emp where id = 1")).toString(),
+            QStringLiteral("Queen"));
+        QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp where id = 2")).toString(),
+            QStringLiteral("0"));
         QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp where name = 'Ærøskøbing'")).toString(),
-                 QStringLiteral("1"));
+            QStringLiteral("1"));
 
         // Another session changes a row this grid has edited: the save fails and loses nothing.
         QVERIFY(pad->dw_1->setItem(1, QStringLiteral("salary"), 9999));
@@ -311,7 +316,8 @@ private slots:
         m_frame->ue_save();
         QCOMPARE(m_dbErrors.size(), size_t(1));
         QVERIFY(m_dbErrors.front().text.contains(QStringLiteral("changed since it was retrieved")));
-        QCOMPARE(valueSeenBy(logon, QStringLiteral("select salary from emp where id = 1")).toString(), QStringLiteral("1"));
+        QCOMPARE(
+            valueSeenBy(logon, QStringLiteral("select salary from emp where id = 1")).toString(), QStringLiteral("1"));
         QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("salary")).toLongLong(), 9999LL);
         QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("name")).toString(), QStringLiteral("Queen"));
         QVERIFY(pad->dw_1->modifiedCount() >= 1);
@@ -370,7 +376,7 @@ private slots:
     void saveAsEveryFormat_data()
     {
         QTest::addColumn<QString>("suffix");
-        for (const char* s : {"csv", "txt", "html", "xml", "json", "sql", "xlsx", "pdf"})
+        for (const char* s : { "csv", "txt", "html", "xml", "json", "sql", "xlsx", "pdf" })
             QTest::newRow(s) << s;
     }
     void saveAsEveryFormat()
@@ -396,10 +402,11 @@ private slots:
             text = pdfText(path);
         } else if (suffix == QLatin1String("xlsx")) {
             QProcess unzip;
-            unzip.start(QStringLiteral("python3"), {QStringLiteral("-c"),
-                        QStringLiteral("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]);"
-                                       "print(''.join(z.read(n).decode() for n in z.namelist() if n.endswith('.xml')))"),
-                        path});
+            unzip.start(QStringLiteral("python3"),
+                { QStringLiteral("-c"),
+                    QStringLiteral("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]);"
+                                   "print(''.join(z.read(n).decode() for n in z.namelist() if n.endswith('.xml')))"),
+                    path });
             unzip.waitForFinished(30000);
             text = QString::fromUtf8(unzip.readAllStandardOutput());
         } else if (suffix == QLatin1String("json")) {
@@ -410,9 +417,11 @@ private slots:
             text = rows.at(2).toObject().value(QStringLiteral("name")).toString();
         } else if (suffix == QLatin1String("csv")) {
             QProcess py;
-            py.start(QStringLiteral("python3"), {QStringLiteral("-c"),
-                     QStringLiteral("import csv,sys; print(list(csv.reader(open(sys.argv[1], encoding='utf-8')))[3][1])"),
-                     path});
+            py.start(QStringLiteral("python3"),
+                { QStringLiteral("-c"),
+                    QStringLiteral(
+                        "import csv,sys; print(list(csv.reader(open(sys.argv[1], encoding='utf-8')))[3][1])"),
+                    path });
             py.waitForFinished(30000);
             text = QString::fromUtf8(py.readAllStandardOutput());
         } else {
@@ -420,7 +429,8 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             text = QString::fromUtf8(f.readAll());
         }
-        QVERIFY2(text.contains(QStringLiteral("O")) && text.contains(QStringLiteral("Brien")), qPrintable(text.left(400)));
+        QVERIFY2(
+            text.contains(QStringLiteral("O")) && text.contains(QStringLiteral("Brien")), qPrintable(text.left(400)));
     }
 
     void printPutsTheStatementAboveTheGrid()
@@ -455,17 +465,17 @@ private slots:
         QCOMPARE(pad->dw_1->printTopMargin(), 0);
 
         // Monitor: date line, condition line, then the clicked grid.
-        grid_printing::printMonitor(QStringLiteral("dw_2"), {pad->dw_1}, {QStringLiteral("emp.id = 7")});
+        grid_printing::printMonitor(QStringLiteral("dw_2"), { pad->dw_1 }, { QStringLiteral("emp.id = 7") });
         QString text = pdfText(pdf);
-        QVERIFY2(text.contains(QStringLiteral("Report on: ")) && text.indexOf(QStringLiteral("emp.id = 7")) <
-                                                                      text.indexOf(QStringLiteral("King")),
-                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Report on: "))
+                && text.indexOf(QStringLiteral("emp.id = 7")) < text.indexOf(QStringLiteral("King")),
+            qPrintable(text));
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
 
         // Monitor with no related grid chosen: the box, and the job is cancelled.
         QFile::remove(pdf);
         auto box = ui::answerBox(1);
-        grid_printing::printMonitor(QString(), {pad->dw_1}, {});
+        grid_printing::printMonitor(QString(), { pad->dw_1 }, {});
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Report error"));
         QCOMPARE(box->text, QStringLiteral("Please click on the window that you want to print"));
@@ -473,7 +483,7 @@ private slots:
         print::Job::setOutputOverride(QString());
 
         QCOMPARE(grid_printing::reportDateLine(QDateTime(QDate(1998, 3, 9), QTime(14, 5))),
-                 QStringLiteral("Report on: 3/9/1998   14:05"));
+            QStringLiteral("Report on: 3/9/1998   14:05"));
     }
 };
 

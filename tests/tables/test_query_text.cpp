@@ -13,11 +13,26 @@ private slots:
         QTest::addColumn<QString>("restriction");
         QTest::addColumn<QString>("sort");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("all parts") << "a, b" << "x > 1" << "a" << "select a, b from T where x > 1 order by a";
-        QTest::newRow("nothing") << "" << "" << "" << "select * from T";
-        QTest::newRow("blank restriction counts") << "" << " " << "" << "select * from T where  ";
-        QTest::newRow("sort only") << "" << "" << "b desc" << "select * from T order by b desc";
-        QTest::newRow("texts untrimmed") << " a " << "" << "" << "select  a  from T";
+        QTest::newRow("all parts") << "a, b"
+                                   << "x > 1"
+                                   << "a"
+                                   << "select a, b from T where x > 1 order by a";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << "select * from T";
+        QTest::newRow("blank restriction counts") << ""
+                                                  << " "
+                                                  << ""
+                                                  << "select * from T where  ";
+        QTest::newRow("sort only") << ""
+                                   << ""
+                                   << "b desc"
+                                   << "select * from T order by b desc";
+        QTest::newRow("texts untrimmed") << " a "
+                                         << ""
+                                         << ""
+                                         << "select  a  from T";
     }
     void assembleSelect()
     {
@@ -41,16 +56,21 @@ private slots:
         const QString stored = QStringLiteral("  SELECT count(*) as tbl_rows  \r\n    FROM cms.stock");
         QTest::newRow("stored query") << stored << "SCOTT.EMP"
                                       << "  SELECT count(*) as tbl_rows  \r\n    FROM SCOTT.EMP";
-        QTest::newRow("emp to dept_emp") << "SELECT count(*) as tbl_rows FROM EMP" << "DEPT_EMP"
+        QTest::newRow("emp to dept_emp") << "SELECT count(*) as tbl_rows FROM EMP"
+                                         << "DEPT_EMP"
                                          << "SELECT count(*) as tbl_rows FROM DEPT_EMP";
         // A table whose name is part of other words must not spread into them.
-        QTest::newRow("name inside other words") << "SELECT count(*) as tbl_rows FROM tbl" << "orders"
+        QTest::newRow("name inside other words") << "SELECT count(*) as tbl_rows FROM tbl"
+                                                 << "orders"
                                                  << "SELECT count(*) as tbl_rows FROM orders";
-        QTest::newRow("name inside count") << "SELECT count(*) as tbl_rows FROM coun" << "x"
+        QTest::newRow("name inside count") << "SELECT count(*) as tbl_rows FROM coun"
+                                           << "x"
                                            << "SELECT count(*) as tbl_rows FROM x";
         QTest::newRow("quoted names lose their quotes") << "SELECT count(*) as tbl_rows FROM ~\"cms~\".~\"stock~\""
-                                                        << "emp" << "SELECT count(*) as tbl_rows FROM emp";
-        QTest::newRow("lower-case from") << "select count(*) as tbl_rows from a.b" << "c"
+                                                        << "emp"
+                                                        << "SELECT count(*) as tbl_rows FROM emp";
+        QTest::newRow("lower-case from") << "select count(*) as tbl_rows from a.b"
+                                         << "c"
                                          << "select count(*) as tbl_rows from c";
     }
     void countQueryRewrite()
@@ -70,7 +90,8 @@ private slots:
         query = query_text::withCountedTable(query, QStringLiteral("emp"));
         query = query_text::withCountedTable(query, QStringLiteral("dept"));
         QCOMPARE(query, QStringLiteral("SELECT count(*) as tbl_rows FROM dept"));
-        QCOMPARE(query_text::withCountedTable(QStringLiteral("select 1"), QStringLiteral("x")), QStringLiteral("select 1"));
+        QCOMPARE(
+            query_text::withCountedTable(QStringLiteral("select 1"), QStringLiteral("x")), QStringLiteral("select 1"));
     }
 
     void columnNames_data()
@@ -79,10 +100,10 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("two columns") << "column(name=emp_id band=detail type=integer)\n"
                                         "column(name=ename band=detail heading=\"x\")"
-                                     << QStringList{"emp_id", "ename"};
-        QTest::newRow("none") << "style(type=grid)" << QStringList{};
-        QTest::newRow("marker without band") << "column(name=a type=x)" << QStringList{};
-        QTest::newRow("empty text") << "" << QStringList{};
+                                     << QStringList { "emp_id", "ename" };
+        QTest::newRow("none") << "style(type=grid)" << QStringList {};
+        QTest::newRow("marker without band") << "column(name=a type=x)" << QStringList {};
+        QTest::newRow("empty text") << "" << QStringList {};
     }
     void columnNames()
     {
