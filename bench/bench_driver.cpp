@@ -1,0 +1,363 @@
+#include "bench_driver.h"
+
+#include "platform/db/connection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr double kKiBPerMiB = 1024.0;
+const QStringList kStages { QStringLiteral("cursor"), QStringLiteral("store"), QStringLiteral("hidden") };
+const QString kSelect1m = QStringLiteral("select * from t");
+const QString kSelect10m = QStringLiteral("select * from t10m");
+
+}  // namespace
+
+BenchDriver::BenchDriver(const BenchOptions& options)
+    : m_options(options)
+    , m_self(QCoreApplication::applicationFilePath())
+{
+}
+
+int BenchDriver::run()
+{
+    print("runs", m_options.runs, 0);
+    print("quick_runs", m_options.quickRuns, 0);
+    print("rows_pg_t", double(countRows(m_options.pgUri, QStringLiteral("t"))), 0);
+    print("rows_pg_t10m", double(countRows(m_options.pgUri, QStringLiteral("t10m"))), 0);
+    const QString sqliteServer = QStringLiteral("sqlite:") + m_options.sqlitePath;
+    print("rows_sqlite_t", double(countRows(sqliteServer, QStringLiteral("t"))), 0);
+    pgFullFetch();
+    sqliteFullFetch();
+    preview();
+    describeSleep();
+    stopLatency();
+    print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
+    return m_failed ? 1 : 0;
+}
+
+void BenchDriver::pgFullFetch()
+{
+    const QString gridCsv = QDir(m_options.workDir).filePath(QStringLiteral("grid.csv"));
+    const QString copyCsv = QDir(m_options.workDir).filePath(QStringLiteral("copy.csv"));
+    const QString copyCommand = QStringLiteral("\\copy (select * from t) to '%1' csv header")
+                                    .arg(QString(copyCsv).replace(QLatin1Char('\''), QStringLiteral("''")));
+    Samples ours, theirs, oursCpu, theirCpu, growth, theirRss, save, copy;
+    std::vector<Samples> stages(size_t(kStages.size()));
+    Values last;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("PostgreSQL full fetch, run %1 of %2").arg(run).arg(m_options.runs));
+        ChildProcess::Outcome psqlRun, copyRun;
+        Values values;
+        if (!anchor(psql(QStringLiteral("select * from t")), psqlRun))
+            return;
+        if (!probe(pgProbe(QStringLiteral("fetch"), kSelect1m) << QStringLiteral("--csv") << gridCsv, values))
+            return;
+        if (!anchor(psql(copyCommand), copyRun) || !fetchStages(m_options.pgUri, stages))
+            return;
+        theirs.add(psqlRun.wallSeconds);
+        theirCpu.add(psqlRun.cpuSeconds);
+        oursCpu.add(values.value(QStringLiteral("fetch_cpu_s")));
+        theirRss.add(double(psqlRun.maxRssKb));
+        copy.add(copyRun.wallSeconds);
+        ours.add(values.value(QStringLiteral("fetch_s")));
+        growth.add(values.value(QStringLiteral("rss_growth_kb")));
+        save.add(values.value(QStringLiteral("csv_s")));
+        last = values;
+    }
+    ChildProcess::Outcome idle;
+    if (!anchor(psql(QStringLiteral("select 1")), idle))
+        return;
+
+    const double rows = last.value(QStringLiteral("rows"));
+    const double columns = last.value(QStringLiteral("columns"));
+    print("pg_rows", rows, 0);
+    print("pg_columns", columns, 0);
+    print("pg_full_fetch_runs", ours.count(), 0);
+    print("pg_full_fetch_s", ours.median(), 3);
+    print("psql_full_fetch_s", theirs.median(), 3);
+    ratio("pg_full_fetch_vs_psql", ours.median(), theirs.median(), 1.0);
+    print("pg_full_fetch_cpu_s", oursCpu.median(), 3);
+    print("psql_full_fetch_cpu_s", theirCpu.median(), 3);
+    print("pg_fetch_rss_growth_mb", growth.median() / kKiBPerMiB, 1);
+    const bool peakReset = last.value(QStringLiteral("peak_reset")) != 0;
+    print("pg_fetch_peak_reset", peakReset ? QStringLiteral("yes") : QStringLiteral("no"));
+    print("psql_full_fetch_max_rss_mb", theirRss.median() / kKiBPerMiB, 1);
+    print("psql_select1_max_rss_mb", double(idle.maxRssKb) / kKiBPerMiB, 1);
+    ratio("pg_fetch_rss_vs_psql", growth.median(), theirRss.median(), 0.6);
+    const double bytes = last.value(QStringLiteral("memory_bytes"));
+    print("rowstore_mb", bytes / (kKiBPerMiB * kKiBPerMiB), 1);
+    const double perCell = rows * columns > 0 ? bytes / (rows * columns) : 0;
+    print("bytes_per_cell", perCell, 2);
+    checkGoal("bytes_per_cell", perCell, 24);
+    print("csv_export_s", save.median(), 3);
+    print("psql_copy_s", copy.median(), 3);
+    ratio("csv_export_vs_copy", save.median(), copy.median(), 1.0);
+    print("csv_bytes", double(QFileInfo(gridCsv).size()), 0);
+    print("copy_csv_bytes", double(QFileInfo(copyCsv).size()), 0);
+    const bool same = sameBytes(gridCsv, copyCsv);
+    print("csv_same_bytes_as_copy", same ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (!same)
+        m_missed << QStringLiteral("csv_same_bytes_as_copy");
+    QFile::remove(gridCsv);
+    QFile::remove(copyCsv);
+    printStages("pg", stages);
+}
+
+void BenchDriver::sqliteFullFetch()
+{
+    const QString server = QStringLiteral("sqlite:") + m_options.sqlitePath;
+    Samples ours, theirs, oursCpu, theirCpu;
+    std::vector<Samples> stages(size_t(kStages.size()));
+    Values last;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("SQLite full fetch, run %1 of %2").arg(run).arg(m_options.runs));
+        ChildProcess::Outcome cli;
+        Values values;
+        if (!anchor({ QStringLiteral("sqlite3"), QStringLiteral("-batch"), m_options.sqlitePath, kSelect1m }, cli))
+            return;
+        if (!probe(probeArguments(QStringLiteral("fetch"), server, kSelect1m), values))
+            return;
+        if (!fetchStages(server, stages))
+            return;
+        theirs.add(cli.wallSeconds);
+        theirCpu.add(cli.cpuSeconds);
+        ours.add(values.value(QStringLiteral("fetch_s")));
+        oursCpu.add(values.value(QStringLiteral("fetch_cpu_s")));
+        last = values;
+    }
+    const double rows = last.value(QStringLiteral("rows"));
+    const double cells = rows * last.value(QStringLiteral("columns"));
+    print("sqlite_rows", rows, 0);
+    print("sqlite_full_fetch_runs", ours.count(), 0);
+    print("sqlite_full_fetch_s", ours.median(), 3);
+    print("sqlite3_full_fetch_s", theirs.median(), 3);
+    ratio("sqlite_full_fetch_vs_sqlite3", ours.median(), theirs.median(), 1.2);
+    print("sqlite_full_fetch_cpu_s", oursCpu.median(), 3);
+    print("sqlite3_full_fetch_cpu_s", theirCpu.median(), 3);
+    print("sqlite_bytes_per_cell", cells > 0 ? last.value(QStringLiteral("memory_bytes")) / cells : 0, 2);
+    printStages("sqlite", stages);
+}
+
+bool BenchDriver::fetchStages(const QString& server, std::vector<Samples>& times)
+{
+    for (qsizetype i = 0; i < kStages.size(); ++i) {
+        Values values;
+        const QStringList arguments = probeArguments(QStringLiteral("fetch"), server, kSelect1m)
+            << QStringLiteral("--stage") << kStages[i];
+        if (!probe(arguments, values))
+            return false;
+        times[size_t(i)].add(values.value(QStringLiteral("fetch_s")));
+    }
+    return true;
+}
+
+void BenchDriver::printStages(const char* prefix, const std::vector<Samples>& times)
+{
+    // The same fetch stopped at each stage: the cursor alone, rows kept in a row store with no
+    // view, a grid not shown; the full figure is a grid on screen.
+    const char* names[] = { "_stage_cursor_s", "_stage_rowstore_s", "_stage_hidden_grid_s" };
+    for (size_t i = 0; i < times.size() && i < std::size(names); ++i)
+        print((QByteArray(prefix) + names[i]).constData(), times[i].median(), 3);
+}
+
+void BenchDriver::preview()
+{
+    Samples small, large, build, retrieve, endEarly, connect, withConnect, child, theirs, next;
+    for (int run = 1; run <= m_options.quickRuns; ++run) {
+        progress(QStringLiteral("Five-row previews, run %1 of %2").arg(run).arg(m_options.quickRuns));
+        ChildProcess::Outcome psqlRun, childRun;
+        Values values1m, values10m;
+        if (!anchor(psql(QStringLiteral("select * from t limit 5")), psqlRun))
+            return;
+        if (!probe(pgProbe(QStringLiteral("preview"), kSelect1m), values1m, &childRun))
+            return;
+        const QStringList arguments = pgProbe(QStringLiteral("preview"), kSelect10m)
+            << QStringLiteral("--next-sql") << QStringLiteral("select 1");
+        if (!probe(arguments, values10m))
+            return;
+        theirs.add(psqlRun.wallSeconds);
+        child.add(childRun.wallSeconds);
+        small.add(values1m.value(QStringLiteral("preview_s")));
+        build.add(values1m.value(QStringLiteral("build_s")));
+        retrieve.add(values1m.value(QStringLiteral("retrieve_s")));
+        endEarly.add(values1m.value(QStringLiteral("end_early_s")));
+        connect.add(values1m.value(QStringLiteral("connect_s")));
+        withConnect.add(values1m.value(QStringLiteral("connect_s")) + values1m.value(QStringLiteral("preview_s")));
+        large.add(values10m.value(QStringLiteral("preview_s")));
+        next.add(values10m.value(QStringLiteral("next_s")));
+    }
+    print("preview_runs", small.count(), 0);
+    print("preview_1m_ms", small.median() * 1000, 1);
+    print("preview_1m_generate_create_ms", build.median() * 1000, 1);
+    print("preview_1m_retrieve_ms", retrieve.median() * 1000, 1);
+    print("preview_1m_end_early_ms", endEarly.median() * 1000, 1);
+    print("preview_10m_ms", large.median() * 1000, 1);
+    ratio("preview_10m_vs_1m", large.median(), small.median(), 1.2);
+    print("preview_connect_ms", connect.median() * 1000, 1);
+    print("preview_1m_with_connect_ms", withConnect.median() * 1000, 1);
+    print("preview_child_process_ms", child.median() * 1000, 1);
+    print("psql_limit5_ms", theirs.median() * 1000, 1);
+    ratio("preview_vs_psql_limit5", withConnect.median(), theirs.median(), 1.0);
+    print("stop_then_next_statement_ms", next.median() * 1000, 1);
+}
+
+void BenchDriver::describeSleep()
+{
+    Samples times;
+    for (int run = 1; run <= m_options.quickRuns; ++run) {
+        progress(QStringLiteral("Describing a sleeping statement, run %1 of %2").arg(run).arg(m_options.quickRuns));
+        Values values;
+        if (!probe(pgProbe(QStringLiteral("describe"), QStringLiteral("select pg_sleep(10), 1 as x")), values))
+            return;
+        times.add(values.value(QStringLiteral("describe_s")));
+    }
+    print("describe_runs", times.count(), 0);
+    print("describe_sleep_ms", times.median() * 1000, 1);
+    checkGoal("describe_sleep_ms", times.median() * 1000, 100);
+}
+
+void BenchDriver::stopLatency()
+{
+    Samples latency, rows;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Stopping a full retrieval, run %1 of %2").arg(run).arg(m_options.runs));
+        Values values;
+        if (!probe(pgProbe(QStringLiteral("stop"), kSelect10m), values))
+            return;
+        latency.add(values.value(QStringLiteral("stop_latency_s")));
+        rows.add(values.value(QStringLiteral("rows_at_request")));
+    }
+    print("stop_runs", latency.count(), 0);
+    print("stop_after_ms", m_options.stopAfterMs, 0);
+    print("stop_rows_at_request", rows.median(), 0);
+    print("stop_latency_ms", latency.median() * 1000, 1);
+    checkGoal("stop_latency_ms", latency.median() * 1000, 100);
+}
+
+bool BenchDriver::probe(const QStringList& arguments, Values& values, ChildProcess::Outcome* outcome)
+{
+    const QString outputPath = QDir(m_options.workDir).filePath(QStringLiteral("probe.out"));
+    const ChildProcess::Outcome result = ChildProcess::run(QStringList { m_self } << arguments, outputPath);
+    if (outcome)
+        *outcome = result;
+    QFile output(outputPath);
+    if (output.open(QIODevice::ReadOnly)) {
+        while (!output.atEnd()) {
+            const QString line = QString::fromUtf8(output.readLine()).trimmed();
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals > 0)
+                values.insert(line.left(equals), line.mid(equals + 1).toDouble());
+        }
+    }
+    output.remove();
+    if (result.exitCode == 0)
+        return true;
+    std::fprintf(stderr, "vantorin_bench: the probe %s failed\n", qPrintable(arguments.join(u' ')));
+    m_failed = true;
+    return false;
+}
+
+bool BenchDriver::anchor(const QStringList& argv, ChildProcess::Outcome& outcome)
+{
+    outcome = ChildProcess::run(argv, QStringLiteral("/dev/null"));
+    if (outcome.exitCode == 0)
+        return true;
+    std::fprintf(stderr, "vantorin_bench: %s failed (exit %d)\n", qPrintable(argv.join(u' ')), outcome.exitCode);
+    m_failed = true;
+    return false;
+}
+
+QStringList BenchDriver::psql(const QString& command) const
+{
+    // No start-up file, unaligned tuples only, every row read into memory before it is written out:
+    // psql's default way of showing a result.
+    return { QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"),
+        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), m_options.pgUri,
+        QStringLiteral("-U"), m_options.pgUser, QStringLiteral("-c"), command, QStringLiteral("-o"),
+        QStringLiteral("/dev/null") };
+}
+
+QStringList BenchDriver::pgProbe(const QString& probe, const QString& sql) const
+{
+    return probeArguments(probe, m_options.pgUri, sql);
+}
+
+QStringList BenchDriver::probeArguments(const QString& probe, const QString& server, const QString& sql) const
+{
+    return { QStringLiteral("--probe"), probe, QStringLiteral("--server"), server, QStringLiteral("--user"),
+        m_options.pgUser, QStringLiteral("--sql"), sql, QStringLiteral("--stop-after-ms"),
+        QString::number(m_options.stopAfterMs) };
+}
+
+qint64 BenchDriver::countRows(const QString& server, const QString& table)
+{
+    db::Connection connection;
+    connection.setServerName(server);
+    connection.setLogId(m_options.pgUser);
+    connection.setLogPass(m_options.pgPassword);
+    if (connection.connect() != db::kSuccess) {
+        std::fprintf(stderr, "vantorin_bench: cannot connect to %s: %s\n", qPrintable(server),
+            qPrintable(connection.lastError().message));
+        m_failed = true;
+        return 0;
+    }
+    std::unique_ptr<db::Cursor> cursor = connection.openCursor(QStringLiteral("select count(*) from ") + table);
+    if (!cursor || cursor->next() != db::Cursor::Step::Row) {
+        std::fprintf(stderr, "vantorin_bench: cannot count the rows of %s\n", qPrintable(table));
+        m_failed = true;
+        return 0;
+    }
+    return cursor->intValue(0);
+}
+
+bool BenchDriver::sameBytes(const QString& ours, const QString& theirs)
+{
+    QFile a(ours), b(theirs);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "vantorin_bench: cannot read %s or %s\n", qPrintable(ours), qPrintable(theirs));
+        return false;
+    }
+    for (qint64 line = 1;; ++line) {
+        const QByteArray x = a.readLine(), y = b.readLine();
+        if (x != y) {
+            std::fprintf(stderr, "CSV files differ at line %lld\n  grid: %s\n  copy: %s\n",
+                static_cast<long long>(line), x.toStdString().c_str(), y.toStdString().c_str());
+            return false;
+        }
+        if (x.isEmpty())
+            return true;
+    }
+}
+
+void BenchDriver::print(const char* name, double value, int decimals)
+{
+    std::printf("%s: %.*f\n", name, decimals, value);
+    std::fflush(stdout);
+}
+
+void BenchDriver::print(const char* name, const QString& text)
+{
+    std::printf("%s: %s\n", name, qPrintable(text));
+    std::fflush(stdout);
+}
+
+void BenchDriver::ratio(const char* name, double ours, double theirs, double goal)
+{
+    const double value = theirs > 0 ? ours / theirs : 0;
+    print(name, value, 2);
+    checkGoal(name, value, goal);
+}
+
+void BenchDriver::checkGoal(const char* name, double value, double goal)
+{
+    if (value > goal)
+        m_missed << QString::fromLatin1(name);
+}
+
+void BenchDriver::progress(const QString& text) const { std::fprintf(stderr, "... %s\n", qPrintable(text)); }

@@ -1,0 +1,55 @@
+#pragma once
+// The benchmark run: takes every figure several times, the grid in child probes and the anchors
+// (psql, sqlite3) as the same kind of child, interleaved so that a slow moment of the shared machine
+// falls on both sides, and prints the medians and their ratios as "name: value" lines on standard
+// output. Progress and problems go to standard error.
+#include "bench_options.h"
+#include "child_process.h"
+#include "samples.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class BenchDriver {
+public:
+    explicit BenchDriver(const BenchOptions& options);
+    int run();  // 0 when every figure was taken (goals missed or not), 1 otherwise
+
+private:
+    using Values = QHash<QString, double>;
+
+    void pgFullFetch();
+    void sqliteFullFetch();
+    // The same full fetch stopped earlier (cursor only, row store, hidden grid): where the time goes.
+    bool fetchStages(const QString& server, std::vector<Samples>& times);
+    void printStages(const char* prefix, const std::vector<Samples>& times);
+    void preview();
+    void describeSleep();
+    void stopLatency();
+
+    // Runs this program as a probe with the given arguments; false (and the run marked failed) when
+    // the probe fails. values gets its key=value lines.
+    bool probe(const QStringList& arguments, Values& values, ChildProcess::Outcome* outcome = nullptr);
+    // Runs psql or sqlite3, its output thrown away; false (and the run marked failed) when it fails.
+    bool anchor(const QStringList& argv, ChildProcess::Outcome& outcome);
+    QStringList psql(const QString& command) const;
+    QStringList pgProbe(const QString& probe, const QString& sql) const;
+    QStringList probeArguments(const QString& probe, const QString& server, const QString& sql) const;
+    qint64 countRows(const QString& server, const QString& table);
+    // Compares two files line by line; the first difference goes to standard error.
+    static bool sameBytes(const QString& ours, const QString& theirs);
+
+    void print(const char* name, double value, int decimals);
+    void print(const char* name, const QString& text);
+    // Prints ours / theirs with two decimals and notes whether it is within the goal.
+    void ratio(const char* name, double ours, double theirs, double goal);
+    void checkGoal(const char* name, double value, double goal);
+    void progress(const QString& text) const;
+
+    const BenchOptions& m_options;
+    QString m_self;
+    QStringList m_missed;
+    bool m_failed = false;
+};

@@ -1,0 +1,66 @@
+#include "bench_options.h"
+
+BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& error)
+{
+    BenchOptions options;
+    options.pgPassword = qEnvironmentVariable("PGPASSWORD");
+    error.clear();
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        if (i + 1 >= arguments.size()) {
+            error = QStringLiteral("%1 needs a value").arg(name);
+            return options;
+        }
+        const QString value = arguments[++i];
+        bool number = true;
+        if (name == u"--probe")
+            options.probe = value;
+        else if (name == u"--pg")
+            options.pgUri = value;
+        else if (name == u"--user")
+            options.pgUser = value;
+        else if (name == u"--sqlite")
+            options.sqlitePath = value;
+        else if (name == u"--work")
+            options.workDir = value;
+        else if (name == u"--runs")
+            options.runs = value.toInt(&number);
+        else if (name == u"--quick-runs")
+            options.quickRuns = value.toInt(&number);
+        else if (name == u"--server")
+            options.server = value;
+        else if (name == u"--sql")
+            options.sql = value;
+        else if (name == u"--next-sql")
+            options.nextSql = value;
+        else if (name == u"--csv")
+            options.csvPath = value;
+        else if (name == u"--stage")
+            options.stage = value;
+        else if (name == u"--stop-after-ms")
+            options.stopAfterMs = value.toInt(&number);
+        else
+            error = QStringLiteral("unknown option %1").arg(name);
+        if (!number)
+            error = QStringLiteral("%1 needs a number").arg(name);
+        if (!error.isEmpty())
+            return options;
+    }
+    if (options.probe.isEmpty()) {
+        if (options.pgUri.isEmpty() || options.sqlitePath.isEmpty() || options.workDir.isEmpty())
+            error = QStringLiteral("--pg, --sqlite and --work are needed");
+        else if (options.runs < 1 || options.quickRuns < 1)
+            error = QStringLiteral("run counts must be at least 1");
+    } else if (options.server.isEmpty() || options.sql.isEmpty()) {
+        error = QStringLiteral("a probe needs --server and --sql");
+    }
+    return options;
+}
+
+const char* BenchOptions::usage()
+{
+    return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
+           "  URI without user or password; the password is read from PGPASSWORD.\n"
+           "  Tables: t (1,000,000 rows) in both databases, t10m (10,000,000 rows) in PostgreSQL.\n"
+           "  scripts/bench makes them and runs this.\n";
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What one run of vantorin_bench measures, read from its command line. The PostgreSQL password is
+// read from PGPASSWORD, as psql reads it, so it never appears on a command line.
+#include <QString>
+#include <QStringList>
+
+struct BenchOptions {
+    // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
+    // "describe", "stop").
+    QString probe;
+
+    // Driver: where the data is and how often each figure is taken.
+    QString pgUri;  // postgresql://... without user or password
+    QString pgUser;
+    QString pgPassword;
+    QString sqlitePath;
+    QString workDir;  // scratch files (CSV exports, child output)
+    int runs = 5;  // runs of the slow figures; the fast ones take more
+    int quickRuns = 11;
+
+    // Probe: one statement on one server.
+    QString server;  // a server name as db::Connection reads it
+    QString sql;
+    QString nextSql;  // preview: a statement to time after the stopped preview
+    QString csvPath;  // fetch: also save the grid as CSV here
+    // fetch: how far the rows go: "cursor" (read and dropped), "store" (kept in a row store with no
+    // view), "hidden" (a grid not shown), "shown" (a grid on screen, as the user sees it).
+    QString stage = QStringLiteral("shown");
+    int stopAfterMs = 500;
+
+    // Reads arguments (without the program name); error is set when they do not make sense.
+    static BenchOptions fromArguments(const QStringList& arguments, QString& error);
+    static const char* usage();
+};

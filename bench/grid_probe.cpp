@@ -1,0 +1,275 @@
+#include "grid_probe.h"
+
+#include "memory_meter.h"
+
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/db_error_box.h"
+#include "platform/grid/row_store.h"
+#include "platform/grid/syntax_from_sql.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Processor time of this process so far: on a machine shared with other work it moves less than
+// wall time does.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+const QString kStyle = QStringLiteral("style(type=grid)");
+
+}  // namespace
+
+GridProbe::GridProbe(const BenchOptions& options)
+    : m_options(options)
+{
+    // A modal box would wait for a click that never comes: the error goes to the driver instead.
+    grid::setDbErrorHook([](const grid::DbErrorReport& r) {
+        std::fprintf(stderr, "database error: %s\n%s\n", qPrintable(r.text), qPrintable(r.details));
+    });
+}
+
+GridProbe::~GridProbe() = default;
+
+int GridProbe::run()
+{
+    if (m_options.probe == u"fetch")
+        return fetch();
+    if (m_options.probe == u"preview")
+        return preview();
+    if (m_options.probe == u"describe")
+        return describe();
+    if (m_options.probe == u"stop")
+        return stop();
+    return fail(QStringLiteral("unknown probe ") + m_options.probe);
+}
+
+int GridProbe::fail(const QString& what)
+{
+    std::fprintf(stderr, "probe %s: %s\n", qPrintable(m_options.probe), qPrintable(what));
+    return 1;
+}
+
+void GridProbe::report(const char* key, double value)
+{
+    std::printf("%s=%.9g\n", key, value);
+    std::fflush(stdout);
+}
+
+bool GridProbe::connect()
+{
+    m_connection = std::make_unique<db::Connection>();
+    m_connection->setServerName(m_options.server);
+    m_connection->setLogId(m_options.pgUser);
+    m_connection->setLogPass(m_options.pgPassword);
+    if (m_connection->connect() == db::kSuccess)
+        return true;
+    fail(QStringLiteral("connect: ") + m_connection->lastError().message);
+    return false;
+}
+
+bool GridProbe::build(grid::DataWindow& dw, const QString& sql)
+{
+    QString error;
+    const QString description = grid::syntaxFromSql(m_connection.get(), sql, kStyle, error);
+    if (description.isEmpty()) {
+        fail(QStringLiteral("generating the grid: ") + error);
+        return false;
+    }
+    error = dw.create(description);
+    if (!error.isEmpty()) {
+        fail(QStringLiteral("creating the grid: ") + error);
+        return false;
+    }
+    dw.setTransObject(m_connection.get());
+    return true;
+}
+
+void GridProbe::showGrid(grid::DataWindow& dw)
+{
+    // Shown as in a window, so rows reaching the view in batches cost what they cost on screen.
+    dw.resize(1000, 600);
+    dw.show();
+    QApplication::processEvents();
+}
+
+int GridProbe::fetch()
+{
+    const QString& stage = m_options.stage;
+    if (stage != u"cursor" && stage != u"store" && stage != u"hidden" && stage != u"shown")
+        return fail(QStringLiteral("unknown stage ") + stage);
+    if (!connect())
+        return 1;
+    grid::DataWindow dw;
+    if (!build(dw, m_options.sql))
+        return 1;
+    if (stage == u"cursor" || stage == u"store")
+        return fetchWithoutGrid(dw.description());
+    if (stage == u"shown")
+        showGrid(dw);
+
+    MemoryMeter memory;
+    memory.start();
+    const double cpuStart = cpuSeconds();
+    const auto start = Clock::now();
+    const long rows = dw.retrieve();
+    const double seconds = secondsSince(start);
+    const double cpu = cpuSeconds() - cpuStart;
+    const qint64 growthKb = memory.peakGrowthKb();
+    if (rows < 0)
+        return fail(QStringLiteral("retrieve failed"));
+    report("fetch_s", seconds);
+    report("fetch_cpu_s", cpu);
+    report("rss_growth_kb", double(growthKb));
+    report("peak_reset", memory.peakWasReset() ? 1 : 0);
+    report("rows", double(rows));
+    report("columns", double(dw.rowStore()->columnCount()));
+    report("memory_bytes", double(dw.rowStore()->memoryBytes()));
+
+    if (!m_options.csvPath.isEmpty()) {
+        QString error;
+        const auto saveStart = Clock::now();
+        if (!dw.saveAs(m_options.csvPath, QStringLiteral("csv"), error))
+            return fail(QStringLiteral("save as CSV: ") + error);
+        report("csv_s", secondsSince(saveStart));
+    }
+    return 0;
+}
+
+int GridProbe::fetchWithoutGrid(const grid::Description& description)
+{
+    // The grid's own loop without the grid: what the database layer and the row store cost alone.
+    grid::RowStore store;
+    store.setDescription(description);
+    const bool keep = m_options.stage == u"store";
+    const double cpuStart = cpuSeconds();
+    const auto start = Clock::now();
+    std::unique_ptr<db::Cursor> cursor = m_connection->openCursor(m_options.sql);
+    if (!cursor)
+        return fail(QStringLiteral("open: ") + m_connection->lastError().message);
+    long rows = 0;
+    db::Cursor::Step step;
+    while ((step = cursor->next()) == db::Cursor::Step::Row) {
+        if (keep && !store.appendRetrieved(*cursor))
+            return fail(QStringLiteral("the row store is full"));
+        ++rows;
+    }
+    if (step == db::Cursor::Step::Failed)
+        return fail(QStringLiteral("fetch: ") + cursor->error().message);
+    cursor.reset();
+    store.squeeze();
+    report("fetch_s", secondsSince(start));
+    report("fetch_cpu_s", cpuSeconds() - cpuStart);
+    report("rows", double(rows));
+    report("columns", double(store.columnCount()));
+    report("memory_bytes", double(store.memoryBytes()));
+    return 0;
+}
+
+int GridProbe::preview()
+{
+    // The window is up before the user asks for a preview: the first show (platform, fonts) is
+    // not part of the preview.
+    grid::DataWindow dw;
+    (void)dw.create(QString());
+    showGrid(dw);
+
+    const auto connectStart = Clock::now();
+    if (!connect())
+        return 1;
+    report("connect_s", secondsSince(connectStart));
+
+    const auto buildStart = Clock::now();
+    if (!build(dw, m_options.sql))
+        return 1;
+    report("build_s", secondsSince(buildStart));
+
+    // The time from the fifth row to retrieve() returning is what ending the statement early costs.
+    Clock::time_point fifthRow;
+    dw.setRetrieveRowHandler([&fifthRow](long row) {
+        if (row < 5)
+            return 0;
+        fifthRow = Clock::now();
+        return 1;
+    });
+    const auto retrieveStart = Clock::now();
+    const long rows = dw.retrieve();
+    const auto returned = Clock::now();
+    if (rows != 5)
+        return fail(QStringLiteral("the preview fetched %1 rows").arg(rows));
+    report("retrieve_s", std::chrono::duration<double>(returned - retrieveStart).count());
+    report("end_early_s", std::chrono::duration<double>(returned - fifthRow).count());
+    report("preview_s", std::chrono::duration<double>(returned - buildStart).count());
+
+    if (!m_options.nextSql.isEmpty()) {
+        const auto nextStart = Clock::now();
+        std::unique_ptr<db::Cursor> cursor = m_connection->openCursor(m_options.nextSql);
+        if (!cursor)
+            return fail(QStringLiteral("next statement: ") + m_connection->lastError().message);
+        db::Cursor::Step step;
+        while ((step = cursor->next()) == db::Cursor::Step::Row) { }
+        if (step == db::Cursor::Step::Failed)
+            return fail(QStringLiteral("next statement: ") + cursor->error().message);
+        cursor.reset();
+        report("next_s", secondsSince(nextStart));
+    }
+    return 0;
+}
+
+int GridProbe::describe()
+{
+    if (!connect())
+        return 1;
+    QString error;
+    const auto start = Clock::now();
+    const QString description = grid::syntaxFromSql(m_connection.get(), m_options.sql, kStyle, error);
+    const double seconds = secondsSince(start);
+    if (description.isEmpty())
+        return fail(QStringLiteral("generating the grid: ") + error);
+    report("describe_s", seconds);
+    return 0;
+}
+
+int GridProbe::stop()
+{
+    if (!connect())
+        return 1;
+    grid::DataWindow dw;
+    if (!build(dw, m_options.sql))
+        return 1;
+    showGrid(dw);
+
+    Clock::time_point asked;
+    bool stopAsked = false;
+    long rowsAtRequest = 0;
+    QTimer::singleShot(m_options.stopAfterMs, &dw, [&] {
+        rowsAtRequest = dw.rows().rowCount();
+        stopAsked = true;
+        asked = Clock::now();
+        dw.stopRetrieve();
+    });
+    const long rows = dw.retrieve();
+    const auto returned = Clock::now();
+    if (!stopAsked)
+        return fail(QStringLiteral("the retrieval ended before the stop request (%1 rows)").arg(rows));
+    if (rows < 0)
+        return fail(QStringLiteral("retrieve failed"));
+    report("stop_latency_s", std::chrono::duration<double>(returned - asked).count());
+    report("rows_at_request", double(rowsAtRequest));
+    report("rows", double(rows));
+    return 0;
+}

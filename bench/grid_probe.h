@@ -1,0 +1,47 @@
+#pragma once
+// One measurement of the grid facility, made in a child process of the driver so that its memory
+// peak and its start are its own. Prints "key=value" lines (seconds of wall or processor time, KiB,
+// counts) for the driver.
+//   fetch     connect, generate and create the grid, time retrieve() of every row and the peak
+//             memory it took; with a CSV path also time Save As CSV. Earlier stages of the same
+//             fetch (the cursor alone, the row store with no view) show where its time goes.
+//   preview   connect, generate, create and retrieve until the row handler stops at row 5 (as the
+//             windows' preview does), each step timed; then time a next statement on the connection
+//   describe  time generating a grid from the statement (described, never run)
+//   stop      retrieve every row; a timer asks to stop meanwhile: time from the request to return
+#include "bench_options.h"
+
+#include <memory>
+
+namespace db {
+class Connection;
+}
+namespace grid {
+class DataWindow;
+class Description;
+}  // namespace grid
+
+class GridProbe {
+public:
+    explicit GridProbe(const BenchOptions& options);
+    ~GridProbe();
+
+    int run();  // the exit code of the child
+
+private:
+    int fetch();
+    int fetchWithoutGrid(const grid::Description& description);
+    int preview();
+    int describe();
+    int stop();
+
+    bool connect();
+    // Generates the grid's description from sql, creates the grid from it and binds the connection.
+    bool build(grid::DataWindow& dw, const QString& sql);
+    void showGrid(grid::DataWindow& dw);
+    int fail(const QString& what);
+    static void report(const char* key, double value);
+
+    const BenchOptions& m_options;
+    std::unique_ptr<db::Connection> m_connection;
+};

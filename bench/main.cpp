@@ -1,0 +1,32 @@
+// vantorin_bench: the grid facility measured against psql and sqlite3; see BenchDriver and GridProbe.
+// Without --probe it is the driver (scripts/bench runs it so); with --probe it is one measurement in
+// a process of its own, started by the driver.
+#include "bench_driver.h"
+#include "bench_options.h"
+#include "grid_probe.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Headless by default: the grid is a widget and needs a platform, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const BenchOptions options = BenchOptions::fromArguments(arguments, error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "vantorin_bench: %s\n%s", qPrintable(error), BenchOptions::usage());
+        return 2;
+    }
+    if (!options.probe.isEmpty()) {
+        QApplication app(argc, argv);
+        return GridProbe(options).run();
+    }
+    QCoreApplication app(argc, argv);
+    return BenchDriver(options).run();
+}
