@@ -57,7 +57,9 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool cre
 {
     const QByteArray file = QFile::encodeName(path);
     sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // Only the user-interface thread ever uses a connection, so SQLite's per-call locking is pure
+    // cost: it was a quarter of the work of reading a row.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(file.constData(), &raw, flags, nullptr);
     DatabaseHandle db(raw);
     if (rc != SQLITE_OK) {

@@ -54,9 +54,10 @@ Cursor::Step SqliteCursorState::next()
         m_error = closedError();
         return finish(Cursor::Step::Failed);
     }
-    if (Error busy = session->checkIdle(QString::fromUtf8(sqlite3_sql(m_stmt.get()))); !busy.ok()) {
+    if (session->isStepping()) {
         // Called again from an event handled inside a step: refuse, and leave the running step be.
-        m_error = std::move(busy);
+        // The statement's text is made only here, never on the per-row path.
+        m_error = session->checkIdle(QString::fromUtf8(sqlite3_sql(m_stmt.get())));
         return Cursor::Step::Failed;
     }
 

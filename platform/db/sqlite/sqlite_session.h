@@ -23,6 +23,8 @@ public:
     bool isClosing() const { return m_closeRequested; }
     // An error when a cursor is inside a step (the event loop may be running on top of it).
     Error checkIdle(const QString& statement) const;
+    // Whether a retrieval is inside a step right now (the event loop runs from within it).
+    bool isStepping() const { return m_stepDepth > 0; }
 
     void registerCursor(SqliteCursorState* cursor);
     void unregisterCursor(SqliteCursorState* cursor);
