@@ -31,16 +31,30 @@ QString reportDateLine(const QDateTime& when)
     return QStringLiteral("Report on: ") + when.toString(QStringLiteral("M/d/yyyy   HH:mm"));
 }
 
-void printMonitor(const QString& clickedGrid, const QList<grid::DataWindow*>& grids, const QStringList& relations)
-{
-    rt::setStatusText(QStringLiteral("Please wait..."));
-    rt::setPointer(rt::Pointer::Busy);
-    print::Job job;
-    if (job.open() < 0) {
+namespace {
+// The monitor's report ends with "Ready." and the normal pointer on every way out.
+struct ReportStatus {
+    ReportStatus()
+    {
+        rt::setStatusText(QStringLiteral("Please wait..."));
+        rt::setPointer(rt::Pointer::Busy);
+    }
+    ~ReportStatus()
+    {
         rt::setStatusText(QStringLiteral("Ready."));
         rt::setPointer(rt::Pointer::Normal);
-        return;
     }
+    ReportStatus(const ReportStatus&) = delete;
+    ReportStatus& operator=(const ReportStatus&) = delete;
+};
+}  // namespace
+
+void printMonitor(const QString& clickedGrid, const QList<grid::DataWindow*>& grids, const QStringList& relations)
+{
+    const ReportStatus status;
+    print::Job job;
+    if (job.open() < 0)
+        return;
     static const QStringList kGridNames { QStringLiteral("dw_2"), QStringLiteral("dw_3"), QStringLiteral("dw_4"),
         QStringLiteral("dw_5") };
     const int index = int(kGridNames.indexOf(clickedGrid));
@@ -59,13 +73,9 @@ void printMonitor(const QString& clickedGrid, const QList<grid::DataWindow*>& gr
             QStringLiteral("Please click on the window that you want to print"),
             { rt::Buttons::Ok, rt::Icon::Exclamation, {} });
         job.cancel();
-        rt::setStatusText(QStringLiteral("Ready."));
-        rt::setPointer(rt::Pointer::Normal);
         return;
     }
     job.close();
-    rt::setStatusText(QStringLiteral("Ready."));
-    rt::setPointer(rt::Pointer::Normal);
 }
 
 }  // namespace grid_printing

@@ -77,7 +77,7 @@ void w_sqlpad::buildControls()
     dw_1 = new grid::DataWindow(this);
     dw_1->setObjectName(QStringLiteral("dw_1"));
     dw_1->setAccessibleName(tr("Result"));
-    query_grid::installRowRule({ dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview });
+    query_grid::installRowRule(protocol());
 
     cb_stop = makeButton(this, "cb_stop", tr("&Stop"));
     cb_retrieve = makeButton(this, "cb_retrieve", tr("&Retrieve"));
@@ -158,6 +158,8 @@ bool w_sqlpad::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+query_grid::Protocol w_sqlpad::protocol() { return { dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview }; }
+
 void w_sqlpad::ue_initialize()
 {
     ib_stop = false;
@@ -198,7 +200,7 @@ void w_sqlpad::ue_retrieve()
         return;  // the sheet was closed while rows arrived
     showElapsed(clock.elapsed());
     st_1->show();
-    query_grid::showCount({ dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview }, rows);
+    query_grid::showCount(protocol(), rows);
     rt::setStatusText(tr("Ready."));
     rt::setPointer(rt::Pointer::Normal);
 }

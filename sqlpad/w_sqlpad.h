@@ -2,6 +2,7 @@
 // The SQL Workspace: the user's own SELECT statement, run on the sheet's slot, with its rows in an
 // editable grid, the row count and the seconds the fetch took.
 #include "connect/str_sqlca.h"
+#include "tables/query_grid.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -49,4 +50,6 @@ private:
     void buildLayout();
     void retrieveClicked();
     void showElapsed(qint64 milliseconds);
+    // The retrieval protocol's controls and flags of this sheet.
+    query_grid::Protocol protocol();
 };
