@@ -20,14 +20,21 @@ ColumnType kindOfVariant(const QVariant& v)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return ColumnType::Integer;
+    case QMetaType::ULongLong:
+        return ColumnType::Integer;
     case QMetaType::Double:
-    case QMetaType::Float: return ColumnType::Real;
-    case QMetaType::Bool: return ColumnType::Boolean;
-    case QMetaType::QDate: return ColumnType::Date;
-    case QMetaType::QDateTime: return ColumnType::DateTime;
-    case QMetaType::QByteArray: return ColumnType::Blob;
-    default: return ColumnType::Text;
+    case QMetaType::Float:
+        return ColumnType::Real;
+    case QMetaType::Bool:
+        return ColumnType::Boolean;
+    case QMetaType::QDate:
+        return ColumnType::Date;
+    case QMetaType::QDateTime:
+        return ColumnType::DateTime;
+    case QMetaType::QByteArray:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Text;
     }
 }
 
@@ -42,23 +49,46 @@ QDateTime parseDateTime(const QString& text)
     return dt;
 }
 
-QString dateTimeText(const QDateTime& dt)
-{
-    return dt.toString(dt.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
-}
+QString dateTimeText(const QDateTime& dt) { return dt.toString(dt.time().msec() ? Qt::ISODateWithMs : Qt::ISODate); }
 
 }  // namespace
 
-ColumnData::ColumnData(ColumnType type) : m_type(type)
+ColumnData::ColumnData(ColumnType type)
+    : m_type(type)
 {
     switch (type) {
     case ColumnType::Integer:
-    case ColumnType::Boolean: m_storage = Storage::Int; break;
-    case ColumnType::Real: m_storage = Storage::Real; break;
-    case ColumnType::Date: m_storage = Storage::Days; break;
-    default: m_storage = Storage::Text; break;
+    case ColumnType::Boolean:
+        m_storage = Storage::Int;
+        break;
+    case ColumnType::Real:
+        m_storage = Storage::Real;
+        break;
+    case ColumnType::Date:
+        m_storage = Storage::Days;
+        break;
+    default:
+        m_storage = Storage::Text;
+        break;
     }
     m_perCellKinds = type == ColumnType::Any;
+    m_storageChosen = type != ColumnType::Numeric;
+}
+
+void ColumnData::chooseNumericStorage(ColumnType firstValue)
+{
+    // Numerics keep the exact text the database gives, unless the database itself holds them as
+    // binary numbers (SQLite does): a double then holds the same value in less room, and needs no
+    // formatting during the fetch. The rows so far are all NULL.
+    m_storageChosen = true;
+    if (firstValue != ColumnType::Real && firstValue != ColumnType::Integer)
+        return;
+    m_offsets = {};
+    m_lengths = {};
+    m_reals.reserve(m_size);
+    for (quint32 row = 0; row < m_size; ++row)
+        m_reals.push_back(0);
+    m_storage = Storage::Real;
 }
 
 void ColumnData::pushNullBit(bool null)
@@ -80,9 +110,15 @@ void ColumnData::setNullBit(quint32 row, bool null)
 void ColumnData::appendNull()
 {
     switch (m_storage) {
-    case Storage::Int: m_ints.push_back(0); break;
-    case Storage::Real: m_reals.push_back(0); break;
-    case Storage::Days: m_days.push_back(0); break;
+    case Storage::Int:
+        m_ints.push_back(0);
+        break;
+    case Storage::Real:
+        m_reals.push_back(0);
+        break;
+    case Storage::Days:
+        m_days.push_back(0);
+        break;
     case Storage::Text:
         m_offsets.push_back(0);
         m_lengths.push_back(0);
@@ -115,6 +151,8 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
         return true;
     }
     const ColumnType cell = cursor.valueType(column);
+    if (!m_storageChosen)
+        chooseNumericStorage(cell);
     const bool number = cell == ColumnType::Integer || cell == ColumnType::Real;
     const std::string_view text = number ? std::string_view() : cursor.textValue(column);
     bool stored = false;
@@ -139,8 +177,8 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
         if (cell == ColumnType::Real)
             stored = true, v = cursor.realValue(column);
         else if (cell == ColumnType::Integer)
-            stored = true, v = double(cursor.intValue(column));
-        else
+            stored = vt::exactDouble(cursor.intValue(column), v);
+        else if (m_type == ColumnType::Real)
             stored = vt::parseReal(text, v);
         if (stored)
             m_reals.push_back(v);
@@ -180,8 +218,8 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
 void ColumnData::degradeToText()
 {
     TextArena arena;
-    std::vector<quint32> offsets, lengths;
-    std::vector<quint8> kinds;
+    PodArray<quint32> offsets, lengths;
+    PodArray<quint8> kinds;
     offsets.reserve(m_size + 1);
     lengths.reserve(m_size + 1);
     kinds.reserve(m_size + 1);
@@ -215,9 +253,12 @@ QVariant ColumnData::value(quint32 row) const
     switch (m_storage) {
     case Storage::Int:
         return m_type == ColumnType::Boolean ? QVariant(m_ints[row] != 0) : QVariant(m_ints[row]);
-    case Storage::Real: return m_reals[row];
-    case Storage::Days: return QDate::fromJulianDay(m_days[row]);
-    case Storage::Text: break;
+    case Storage::Real:
+        return m_reals[row];
+    case Storage::Days:
+        return QDate::fromJulianDay(m_days[row]);
+    case Storage::Text:
+        break;
     }
     const std::string_view b = bytes(row);
     switch (kindOf(row)) {
@@ -251,8 +292,10 @@ QVariant ColumnData::value(quint32 row) const
             return dt;
         break;
     }
-    case ColumnType::Blob: return QByteArray(b.data(), qsizetype(b.size()));
-    default: break;
+    case ColumnType::Blob:
+        return QByteArray(b.data(), qsizetype(b.size()));
+    default:
+        break;
     }
     return QString::fromUtf8(b.data(), qsizetype(b.size()));
 }
@@ -275,9 +318,15 @@ void ColumnData::appendUtf8(quint32 row, std::string& out) const
         else
             vt::appendInt(m_ints[row], out);
         return;
-    case Storage::Real: vt::appendReal(m_reals[row], out); return;
-    case Storage::Days: vt::appendDate(m_days[row], out); return;
-    case Storage::Text: out.append(bytes(row)); return;
+    case Storage::Real:
+        vt::appendReal(m_reals[row], out);
+        return;
+    case Storage::Days:
+        vt::appendDate(m_days[row], out);
+        return;
+    case Storage::Text:
+        out.append(bytes(row));
+        return;
     }
 }
 
@@ -393,14 +442,17 @@ int ColumnData::compare(quint32 a, quint32 b) const
         return int(nb) - int(na) == 0 ? 0 : (na ? -1 : 1);
     auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (m_storage) {
-    case Storage::Int: return order(m_ints[a], m_ints[b]);
-    case Storage::Real: return order(m_reals[a], m_reals[b]);
-    case Storage::Days: return order(m_days[a], m_days[b]);
-    case Storage::Text: break;
+    case Storage::Int:
+        return order(m_ints[a], m_ints[b]);
+    case Storage::Real:
+        return order(m_reals[a], m_reals[b]);
+    case Storage::Days:
+        return order(m_days[a], m_days[b]);
+    case Storage::Text:
+        break;
     }
-    auto numeric = [](ColumnType k) {
-        return k == ColumnType::Integer || k == ColumnType::Real || k == ColumnType::Numeric;
-    };
+    auto numeric
+        = [](ColumnType k) { return k == ColumnType::Integer || k == ColumnType::Real || k == ColumnType::Numeric; };
     const std::string_view x = bytes(a), y = bytes(b);
     double dx = 0, dy = 0;
     if (numeric(kindOf(a)) && numeric(kindOf(b)) && vt::parseReal(x, dx) && vt::parseReal(y, dy))
@@ -411,10 +463,10 @@ int ColumnData::compare(quint32 a, quint32 b) const
 qint64 ColumnData::memoryBytes() const
 {
     return qint64(sizeof(*this)) + qint64(m_nullBits.capacity() * sizeof(quint64))
-           + qint64(m_ints.capacity() * sizeof(qint64)) + qint64(m_reals.capacity() * sizeof(double))
-           + qint64(m_days.capacity() * sizeof(qint32)) + m_arena.memoryBytes()
-           + qint64(m_offsets.capacity() * sizeof(quint32)) + qint64(m_lengths.capacity() * sizeof(quint32))
-           + qint64(m_kinds.capacity());
+        + qint64(m_ints.capacity() * sizeof(qint64)) + qint64(m_reals.capacity() * sizeof(double))
+        + qint64(m_days.capacity() * sizeof(qint32)) + m_arena.memoryBytes()
+        + qint64(m_offsets.capacity() * sizeof(quint32)) + qint64(m_lengths.capacity() * sizeof(quint32))
+        + qint64(m_kinds.capacity());
 }
 
 void ColumnData::shrinkToFit()

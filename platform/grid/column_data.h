@@ -6,6 +6,7 @@
 // column into text storage with a kind per cell, so nothing read from the database is lost.
 // Rows are addressed by their storage index, which never changes once the row is stored.
 #include "platform/db/db_types.h"
+#include "platform/grid/pod_array.h"
 #include "platform/grid/text_arena.h"
 
 #include <QString>
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace db {
 class Cursor;
@@ -61,21 +61,23 @@ private:
     bool appendText(std::string_view bytes, db::ColumnType kind);
     bool storeText(quint32 row, std::string_view bytes, db::ColumnType kind);
     void degradeToText();
+    void chooseNumericStorage(db::ColumnType firstValue);
     std::string_view bytes(quint32 row) const { return m_arena.view(m_offsets[row], m_lengths[row]); }
     db::ColumnType kindOf(quint32 row) const { return m_perCellKinds ? db::ColumnType(m_kinds[row]) : m_type; }
 
     db::ColumnType m_type;
     Storage m_storage;
     bool m_perCellKinds = false;
+    bool m_storageChosen = true;  // numerics choose at their first value
     quint32 m_size = 0;
-    std::vector<quint64> m_nullBits;
-    std::vector<qint64> m_ints;
-    std::vector<double> m_reals;
-    std::vector<qint32> m_days;
+    PodArray<quint64> m_nullBits;
+    PodArray<qint64> m_ints;
+    PodArray<double> m_reals;
+    PodArray<qint32> m_days;
     TextArena m_arena;
-    std::vector<quint32> m_offsets;  // arena addresses
-    std::vector<quint32> m_lengths;
-    std::vector<quint8> m_kinds;  // per-cell type, only when m_perCellKinds
+    PodArray<quint32> m_offsets;  // arena addresses
+    PodArray<quint32> m_lengths;
+    PodArray<quint8> m_kinds;  // per-cell type, only when m_perCellKinds
 };
 
 }  // namespace grid

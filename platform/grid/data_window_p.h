@@ -10,9 +10,9 @@ namespace grid {
 
 struct RetrievalRun {
     std::unique_ptr<db::Cursor> cursor;
-    bool stop = false;       // end after the row being fetched
+    bool stop = false;  // end after the row being fetched
     bool abandoned = false;  // the control went away, was created anew, or a newer retrieval took over
-    bool inNext = false;     // cursor->next() is on the stack: the cursor may only be stopped, not freed
+    bool inNext = false;  // cursor->next() is on the stack: the cursor may only be stopped, not freed
 
     // Stops the cursor; frees it unless a next() call still runs in it.
     void abandon()
@@ -26,7 +26,11 @@ struct RetrievalRun {
     }
 };
 
-// Rows are handed to the view and user input is processed at this interval, not after every row.
+// During a retrieval user input is processed at this interval, not after every row; the clock is
+// read every kRetrieveClockRows rows. New rows reach the view less often: each batch costs the
+// view a layout and a repaint.
 constexpr int kRetrieveEventIntervalMs = 30;
+constexpr long kRetrieveClockRows = 16;
+constexpr int kRetrieveShowIntervalMs = 100;
 
 }  // namespace grid

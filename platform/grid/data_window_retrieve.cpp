@@ -61,7 +61,7 @@ long DataWindow::retrieve()
         if (failure.ok())
             failure = db::Error::failure(tr("The query could not be run."), sql);
     } else {
-        QElapsedTimer sinceEvents;
+        QElapsedTimer sinceEvents, sinceShown;  // the first rows are shown at the first turn
         sinceEvents.start();
         for (;;) {
             run->inNext = true;
@@ -92,8 +92,11 @@ long DataWindow::retrieve()
             }
             if (run->stop)
                 break;
-            if (sinceEvents.elapsed() >= kRetrieveEventIntervalMs) {
-                rows->flushPending();
+            if (fetched % kRetrieveClockRows == 0 && sinceEvents.elapsed() >= kRetrieveEventIntervalMs) {
+                if (!sinceShown.isValid() || sinceShown.elapsed() >= kRetrieveShowIntervalMs) {
+                    rows->flushPending();
+                    sinceShown.start();
+                }
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
                 if (gone())
                     return abandonedResult();

@@ -1,8 +1,42 @@
 #include "platform/grid/text_arena.h"
 
+#include "platform/grid/pod_array.h"
+
 #include <cstring>
 
 namespace grid {
+
+TextArena::TextArena(TextArena&& other) noexcept
+    : m_chunks(std::move(other.m_chunks))
+    , m_sizes(std::move(other.m_sizes))
+    , m_used(other.m_used)
+{
+    other.m_chunks.clear();
+    other.m_sizes.clear();
+    other.m_used = 0;
+}
+
+TextArena& TextArena::operator=(TextArena&& other) noexcept
+{
+    if (this != &other) {
+        releaseAll();
+        std::swap(m_chunks, other.m_chunks);
+        std::swap(m_sizes, other.m_sizes);
+        std::swap(m_used, other.m_used);
+    }
+    return *this;
+}
+
+TextArena::~TextArena() { releaseAll(); }
+
+void TextArena::releaseAll()
+{
+    for (size_t i = 0; i < m_chunks.size(); ++i)
+        pod_memory::release(m_chunks[i], m_sizes[i]);
+    m_chunks.clear();
+    m_sizes.clear();
+    m_used = 0;
+}
 
 bool TextArena::append(std::string_view bytes, quint32& address)
 {
@@ -17,12 +51,17 @@ bool TextArena::append(std::string_view bytes, quint32& address)
         size_t size = m_sizes.empty() ? kFirstChunk : qMin(m_sizes.back() * 2, kMaxChunk);
         if (size < bytes.size())
             size = bytes.size();
-        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        m_chunks.reserve(m_chunks.size() + 1);
+        m_sizes.reserve(m_sizes.size() + 1);
+        char* chunk = static_cast<char*>(pod_memory::allocate(size));
+        if (!chunk)
+            qBadAlloc();
+        m_chunks.push_back(chunk);
         m_sizes.push_back(size);
         m_used = 0;
     }
     address = (quint32(m_chunks.size() - 1) << kPositionBits) | quint32(m_used);
-    std::memcpy(m_chunks.back().get() + m_used, bytes.data(), bytes.size());
+    std::memcpy(m_chunks.back() + m_used, bytes.data(), bytes.size());
     m_used += bytes.size();
     return true;
 }

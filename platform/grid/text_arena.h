@@ -2,10 +2,9 @@
 // Bytes of a column's texts, in chunks that are never moved: growing never copies what is stored
 // (a single growing buffer would copy it again and again, and touch twice the memory). A text is
 // found by a 32-bit address: the chunk number in the high bits, the position in the chunk in the
-// low bits. Chunks start small and double up to 1 MiB, so small grids stay small; a text longer
+// low bits. Chunks start small and double up to 2 MiB, so small grids stay small; a text longer
 // than that gets a chunk of its own.
 #include <QtGlobal>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,26 +12,35 @@ namespace grid {
 
 class TextArena {
 public:
+    TextArena() = default;
+    TextArena(const TextArena&) = delete;
+    TextArena& operator=(const TextArena&) = delete;
+    TextArena(TextArena&& other) noexcept;
+    TextArena& operator=(TextArena&& other) noexcept;
+    ~TextArena();
+
     // Stores bytes and gives their address; false (nothing stored) when the arena is full.
     bool append(std::string_view bytes, quint32& address);
     std::string_view view(quint32 address, quint32 length) const
     {
         if (length == 0)
             return {};
-        return {m_chunks[address >> kPositionBits].get() + (address & kPositionMask), length};
+        return { m_chunks[address >> kPositionBits] + (address & kPositionMask), length };
     }
     qint64 memoryBytes() const;
 
 private:
-    static constexpr int kPositionBits = 20;
+    static constexpr int kPositionBits = 21;
     static constexpr quint32 kPositionMask = (quint32(1) << kPositionBits) - 1;
     static constexpr size_t kMaxChunk = size_t(1) << kPositionBits;
     static constexpr size_t kFirstChunk = 4096;
     static constexpr size_t kMaxChunks = size_t(1) << (32 - kPositionBits);
 
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    void releaseAll();
+
+    std::vector<char*> m_chunks;  // from pod_memory
     std::vector<size_t> m_sizes;  // bytes allocated per chunk
-    size_t m_used = 0;            // bytes used in the last chunk
+    size_t m_used = 0;  // bytes used in the last chunk
 };
 
 }  // namespace grid

@@ -54,7 +54,19 @@ inline bool isNumeric(std::string_view s)
     return i == s.size();
 }
 
-// "yyyy-mm-dd" exactly, as a Julian day number.
+// Julian day number of a proleptic Gregorian date in astronomical years (year 0 is 1 BC).
+constexpr qint32 julianDayOf(int year, int month, int day)
+{
+    year -= month <= 2;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra + 1721120;
+}
+
+// "yyyy-mm-dd" exactly, as a Julian day number; years as QDate counts them (no year 0). Worked out
+// here rather than through QDate: a date column calls this once per cell during a fetch.
 inline bool parseDate(std::string_view s, qint32& julianDay)
 {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-')
@@ -66,10 +78,24 @@ inline bool parseDate(std::string_view s, qint32& julianDay)
     int y = 0, m = 0, d = 0;
     if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d))
         return false;
-    const QDate date(y, m, d);
-    if (!date.isValid())
+    if (y == 0 || m < 1 || m > 12 || d < 1)
         return false;
-    julianDay = qint32(date.toJulianDay());
+    const int year = y < 0 ? y + 1 : y;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (d > kMonthDays[m - 1] + (m == 2 && leap))
+        return false;
+    julianDay = julianDayOf(year, m, d);
+    return true;
+}
+
+// The integer as a double, when the double holds it exactly.
+inline bool exactDouble(qint64 v, double& out)
+{
+    constexpr qint64 kExact = qint64(1) << 53;
+    if (v < -kExact || v > kExact)
+        return false;
+    out = double(v);
     return true;
 }
 
@@ -109,6 +135,6 @@ inline void appendDate(qint32 julianDay, std::string& out)
     out.append(buf, size_t(n > 0 ? n : 0));
 }
 
-inline std::string_view view(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+inline std::string_view view(const QByteArray& bytes) { return { bytes.constData(), size_t(bytes.size()) }; }
 
 }  // namespace grid::valuetext

@@ -25,7 +25,9 @@ const QString kSqliteSchema = QStringLiteral(
     "create table t0 (id integer primary key, name text);"
     "create table typed (id integer primary key, name text, price numeric, ratio real, born date,"
     " ok boolean, \"Quoted Col\" text);"
-    "insert into typed values (1, '', 12.5, 0.25, '2024-02-29', 1, 'q'), (2, null, null, null, null, null, null);");
+    "insert into typed values (1, '', 12.5, 0.25, '2024-02-29', 1, 'q'), (2, null, null, null, null, null, null);"
+    "create table numerics (id integer primary key, amount numeric(20,2));"
+    "insert into numerics values (1, null), (2, 1234.50), (3, '5.00'), (4, -0.01), (5, 9007199254740993), (6, 'n/a');");
 
 const QString kPostgresSchema = QStringLiteral(
     "create table t100 (id integer primary key, name text);"
@@ -78,10 +80,13 @@ struct BigTable {
     BigTable()
     {
         const QString path = dir.filePath(QStringLiteral("big.db"));
-        ok = testdb::makeSqliteFile(path, QStringLiteral(
-                 "create table big (id integer primary key, name text);"
-                 "insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
-                 " select i, 'name ' || i from n;").arg(kRows)).isEmpty();
+        ok = testdb::makeSqliteFile(path,
+            QStringLiteral(
+                "create table big (id integer primary key, name text);"
+                "insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                " select i, 'name ' || i from n;")
+                .arg(kRows))
+                 .isEmpty();
         conn.setServerName(QStringLiteral("sqlite:") + path);
         ok = ok && conn.connect() == 0;
     }
@@ -98,10 +103,10 @@ struct BigTable {
 
 }  // namespace
 
-#define OPEN_FIXTURE(f)                                                                          \
-    QFETCH(QString, backend);                                                                    \
-    GRID_REQUIRE(backend);                                                                       \
-    Fixture f = open(backend);                                                                   \
+#define OPEN_FIXTURE(f)                                                                                                \
+    QFETCH(QString, backend);                                                                                          \
+    GRID_REQUIRE(backend);                                                                                             \
+    Fixture f = open(backend);                                                                                         \
     QVERIFY(f.conn)
 
 class TestGridRetrieve : public QObject {
@@ -113,6 +118,7 @@ private slots:
     void generationErrors();
     void typedValuesAndNull_data() { backends(); }
     void typedValuesAndNull();
+    void sqliteNumericsKeepTheirValues();
     void perRowStop_data();
     void perRowStop();
     void stopMidStreamShowsBatches_data();
@@ -139,8 +145,8 @@ void TestGridRetrieve::describesWithoutRunning()
 {
     OPEN_FIXTURE(f);
     QString error;
-    const QString syntax = grid::syntaxFromSql(f.conn.get(), (QStringLiteral("select * from typed")),
-                                               QStringLiteral("style(type=grid)"), error);
+    const QString syntax = grid::syntaxFromSql(
+        f.conn.get(), (QStringLiteral("select * from typed")), QStringLiteral("style(type=grid)"), error);
     QCOMPARE(error, QString());
     QVERIFY(syntax.contains(QLatin1String("table(update=\"typed\" key=\"id\")")));
     QVERIFY(syntax.contains(QLatin1String("column(name=id band=detail type=integer heading=\"Id\"")));
@@ -152,8 +158,9 @@ void TestGridRetrieve::describesWithoutRunning()
     QVERIFY(!d.columns[1].key && d.columns[1].update);
 
     // A statement that fails when run (an overflow or a division by zero on the rows) describes fine.
-    const QString failing = f.db->isPostgres() ? QStringLiteral("select 1 / (id - id) as boom from t100")
-                                               : QStringLiteral("select abs(-9223372036854775807 - id) as boom from t100");
+    const QString failing = f.db->isPostgres()
+        ? QStringLiteral("select 1 / (id - id) as boom from t100")
+        : QStringLiteral("select abs(-9223372036854775807 - id) as boom from t100");
     grid::syntaxFromSql(f.conn.get(), (failing), QStringLiteral("style(type=grid)"), error);
     QCOMPARE(error, QString());
     QVERIFY(!f.conn->inTransaction());
@@ -169,8 +176,8 @@ void TestGridRetrieve::generationErrors()
     grid::syntaxFromSql(&unconnected, QStringLiteral("select 1"), {}, error);
     QCOMPARE(error, QStringLiteral("Not connected to a database."));
 
-    for (const QString& bad : {QStringLiteral("select * from no_such_table"), QStringLiteral("select from where"),
-                               QStringLiteral("select * from t3; select 1"), QStringLiteral("")}) {
+    for (const QString& bad : { QStringLiteral("select * from no_such_table"), QStringLiteral("select from where"),
+             QStringLiteral("select * from t3; select 1"), QStringLiteral("") }) {
         db::Description ignored;
         const QString expected = f.conn->describe((bad), ignored).message;
         QVERIFY(!expected.isEmpty());
@@ -210,12 +217,28 @@ void TestGridRetrieve::typedValuesAndNull()
     QVERIFY(null.palette.color(QPalette::Text) != empty.palette.color(QPalette::Text));
 }
 
+void TestGridRetrieve::sqliteNumericsKeepTheirValues()
+{
+    // SQLite holds numerics as reals or integers, and as text where they do not read as numbers:
+    // every one shows as the database holds it, also past a double's exact integers.
+    Fixture f = open(QStringLiteral("sqlite"));
+    QVERIFY(f.conn);
+    std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select amount from numerics order by id")));
+    QVERIFY(dw);
+    QCOMPARE(dw->retrieve(), 6L);
+    QStringList texts;
+    for (qint64 row = 0; row < 6; ++row)
+        texts.append(dw->rowStore()->text(row, 0));
+    QCOMPARE(texts, QStringList({ "", "1234.5", "5", "-0.01", "9007199254740993", "n/a" }));
+    QVERIFY(dw->rowStore()->isNull(0, 0));
+}
+
 void TestGridRetrieve::perRowStop_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("table");
     QTest::addColumn<long>("expected");
-    for (const char* b : {"sqlite", "postgresql"}) {
+    for (const char* b : { "sqlite", "postgresql" }) {
         QTest::addRow("%s: 100 rows", b) << QString::fromLatin1(b) << "t100" << 5L;
         QTest::addRow("%s: 3 rows", b) << QString::fromLatin1(b) << "t3" << 3L;
         QTest::addRow("%s: 0 rows", b) << QString::fromLatin1(b) << "t0" << 0L;
@@ -237,7 +260,7 @@ void TestGridRetrieve::perRowStop()
     });
     dw->setRetrieveEndHandler([&](long rows) { events.append(QStringLiteral("end %1").arg(rows)); });
     QCOMPARE(dw->retrieve(), expected);
-    QStringList wanted{QStringLiteral("start")};
+    QStringList wanted { QStringLiteral("start") };
     for (long r = 1; r <= expected; ++r)
         wanted.append(QString::number(r));
     wanted.append(QStringLiteral("end %1").arg(expected));
@@ -303,8 +326,8 @@ void TestGridRetrieve::databaseErrorIsShownByTheGrid()
     OPEN_FIXTURE(f);
     ErrorBoxes boxes;
     const QString sql = f.db->isPostgres()
-                            ? QStringLiteral("select id, 10 / (id - 50) as q from t100 order by id")
-                            : QStringLiteral("select id, abs(-9223372036854775758 - id) as q from t100 order by id");
+        ? QStringLiteral("select id, 10 / (id - 50) as q from t100 order by id")
+        : QStringLiteral("select id, abs(-9223372036854775758 - id) as q from t100 order by id");
     std::unique_ptr<grid::DataWindow> dw(f.grid(sql));
     QVERIFY(dw);
     long ended = 0;
@@ -313,8 +336,8 @@ void TestGridRetrieve::databaseErrorIsShownByTheGrid()
     QCOMPARE(ended, -1L);
     QCOMPARE(boxes.reports.size(), 1);
     const QString text = boxes.reports.first().text.toLower();
-    QVERIFY2(text.contains(QLatin1String("overflow")) || text.contains(QLatin1String("division by zero")),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(QLatin1String("overflow")) || text.contains(QLatin1String("division by zero")), qPrintable(text));
     QCOMPARE(boxes.reports.first().title, QStringLiteral("Database Error"));
     QVERIFY(!f.conn->inTransaction());
 }
@@ -400,7 +423,7 @@ void TestGridRetrieve::retrievingAgainDuringRetrieval_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("how");
-    for (const char* b : {"sqlite", "postgresql"}) {
+    for (const char* b : { "sqlite", "postgresql" }) {
         QTest::addRow("%s: retrieve from the row handler", b) << QString::fromLatin1(b) << "retrieve";
         QTest::addRow("%s: create from the row handler", b) << QString::fromLatin1(b) << "create";
     }
@@ -441,7 +464,8 @@ void TestGridRetrieve::retrievingAgainDuringRetrieval()
     }
     QVERIFY(!f.conn->inTransaction());
     dw->setRetrieveRowHandler({});
-    QCOMPARE(gridtest::rowsOf(*f.conn, (QStringLiteral("select count(*) from t3"))), QStringList{QStringLiteral("3")});
+    QCOMPARE(
+        gridtest::rowsOf(*f.conn, (QStringLiteral("select count(*) from t3"))), QStringList { QStringLiteral("3") });
 }
 
 void TestGridRetrieve::storedQueryRewrite()

@@ -18,10 +18,10 @@ namespace {
 Description typedColumns()
 {
     Description d;
-    const std::pair<const char*, db::ColumnType> columns[] = {
-        {"id", db::ColumnType::Integer}, {"name", db::ColumnType::Text},    {"price", db::ColumnType::Numeric},
-        {"ratio", db::ColumnType::Real}, {"born", db::ColumnType::Date},    {"seen", db::ColumnType::DateTime},
-        {"ok", db::ColumnType::Boolean}, {"blob", db::ColumnType::Blob},    {"any", db::ColumnType::Any}};
+    const std::pair<const char*, db::ColumnType> columns[]
+        = { { "id", db::ColumnType::Integer }, { "name", db::ColumnType::Text }, { "price", db::ColumnType::Numeric },
+              { "ratio", db::ColumnType::Real }, { "born", db::ColumnType::Date }, { "seen", db::ColumnType::DateTime },
+              { "ok", db::ColumnType::Boolean }, { "blob", db::ColumnType::Blob }, { "any", db::ColumnType::Any } };
     for (const auto& [name, type] : columns) {
         ColumnDef c;
         c.name = QString::fromLatin1(name);
@@ -58,6 +58,7 @@ class TestGridRowStore : public QObject {
 private slots:
     void typedValues_data();
     void typedValues();
+    void datesAgreeWithTheCalendar();
     void nullIsNotEmptyText();
     void rowStatesAndOriginals();
     void deletingNewRowsLeavesNoTrace();
@@ -81,16 +82,28 @@ void TestGridRowStore::typedValues_data()
                                  << "-9223372036854775808" << QVariant(std::numeric_limits<qint64>::min());
     QTest::newRow("integer junk") << 0 << QVariant(QStringLiteral("4x")) << false << "" << QVariant();
     QTest::newRow("integer fraction") << 0 << QVariant(2.5) << false << "" << QVariant();
-    QTest::newRow("text blanks kept") << 1 << QVariant(QStringLiteral(" a ")) << true << " a " << QVariant(QStringLiteral(" a "));
-    QTest::newRow("numeric") << 2 << QVariant(QStringLiteral("-12.50")) << true << "-12.50" << QVariant(QStringLiteral("-12.50"));
-    QTest::newRow("numeric exponent") << 2 << QVariant(QStringLiteral("1e3")) << true << "1e3" << QVariant(QStringLiteral("1e3"));
+    QTest::newRow("text blanks kept") << 1 << QVariant(QStringLiteral(" a ")) << true << " a "
+                                      << QVariant(QStringLiteral(" a "));
+    QTest::newRow("numeric") << 2 << QVariant(QStringLiteral("-12.50")) << true << "-12.50"
+                             << QVariant(QStringLiteral("-12.50"));
+    QTest::newRow("numeric exponent") << 2 << QVariant(QStringLiteral("1e3")) << true << "1e3"
+                                      << QVariant(QStringLiteral("1e3"));
     QTest::newRow("numeric junk") << 2 << QVariant(QStringLiteral("12,5")) << false << "" << QVariant();
     QTest::newRow("real shortest") << 3 << QVariant(QStringLiteral("0.1")) << true << "0.1" << QVariant(0.1);
     QTest::newRow("real from double") << 3 << QVariant(1.0 / 3) << true << "0.3333333333333333" << QVariant(1.0 / 3);
     QTest::newRow("date") << 4 << QVariant(QStringLiteral("2024-02-29")) << true << "2024-02-29"
                           << QVariant(QDate(2024, 2, 29));
     QTest::newRow("date invalid") << 4 << QVariant(QStringLiteral("2023-02-29")) << false << "" << QVariant();
-    QTest::newRow("date typed") << 4 << QVariant(QDate(1999, 12, 31)) << true << "1999-12-31" << QVariant(QDate(1999, 12, 31));
+    QTest::newRow("date century leap") << 4 << QVariant(QStringLiteral("2000-02-29")) << true << "2000-02-29"
+                                       << QVariant(QDate(2000, 2, 29));
+    QTest::newRow("date century not leap") << 4 << QVariant(QStringLiteral("1900-02-29")) << false << "" << QVariant();
+    QTest::newRow("date 31 April") << 4 << QVariant(QStringLiteral("2023-04-31")) << false << "" << QVariant();
+    QTest::newRow("date month 13") << 4 << QVariant(QStringLiteral("2023-13-01")) << false << "" << QVariant();
+    QTest::newRow("date year 0") << 4 << QVariant(QStringLiteral("0000-01-01")) << false << "" << QVariant();
+    QTest::newRow("date before Christ") << 4 << QVariant(QStringLiteral("-001-12-31")) << true << "-001-12-31"
+                                        << QVariant(QDate(-1, 12, 31));
+    QTest::newRow("date typed") << 4 << QVariant(QDate(1999, 12, 31)) << true << "1999-12-31"
+                                << QVariant(QDate(1999, 12, 31));
     QTest::newRow("datetime space") << 5 << QVariant(QStringLiteral("2024-01-02 03:04:05")) << true
                                     << "2024-01-02T03:04:05" << QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
     QTest::newRow("datetime junk") << 5 << QVariant(QStringLiteral("yesterday")) << false << "" << QVariant();
@@ -123,6 +136,27 @@ void TestGridRowStore::typedValues()
     QCOMPARE(store.isCellChanged(0, column), accepted);
 }
 
+void TestGridRowStore::datesAgreeWithTheCalendar()
+{
+    // Dates are read without QDate, for speed: every day of four centuries, and the days around
+    // the start of the Christian era, must read as QDate's calendar has them.
+    RowStore store;
+    store.setDescription(typedColumns());
+    store.insertRow(0);
+    const auto check = [&store](QDate first, QDate last) {
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            const QString text = day.year() > 0
+                ? day.toString(Qt::ISODate)
+                : QString::asprintf("-%03d-%02d-%02d", -day.year(), day.month(), day.day());
+            if (!store.setValue(0, 4, text) || store.value(0, 4) != QVariant(day))
+                return text;
+        }
+        return QString();
+    };
+    QCOMPARE(check(QDate(1800, 1, 1), QDate(2200, 12, 31)), QString());
+    QCOMPARE(check(QDate(-3, 1, 1), QDate(3, 12, 31)), QString());
+}
+
 void TestGridRowStore::nullIsNotEmptyText()
 {
     RowStore store;
@@ -153,7 +187,9 @@ void TestGridRowStore::rowStatesAndOriginals()
 {
     RowStore store;
     store.setDescription(typedColumns());
-    fill(store, {{qint64(1), QStringLiteral("one")}, {qint64(2), QStringLiteral("two")}, {qint64(3), QStringLiteral("three")}});
+    fill(store,
+        { { qint64(1), QStringLiteral("one") }, { qint64(2), QStringLiteral("two") },
+            { qint64(3), QStringLiteral("three") } });
     QCOMPARE(store.rowState(0), RowState::Retrieved);
     QVERIFY(!store.hasChanges());
 
@@ -206,11 +242,11 @@ void TestGridRowStore::sortOrders_data()
             out.append(v < 0 ? QVariant() : QVariant(qint64(v)));
         return out;
     };
-    QTest::newRow("id ascending, NULL first") << "id A" << ids({-1, 1, 2, 3, 5});
-    QTest::newRow("id descending") << "#1 D" << ids({5, 3, 2, 1, -1});
-    QTest::newRow("name then id desc") << "name, id desc" << ids({1, 5, 2, 3, -1});
-    QTest::newRow("case-insensitive name") << "NAME a, ID a" << ids({1, 2, 5, -1, 3});
-    QTest::newRow("no criteria keeps order") << "" << ids({3, 1, 2, -1, 5});
+    QTest::newRow("id ascending, NULL first") << "id A" << ids({ -1, 1, 2, 3, 5 });
+    QTest::newRow("id descending") << "#1 D" << ids({ 5, 3, 2, 1, -1 });
+    QTest::newRow("name then id desc") << "name, id desc" << ids({ 1, 5, 2, 3, -1 });
+    QTest::newRow("case-insensitive name") << "NAME a, ID a" << ids({ 1, 2, 5, -1, 3 });
+    QTest::newRow("no criteria keeps order") << "" << ids({ 3, 1, 2, -1, 5 });
 }
 
 void TestGridRowStore::sortOrders()
@@ -219,8 +255,9 @@ void TestGridRowStore::sortOrders()
     QFETCH(QList<QVariant>, ids);
     RowStore store;
     store.setDescription(typedColumns());
-    fill(store, {{qint64(3), QStringLiteral("b")}, {qint64(1), QVariant()}, {qint64(2), QStringLiteral("a")},
-                 {QVariant(), QStringLiteral("b")}, {qint64(5), QStringLiteral("a")}});
+    fill(store,
+        { { qint64(3), QStringLiteral("b") }, { qint64(1), QVariant() }, { qint64(2), QStringLiteral("a") },
+            { QVariant(), QStringLiteral("b") }, { qint64(5), QStringLiteral("a") } });
     QCOMPARE(store.setSortCriteria(criteria), QString());
     store.sortRows();
     QCOMPARE(column(store, 0), ids);
@@ -230,10 +267,14 @@ void TestGridRowStore::sortCriteriaErrors_data()
 {
     QTest::addColumn<QString>("criteria");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown column") << "nope A" << "No column \"nope\" to sort on.";
-    QTest::newRow("number out of range") << "#10" << "No column \"#10\" to sort on.";
-    QTest::newRow("bad direction") << "id up" << "Bad sort direction \"up\".";
-    QTest::newRow("too many words") << "id A B" << "Bad sort criterion \"id A B\".";
+    QTest::newRow("unknown column") << "nope A"
+                                    << "No column \"nope\" to sort on.";
+    QTest::newRow("number out of range") << "#10"
+                                         << "No column \"#10\" to sort on.";
+    QTest::newRow("bad direction") << "id up"
+                                   << "Bad sort direction \"up\".";
+    QTest::newRow("too many words") << "id A B"
+                                    << "Bad sort criterion \"id A B\".";
 }
 
 void TestGridRowStore::sortCriteriaErrors()
@@ -242,7 +283,7 @@ void TestGridRowStore::sortCriteriaErrors()
     QFETCH(QString, error);
     RowStore store;
     store.setDescription(typedColumns());
-    fill(store, {{qint64(2), QStringLiteral("x")}, {qint64(1), QStringLiteral("y")}});
+    fill(store, { { qint64(2), QStringLiteral("x") }, { qint64(1), QStringLiteral("y") } });
     QCOMPARE(store.setSortCriteria(QStringLiteral("id")), QString());
     QCOMPARE(store.setSortCriteria(criteria), error);
     store.sortRows();  // the earlier criteria still hold
@@ -254,7 +295,8 @@ void TestGridRowStore::sortKeepsPersistentIndexes()
     RowStore store;
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.setDescription(typedColumns());
-    fill(store, {{qint64(3), QStringLiteral("c")}, {qint64(1), QStringLiteral("a")}, {qint64(2), QStringLiteral("b")}});
+    fill(store,
+        { { qint64(3), QStringLiteral("c") }, { qint64(1), QStringLiteral("a") }, { qint64(2), QStringLiteral("b") } });
     const QPersistentModelIndex first(store.index(0, 1));  // "c"
     store.setSortCriteria(QStringLiteral("id"));
     store.sortRows();
@@ -286,8 +328,8 @@ void TestGridRowStore::modelContract()
     QVERIFY(store.setData(store.index(0, 1), QStringLiteral("edited"), Qt::EditRole));
     QVERIFY(!store.setData(store.index(0, 0), QStringLiteral("not a number"), Qt::EditRole));
     QVERIFY(!(store.flags(store.index(0, 7)) & Qt::ItemIsEditable));  // blobs are not edited as text
-    QCOMPARE(store.data(store.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
-             Qt::AlignRight);
+    QCOMPARE(
+        store.data(store.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     store.clear();
     QCOMPARE(store.rowCount(QModelIndex()), 0);
     QCOMPARE(store.columnCount(QModelIndex()), 9);

@@ -19,7 +19,11 @@ Error closedError()
 
 SqliteCursorState::SqliteCursorState(
     std::shared_ptr<SqliteSession> session, StatementHandle stmt, std::vector<ColumnType> types)
-    : m_session(session), m_stmt(std::move(stmt)), m_types(std::move(types)), m_scratch(m_types.size())
+    : m_session(session)
+    , m_stmt(std::move(stmt))
+    , m_types(std::move(types))
+    , m_rowClasses(m_types.size(), SQLITE_NULL)
+    , m_scratch(m_types.size())
 {
     session->registerCursor(this);
 }
@@ -79,11 +83,19 @@ Cursor::Step SqliteCursorState::next()
     if (m_stopped || rc == SQLITE_DONE)
         return finish(Cursor::Step::Done);
     if (rc == SQLITE_ROW) {
+        readStorageClasses();
         m_onRow = true;
         return Cursor::Step::Row;
     }
     m_error = std::move(failure);
     return finish(Cursor::Step::Failed);
+}
+
+void SqliteCursorState::readStorageClasses()
+{
+    sqlite3_stmt* stmt = m_stmt.get();
+    for (size_t i = 0; i < m_rowClasses.size(); ++i)
+        m_rowClasses[i] = sqlite3_column_type(stmt, int(i));
 }
 
 void SqliteCursorState::stop()
@@ -140,16 +152,9 @@ Cursor::Step SqliteCursor::next()
     return step;
 }
 
-void SqliteCursor::stop()
-{
-    m_state->stop();
-}
+void SqliteCursor::stop() { m_state->stop(); }
 
-bool SqliteCursor::isNull(int column) const
-{
-    sqlite3_stmt* stmt = m_state->statement();
-    return !stmt || sqlite3_column_type(stmt, column) == SQLITE_NULL;
-}
+bool SqliteCursor::isNull(int column) const { return m_state->storageClass(column) == SQLITE_NULL; }
 
 qint64 SqliteCursor::intValue(int column) const
 {
@@ -166,9 +171,7 @@ double SqliteCursor::realValue(int column) const
 std::string_view SqliteCursor::textValue(int column) const
 {
     sqlite3_stmt* stmt = m_state->statement();
-    if (!stmt)
-        return {};
-    switch (sqlite3_column_type(stmt, column)) {
+    switch (m_state->storageClass(column)) {
     case SQLITE_NULL:
         return {};
     case SQLITE_BLOB: {
@@ -195,15 +198,14 @@ std::string_view SqliteCursor::textValue(int column) const
             out[10] = 'T';
             return out;
         }
-        return {text, size};
+        return { text, size };
     }
     }
 }
 
 ColumnType SqliteCursor::valueType(int column) const
 {
-    sqlite3_stmt* stmt = m_state->statement();
-    switch (stmt ? sqlite3_column_type(stmt, column) : SQLITE_NULL) {
+    switch (m_state->storageClass(column)) {
     case SQLITE_INTEGER:
         return ColumnType::Integer;
     case SQLITE_FLOAT:

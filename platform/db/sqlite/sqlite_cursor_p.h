@@ -24,6 +24,9 @@ public:
     void detach();
 
     sqlite3_stmt* statement() const { return m_onRow ? m_stmt.get() : nullptr; }
+    // The current row's storage class of column (SQLITE_NULL off a row), read once per row: after
+    // sqlite3_column_text converts a number, sqlite3_column_type no longer tells what was stored.
+    int storageClass(int column) const { return m_onRow ? m_rowClasses[size_t(column)] : SQLITE_NULL; }
     ColumnType columnType(int column) const { return m_types.at(size_t(column)); }
     std::string& scratch(int column) const { return m_scratch[size_t(column)]; }
     const Error& error() const { return m_error; }
@@ -32,12 +35,14 @@ public:
 
 private:
     static int onProgress(void* state);
+    void readStorageClasses();
     Cursor::Step finish(Cursor::Step step);
 
     std::weak_ptr<SqliteSession> m_session;
     SqliteSession* m_stepping = nullptr;
     StatementHandle m_stmt;
     std::vector<ColumnType> m_types;
+    std::vector<int> m_rowClasses;
     mutable std::vector<std::string> m_scratch;
     EventPump m_pump;
     Error m_error;

@@ -1,0 +1,91 @@
+#pragma once
+// A growable array of plain values for the row store's columns. A grid fills its columns one row at
+// a time without knowing how many rows will come, so a std::vector would copy each column every
+// time it doubles, and touch fresh pages for every copy. Large arrays here live in their own memory
+// mapping, which the kernel grows by moving page tables, never the values.
+#include <QtGlobal>
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+namespace grid {
+
+namespace pod_memory {
+// Memory for an array of bytes: small blocks from malloc, large ones mapped. grow() keeps the
+// first `used` bytes. Both return nullptr when memory is out.
+void* allocate(size_t bytes);
+void* grow(void* block, size_t oldBytes, size_t newBytes, size_t used);
+void release(void* block, size_t bytes);
+}  // namespace pod_memory
+
+template <typename T> class PodArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    PodArray() = default;
+    PodArray(const PodArray&) = delete;
+    PodArray& operator=(const PodArray&) = delete;
+    PodArray(PodArray&& other) noexcept { swap(other); }
+    PodArray& operator=(PodArray&& other) noexcept
+    {
+        PodArray gone(std::move(other));
+        swap(gone);
+        return *this;
+    }
+    ~PodArray() { pod_memory::release(m_data, m_capacity * sizeof(T)); }
+
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    T& operator[](size_t i) { return m_data[i]; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    T& back() { return m_data[m_size - 1]; }
+
+    void push_back(T value)
+    {
+        if (m_size == m_capacity)
+            reallocate(m_capacity ? m_capacity * 2 : 16);
+        m_data[m_size++] = value;
+    }
+    void reserve(size_t capacity)
+    {
+        if (capacity > m_capacity)
+            reallocate(capacity);
+    }
+    void shrink_to_fit()
+    {
+        if (m_capacity > m_size)
+            reallocate(m_size);
+    }
+
+private:
+    void reallocate(size_t capacity)
+    {
+        if (capacity == 0) {
+            pod_memory::release(m_data, m_capacity * sizeof(T));
+            m_data = nullptr;
+            m_capacity = 0;
+            return;
+        }
+        void* block = m_data
+            ? pod_memory::grow(m_data, m_capacity * sizeof(T), capacity * sizeof(T), m_size * sizeof(T))
+            : pod_memory::allocate(capacity * sizeof(T));
+        if (!block)
+            qBadAlloc();
+        m_data = static_cast<T*>(block);
+        m_capacity = capacity;
+    }
+    void swap(PodArray& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+    T* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+}  // namespace grid
