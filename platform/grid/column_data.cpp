@@ -363,6 +363,8 @@ bool ColumnData::setValue(quint32 row, const QVariant& v)
         setNullBit(row, true);
         return true;
     }
+    // A value typed in keeps the storage the column has: a numeric stays exact text.
+    m_storageChosen = true;
     const bool isText = v.typeId() == QMetaType::QString;
     const QByteArray utf8 = isText ? v.toString().trimmed().toUtf8() : QByteArray();
     const std::string_view s = vt::view(utf8);

@@ -1,7 +1,8 @@
 #pragma once
-// One column of a grid's rows in compact form: a typed vector per column instead of a QVariant per
+// One column of a grid's rows in compact form: a typed array per column instead of a QVariant per
 // cell. Integers and booleans are 64-bit integers, reals doubles, dates 32-bit day numbers; numerics,
-// texts, date-times and blobs live in a text arena per column, each cell an address and a length.
+// texts, date-times and blobs live in a text arena per column, each cell an address and a length
+// (numerics that the database itself holds as numbers, as SQLite does, are doubles).
 // A cell whose value does not fit the declared type (SQLite keeps any value in any column) turns the
 // column into text storage with a kind per cell, so nothing read from the database is lost.
 // Rows are addressed by their storage index, which never changes once the row is stored.
