@@ -5,7 +5,9 @@
 // mapping, which the kernel grows by moving page tables, never the values.
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -37,16 +39,22 @@ public:
 
     size_t size() const { return m_size; }
     size_t capacity() const { return m_capacity; }
-    bool empty() const { return m_size == 0; }
+    const T* data() const { return m_data; }
     T& operator[](size_t i) { return m_data[i]; }
     const T& operator[](size_t i) const { return m_data[i]; }
-    T& back() { return m_data[m_size - 1]; }
 
     void push_back(T value)
     {
         if (m_size == m_capacity)
             reallocate(m_capacity ? m_capacity * 2 : 16);
         m_data[m_size++] = value;
+    }
+    void append(const T* values, size_t count)
+    {
+        if (count > m_capacity - m_size)
+            reallocate(std::max(m_size + count, m_capacity * 2));
+        std::memcpy(m_data + m_size, values, count * sizeof(T));
+        m_size += count;
     }
     void reserve(size_t capacity)
     {

@@ -4,6 +4,8 @@
 // found by a 32-bit address: the chunk number in the high bits, the position in the chunk in the
 // low bits. Chunks start small and double up to 2 MiB, so small grids stay small; a text longer
 // than that gets a chunk of its own.
+#include "platform/grid/pod_array.h"
+
 #include <QtGlobal>
 #include <string_view>
 #include <vector>
@@ -12,20 +14,13 @@ namespace grid {
 
 class TextArena {
 public:
-    TextArena() = default;
-    TextArena(const TextArena&) = delete;
-    TextArena& operator=(const TextArena&) = delete;
-    TextArena(TextArena&& other) noexcept;
-    TextArena& operator=(TextArena&& other) noexcept;
-    ~TextArena();
-
     // Stores bytes and gives their address; false (nothing stored) when the arena is full.
     bool append(std::string_view bytes, quint32& address);
     std::string_view view(quint32 address, quint32 length) const
     {
         if (length == 0)
             return {};
-        return { m_chunks[address >> kPositionBits] + (address & kPositionMask), length };
+        return { m_chunks[address >> kPositionBits].data() + (address & kPositionMask), length };
     }
     qint64 memoryBytes() const;
 
@@ -36,11 +31,7 @@ private:
     static constexpr size_t kFirstChunk = 4096;
     static constexpr size_t kMaxChunks = size_t(1) << (32 - kPositionBits);
 
-    void releaseAll();
-
-    std::vector<char*> m_chunks;  // from pod_memory
-    std::vector<size_t> m_sizes;  // bytes allocated per chunk
-    size_t m_used = 0;  // bytes used in the last chunk
+    std::vector<PodArray<char>> m_chunks;  // each filled up to the capacity it was made with
 };
 
 }  // namespace grid
