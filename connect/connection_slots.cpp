@@ -28,6 +28,17 @@ db::Connection* byName(const QString& name)
 
 bool inUse(const db::Connection* slot) { return slot && !slot->dbms().isEmpty(); }
 
+void release(db::Connection* slot)
+{
+    if (slot->isConnected())
+        (void)slot->disconnect();
+    slot->setDbms(QString());
+    slot->setDbParm(QString());
+    slot->setLogId(QString());
+    slot->setLogPass(QString());
+    slot->setServerName(QString());
+}
+
 Choice chooseFree()
 {
     for (const QString& name : names()) {

@@ -16,8 +16,10 @@ const QStringList& names();
 // caller skips its database step. A slot not yet created also yields nullptr.
 db::Connection* byName(const QString& name);
 
-// A slot is in use once a logon has given it an interface name; nothing ever frees it again.
+// A slot is in use once a logon has given it an interface name; only release() frees it again.
 bool inUse(const db::Connection* slot);
+// Disconnects the slot and clears its settings: a logon that failed leaves nothing of itself behind.
+void release(db::Connection* slot);
 
 struct Choice {
     db::Connection* slot = nullptr;

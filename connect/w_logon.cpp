@@ -150,13 +150,16 @@ long w_logon::connectWithRetries(db::Connection* slot)
     return attempt();
 }
 
-void w_logon::reportFailure(const db::Connection* slot)
+void w_logon::reportFailure(const db::Connection* slot, const QString& closedSlot)
 {
     const bool notFound = slot->sqlCode() == db::kNotFound;
     rt::MessageBoxOptions options;
     options.icon = rt::Icon::StopSign;
     options.details = m_attemptErrors.join(QLatin1Char('\n'));
-    rt::messageBox(tr("Error"), notFound ? tr("Not found") : tr("Connection failed"), options);
+    QString text = notFound ? tr("Not found") : tr("Connection failed");
+    if (!closedSlot.isEmpty())
+        text += QStringLiteral("\r\n") + tr("The connection that was open in %1 was closed.").arg(closedSlot);
+    rt::messageBox(tr("Error"), text, options);
 }
 
 void w_logon::ue_ok()
@@ -196,20 +199,17 @@ void w_logon::ue_ok()
     istr_rtn.s_sqlcode = slot->sqlCode();
 
     if (slot->sqlCode() < 0 || slot->sqlCode() == db::kNotFound) {
-        reportFailure(slot);
-        if (!anySheetOpen()) {
+        const bool sheetsOpen = anySheetOpen();
+        // The connection the slots dialog closed for this logon is gone either way; say so.
+        reportFailure(slot, sheetsOpen && !slotWasFree ? choice.name : QString());
+        if (!sheetsOpen) {
             rt::endProgram();
             return;
         }
         // With sheets open, ending the program would drop their unsaved edits: the logon counts
-        // as cancelled instead, and a slot this logon took while free is free again.
-        if (slotWasFree) {
-            slot->setDbms(QString());
-            slot->setDbParm(QString());
-            slot->setLogId(QString());
-            slot->setLogPass(QString());
-            slot->setServerName(QString());
-        }
+        // as cancelled instead, and the slot it took is free and clean again, so no window on it
+        // ever connects with the failed logon's settings.
+        sqlca_slots::release(slot);
         cancel();
         return;
     }

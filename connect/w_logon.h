@@ -40,7 +40,8 @@ private:
     void cancel();
     void returnRecord();
     long connectWithRetries(db::Connection* slot);
-    void reportFailure(const db::Connection* slot);
+    // closedSlot names the slot whose connection the slots dialog closed for this logon, if any.
+    void reportFailure(const db::Connection* slot, const QString& closedSlot);
     void buildLayout();
 
     QStringList m_attemptErrors;

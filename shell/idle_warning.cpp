@@ -3,6 +3,7 @@
 #include "platform/runtime/runtime.h"
 #include "shell/n_cst_message.h"
 
+#include <QApplication>
 #include <QWidget>
 
 QWidget* showIdleWarning(QWidget* parent)
@@ -16,7 +17,12 @@ QWidget* showIdleWarning(QWidget* parent)
     QWidget* window = rt::ClassRegistry::instance().create(QStringLiteral("w_message"), parent);
     rt::message().powerObjectParm.clear();
     carrier.reset();  // from here on the window alone holds the carrier
-    if (window)
-        window->show();
+    if (!window)
+        return nullptr;
+    // A modal dialog left open blocks input to every other window; the countdown has to stay
+    // answerable above it, or the program ends although the user is back.
+    if (QApplication::activeModalWidget())
+        window->setWindowModality(Qt::ApplicationModal);
+    window->show();
     return window;
 }

@@ -139,6 +139,11 @@ void w_frame::ue_logon()
 void w_frame::closeEvent(QCloseEvent* event)
 {
     mdi_1->closeAllSubWindows();
+    // A sheet whose unsaved edits the user chose to keep is still open: the program goes on.
+    if (!rt::isEnding() && !mdi_1->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     rt::endProgram();
 }

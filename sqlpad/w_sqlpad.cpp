@@ -1,13 +1,11 @@
 #include "sqlpad/w_sqlpad.h"
 
-#include "connect/connection_slots.h"
 #include "multi/grid_printing.h"
-#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
-#include "platform/grid/db_error_box.h"
 #include "platform/runtime/runtime.h"
 #include "tables/query_grid.h"
 
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -170,6 +168,8 @@ void w_sqlpad::ue_initialize()
 
 void w_sqlpad::retrieveClicked()
 {
+    if (!query_grid::confirmPendingChanges(this, dw_1))
+        return;
     st_retrieved->clear();
     st_1->hide();
     ib_preview = false;
@@ -185,7 +185,7 @@ void w_sqlpad::showElapsed(qint64 milliseconds)
 
 void w_sqlpad::ue_retrieve()
 {
-    rt::setStatusText(tr("Retrieving data, please wait..."));
+    const query_grid::RetrievalStatus status(tr("Retrieving data, please wait..."));
     st_preview->hide();
     const QString sql = mle_1->toPlainText();
     if (istr_sqlca.s_sqlca.isEmpty())
@@ -201,23 +201,17 @@ void w_sqlpad::ue_retrieve()
     showElapsed(clock.elapsed());
     st_1->show();
     query_grid::showCount(protocol(), rows);
-    rt::setStatusText(tr("Ready."));
-    rt::setPointer(rt::Pointer::Normal);
 }
 
-void w_sqlpad::ue_save()
+void w_sqlpad::ue_save() { (void)query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
+
+void w_sqlpad::closeEvent(QCloseEvent* event)
 {
-    db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
-    if (dw_1->update() == 1) {
-        if (!slot)
-            return;
-        if (slot->commit() == 0)
-            dw_1->resetUpdate();
-        else
-            grid::showDbError(slot->lastError().message, slot->lastError().statement);
-    } else if (slot) {
-        slot->rollback();
+    if (!query_grid::confirmPendingChanges(this, dw_1)) {
+        event->ignore();
+        return;
     }
+    QWidget::closeEvent(event);
 }
 
 void w_sqlpad::ue_print() { grid_printing::printSqlWorkspace(dw_1, mle_1->toPlainText()); }

@@ -1,9 +1,13 @@
 #include "tables/query_grid.h"
 
 #include "connect/connection_slots.h"
+#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
+#include "platform/grid/db_error_box.h"
 #include "platform/grid/syntax_from_sql.h"
 #include "platform/runtime/runtime.h"
+
+#include <QPointer>
 
 namespace query_grid {
 namespace {
@@ -70,5 +74,57 @@ void installRowRule(const Protocol& protocol)
 }
 
 void showCount(const Protocol& protocol, long rows) { setCountText(protocol.st_retrieved, rows); }
+
+RetrievalStatus::RetrievalStatus(const QString& waitingText) { rt::setStatusText(waitingText); }
+
+RetrievalStatus::~RetrievalStatus()
+{
+    rt::setStatusText(QStringLiteral("Ready."));
+    rt::setPointer(rt::Pointer::Normal);
+}
+
+bool saveChanges(grid::DataWindow* dw, const QString& slotName)
+{
+    db::Connection* slot = sqlca_slots::byName(slotName);
+    if (dw->update() != 1) {
+        if (slot)
+            (void)slot->rollback();
+        dw->applyRolledBack();
+        return false;
+    }
+    if (!slot)
+        return false;
+    if (slot->commit() != 0) {
+        // The connection has rolled back: saving again writes every change once more, exactly once.
+        const db::Error failure = slot->lastError();
+        dw->applyRolledBack();
+        grid::showDbError(failure.message, failure.statement);
+        return false;
+    }
+    dw->resetUpdate();
+    return true;
+}
+
+bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw)
+{
+    if (rt::isEnding())
+        return true;
+    if (!dw->acceptText())
+        return false;  // the typed value did not fit: its box was shown and the edit goes on
+    if (!dw->hasChanges())
+        return true;
+    const QPointer<QWidget> alive(sheet);
+    const int answer = rt::messageBox(sheet->windowTitle(), QStringLiteral("Save changes?"),
+        { rt::Buttons::SaveDiscardCancel, rt::Icon::Question, {} });
+    if (rt::isEnding())
+        return true;
+    if (!alive || answer == 3)
+        return false;
+    if (answer == 1) {
+        rt::raise(sheet, "ue_save");
+        return alive && !dw->hasChanges();
+    }
+    return true;
+}
 
 }  // namespace query_grid

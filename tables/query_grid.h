@@ -41,4 +41,27 @@ void installRowRule(const Protocol& protocol);
 // Shows the count text for a retrieval result.
 void showCount(const Protocol& protocol, long rows);
 
+// Lives as long as one retrieval of a window: puts the waiting text on the status line and,
+// however the retrieval ends (finished, stopped, failed, the window closed meanwhile, the program
+// ending), leaves "Ready." and the normal pointer.
+class RetrievalStatus {
+public:
+    explicit RetrievalStatus(const QString& waitingText = QStringLiteral("Retrieving data, please wait..."));
+    ~RetrievalStatus();
+    RetrievalStatus(const RetrievalStatus&) = delete;
+    RetrievalStatus& operator=(const RetrievalStatus&) = delete;
+};
+
+// The Save command of a data window: applies dw's changes on the slot and commits them. On any
+// failure the slot is rolled back and every edit stays in the grid, with a box saying why (the
+// grid facility's). Answers whether the changes are in the database. A slot name that selects no
+// slot skips the database steps and answers false.
+bool saveChanges(grid::DataWindow* dw, const QString& slotName);
+
+// Before a sheet closes or retrieves anew: when dw holds changes not yet saved, asks "Save
+// changes?" (Save, Discard, Cancel). Save raises the sheet's ue_save and goes on only when nothing
+// is left unsaved. Answers whether the caller may go on and drop the grid's rows. Never asks while
+// the program is ending.
+bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw);
+
 }  // namespace query_grid

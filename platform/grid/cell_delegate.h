@@ -1,7 +1,12 @@
 #pragma once
 // Paints NULL cells as a grey italic "(null)", so NULL never looks like an empty text, and keeps a
 // NULL cell NULL when its edit is left empty.
+//
+// A typed value the cell's column cannot hold (letters in a number column, an impossible date) is
+// never dropped in silence: Enter or Tab keeps the editor open with a message saying why, and any
+// other way of ending the edit (focus moving away, a save) refuses the value with that message.
 #include <QStyledItemDelegate>
+#include <optional>
 
 namespace grid {
 
@@ -12,10 +17,22 @@ public:
 
     static QString nullMarker();
 
+    // Whether the editor's text can be stored in its cell; when not, says why in the grid's box.
+    bool checkEditor(QWidget* editor) const;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The value the edit stores, or nothing when it leaves the cell as it is.
+    std::optional<QVariant> editedValue(QWidget* editor, const QModelIndex& index) const;
+    void reportRefused(QWidget* editor, const QModelIndex& index) const;
+
+    mutable bool m_reporting = false;  // our own box took the focus: the edit goes on
 };
 
 }  // namespace grid

@@ -357,6 +357,16 @@ bool ColumnData::storeText(quint32 row, std::string_view bytes, ColumnType kind)
     return true;
 }
 
+bool ColumnData::accepts(const QVariant& value) const
+{
+    // A one-cell column stored the same way answers exactly as this one would.
+    ColumnData probe(m_type);
+    probe.m_storage = m_storage;
+    probe.m_perCellKinds = m_perCellKinds;
+    probe.appendNull();
+    return probe.setValue(0, value);
+}
+
 bool ColumnData::setValue(quint32 row, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) {

@@ -47,6 +47,8 @@ public:
     // Stores a value (an invalid or null QVariant stores NULL). Text is read as the column's type
     // (an integer column takes "42"); false, and nothing changed, when it does not read as one.
     bool setValue(quint32 row, const QVariant& value);
+    // Whether setValue would take the value, without storing it.
+    bool accepts(const QVariant& value) const;
 
     // Orders two rows of this column: NULL first, numbers by value, texts by code point.
     int compare(quint32 a, quint32 b) const;

@@ -175,6 +175,8 @@ long DataWindow::modifiedCount() const { return long(store()->modifiedCount()); 
 
 long DataWindow::deletedCount() const { return long(store()->deletedCount()); }
 
+bool DataWindow::hasChanges() const { return store()->hasChanges(); }
+
 bool DataWindow::isSelected(long row) const
 {
     return row >= 1 && row <= model()->rowCount() && selectionModel()->isRowSelected(int(row - 1), {});
@@ -209,26 +211,41 @@ long DataWindow::getSelectedRow(long after) const
     return first;
 }
 
-void DataWindow::acceptText()
+bool DataWindow::acceptText()
 {
     if (state() != QAbstractItemView::EditingState)
-        return;
+        return true;
     QWidget* editor = QApplication::focusWidget();
     while (editor && editor->parentWidget() != viewport())
         editor = editor->parentWidget();
     if (!editor)
-        return;
+        return true;
+    if (auto* cells = qobject_cast<CellDelegate*>(itemDelegate()); cells && !cells->checkEditor(editor))
+        return false;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 int DataWindow::update()
 {
-    acceptText();
-    if (!m_connection || m_run)
+    if (!acceptText())
         return -1;
+    if (m_run) {
+        showGridMessage(tr("Cannot Save"), tr("Rows are still being retrieved. Save when the retrieval has ended."));
+        return -1;
+    }
+    if (!m_connection) {
+        showGridMessage(
+            tr("Cannot Save"), tr("These rows are not bound to a database connection. Retrieve them before saving."));
+        return -1;
+    }
     ChangeWriter writer(*store(), *m_connection);
     if (const db::Error e = writer.apply(); !e.ok()) {
+        // Whatever the failed apply locked must not wait on the user reading the box.
+        if (m_connection->inTransaction())
+            (void)m_connection->rollback();
+        applyRolledBack();
         showDbError(e.message, e.statement);
         return -1;
     }
@@ -236,6 +253,8 @@ int DataWindow::update()
 }
 
 void DataWindow::resetUpdate() { store()->acceptChanges(); }
+
+void DataWindow::applyRolledBack() { store()->discardGeneratedValues(); }
 
 void DataWindow::shareData(DataWindow* other)
 {

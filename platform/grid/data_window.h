@@ -81,20 +81,26 @@ public:
     long getRow() const;          // the current row, 0 when none
     long modifiedCount() const;   // new and changed rows not yet accepted
     long deletedCount() const;
+    bool hasChanges() const;  // edits, new values or deletions a save would write
 
     // Highlights (each control keeps its own, also when sharing rows).
     bool isSelected(long row) const;
     void selectRow(long row, bool select);  // row 0 applies to every row
     long getSelectedRow(long after) const;  // first highlighted row after the given one, 0 when none
 
-    // Takes the text of an open cell editor into the grid, as Enter would. update() does it itself.
-    void acceptText();
+    // Takes the text of an open cell editor into the grid, as Enter would. false, with the editor
+    // left open and the reason shown, when the text does not fit its column. update() does it itself.
+    bool acceptText();
 
-    // Applying changes: 1 on success, -1 after the facility's error box. Nothing is committed or
-    // rolled back here and every edit stays in the grid; after the window commits, resetUpdate()
-    // makes the applied changes the retrieved state.
+    // Applying changes: 1 on success, -1 after a box saying why (the database's error, a value that
+    // does not fit, a retrieval still running, no connection bound). Nothing is committed here.
+    // A failed apply rolls the transaction back before its box shows, so no lock waits on the user,
+    // and every edit stays in the grid. After the window commits, resetUpdate() makes the applied
+    // changes the retrieved state; after it rolls back (or its commit fails), applyRolledBack()
+    // drops the keys the apply wrote into new rows, which the database never kept.
     int update();
     void resetUpdate();
+    void applyRolledBack();
 
     // Sharing: other shows this control's rows (each keeps its own highlights and current row)
     // until either is created anew or this control goes away.

@@ -8,21 +8,27 @@
 namespace grid {
 namespace {
 DbErrorHook g_hook;
-}
 
-void showDbError(const QString& text, const QString& details)
+void show(const DbErrorReport& report, rt::Icon icon)
 {
-    const DbErrorReport report{QCoreApplication::translate("grid", "Database Error"), text, details};
     if (g_hook) {
         const DbErrorHook hook = g_hook;
         hook(report);
         return;
     }
     rt::MessageBoxOptions options;
-    options.icon = rt::Icon::StopSign;
-    options.details = details;
+    options.icon = icon;
+    options.details = report.details;
     rt::messageBox(report.title, report.text, options);
 }
+}  // namespace
+
+void showDbError(const QString& text, const QString& details)
+{
+    show({ QCoreApplication::translate("grid", "Database Error"), text, details }, rt::Icon::StopSign);
+}
+
+void showGridMessage(const QString& title, const QString& text) { show({ title, text, {} }, rt::Icon::Exclamation); }
 
 DbErrorHook setDbErrorHook(DbErrorHook hook) { return std::exchange(g_hook, std::move(hook)); }
 

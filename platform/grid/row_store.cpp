@@ -33,6 +33,7 @@ void RowStore::setDescription(const Description& description)
     m_states.clear();
     m_deleted.clear();
     m_changed.clear();
+    m_generated.clear();
     m_sortKeys.clear();
     m_announced = 0;
     endResetModel();
@@ -47,6 +48,7 @@ void RowStore::clear()
     m_states.clear();
     m_deleted.clear();
     m_changed.clear();
+    m_generated.clear();
     m_announced = 0;
     endResetModel();
 }
@@ -224,6 +226,11 @@ bool RowStore::deleteRow(qint64 row)
     return true;
 }
 
+bool RowStore::acceptsValue(qint64 row, int column, const QVariant& value) const
+{
+    return validRow(row) && validColumn(column) && m_columns[size_t(column)].accepts(value);
+}
+
 bool RowStore::setValue(qint64 row, int column, const QVariant& value)
 {
     flushPending();
@@ -272,6 +279,7 @@ void RowStore::acceptChanges()
         s = quint8(RowState::Retrieved);
     m_deleted.clear();
     m_changed.clear();
+    m_generated.clear();
 }
 
 std::vector<quint32> RowStore::storedRows(RowState state) const
@@ -294,10 +302,26 @@ void RowStore::setGeneratedValue(quint32 stored, int column, const QVariant& val
     if (!validColumn(column) || stored >= m_states.size())
         return;
     m_columns[size_t(column)].setValue(stored, value);
+    m_generated.push_back({ stored, column });
     const qint64 row = positionOf(stored);
     if (row >= 0 && row < m_announced) {
         const QModelIndex index = this->index(int(row), column);
         emit dataChanged(index, index);
+    }
+}
+
+void RowStore::discardGeneratedValues()
+{
+    for (const auto& [stored, column] : std::exchange(m_generated, {})) {
+        if (stored >= m_states.size() || RowState(m_states[stored]) != RowState::New
+            || m_changed.contains({ stored, column }))
+            continue;
+        m_columns[size_t(column)].setValue(stored, QVariant());
+        const qint64 row = positionOf(stored);
+        if (row >= 0 && row < m_announced) {
+            const QModelIndex index = this->index(int(row), column);
+            emit dataChanged(index, index);
+        }
     }
 }
 

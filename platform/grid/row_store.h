@@ -77,6 +77,8 @@ public:
     // Stores a value and keeps the cell's original value; a null QVariant stores NULL, a text is
     // read as the column's type. False when the value does not fit the column.
     bool setValue(qint64 row, int column, const QVariant& value);
+    // Whether setValue would take the value, without storing it.
+    bool acceptsValue(qint64 row, int column, const QVariant& value) const;
     RowState rowState(qint64 row) const
     {
         return validRow(row) ? RowState(m_states[m_order[size_t(row)]]) : RowState::Retrieved;
@@ -105,6 +107,9 @@ public:
     QVariant storedOriginal(quint32 stored, int column) const;  // in the form storedValue gives
     // Writes a value the database generated (a new row's key) without counting it as a change.
     void setGeneratedValue(quint32 stored, int column, const QVariant& value);
+    // After the apply's transaction was rolled back: the generated values go again (the rows they
+    // keyed were never saved), so nothing in the grid looks saved that is not.
+    void discardGeneratedValues();
 
     qint64 memoryBytes() const;
 
@@ -120,6 +125,7 @@ private:
     std::vector<quint8> m_states;   // stored row -> RowState
     std::vector<quint32> m_deleted; // stored rows deleted since the last accept
     QHash<QPair<quint32, int>, QVariant> m_changed;  // changed cell -> original value
+    std::vector<QPair<quint32, int>> m_generated;  // cells holding a value the database generated
     qint64 m_announced = 0;         // rows the views know of
     std::vector<QPair<int, bool>> m_sortKeys;  // column, ascending
     QFont m_boldFont;

@@ -257,8 +257,11 @@ bool Job::close()
         d->fail(reason);
         return false;
     }
-    if (d->announceFile)
-        rt::setStatusText(QObject::tr("Printed to %1").arg(QDir::toNativeSeparators(d->target)));
+    if (d->announceFile) {
+        const QString where = QObject::tr("Printed to %1").arg(QDir::toNativeSeparators(d->target));
+        rt::setStatusText(where);
+        rt::setStatusNote(where);
+    }
     return true;
 }
 

@@ -20,6 +20,8 @@ QList<QMessageBox::StandardButton> buttonsOf(Buttons buttons)
         return { QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel };
     case Buttons::RetryCancel:
         return { QMessageBox::Retry, QMessageBox::Cancel };
+    case Buttons::SaveDiscardCancel:
+        return { QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel };
     }
     return { QMessageBox::Ok };
 }

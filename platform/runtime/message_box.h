@@ -6,7 +6,7 @@ class QWidget;
 
 namespace rt {
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, SaveDiscardCancel };
 enum class Icon { Information, Question, Exclamation, StopSign };
 
 struct MessageBoxOptions {

@@ -5,14 +5,14 @@
 
 namespace rt {
 namespace {
+bool g_ending = false;
 
 void closeEverything()
 {
     // Windows that end the program from their own close handling must not start it over.
-    static bool ending = false;
-    if (ending)
+    if (g_ending)
         return;
-    ending = true;
+    g_ending = true;
     // Modal loops first, so that no exec() keeps a window alive while the rest close.
     QCoreApplication::exit(0);
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -28,6 +28,8 @@ EndHandler& handler()
 }  // namespace
 
 void endProgram() { handler()(); }
+
+bool isEnding() { return g_ending; }
 
 EndHandler setEndHandler(EndHandler h)
 {

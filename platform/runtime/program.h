@@ -8,6 +8,9 @@ namespace rt {
 using EndHandler = std::function<void()>;
 
 void endProgram();
+// True once the program is ending for real: windows closing then must not ask anything (a question
+// about unsaved edits would keep a program alive that was told to end).
+bool isEnding();
 // Replaces what endProgram does; returns the previous handler. An empty handler restores the default.
 EndHandler setEndHandler(EndHandler handler);
 

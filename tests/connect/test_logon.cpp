@@ -270,6 +270,35 @@ private slots:
         QCOMPARE(frame.mdi_1->subWindowList().size(), 1);
     }
 
+    void failedLogonOnAClosedSlotLeavesItFreeAndSaysSo()
+    {
+        w_frame frame;
+        frame.show();
+        rt::openSheet(frame.mdi_1, QStringLiteral("w_sqlpad"));
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(logOn(target(QStringLiteral("sqlite"), i)));
+        auto box = ui::answerBox(1);
+        const auto record
+            = logOn({ QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger") }, [](QWidget* w) {
+                  auto* dialog = qobject_cast<w_sqlca*>(w);
+                  emit dialog->dw_1->gridClicked(3, QStringLiteral("column"));
+                  QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+              });
+        QVERIFY(box->shown);
+        QCOMPARE(box->text, QStringLiteral("Connection failed\r\nThe connection that was open in SQLCA2 was closed."));
+        QCOMPARE(m_ended->count(), 0);
+        QVERIFY(record && record->s_uid.isEmpty());
+        db::Connection* slot = m_globals.sqlca2.get();
+        QVERIFY(!slot->isConnected());
+        QVERIFY(!sqlca_slots::inUse(slot));
+        QVERIFY(slot->serverName().isEmpty() && slot->logId().isEmpty() && slot->logPass().isEmpty()
+            && slot->dbParm().isEmpty());
+        // The next logon takes the freed slot without asking which connection to close.
+        const auto next = logOn(target(QStringLiteral("sqlite"), 6));
+        QVERIFY(next);
+        QCOMPARE(next->s_sqlca, QStringLiteral("SQLCA2"));
+    }
+
     void wrongPostgresPasswordShowsTheServersText()
     {
         testdb::Logon logon = testdb::postgresLogon();

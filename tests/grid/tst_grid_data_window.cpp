@@ -3,6 +3,7 @@
 // inserting and deleting rows, sharing rows between two grids, sorting, saving and printing.
 #include "platform/grid/cell_delegate.h"
 #include "platform/grid/data_window.h"
+#include "platform/grid/db_error_box.h"
 #include "platform/grid/row_store.h"
 #include "platform/print/job.h"
 
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,15 +174,21 @@ void TestGridDataWindow::keyboardEditing_data()
     QTest::addColumn<int>("endKey");
     QTest::addColumn<QVariant>("expected");
     QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("refused");  // Enter keeps the editor open and says why; Esc then gives up
     const QVariant null;
-    QTest::newRow("text, Enter commits") << 1L << 2 << "d" << int(Qt::Key_Return) << QVariant(QStringLiteral("Cyd")) << true;
-    QTest::newRow("text, Esc cancels") << 1L << 2 << "zzz" << int(Qt::Key_Escape) << QVariant(QStringLiteral("Cy")) << false;
-    QTest::newRow("NULL left empty stays NULL") << 3L << 2 << "" << int(Qt::Key_Return) << null << false;
-    QTest::newRow("NULL given a text") << 3L << 2 << "Bo" << int(Qt::Key_Return) << QVariant(QStringLiteral("Bo")) << true;
-    QTest::newRow("integer appended") << 2L << 1 << "0" << int(Qt::Key_Return) << QVariant(qint64(10)) << true;
-    QTest::newRow("integer junk refused") << 2L << 1 << "x" << int(Qt::Key_Return) << QVariant(qint64(1)) << false;
-    QTest::newRow("NULL date left empty") << 1L << 3 << "" << int(Qt::Key_Return) << null << false;
-    QTest::newRow("NULL date set") << 1L << 3 << "2020-01-31" << int(Qt::Key_Return) << QVariant(QDate(2020, 1, 31)) << true;
+    QTest::newRow("text, Enter commits") << 1L << 2 << "d" << int(Qt::Key_Return) << QVariant(QStringLiteral("Cyd"))
+                                         << true << false;
+    QTest::newRow("text, Esc cancels") << 1L << 2 << "zzz" << int(Qt::Key_Escape) << QVariant(QStringLiteral("Cy"))
+                                       << false << false;
+    QTest::newRow("NULL left empty stays NULL") << 3L << 2 << "" << int(Qt::Key_Return) << null << false << false;
+    QTest::newRow("NULL given a text") << 3L << 2 << "Bo" << int(Qt::Key_Return) << QVariant(QStringLiteral("Bo"))
+                                       << true << false;
+    QTest::newRow("integer appended") << 2L << 1 << "0" << int(Qt::Key_Return) << QVariant(qint64(10)) << true << false;
+    QTest::newRow("integer junk refused")
+        << 2L << 1 << "x" << int(Qt::Key_Return) << QVariant(qint64(1)) << false << true;
+    QTest::newRow("NULL date left empty") << 1L << 3 << "" << int(Qt::Key_Return) << null << false << false;
+    QTest::newRow("NULL date set") << 1L << 3 << "2020-01-31" << int(Qt::Key_Return) << QVariant(QDate(2020, 1, 31))
+                                   << true << false;
 }
 
 void TestGridDataWindow::keyboardEditing()
@@ -191,6 +199,10 @@ void TestGridDataWindow::keyboardEditing()
     QFETCH(int, endKey);
     QFETCH(QVariant, expected);
     QFETCH(bool, changed);
+    QFETCH(bool, refused);
+    QList<grid::DbErrorReport> reports;
+    const grid::DbErrorHook previous = grid::setDbErrorHook([&](const grid::DbErrorReport& r) { reports.append(r); });
+    const auto restore = qScopeGuard([&] { grid::setDbErrorHook(previous); });
     auto dw = people();
     dw->activateWindow();
     dw->setFocus();
@@ -202,6 +214,12 @@ void TestGridDataWindow::keyboardEditing()
     editor->end(false);
     QTest::keyClicks(editor, typed);
     QTest::keyClick(editor, Qt::Key(endKey));
+    QCOMPARE(reports.size(), refused ? 1 : 0);
+    if (refused) {
+        QCoreApplication::processEvents();
+        QVERIFY(editor->isVisible());
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
     // The editor commits from the event loop, after it had the key itself.
     QTRY_VERIFY(!dw->viewport()->findChild<QLineEdit*>());
     QCOMPARE(dw->getItem(row, column), expected);

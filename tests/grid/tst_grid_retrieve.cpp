@@ -350,8 +350,11 @@ void TestGridRetrieve::unboundOrDisconnected()
     std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select * from t3")));
     dw->setTransObject(nullptr);
     QCOMPARE(dw->retrieve(), -1L);
-    QCOMPARE(dw->update(), -1);
     QCOMPARE(boxes.reports.size(), 0);
+    // A save that cannot run says why.
+    QCOMPARE(dw->update(), -1);
+    QCOMPARE(boxes.reports.size(), 1);
+    QVERIFY(boxes.reports.first().text.contains(QStringLiteral("not bound to a database connection")));
 
     // An empty description (no slot, no columns): retrieving does nothing and does not fail.
     grid::DataWindow empty;
@@ -364,8 +367,8 @@ void TestGridRetrieve::unboundOrDisconnected()
     db::Connection closed;
     dw->setTransObject(&closed);
     QCOMPARE(dw->retrieve(), -1L);
-    QCOMPARE(boxes.reports.size(), 1);
-    QCOMPARE(boxes.reports.first().text, closed.lastError().message);
+    QCOMPARE(boxes.reports.size(), 2);
+    QCOMPARE(boxes.reports.last().text, closed.lastError().message);
 }
 
 void TestGridRetrieve::deletingTheControlDuringRetrieval_data()

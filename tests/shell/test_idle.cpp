@@ -5,6 +5,7 @@
 #include "shell/n_cst_message.h"
 #include "shell/w_message.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -65,6 +66,32 @@ private slots:
         QPointer<w_message> guard(warning);
         QTest::keyClick(warning, Qt::Key_Escape);
         QTRY_VERIFY(guard.isNull() || !guard->isVisible());
+        QCOMPARE(ended.count(), 0);
+    }
+
+    void countdownStaysAnswerableAboveAModalDialog()
+    {
+        ui::EndRecorder ended;
+        vantorin app;
+        QDialog dialog;
+        bool onTop = false, resumed = false;
+        auto* poll = new QTimer(&dialog);
+        connect(poll, &QTimer::timeout, &dialog, [&] {
+            w_message* warning = findWarning();
+            if (!warning)
+                return;
+            poll->stop();
+            onTop = QApplication::activeModalWidget() == warning;
+            QPointer<w_message> guard(warning);
+            QTest::keyClick(warning, Qt::Key_Escape);
+            resumed = guard.isNull() || !guard->isVisible();
+            dialog.accept();
+        });
+        poll->start(10);
+        app.idleMonitor().arm(100ms);
+        dialog.exec();
+        QVERIFY(onTop);
+        QVERIFY(resumed);
         QCOMPARE(ended.count(), 0);
     }
 

@@ -1,0 +1,433 @@
+// Edits in the SQL Workspace are never lost nor written twice, and no retrieval leaves the program
+// stuck: failed commits, typed values that do not fit, unsaved edits at close and at a new
+// retrieve, saves the grid cannot do now, and a workspace closed while its rows arrive.
+#include "common/databases.h"
+#include "common/ui_driver.h"
+#include "connect/connection_slots.h"
+#include "multi/grid_printing.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/db_error_box.h"
+#include "platform/print/job.h"
+#include "platform/runtime/runtime.h"
+#include "shell/globals.h"
+#include "shell/w_frame.h"
+#include "sqlpad/w_sqlpad.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+const char* kSqliteSchema = "create table emp(id integer primary key, name text not null, n integer);"
+                            "insert into emp values (1, 'King', 10), (2, 'Blake', 20);"
+                            "create table big(id integer primary key, v text);"
+                            "with recursive s(i) as (select 1 union all select i + 1 from s where i < 20000)"
+                            " insert into big select i, 'row ' || i from s;";
+
+const QStringList kPostgresSchema {
+    QStringLiteral("create table emp(id serial primary key, name text not null, n integer)"),
+    QStringLiteral("insert into emp(id, name, n) values (1, 'King', 10), (2, 'Blake', 20)"),
+    QStringLiteral("alter sequence emp_id_seq restart with 3"),
+    // Checked only at COMMIT: the way to make a commit fail after a successful apply.
+    QStringLiteral("alter table emp add constraint emp_name_unique unique (name) deferrable initially deferred"),
+};
+
+// A SQLite connection of another program that keeps reading the file: while its transaction is
+// open, a writer's COMMIT cannot take the file and fails as busy.
+class SqliteReader {
+public:
+    explicit SqliteReader(const QString& path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_handle);
+        sqlite3_exec(m_handle, "begin; select count(*) from emp;", nullptr, nullptr, nullptr);
+    }
+    ~SqliteReader() { release(); }
+    void release()
+    {
+        if (m_handle)
+            sqlite3_close_v2(std::exchange(m_handle, nullptr));
+    }
+
+private:
+    sqlite3* m_handle = nullptr;
+};
+
+}  // namespace
+
+class TestSqlpadEdits : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    Globals m_globals;
+    std::unique_ptr<ui::EndRecorder> m_ended;
+    std::unique_ptr<w_frame> m_frame;
+    std::unique_ptr<pgfixture::ScratchSchema> m_schema;
+    QString m_sqlite;
+    testdb::Logon m_logon;
+    std::vector<grid::DbErrorReport> m_reports;
+    std::function<void()> m_onReport;
+
+    bool useBackend(const QString& backend)
+    {
+        if (backend != QLatin1String("postgresql")) {
+            m_logon = { QStringLiteral("sqlite:") + m_sqlite, QStringLiteral("scott"), QStringLiteral("tiger") };
+            return true;
+        }
+        m_schema = std::make_unique<pgfixture::ScratchSchema>(pgfixture::target());
+        if (!m_schema->error().isEmpty() || !m_schema->run(kPostgresSchema).isEmpty())
+            return false;
+        m_logon = { m_schema->server(), m_schema->target().user, m_schema->target().password };
+        return true;
+    }
+
+    db::Connection* connectSlot()
+    {
+        db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
+        slot->setDbms(QStringLiteral("O72 Oracle v7.2"));
+        slot->setServerName(m_logon.server);
+        slot->setLogId(m_logon.user);
+        slot->setLogPass(m_logon.password);
+        return slot->connect() == 0 ? slot : nullptr;
+    }
+
+    w_sqlpad* openPad()
+    {
+        str_sqlca record;
+        record.s_sqlca = QStringLiteral("SQLCA");
+        QWidget* w = rt::openSheet(m_frame->mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
+        QCoreApplication::processEvents();
+        return qobject_cast<w_sqlpad*>(w);
+    }
+
+    static void run(w_sqlpad* pad, const QString& sql)
+    {
+        pad->mle_1->setPlainText(sql);
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+    }
+
+    QString seen(const QString& sql)
+    {
+        db::Connection other;
+        other.setServerName(m_logon.server);
+        other.setLogId(m_logon.user);
+        other.setLogPass(m_logon.password);
+        if (other.connect() != 0)
+            return QStringLiteral("connect failed");
+        auto cursor = other.openCursor(sql);
+        if (!cursor || cursor->next() != db::Cursor::Step::Row)
+            return QStringLiteral("no row");
+        return cursor->isNull(0) ? QStringLiteral("null") : QString::fromUtf8(cursor->textValue(0).data());
+    }
+
+    // Opens the editor of a cell as a user does (F2) and types text into it.
+    static QLineEdit* typeInto(w_sqlpad* pad, long row, int column, const QString& text)
+    {
+        pad->dw_1->setFocus();
+        pad->dw_1->setCurrentIndex(pad->dw_1->model()->index(int(row - 1), column - 1));
+        QTest::keyClick(pad->dw_1, Qt::Key_F2);
+        QLineEdit* editor = openEditor(pad);
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+        }
+        return editor;
+    }
+
+    // The cell editor open now (editors closed earlier may linger until deleted).
+    static QLineEdit* openEditor(w_sqlpad* pad)
+    {
+        for (QLineEdit* editor : pad->dw_1->viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+    static bool isEditing(w_sqlpad* pad) { return openEditor(pad) != nullptr; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_DOCUMENTS_DIR", m_dir.filePath(QStringLiteral("docs")).toUtf8());
+        m_sqlite = m_dir.filePath(QStringLiteral("edits.sqlite"));
+        grid::setDbErrorHook([this](const grid::DbErrorReport& r) {
+            m_reports.push_back(r);
+            if (m_onReport)
+                m_onReport();
+        });
+    }
+    void init()
+    {
+        QCOMPARE(testdb::makeSqliteFile(m_sqlite, QString::fromLatin1(kSqliteSchema)), QString());
+        setGlobals(&m_globals);
+        m_globals.sqlca = std::make_unique<db::Connection>();
+        m_globals.sqlca1 = std::make_unique<db::Connection>();
+        m_globals.sqlca2 = std::make_unique<db::Connection>();
+        m_globals.sqlca3 = std::make_unique<db::Connection>();
+        m_ended = std::make_unique<ui::EndRecorder>();
+        m_frame = std::make_unique<w_frame>();
+        m_frame->show();
+        m_reports.clear();
+        m_onReport = nullptr;
+    }
+    void cleanup()
+    {
+        ui::cancelPendingModals();
+        m_frame.reset();
+        m_ended.reset();
+        m_globals.sqlca.reset();
+        m_schema.reset();
+        rt::setPointer(rt::Pointer::Normal);
+    }
+
+    void failedCommitRollsBackAndSavingAgainWritesOnce_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite, a reader holds the file") << "sqlite";
+        QTest::newRow("postgresql, a deferred constraint") << "postgresql";
+    }
+    void failedCommitRollsBackAndSavingAgainWritesOnce()
+    {
+        QFETCH(QString, backend);
+        if (backend == QLatin1String("postgresql"))
+            VT_REQUIRE_PG();
+        QVERIFY(useBackend(backend));
+        db::Connection* slot = connectSlot();
+        QVERIFY(slot);
+        w_sqlpad* pad = openPad();
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        QCOMPARE(pad->dw_1->rowCount(), 2L);
+
+        const bool sqlite = backend == QLatin1String("sqlite");
+        // PostgreSQL: the same name twice fails the deferred unique check, at COMMIT only.
+        QVERIFY(
+            pad->dw_1->setItem(1, QStringLiteral("name"), sqlite ? QStringLiteral("Queen") : QStringLiteral("Blake")));
+        m_frame->ue_insert();
+        const long added = pad->dw_1->rowCount();
+        QVERIFY(pad->dw_1->setItem(added, QStringLiteral("name"), QStringLiteral("Newcomer")));
+        {
+            std::unique_ptr<SqliteReader> reader;
+            if (sqlite)
+                reader = std::make_unique<SqliteReader>(m_sqlite);
+            m_frame->ue_save();
+        }
+        QCOMPARE(m_reports.size(), size_t(1));
+        QVERIFY(!slot->inTransaction());
+        QVERIFY2(pad->dw_1->getItem(added, QStringLiteral("id")).isNull(), "a key the database never kept");
+        QVERIFY(pad->dw_1->hasChanges());
+        QCOMPARE(seen(QStringLiteral("select count(*) from emp")), QStringLiteral("2"));
+
+        if (!sqlite)
+            QVERIFY(pad->dw_1->setItem(1, QStringLiteral("name"), QStringLiteral("Queen")));
+        m_frame->ue_save();
+        QCOMPARE(m_reports.size(), size_t(1));
+        QVERIFY(!pad->dw_1->hasChanges());
+        QCOMPARE(seen(QStringLiteral("select name from emp where id = 1")), QStringLiteral("Queen"));
+        QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'Newcomer'")), QStringLiteral("1"));
+        QCOMPARE(seen(QStringLiteral("select count(*) from emp")), QStringLiteral("3"));
+    }
+
+    void failedApplyRollsBackBeforeItsBox_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "postgresql";
+    }
+    void failedApplyRollsBackBeforeItsBox()
+    {
+        QFETCH(QString, backend);
+        if (backend == QLatin1String("postgresql"))
+            VT_REQUIRE_PG();
+        QVERIFY(useBackend(backend));
+        db::Connection* slot = connectSlot();
+        QVERIFY(slot);
+        w_sqlpad* pad = openPad();
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        // The first update succeeds and locks its row; the second finds its row changed.
+        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("n"), 11));
+        QVERIFY(pad->dw_1->setItem(2, QStringLiteral("n"), 21));
+        {
+            db::Connection other;
+            other.setServerName(m_logon.server);
+            other.setLogId(m_logon.user);
+            other.setLogPass(m_logon.password);
+            QCOMPARE(other.connect(), 0L);
+            QVERIFY(other.execute(QStringLiteral("update emp set n = 99 where id = 2"), {}).ok());
+            QCOMPARE(other.commit(), 0L);
+        }
+        bool transactionOpenAtTheBox = true;
+        m_onReport = [&] { transactionOpenAtTheBox = slot->inTransaction(); };
+        m_frame->ue_save();
+        QCOMPARE(m_reports.size(), size_t(1));
+        QVERIFY(m_reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
+        QVERIFY(!transactionOpenAtTheBox);
+        QCOMPARE(seen(QStringLiteral("select n from emp where id = 1")), QStringLiteral("10"));
+        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("n")).toLongLong(), 11LL);
+        QCOMPARE(pad->dw_1->getItem(2, QStringLiteral("n")).toLongLong(), 21LL);
+    }
+
+    void typedValueThatDoesNotFitIsRefusedAloud()
+    {
+        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+
+        // Enter keeps the editor open with the text, and says why.
+        QLineEdit* editor = typeInto(pad, 1, 3, QStringLiteral("twelve"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(m_reports.size(), size_t(1));
+        QCOMPARE(m_reports.front().title, QStringLiteral("Value Not Stored"));
+        QVERIFY2(m_reports.front().text.contains(QStringLiteral("\"twelve\"")), qPrintable(m_reports.front().text));
+        QVERIFY(isEditing(pad));
+        QCOMPARE(editor->text(), QStringLiteral("twelve"));
+
+        // Save while the editor holds it: refused too, and nothing is written.
+        m_frame->ue_save();
+        QCOMPARE(m_reports.size(), size_t(2));
+        QVERIFY(isEditing(pad));
+        QCOMPARE(seen(QStringLiteral("select n from emp where id = 1")), QStringLiteral("10"));
+
+        // Esc gives up the edit only: the sheet stays, and the cell keeps its value.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!isEditing(pad));
+        QVERIFY(pad->isVisible());
+        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("n")).toLongLong(), 10LL);
+
+        // A value that fits goes in with Enter, and Esc right after it asks before closing.
+        editor = typeInto(pad, 1, 3, QStringLiteral("12"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(pad->dw_1->getItem(1, QStringLiteral("n")).toLongLong(), 12LL);
+        auto box = ui::answerBox(3);
+        QTest::keyClick(pad->dw_1, Qt::Key_Escape);
+        QVERIFY(box->shown);
+        QVERIFY(pad->isVisible());
+    }
+
+    void unsavedEditsAreNeverDroppedWithoutAsking_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");  // 1 Save, 2 Discard, 3 Cancel
+        for (const char* action : { "close", "close box", "exit", "retrieve" }) {
+            QTest::addRow("%s, save", action) << action << 1;
+            QTest::addRow("%s, discard", action) << action << 2;
+            QTest::addRow("%s, cancel", action) << action << 3;
+        }
+    }
+    void unsavedEditsAreNeverDroppedWithoutAsking()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("name"), QStringLiteral("Queen")));
+
+        auto box = ui::answerBox(answer);
+        if (action == QLatin1String("close"))
+            QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        else if (action == QLatin1String("close box"))
+            sub->close();
+        else if (action == QLatin1String("exit"))
+            m_frame->close();
+        else
+            QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        QVERIFY(box->shown);
+        QCOMPARE(box->title, QStringLiteral("SQL Workspace"));
+        QCOMPARE(box->text, QStringLiteral("Save changes?"));
+        QCoreApplication::processEvents();
+
+        const bool retrieving = action == QLatin1String("retrieve");
+        const bool stays = answer == 3 || retrieving;
+        QCOMPARE(!sub.isNull() && sub->isVisible(), stays);
+        QCOMPARE(m_ended->count(), action == QLatin1String("exit") && answer != 3 ? 1 : 0);
+        QCOMPARE(seen(QStringLiteral("select name from emp where id = 1")),
+            answer == 1 ? QStringLiteral("Queen") : QStringLiteral("King"));
+        if (stays)
+            QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("name")).toString(),
+                answer == 2 ? QStringLiteral("King") : QStringLiteral("Queen"));
+    }
+
+    void cleanSheetClosesWithoutAsking()
+    {
+        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        run(pad, QStringLiteral("select id, name from emp"));
+        auto box = ui::answerBox(3);
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+        QVERIFY(!box->shown);
+    }
+
+    void saveThatCannotRunNowSaysWhy()
+    {
+        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+
+        m_frame->ue_insert();
+        m_frame->ue_save();
+        QCOMPARE(m_reports.size(), size_t(1));
+        QVERIFY2(m_reports.back().text.contains(QStringLiteral("Retrieve them before saving")),
+            qPrintable(m_reports.back().text));
+
+        pad->mle_1->setPlainText(QStringLiteral("select id, v from big"));
+        pad->dw_1->setRetrieveRowHandler([this](long row) {
+            if (row == 10)
+                m_frame->ue_save();
+            return row == 10 ? 1 : 0;
+        });
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        QCOMPARE(m_reports.size(), size_t(2));
+        QVERIFY2(
+            m_reports.back().text.contains(QStringLiteral("still being retrieved")), qPrintable(m_reports.back().text));
+    }
+
+    void closingWhileRowsArriveLeavesNothingBusy()
+    {
+        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        pad->mle_1->setPlainText(QStringLiteral("select id, v from big"));
+        pad->dw_1->setRetrieveRowHandler([&sub](long row) {
+            if (row == 100)
+                delete sub.data();  // the sheet goes while the grid still fetches
+            return 0;
+        });
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        QVERIFY(sub.isNull());
+        QCOMPARE(rt::pointer(), rt::Pointer::Normal);
+        QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
+    }
+
+    void whereAPrintoutWentStaysVisible()
+    {
+        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        run(pad, QStringLiteral("select id, name from emp order by id"));
+        const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
+        print::Job::setOutputOverride(pdf);
+        grid_printing::printMonitor(QStringLiteral("dw_2"), { pad->dw_1 }, { QStringLiteral("EMP.ID = '1'") });
+        print::Job::setOutputOverride(QString());
+        QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
+        QVERIFY2(rt::statusNote().contains(QDir::toNativeSeparators(pdf)), qPrintable(rt::statusNote()));
+        auto* note = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("status_note"));
+        QVERIFY(note && note->isVisible());
+        QVERIFY(note->text().contains(QDir::toNativeSeparators(pdf)));
+    }
+};
+
+QTEST_MAIN(TestSqlpadEdits)
+#include "test_sqlpad_edits.moc"
