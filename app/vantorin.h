@@ -1,7 +1,7 @@
 #pragma once
 // The application object: owns the globals, opens the frame and watches for inactivity.
+#include "globals/globals.h"
 #include "platform/runtime/idle_monitor.h"
-#include "shell/globals.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "connect/connection_slots.h"
 
+#include "globals/globals.h"
 #include "platform/runtime/sheets.h"
-#include "shell/globals.h"
 
 namespace sqlca_slots {
 namespace {

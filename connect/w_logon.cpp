@@ -3,7 +3,6 @@
 #include "connect/connection_slots.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/runtime.h"
-#include "shell/w_frame.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,12 +34,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QLineE
     label->setBuddy(buddy);
     buddy->setAccessibleName(QString(text).remove(QLatin1Char(':')));
     return label;
-}
-
-bool anySheetOpen()
-{
-    w_frame* frame = w_frame::instance();
-    return frame && frame->activeSheet();
 }
 }  // namespace
 
@@ -114,6 +107,8 @@ void w_logon::buildLayout()
     sle_server->setFocus();
 }
 
+// Posted by the dialog's opening and deliberately empty: it is the hook where a descendant or a
+// later version prepares the dialog after it shows, and openers may raise it without harm.
 void w_logon::ue_initialize() { }
 
 void w_logon::returnRecord()
@@ -199,7 +194,7 @@ void w_logon::ue_ok()
     istr_rtn.s_sqlcode = slot->sqlCode();
 
     if (slot->sqlCode() < 0 || slot->sqlCode() == db::kNotFound) {
-        const bool sheetsOpen = anySheetOpen();
+        const bool sheetsOpen = rt::anySheetOpen();
         // The connection the slots dialog closed for this logon is gone either way; say so.
         reportFailure(slot, sheetsOpen && !slotWasFree ? choice.name : QString());
         if (!sheetsOpen) {

@@ -1,7 +1,7 @@
 #include "shell/w_frame.h"
 
+#include "globals/globals.h"
 #include "platform/runtime/runtime.h"
-#include "shell/globals.h"
 #include "shell/m_main.h"
 
 #include <QCloseEvent>
@@ -34,6 +34,7 @@ w_frame::w_frame(QWidget* parent)
     mdi_1->setAccessibleName(tr("Sheets"));
     setCentralWidget(mdi_1);
 
+    rt::setSheetArea(mdi_1);
     statusBar()->setObjectName(QStringLiteral("status_line"));
     rt::setStatusBar(statusBar());
     connect(m_menu->fileMenu(), &QMenu::aboutToShow, this, &w_frame::refreshWindowList);

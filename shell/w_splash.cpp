@@ -1,7 +1,7 @@
 #include "shell/w_splash.h"
 
+#include "globals/globals.h"
 #include "platform/runtime/class_registry.h"
-#include "shell/globals.h"
 
 #include <QVBoxLayout>
 

@@ -14,7 +14,8 @@
 namespace grid {
 
 namespace pod_memory {
-// Memory for an array of bytes: small blocks from malloc, large ones mapped. grow() keeps the
+// Memory for an array of bytes: on Linux small blocks from malloc and large ones mapped
+// (pod_memory_linux.cpp), elsewhere malloc alone (pod_memory_portable.cpp). grow() keeps the
 // first `used` bytes. Both return nullptr when memory is out.
 void* allocate(size_t bytes);
 void* grow(void* block, size_t oldBytes, size_t newBytes, size_t used);

@@ -22,4 +22,8 @@ struct Message {
     template <typename T> T take() const { return powerObjectParm.value<T>(); }
 };
 
+// The program's one message object (owned by the application object, handed to the library).
+Message& message();
+void setMessage(Message* message);
+
 }  // namespace rt

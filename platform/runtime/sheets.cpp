@@ -7,7 +7,7 @@
 
 namespace rt {
 namespace {
-Message* g_message = nullptr;
+QPointer<QMdiArea> g_sheetArea;
 
 QString classNameOf(const QWidget* widget) { return QString::fromLatin1(widget->metaObject()->className()); }
 
@@ -22,13 +22,9 @@ void placeCascaded(QMdiArea* area, QMdiSubWindow* sub)
 }
 }  // namespace
 
-Message& message()
-{
-    static Message fallback;
-    return g_message ? *g_message : fallback;
-}
+void setSheetArea(QMdiArea* area) { g_sheetArea = area; }
 
-void setMessage(Message* m) { g_message = m; }
+bool anySheetOpen() { return g_sheetArea && !g_sheetArea->subWindowList().isEmpty(); }
 
 QWidget* findSheet(QMdiArea* area, const QString& className)
 {

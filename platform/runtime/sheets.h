@@ -26,8 +26,8 @@ QWidget* activeSheet(QMdiArea* area);
 // message() afterwards. Returns false when the class is unknown (nothing was shown).
 bool openModal(const QString& className, const QVariant& parm = {}, QWidget* parent = nullptr);
 
-// The program's one message object (owned by the application object, handed to the library).
-Message& message();
-void setMessage(Message* message);
+// The frame's sheet area, so that any layer can ask whether sheets are open; the frame registers it.
+void setSheetArea(QMdiArea* area);
+bool anySheetOpen();
 
 }  // namespace rt

@@ -6,10 +6,10 @@
 #include "connect/str_sqlca.h"
 #include "connect/w_logon.h"
 #include "connect/w_sqlca.h"
+#include "globals/globals.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
-#include "shell/globals.h"
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 

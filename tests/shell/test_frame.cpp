@@ -1,7 +1,7 @@
 // The frame, its menu and the routing of commands, driven through the real menu items.
 #include "common/ui_driver.h"
+#include "globals/globals.h"
 #include "platform/runtime/runtime.h"
-#include "shell/globals.h"
 #include "shell/m_main.h"
 #include "shell/w_frame.h"
 #include "shell/w_splash.h"

@@ -1,7 +1,9 @@
 #pragma once
 // The program's globals. The application object owns one Globals and hands it to the library at
 // start-up (setGlobals); tests build their own. Slots sqlca1..sqlca3 stay empty until the frame's
-// initialization creates them.
+// initialization creates them. They sit below the windows that read them (the frame, the logon and
+// the connection slots), so none of those has to include another for them; using them before they
+// are installed ends the program with a message.
 #include "platform/db/connection.h"
 #include "platform/runtime/message.h"
 
