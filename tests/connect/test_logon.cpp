@@ -1,6 +1,6 @@
 // Logon, connection slots and the slots dialog, against real SQLite files and the private
 // PostgreSQL server.
-#include "common/databases.h"
+#include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
@@ -70,7 +70,7 @@ class TestLogon : public QObject {
 
     testdb::Logon target(const QString& backend, int number)
     {
-        if (backend == QLatin1String("postgresql"))
+        if (backend == testdb::kPostgres)
             return testdb::postgresLogon();
         return { sqliteFile(QStringLiteral("db%1.sqlite").arg(number), QStringLiteral("file %1").arg(number)),
             QStringLiteral("scott"), QStringLiteral("tiger") };
@@ -123,17 +123,11 @@ private slots:
         QVERIFY(dialog.cb_ok->isDefault());
     }
 
-    void fourLogonsFillTheSlotsInOrder_data()
-    {
-        QTest::addColumn<QString>("backend");
-        QTest::newRow("sqlite") << "sqlite";
-        QTest::newRow("postgresql") << "postgresql";
-    }
+    void fourLogonsFillTheSlotsInOrder_data() { testdb::addBackendRows(); }
     void fourLogonsFillTheSlotsInOrder()
     {
         QFETCH(QString, backend);
-        if (backend == QLatin1String("postgresql"))
-            VT_REQUIRE_PG();
+        VT_REQUIRE_BACKEND(backend);
         QStringList names;
         for (int i = 1; i <= 4; ++i) {
             const testdb::Logon logon = target(backend, i);
