@@ -48,6 +48,9 @@ QString empTable(const QString& backend)
             pg ? QStringLiteral("alter sequence emp_id_seq restart with 4;") : QString());
 }
 
+// Rows after which the Stop test presses Stop.
+constexpr long kStopRow = 1000;
+
 QString pdfText(const QString& path)
 {
     QProcess p;
@@ -201,13 +204,18 @@ private slots:
         QCOMPARE(pad->st_retrieved->text(), QStringLiteral("0"));
         QVERIFY(pad->st_1->isVisible());
 
-        // Stop during a large retrieval keeps the rows fetched so far.
-        pad->mle_1->setPlainText(QStringLiteral("select * from big"));
-        QTimer::singleShot(40, pad->cb_stop, [pad] { QTest::mouseClick(pad->cb_stop, Qt::LeftButton); });
-        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
-        const long fetched = pad->dw_1->rowCount();
-        QVERIFY2(fetched > 0 && fetched < 300000, qPrintable(QString::number(fetched)));
-        QCOMPARE(pad->st_retrieved->text(), QString::number(fetched));
+        // Stop during a large retrieval keeps the rows fetched so far: pressed while the window
+        // handles the notification of row kStopRow, it ends the retrieval after that row.
+        const query_grid::Protocol protocol { pad->dw_1, pad->st_retrieved, pad->st_1, pad->st_preview, &pad->ib_stop,
+            &pad->ib_preview };
+        pad->dw_1->setRetrieveRowHandler([pad, protocol](long row) {
+            if (row == kStopRow)
+                QTest::mouseClick(pad->cb_stop, Qt::LeftButton);
+            return query_grid::perRowRule(protocol, row);
+        });
+        run(pad, QStringLiteral("select * from big"));
+        QCOMPARE(pad->dw_1->rowCount(), kStopRow);
+        QCOMPARE(pad->st_retrieved->text(), QString::number(kStopRow));
     }
 
     void badStatementsGiveTheCautionBoxAndChangeNothing_data()
