@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -46,7 +47,11 @@ bool anySheetOpen()
 
 QString w_logon::fallbackServerName()
 {
-    QSettings settings;
+    // The file the README names, opened by its path: the default QSettings would follow the
+    // application's organization and name, which the program does not set to match.
+    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/vantorin/vantorin.conf"),
+        QSettings::IniFormat);
     return QStringLiteral("@TNS:")
         + settings.value(QStringLiteral("logon/tns_alias"), QStringLiteral("ORCL")).toString();
 }
