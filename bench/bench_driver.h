@@ -28,6 +28,9 @@ private:
     void preview();
     void describeSleep();
     void stopLatency();
+    // Every writer of Save As on a generated grid, and psql's \copy of the same rows to CSV.
+    void saveAsWriters();
+    bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when
     // the probe fails. values gets its key=value lines.

@@ -39,6 +39,14 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
             options.stage = value;
         else if (name == u"--stop-after-ms")
             options.stopAfterMs = value.toInt(&number);
+        else if (name == u"--stages")
+            options.stages = value.split(u',', Qt::SkipEmptyParts);
+        else if (name == u"--save-rows")
+            options.saveRows = value.toLongLong(&number);
+        else if (name == u"--format")
+            options.format = value;
+        else if (name == u"--rows")
+            options.rows = value.toLongLong(&number);
         else
             error = QStringLiteral("unknown option %1").arg(name);
         if (!number)
@@ -47,10 +55,20 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
             return options;
     }
     if (options.probe.isEmpty()) {
-        if (options.pgUri.isEmpty() || options.sqlitePath.isEmpty() || options.workDir.isEmpty())
+        for (const QString& stage : std::as_const(options.stages)) {
+            if (!allStages().contains(stage))
+                error = QStringLiteral("unknown stage %1").arg(stage);
+        }
+        if (!error.isEmpty())
+            return options;
+        const bool sqlite = options.stages.contains(QStringLiteral("fetch"));
+        if (options.pgUri.isEmpty() || (sqlite && options.sqlitePath.isEmpty()) || options.workDir.isEmpty())
             error = QStringLiteral("--pg, --sqlite and --work are needed");
-        else if (options.runs < 1 || options.quickRuns < 1)
-            error = QStringLiteral("run counts must be at least 1");
+        else if (options.runs < 1 || options.quickRuns < 1 || options.saveRows < 1)
+            error = QStringLiteral("run and row counts must be at least 1");
+    } else if (options.probe == u"save") {
+        if (options.format.isEmpty() || options.rows < 1 || options.workDir.isEmpty())
+            error = QStringLiteral("the save probe needs --format, --rows and --work");
     } else if (options.server.isEmpty() || options.sql.isEmpty()) {
         error = QStringLiteral("a probe needs --server and --sql");
     }
@@ -60,7 +78,9 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
 const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
+           "                      [--stages fetch,preview,describe,stop,save] [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
-           "  Tables: t (1,000,000 rows) in both databases, t10m (10,000,000 rows) in PostgreSQL.\n"
+           "  Tables: t (1,000,000 rows) in both databases, t10m (10,000,000 rows) in PostgreSQL; the\n"
+           "  SQLite file is needed by the fetch stage only, the tables by fetch, preview and stop.\n"
            "  scripts/bench makes them and runs this.\n";
 }

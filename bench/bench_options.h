@@ -6,7 +6,7 @@
 
 struct BenchOptions {
     // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
-    // "describe", "stop").
+    // "describe", "stop", "save").
     QString probe;
 
     // Driver: where the data is and how often each figure is taken.
@@ -17,6 +17,10 @@ struct BenchOptions {
     QString workDir;  // scratch files (CSV exports, child output)
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
+    // The measurements to take, of "fetch", "preview", "describe", "stop" and "save"; all by default.
+    QStringList stages = allStages();
+    // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
+    qint64 saveRows = 1000000;
 
     // Probe: one statement on one server.
     QString server;  // a server name as db::Connection reads it
@@ -27,6 +31,16 @@ struct BenchOptions {
     // view), "hidden" (a grid not shown), "shown" (a grid on screen, as the user sees it).
     QString stage = QStringLiteral("shown");
     int stopAfterMs = 500;
+    // save: the format (a file name suffix: "csv", "xlsx"...) and the rows of the generated grid,
+    // written into workDir.
+    QString format;
+    qint64 rows = 0;
+
+    static QStringList allStages()
+    {
+        return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
+            QStringLiteral("save") };
+    }
 
     // Reads arguments (without the program name); error is set when they do not make sense.
     static BenchOptions fromArguments(const QStringList& arguments, QString& error);

@@ -5,10 +5,15 @@
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/db_error_box.h"
+#include "platform/grid/export/save_as.h"
 #include "platform/grid/row_store.h"
 #include "platform/grid/syntax_from_sql.h"
+#include "tests/export/generated_rows.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +60,8 @@ int GridProbe::run()
         return describe();
     if (m_options.probe == u"stop")
         return stop();
+    if (m_options.probe == u"save")
+        return save();
     return fail(QStringLiteral("unknown probe ") + m_options.probe);
 }
 
@@ -271,5 +278,29 @@ int GridProbe::stop()
     report("stop_latency_s", std::chrono::duration<double>(returned - asked).count());
     report("rows_at_request", double(rowsAtRequest));
     report("rows", double(rows));
+    return 0;
+}
+
+int GridProbe::save()
+{
+    const QString path = QDir(m_options.workDir).filePath(QStringLiteral("save.") + m_options.format);
+    const std::optional<grid::FileFormat> format = grid::formatFromSuffix(path);
+    if (!format)
+        return fail(QStringLiteral("unknown format ") + m_options.format);
+    const GeneratedRows rows(m_options.rows);
+    QString error;
+    const double cpuStart = cpuSeconds();
+    const auto start = Clock::now();
+    const bool saved = grid::saveAs(rows, *format, path, error);
+    const double seconds = secondsSince(start);
+    const double cpu = cpuSeconds() - cpuStart;
+    const qint64 bytes = QFileInfo(path).size();
+    QFile::remove(path);
+    if (!saved)
+        return fail(QStringLiteral("save as: ") + error);
+    report("save_s", seconds);
+    report("save_cpu_s", cpu);
+    report("bytes", double(bytes));
+    report("rows", double(m_options.rows));
     return 0;
 }

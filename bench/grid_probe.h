@@ -9,6 +9,8 @@
 //             windows' preview does), each step timed; then time a next statement on the connection
 //   describe  time generating a grid from the statement (described, never run)
 //   stop      retrieve every row; a timer asks to stop meanwhile: time from the request to return
+//   save      Save As of a generated grid (no database) in one format into the work folder: the
+//             time it took and the bytes it wrote
 #include "bench_options.h"
 
 #include <memory>
@@ -34,6 +36,7 @@ private:
     int preview();
     int describe();
     int stop();
+    int save();
 
     bool connect();
     // Generates the grid's description from sql, creates the grid from it and binds the connection.

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -39,7 +40,11 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QLineE
 
 QString w_logon::fallbackServerName()
 {
-    QSettings settings;
+    // The file the README names, opened by its path: the default QSettings would follow the
+    // application's organization and name, which the program does not set to match.
+    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/vantorin/vantorin.conf"),
+        QSettings::IniFormat);
     return QStringLiteral("@TNS:")
         + settings.value(QStringLiteral("logon/tns_alias"), QStringLiteral("ORCL")).toString();
 }

@@ -18,7 +18,7 @@ public:
     explicit w_logon(QWidget* parent = nullptr);
 
     // The fallback server name: "@TNS:" and the network service alias from the settings file
-    // (key logon/tns_alias, default "ORCL").
+    // vantorin/vantorin.conf in the user's configuration folder (key logon/tns_alias, default "ORCL").
     static QString fallbackServerName();
 
     QLabel* p_1 = nullptr;

@@ -22,12 +22,13 @@ QString withoutEscapedQuotes(const QString& storedQuery)
 }
 
 namespace {
-// FROM as a whole word, then the blanks, then the table name: a run of anything but blanks,
-// commas, semicolons and parentheses.
+// FROM as a whole word, then the blanks, then the table name: double-quoted parts (which may hold
+// blanks and doubled quotes) and runs of anything but blanks, commas, semicolons and parentheses,
+// so "order lines" and public."my table" are taken whole.
 const QRegularExpression& fromClause()
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"((?<![\w$#])from\s+([^\s,;()]+))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral(R"((?<![\w$#])from\s+((?:"(?:[^"]|"")*"|[^\s,;()])+))"),
+        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 }  // namespace

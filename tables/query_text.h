@@ -14,7 +14,8 @@ QString assembleSelect(const QString& table, const QString& columns, const QStri
 // The stored query without its escaped double quotes (every "~\"" removed).
 QString withoutEscapedQuotes(const QString& storedQuery);
 
-// The table that stands after FROM in a count query ("" when there is none).
+// The table that stands after FROM in a count query ("" when there is none). A double-quoted part
+// of the name is taken whole, blanks and doubled quotes included ("order lines", public."my table").
 QString countedTable(const QString& query);
 // The query with the table after FROM replaced by table. Only that whole name changes: the same
 // letters inside another word ("tbl_rows", "count") or elsewhere in the text stay as they are.

@@ -22,25 +22,25 @@ struct Target {
     bool isValid() const { return !server.isEmpty(); }
 };
 
+// The URI with the test role's credentials, as psql takes it; empty when there is no server.
+inline QString uri() { return qEnvironmentVariable("VANTORIN_TEST_PG_URI"); }
+
 inline Target target()
 {
-    const QString uri = qEnvironmentVariable("VANTORIN_TEST_PG_URI");
+    const QString uri = pgfixture::uri();
     if (uri.isEmpty())
         return {};
     static const QRegularExpression credentials(QStringLiteral("^(postgres(?:ql)?://)([^@/:]*)(?::([^@/]*))?@"));
     const QRegularExpressionMatch match = credentials.match(uri);
     if (!match.hasMatch())
-        return {uri, {}, {}};
+        return { uri, {}, {} };
     QString server = uri;
     server.replace(match.capturedStart(0), match.capturedLength(0), match.captured(1));
-    return {server, QUrl::fromPercentEncoding(match.captured(2).toUtf8()),
-        QUrl::fromPercentEncoding(match.captured(3).toUtf8())};
+    return { server, QUrl::fromPercentEncoding(match.captured(2).toUtf8()),
+        QUrl::fromPercentEncoding(match.captured(3).toUtf8()) };
 }
 
-inline bool requiredByCi()
-{
-    return qEnvironmentVariable("CI") == QLatin1String("true");
-}
+inline bool requiredByCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
 
 // The server name of target with its search_path set to schema (a libpq "options" parameter).
 inline QString withSearchPath(const Target& t, const QString& schema)
@@ -66,9 +66,11 @@ inline db::Connection& adminConnection(const Target& t)
 // A schema made for one test and dropped with everything in it when the object goes.
 class ScratchSchema {
 public:
-    explicit ScratchSchema(const Target& t) : m_target(t), m_admin(adminConnection(t))
+    explicit ScratchSchema(const Target& t)
+        : m_target(t)
+        , m_admin(adminConnection(t))
     {
-        static std::atomic<int> counter{0};
+        static std::atomic<int> counter { 0 };
         m_name = QStringLiteral("vt_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         if (!m_admin.isConnected()) {
             m_error = m_admin.lastError().message;
@@ -95,8 +97,8 @@ public:
     QString run(const QStringList& statements)
     {
         // pg_temp last: a table the statements create wins over the session's catalog views.
-        const QString path =
-            QStringLiteral("SET LOCAL search_path TO %1, pg_temp").arg(m_admin.quoteIdentifier(m_name));
+        const QString path
+            = QStringLiteral("SET LOCAL search_path TO %1, pg_temp").arg(m_admin.quoteIdentifier(m_name));
         if (const db::Error e = m_admin.execute(path, {}); !e.ok())
             return e.message;
         for (const QString& statement : statements) {

@@ -1,6 +1,7 @@
 // Logon, connection slots and the slots dialog, against real SQLite files and the private
 // PostgreSQL server.
-#include "common/databases.h"
+#include "app/vantorin.h"
+#include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
@@ -13,6 +14,7 @@
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -70,7 +72,7 @@ class TestLogon : public QObject {
 
     testdb::Logon target(const QString& backend, int number)
     {
-        if (backend == QLatin1String("postgresql"))
+        if (backend == testdb::kPostgres)
             return testdb::postgresLogon();
         return { sqliteFile(QStringLiteral("db%1.sqlite").arg(number), QStringLiteral("file %1").arg(number)),
             QStringLiteral("scott"), QStringLiteral("tiger") };
@@ -85,14 +87,10 @@ class TestLogon : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        setGlobals(&m_globals);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantorin-tests"));
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
     void init()
     {
+        setGlobals(&m_globals);
         freshSlots();
         m_ended = std::make_unique<ui::EndRecorder>();
     }
@@ -123,17 +121,11 @@ private slots:
         QVERIFY(dialog.cb_ok->isDefault());
     }
 
-    void fourLogonsFillTheSlotsInOrder_data()
-    {
-        QTest::addColumn<QString>("backend");
-        QTest::newRow("sqlite") << "sqlite";
-        QTest::newRow("postgresql") << "postgresql";
-    }
+    void fourLogonsFillTheSlotsInOrder_data() { testdb::addBackendRows(); }
     void fourLogonsFillTheSlotsInOrder()
     {
         QFETCH(QString, backend);
-        if (backend == QLatin1String("postgresql"))
-            VT_REQUIRE_PG();
+        VT_REQUIRE_BACKEND(backend);
         QStringList names;
         for (int i = 1; i <= 4; ++i) {
             const testdb::Logon logon = target(backend, i);
@@ -253,6 +245,47 @@ private slots:
         QVERIFY(w_logon::fallbackServerName().startsWith(QStringLiteral("@TNS:")));
         QCOMPARE(m_ended->count(), 1);  // no sheet open: the program ends
         QVERIFY(!record);
+    }
+
+    void startUpFallbackUsesTheSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("settings");  // what the settings file holds; empty: there is none
+        QTest::addColumn<QString>("fallback");
+        QTest::newRow("no settings file") << QByteArray() << QStringLiteral("@TNS:ORCL");
+        QTest::newRow("alias in the file")
+            << QByteArray("[logon]\ntns_alias=PERWICK\n") << QStringLiteral("@TNS:PERWICK");
+    }
+    void startUpFallbackUsesTheSettingsFile()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, fallback);
+        // The file the README names, in this test's own configuration folder.
+        QVERIFY(!qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"));
+        const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/vantorin");
+        QFile file(folder + QStringLiteral("/vantorin.conf"));
+        file.remove();
+        if (!settings.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+            file.close();
+        }
+
+        // The program as main() starts it: a failed logon tries the fallback server last.
+        QString lastTried;
+        {
+            vantorin app;
+            ui::whenModal([](QWidget* dialog) {
+                fillAndConfirm(dialog, { QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger") });
+            });
+            auto box = ui::answerBox(1);
+            app.open();
+            lastTried = app.globals().sqlca->serverName();
+            delete app.frame();
+            QVERIFY(box->shown);
+        }
+        file.remove();
+        QCOMPARE(lastTried, fallback);
     }
 
     void failedLogonWithSheetOpenKeepsTheProgram()

@@ -1,6 +1,6 @@
 // The Oracle-style catalog views cat and SYSCATALOG on both backends, a user's own cat left alone,
 // and the sample schema giving the same table list on SQLite and PostgreSQL.
-#include "db_fixture.h"
+#include "common/test_database.h"
 
 #include "platform/db/sample_database.h"
 
@@ -21,7 +21,7 @@ QStringList columnNames(db::Connection& conn, const QString& sql)
 {
     db::Description d;
     if (!conn.describe(sql, d).ok())
-        return {QStringLiteral("ERROR: ") + conn.lastError().message};
+        return { QStringLiteral("ERROR: ") + conn.lastError().message };
     QStringList names;
     for (const db::ColumnInfo& c : d.columns)
         names << c.name;
@@ -42,12 +42,7 @@ private slots:
     void sampleListsTheSameOnBoth();
 };
 
-void TestDbCatalog::catalogViews_data()
-{
-    dbtest::addBackendColumn();
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
-}
+void TestDbCatalog::catalogViews_data() { testdb::addBackendRows(); }
 
 void TestDbCatalog::catalogViews()
 {
@@ -55,79 +50,73 @@ void TestDbCatalog::catalogViews()
     VT_OPEN_DB(test, backend, tables(backend));
     db::Connection& conn = test.conn();
 
-    QCOMPARE(columnNames(conn, QStringLiteral("select * from cat")), (QStringList{"table_name", "table_type"}));
-    QCOMPARE(dbtest::query(conn, QStringLiteral("select * from cat")),
-        (QStringList{"dept|TABLE", "emp|TABLE", "emp_view|VIEW"}));
+    QCOMPARE(columnNames(conn, QStringLiteral("select * from cat")), (QStringList { "table_name", "table_type" }));
+    QCOMPARE(testdb::query(conn, QStringLiteral("select * from cat")),
+        (QStringList { "dept|TABLE", "emp|TABLE", "emp_view|VIEW" }));
 
     QCOMPARE(columnNames(conn, QStringLiteral("select * from SYSCATALOG")),
-        (QStringList{"creator", "tname", "tabletype", "remarks"}));
+        (QStringList { "creator", "tname", "tabletype", "remarks" }));
     const QString creator = test.isPostgres() ? test.schema() : QStringLiteral("MAIN");
     const QString remark = test.isPostgres() ? QStringLiteral("Staff, one row each") : QStringLiteral("<null>");
-    QCOMPARE(dbtest::query(conn,
+    QCOMPARE(testdb::query(conn,
                  QStringLiteral("SELECT creator, tname, tabletype, remarks FROM SYSCATALOG "
                                 "WHERE creator = '%1' ORDER BY tname")
                      .arg(creator)),
-        (QStringList{
-            creator + "|dept|TABLE|<null>", creator + "|emp|TABLE|" + remark, creator + "|emp_view|VIEW|<null>"}));
+        (QStringList {
+            creator + "|dept|TABLE|<null>", creator + "|emp|TABLE|" + remark, creator + "|emp_view|VIEW|<null>" }));
 }
 
-void TestDbCatalog::ownCatIsNotShadowed_data()
-{
-    catalogViews_data();
-}
+void TestDbCatalog::ownCatIsNotShadowed_data() { catalogViews_data(); }
 
 void TestDbCatalog::ownCatIsNotShadowed()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, QStringLiteral("CREATE TABLE cat (x VARCHAR(10)); INSERT INTO cat VALUES ('mine');"));
     db::Connection& conn = test.conn();
-    QCOMPARE(columnNames(conn, QStringLiteral("SELECT * FROM CAT")), QStringList{"x"});
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT * FROM CAT")), QStringList{"mine"});
+    QCOMPARE(columnNames(conn, QStringLiteral("SELECT * FROM CAT")), QStringList { "x" });
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT * FROM CAT")), QStringList { "mine" });
     // The other view is still provided, and lists the user's cat like any table.
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT tname, tabletype FROM syscatalog WHERE tname = 'cat'")),
-        QStringList{"cat|TABLE"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT tname, tabletype FROM syscatalog WHERE tname = 'cat'")),
+        QStringList { "cat|TABLE" });
 }
 
-void TestDbCatalog::catCreatedLaterIsNotShadowed_data()
-{
-    catalogViews_data();
-}
+void TestDbCatalog::catCreatedLaterIsNotShadowed_data() { catalogViews_data(); }
 
 void TestDbCatalog::catCreatedLaterIsNotShadowed()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, tables(backend));
     db::Connection& conn = test.conn();
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList{"3"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList { "3" });
 
     QVERIFY(conn.execute(QStringLiteral("CREATE TABLE Cat (x VARCHAR(10))"), {}).ok());
     QVERIFY(conn.execute(QStringLiteral("INSERT INTO cat VALUES ('mine')"), {}).ok());
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT * FROM cat")), QStringList{"mine"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT * FROM cat")), QStringList { "mine" });
     // Rolled back, the user's table is gone and the catalog view is back.
     QCOMPARE(conn.rollback(), 0L);
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList{"3"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList { "3" });
 }
 
 void TestDbCatalog::sampleListsTheSameOnBoth()
 {
     VT_REQUIRE_PG();
-    dbtest::TestDatabase lite, pg;
+    testdb::TestDatabase lite, pg;
     QVERIFY2(lite.create(QStringLiteral("sqlite"), QString()), qPrintable(lite.error()));
     QVERIFY2(pg.create(QStringLiteral("postgresql"), QString()), qPrintable(pg.error()));
     constexpr int kOrders = 500;
-    for (dbtest::TestDatabase* test : {&lite, &pg}) {
+    for (testdb::TestDatabase* test : { &lite, &pg }) {
         const db::Error e = db::loadSampleInto(test->conn(), kOrders);
         QVERIFY2(e.ok(), qPrintable(e.message + QLatin1Char(' ') + e.statement.left(200)));
         QVERIFY(!test->conn().inTransaction());
     }
 
-    const QStringList expected{"customers|TABLE", "departments|TABLE", "employee_directory|VIEW", "employees|TABLE",
-        "order_lines|TABLE", "orders|TABLE", "products|TABLE", "salary_grades|TABLE"};
-    QCOMPARE(dbtest::query(lite.conn(), QStringLiteral("select * from cat")), expected);
-    QCOMPARE(dbtest::query(pg.conn(), QStringLiteral("select * from cat")), expected);
+    const QStringList expected { "customers|TABLE", "departments|TABLE", "employee_directory|VIEW", "employees|TABLE",
+        "order_lines|TABLE", "orders|TABLE", "products|TABLE", "salary_grades|TABLE" };
+    QCOMPARE(testdb::query(lite.conn(), QStringLiteral("select * from cat")), expected);
+    QCOMPARE(testdb::query(pg.conn(), QStringLiteral("select * from cat")), expected);
 
     // The two dialects' generated rows agree, and texts survive the load.
-    const QStringList checks{
+    const QStringList checks {
         QStringLiteral("SELECT count(*) FROM orders"),
         QStringLiteral("SELECT count(*), sum(quantity), sum(product_id * line_no) FROM order_lines"),
         QStringLiteral("SELECT count(*), sum(customer_id) FROM orders WHERE shipped_date IS NULL"),
@@ -136,8 +125,8 @@ void TestDbCatalog::sampleListsTheSameOnBoth()
         QStringLiteral("SELECT last_name FROM employees WHERE commission IS NULL AND manager_id = 103 ORDER BY 1"),
     };
     for (const QString& sql : checks)
-        QCOMPARE(dbtest::query(lite.conn(), sql), dbtest::query(pg.conn(), sql));
-    QCOMPARE(dbtest::query(pg.conn(), checks.first()), QStringList{QString::number(kOrders)});
+        QCOMPARE(testdb::query(lite.conn(), sql), testdb::query(pg.conn(), sql));
+    QCOMPARE(testdb::query(pg.conn(), checks.first()), QStringList { QString::number(kOrders) });
 }
 
 QTEST_GUILESS_MAIN(TestDbCatalog)

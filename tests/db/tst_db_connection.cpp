@@ -1,12 +1,10 @@
 // The connection object: which backend a server name picks, logging on, transactions, and what
 // happens to a cursor when its connection goes away.
-#include "db_fixture.h"
+#include "common/test_database.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-using dbtest::TestDatabase;
 
 namespace {
 const QString kTable = QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(20));"
@@ -117,47 +115,39 @@ void TestDbConnection::wrongPasswordGivesServerText()
     QVERIFY(!conn.lastError().message.contains(conn.logPass()));
 }
 
-void TestDbConnection::commitAndRollback_data()
-{
-    dbtest::addBackendColumn();
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
-}
+void TestDbConnection::commitAndRollback_data() { testdb::addBackendRows(); }
 
 void TestDbConnection::commitAndRollback()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
-    const QString insert =
-        QStringLiteral("INSERT INTO t VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
+    const QString insert
+        = QStringLiteral("INSERT INTO t VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
 
     qint64 affected = -1;
-    QVERIFY(conn.execute(insert, {2, QStringLiteral("two")}, &affected).ok());
+    QVERIFY(conn.execute(insert, { 2, QStringLiteral("two") }, &affected).ok());
     QCOMPARE(affected, 1);
     QVERIFY(conn.inTransaction());
     QCOMPARE(conn.rollback(), 0L);
     QVERIFY(!conn.inTransaction());
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT id FROM t ORDER BY id")), QStringList{"1"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id FROM t ORDER BY id")), QStringList { "1" });
 
-    QVERIFY(conn.execute(insert, {3, QStringLiteral("three")}).ok());
+    QVERIFY(conn.execute(insert, { 3, QStringLiteral("three") }).ok());
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(conn.sqlCode(), 0L);
     QVERIFY(!conn.inTransaction());
     db::Connection other;
     QVERIFY2(test.connect(other), qPrintable(test.error()));
     QCOMPARE(
-        dbtest::query(other, QStringLiteral("SELECT id, v FROM t ORDER BY id")), (QStringList{"1|one", "3|three"}));
+        testdb::query(other, QStringLiteral("SELECT id, v FROM t ORDER BY id")), (QStringList { "1|one", "3|three" }));
 
     // Ending no transaction is no error.
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(conn.rollback(), 0L);
 }
 
-void TestDbConnection::failedFirstStatementLeavesNoTransaction_data()
-{
-    commitAndRollback_data();
-}
+void TestDbConnection::failedFirstStatementLeavesNoTransaction_data() { commitAndRollback_data(); }
 
 void TestDbConnection::failedFirstStatementLeavesNoTransaction()
 {
@@ -179,14 +169,11 @@ void TestDbConnection::failedFirstStatementLeavesNoTransaction()
     QVERIFY(conn.inTransaction());
     QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
     QCOMPARE(conn.commit(), 0L);
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")),
-        (QStringList{"1|one", "2|two", "3|three"}));
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")),
+        (QStringList { "1|one", "2|two", "3|three" }));
 }
 
-void TestDbConnection::transactionStatementsTyped_data()
-{
-    commitAndRollback_data();
-}
+void TestDbConnection::transactionStatementsTyped_data() { commitAndRollback_data(); }
 
 void TestDbConnection::transactionStatementsTyped()
 {
@@ -203,35 +190,30 @@ void TestDbConnection::transactionStatementsTyped()
 
     db::Connection other;
     QVERIFY(test.connect(other));
-    QCOMPARE(dbtest::query(other, QStringLiteral("SELECT id FROM t ORDER BY id")), (QStringList{"1", "2"}));
+    QCOMPARE(testdb::query(other, QStringLiteral("SELECT id FROM t ORDER BY id")), (QStringList { "1", "2" }));
 }
 
 void TestDbConnection::copyIsRefused()
 {
-    VT_REQUIRE_PG();
-    TestDatabase test;
-    QVERIFY2(test.create(QStringLiteral("postgresql"), kTable), qPrintable(test.error()));
+    VT_OPEN_DB(test, testdb::kPostgres, kTable);
     db::Connection& conn = test.conn();
-    for (const char* copy : {"COPY t TO STDOUT", "COPY t FROM STDIN"}) {
+    for (const char* copy : { "COPY t TO STDOUT", "COPY t FROM STDIN" }) {
         const db::Error e = conn.execute(QString::fromLatin1(copy), {});
         QVERIFY(!e.ok());
         QVERIFY2(e.message.contains(QLatin1String("COPY")), qPrintable(e.message));
-        QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
+        QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
     }
     QVERIFY(!conn.inTransaction());
 }
 
-void TestDbConnection::readsLeaveNoTransaction_data()
-{
-    commitAndRollback_data();
-}
+void TestDbConnection::readsLeaveNoTransaction_data() { commitAndRollback_data(); }
 
 void TestDbConnection::readsLeaveNoTransaction()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
     QVERIFY(!conn.inTransaction());
 
     // Another connection can take an exclusive lock at once: the read holds nothing.
@@ -244,10 +226,7 @@ void TestDbConnection::readsLeaveNoTransaction()
     QCOMPARE(other.commit(), 0L);
 }
 
-void TestDbConnection::disconnectWithOpenCursor_data()
-{
-    commitAndRollback_data();
-}
+void TestDbConnection::disconnectWithOpenCursor_data() { commitAndRollback_data(); }
 
 void TestDbConnection::disconnectWithOpenCursor()
 {
@@ -266,7 +245,7 @@ void TestDbConnection::disconnectWithOpenCursor()
     cursor.reset();
 
     QCOMPARE(conn.connect(), 0L);
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
 
     // A cursor may also outlive the connection object itself.
     auto owner = std::make_unique<db::Connection>();

@@ -1,6 +1,6 @@
 // Streaming retrievals: values of each kind, stopping or dropping a cursor part way, stopping a
 // statement before its first row from the event loop, and a second statement on the connection.
-#include "db_fixture.h"
+#include "common/test_database.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -42,10 +42,7 @@ QString longStatement(const QString& backend)
         : QStringLiteral("SELECT pg_sleep(30)");
 }
 
-std::string_view text(const char* s)
-{
-    return std::string_view(s);
-}
+std::string_view text(const char* s) { return std::string_view(s); }
 }  // namespace
 
 class TestDbCursor : public QObject {
@@ -62,19 +59,14 @@ private slots:
     void stopBeforeFirstRow();
 };
 
-void TestDbCursor::valuesOfEachKind_data()
-{
-    dbtest::addBackendColumn();
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
-}
+void TestDbCursor::valuesOfEachKind_data() { testdb::addBackendRows(); }
 
 void TestDbCursor::valuesOfEachKind()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, valuesTable(backend));
-    std::unique_ptr<db::Cursor> c =
-        test.conn().openCursor(QStringLiteral("SELECT * FROM vals ORDER BY CASE WHEN i IS NULL THEN 1 ELSE 0 END"));
+    std::unique_ptr<db::Cursor> c
+        = test.conn().openCursor(QStringLiteral("SELECT * FROM vals ORDER BY CASE WHEN i IS NULL THEN 1 ELSE 0 END"));
     QVERIFY2(c, qPrintable(test.conn().lastError().message));
     QCOMPARE(c->columnCount(), 8);
 
@@ -104,10 +96,7 @@ void TestDbCursor::valuesOfEachKind()
     QVERIFY(c->error().ok());
 }
 
-void TestDbCursor::streamsEveryRow_data()
-{
-    valuesOfEachKind_data();
-}
+void TestDbCursor::streamsEveryRow_data() { valuesOfEachKind_data(); }
 
 void TestDbCursor::streamsEveryRow()
 {
@@ -133,10 +122,10 @@ void TestDbCursor::streamsEveryRow()
 
 void TestDbCursor::endPartWay_data()
 {
-    dbtest::addBackendColumn();
+    testdb::addBackendColumn();
     QTest::addColumn<QString>("how");
-    for (const char* backend : {"sqlite", "postgresql"}) {
-        for (const char* how : {"stop", "destroy", "another retrieval", "data change", "disconnect"})
+    for (const char* backend : { "sqlite", "postgresql" }) {
+        for (const char* how : { "stop", "destroy", "another retrieval", "data change", "disconnect" })
             QTest::addRow("%s %s", backend, how) << QString::fromLatin1(backend) << QString::fromLatin1(how);
     }
 }
@@ -161,7 +150,7 @@ void TestDbCursor::endPartWay()
     } else if (how == QLatin1String("destroy")) {
         c.reset();
     } else if (how == QLatin1String("another retrieval")) {
-        QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM big")), QStringList{"200000"});
+        QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM big")), QStringList { "200000" });
         // PostgreSQL streams one statement at a time: the first retrieval gives way. SQLite keeps both.
         after = test.isPostgres() ? db::Cursor::Step::Failed : db::Cursor::Step::Row;
     } else if (how == QLatin1String("data change")) {
@@ -184,19 +173,19 @@ void TestDbCursor::endPartWay()
     }
 
     // The connection takes the next statement at once, reads and writes alike.
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM big")), QStringList{"200000"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM big")), QStringList { "200000" });
     c.reset();
     QVERIFY(conn.execute(QStringLiteral("DELETE FROM big WHERE n = 1"), {}).ok());
     QCOMPARE(conn.commit(), 0L);
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT min(n) FROM big")), QStringList{"2"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT min(n) FROM big")), QStringList { "2" });
 }
 
 void TestDbCursor::stopBeforeFirstRow_data()
 {
-    dbtest::addBackendColumn();
+    testdb::addBackendColumn();
     QTest::addColumn<QString>("action");
-    for (const char* backend : {"sqlite", "postgresql"}) {
-        for (const char* action : {"stop", "destroy", "another statement"})
+    for (const char* backend : { "sqlite", "postgresql" }) {
+        for (const char* action : { "stop", "destroy", "another statement" })
             QTest::addRow("%s %s", backend, action) << QString::fromLatin1(backend) << QString::fromLatin1(action);
     }
 }
@@ -222,7 +211,7 @@ void TestDbCursor::stopBeforeFirstRow()
             return;
         }
         if (action == QLatin1String("another statement"))
-            meanwhile = dbtest::query(conn, QStringLiteral("SELECT count(*) FROM t"));
+            meanwhile = testdb::query(conn, QStringLiteral("SELECT count(*) FROM t"));
         if (c)
             c->stop();
     });
@@ -235,7 +224,7 @@ void TestDbCursor::stopBeforeFirstRow()
         QCOMPARE(step, db::Cursor::Step::Done);
     } else if (test.isPostgres()) {
         // PostgreSQL ends the waiting retrieval in favour of the new statement.
-        QCOMPARE(meanwhile, QStringList{"0"});
+        QCOMPARE(meanwhile, QStringList { "0" });
         QCOMPARE(step, db::Cursor::Step::Failed);
         QVERIFY(c->error().message.contains(QLatin1String("interrupted")));
     } else {
@@ -246,7 +235,7 @@ void TestDbCursor::stopBeforeFirstRow()
     if (c)
         QCOMPARE(c->next(), step);
     c.reset();
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList{"0"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList { "0" });
     QVERIFY(!conn.inTransaction());
 }
 

@@ -1,6 +1,6 @@
 // Describing a statement: column names and storage types, base tables and columns, and the one
 // updatable table with its primary key.
-#include "db_fixture.h"
+#include "common/test_database.h"
 
 #include <QtTest>
 
@@ -32,12 +32,7 @@ private slots:
     void tableOutsideFirstSchemaIsQualified();
 };
 
-void TestDbDescribe::columnTypes_data()
-{
-    dbtest::addBackendColumn();
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
-}
+void TestDbDescribe::columnTypes_data() { testdb::addBackendRows(); }
 
 void TestDbDescribe::columnTypes()
 {
@@ -49,9 +44,9 @@ void TestDbDescribe::columnTypes()
     QCOMPARE(d.statement, QStringLiteral("SELECT * FROM typed"));
 
     using T = db::ColumnType;
-    const QList<QPair<QString, T>> expected{{"i", T::Integer}, {"r", T::Real}, {"n", T::Numeric}, {"v", T::Text},
-        {"tx", T::Text}, {"d", T::Date}, {"ts", T::DateTime}, {"tz", T::DateTime}, {"b", T::Boolean}, {"bl", T::Blob},
-        {"nn", T::Text}};
+    const QList<QPair<QString, T>> expected { { "i", T::Integer }, { "r", T::Real }, { "n", T::Numeric },
+        { "v", T::Text }, { "tx", T::Text }, { "d", T::Date }, { "ts", T::DateTime }, { "tz", T::DateTime },
+        { "b", T::Boolean }, { "bl", T::Blob }, { "nn", T::Text } };
     QCOMPARE(int(d.columns.size()), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const db::ColumnInfo& c = d.columns.at(size_t(i));
@@ -97,29 +92,29 @@ void TestDbDescribe::expressionColumns()
 
 void TestDbDescribe::updateTableAndKey_data()
 {
-    dbtest::addBackendColumn();
+    testdb::addBackendColumn();
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("key");
-    for (const char* backend : {"sqlite", "postgresql"}) {
+    for (const char* backend : { "sqlite", "postgresql" }) {
         const QString b = QString::fromLatin1(backend);
         QTest::addRow("%s key and column", backend)
-            << b << QStringLiteral("SELECT i, v FROM typed") << QStringLiteral("typed") << QStringList{"i"};
-        QTest::addRow("%s renamed key", backend)
-            << b << QStringLiteral("SELECT v, i AS ident FROM typed t") << QStringLiteral("typed") << QStringList{"i"};
+            << b << QStringLiteral("SELECT i, v FROM typed") << QStringLiteral("typed") << QStringList { "i" };
+        QTest::addRow("%s renamed key", backend) << b << QStringLiteral("SELECT v, i AS ident FROM typed t")
+                                                 << QStringLiteral("typed") << QStringList { "i" };
         QTest::addRow("%s composite key", backend)
-            << b << QStringLiteral("SELECT note, b, a FROM pair") << QStringLiteral("pair") << QStringList{"a", "b"};
+            << b << QStringLiteral("SELECT note, b, a FROM pair") << QStringLiteral("pair") << QStringList { "a", "b" };
         QTest::addRow("%s key not shown", backend)
-            << b << QStringLiteral("SELECT v FROM typed") << QString() << QStringList{};
+            << b << QStringLiteral("SELECT v FROM typed") << QString() << QStringList {};
         QTest::addRow("%s part of key", backend)
-            << b << QStringLiteral("SELECT a, note FROM pair") << QString() << QStringList{};
+            << b << QStringLiteral("SELECT a, note FROM pair") << QString() << QStringList {};
         QTest::addRow("%s two tables", backend)
             << b << QStringLiteral("SELECT typed.i, other.w FROM typed JOIN other ON other.i = typed.i") << QString()
-            << QStringList{};
+            << QStringList {};
         QTest::addRow("%s aggregate", backend)
-            << b << QStringLiteral("SELECT count(*) FROM typed") << QString() << QStringList{};
+            << b << QStringLiteral("SELECT count(*) FROM typed") << QString() << QStringList {};
         QTest::addRow("%s no primary key", backend)
-            << b << QStringLiteral("SELECT x FROM nokey") << QString() << QStringList{};
+            << b << QStringLiteral("SELECT x FROM nokey") << QString() << QStringList {};
     }
 }
 
@@ -139,10 +134,7 @@ void TestDbDescribe::updateTableAndKey()
 
 void TestDbDescribe::tableOutsideFirstSchemaIsQualified()
 {
-    VT_REQUIRE_PG();
-    dbtest::TestDatabase test;
-    QVERIFY2(
-        test.create(QStringLiteral("postgresql"), schemaFor(QStringLiteral("postgresql"))), qPrintable(test.error()));
+    VT_OPEN_DB(test, testdb::kPostgres, schemaFor(testdb::kPostgres));
     db::Description d;
     QVERIFY(test.conn().describe(QStringLiteral("SELECT relname, relkind FROM pg_catalog.pg_class"), d).ok());
     QCOMPARE(d.columns.at(0).baseTable, QStringLiteral("pg_catalog.pg_class"));

@@ -1,6 +1,6 @@
 // What the database itself guarantees, on both backends: one statement per call, describing never
 // runs anything, retrievals cannot change data, and bound values travel intact.
-#include "db_fixture.h"
+#include "common/test_database.h"
 
 #include <QDeadlineTimer>
 #include <QtTest>
@@ -9,17 +9,11 @@ namespace {
 const QString kTable = QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(40));"
                                       "INSERT INTO t VALUES (1, 'one');"
                                       "INSERT INTO t VALUES (2, 'two');");
-const QStringList kRows{QStringLiteral("1|one"), QStringLiteral("2|two")};
+const QStringList kRows { QStringLiteral("1|one"), QStringLiteral("2|two") };
 
 QStringList contents(db::Connection& conn)
 {
-    return dbtest::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id"));
-}
-
-void addBothBackends(const char* name)
-{
-    QTest::newRow(qPrintable(QStringLiteral("sqlite: ") + QLatin1String(name))) << QStringLiteral("sqlite");
-    QTest::newRow(qPrintable(QStringLiteral("postgresql: ") + QLatin1String(name))) << QStringLiteral("postgresql");
+    return testdb::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id"));
 }
 }  // namespace
 
@@ -44,14 +38,14 @@ private slots:
 
 void TestDbSafety::secondStatementRefused_data()
 {
-    dbtest::addBackendColumn();
+    testdb::addBackendColumn();
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("sql");
-    const QStringList texts{QStringLiteral("SELECT * FROM t; DELETE FROM t"),
+    const QStringList texts { QStringLiteral("SELECT * FROM t; DELETE FROM t"),
         QStringLiteral("INSERT INTO t VALUES (9, 'nine'); DELETE FROM t"),
-        QStringLiteral("SELECT 1; /* and then */ UPDATE t SET v = 'x'")};
-    for (const char* backend : {"sqlite", "postgresql"}) {
-        for (const char* operation : {"describe", "openCursor", "execute"}) {
+        QStringLiteral("SELECT 1; /* and then */ UPDATE t SET v = 'x'") };
+    for (const char* backend : { "sqlite", "postgresql" }) {
+        for (const char* operation : { "describe", "openCursor", "execute" }) {
             for (int i = 0; i < texts.size(); ++i) {
                 QTest::addRow("%s %s %d", backend, operation, i + 1)
                     << QString::fromLatin1(backend) << QString::fromLatin1(operation) << texts.at(i);
@@ -92,27 +86,23 @@ void TestDbSafety::secondStatementRefused()
     QCOMPARE(contents(conn), kRows);
 }
 
-void TestDbSafety::trailingSemicolonAndCommentAccepted_data()
-{
-    dbtest::addBackendColumn();
-    addBothBackends("semicolon");
-}
+void TestDbSafety::trailingSemicolonAndCommentAccepted_data() { testdb::addBackendRows(QStringLiteral("semicolon")); }
 
 void TestDbSafety::trailingSemicolonAndCommentAccepted()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
-    QCOMPARE(dbtest::query(test.conn(), QStringLiteral("SELECT id, v FROM t ORDER BY id; -- all rows\n")), kRows);
+    QCOMPARE(testdb::query(test.conn(), QStringLiteral("SELECT id, v FROM t ORDER BY id; -- all rows\n")), kRows);
     QVERIFY(test.conn().execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1; /* done */"), {}).ok());
     QCOMPARE(test.conn().rollback(), 0L);
 }
 
 void TestDbSafety::describeRunsNothing_data()
 {
-    dbtest::addBackendColumn();
+    testdb::addBackendColumn();
     QTest::addColumn<QString>("sql");
     QTest::addColumn<bool>("query");
-    for (const char* backend : {"sqlite", "postgresql"}) {
+    for (const char* backend : { "sqlite", "postgresql" }) {
         const QString b = QString::fromLatin1(backend);
         QTest::addRow("%s delete", backend) << b << QStringLiteral("DELETE FROM t") << false;
         QTest::addRow("%s delete returning", backend) << b << QStringLiteral("DELETE FROM t RETURNING id") << true;
@@ -144,15 +134,13 @@ void TestDbSafety::describeRunsNothing()
         QCOMPARE(conn.sqlCode(), error.code);
     }
     QCOMPARE(contents(conn), kRows);
-    QVERIFY(dbtest::query(conn, QStringLiteral("SELECT * FROM made_by_describe")).value(0).startsWith("ERROR"));
+    QVERIFY(testdb::query(conn, QStringLiteral("SELECT * FROM made_by_describe")).value(0).startsWith("ERROR"));
     QVERIFY(!conn.inTransaction());
 }
 
 void TestDbSafety::describeDoesNotWaitForTheStatement()
 {
-    VT_REQUIRE_PG();
-    dbtest::TestDatabase test;
-    QVERIFY2(test.create(QStringLiteral("postgresql"), kTable), qPrintable(test.error()));
+    VT_OPEN_DB(test, testdb::kPostgres, kTable);
     const QDeadlineTimer deadline(5000);
     db::Description description;
     const db::Error error = test.conn().describe(QStringLiteral("SELECT pg_sleep(10) AS slept"), description);
@@ -163,9 +151,9 @@ void TestDbSafety::describeDoesNotWaitForTheStatement()
 
 void TestDbSafety::retrievalCannotChangeData_data()
 {
-    dbtest::addBackendColumn();
+    testdb::addBackendColumn();
     QTest::addColumn<QString>("sql");
-    for (const char* backend : {"sqlite", "postgresql"}) {
+    for (const char* backend : { "sqlite", "postgresql" }) {
         const QString b = QString::fromLatin1(backend);
         QTest::addRow("%s delete returning", backend) << b << QStringLiteral("DELETE FROM t RETURNING *");
         QTest::addRow("%s insert returning", backend)
@@ -192,7 +180,7 @@ void TestDbSafety::retrievalCannotChangeData()
     if (cursor) {
         // PostgreSQL learns of the change only when the statement runs inside its read-only scope.
         db::Cursor::Step last;
-        dbtest::readAll(*cursor, &last);
+        testdb::readAll(*cursor, &last);
         QCOMPARE(last, db::Cursor::Step::Failed);
         error = cursor->error();
     }
@@ -202,13 +190,12 @@ void TestDbSafety::retrievalCannotChangeData()
     QCOMPARE(contents(conn), kRows);
     QVERIFY(!conn.inTransaction());
     if (test.isPostgres())
-        QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT last_value FROM s")), QStringList{"1"});
+        QCOMPARE(testdb::query(conn, QStringLiteral("SELECT last_value FROM s")), QStringList { "1" });
 }
 
 void TestDbSafety::retrievalInsideWriteTransaction_data()
 {
-    dbtest::addBackendColumn();
-    addBothBackends("write transaction");
+    testdb::addBackendRows(QStringLiteral("write transaction"));
 }
 
 void TestDbSafety::retrievalInsideWriteTransaction()
@@ -219,21 +206,21 @@ void TestDbSafety::retrievalInsideWriteTransaction()
     QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
 
     // The retrieval sees the transaction's own change, and still cannot change anything itself.
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList{"3"});
-    QVERIFY(dbtest::query(conn, QStringLiteral("DELETE FROM t RETURNING id")).value(0).startsWith("ERROR"));
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList { "3" });
+    QVERIFY(testdb::query(conn, QStringLiteral("DELETE FROM t RETURNING id")).value(0).startsWith("ERROR"));
     // Failures of reads and descriptions leave the transaction's work in place.
-    QVERIFY(dbtest::query(conn, QStringLiteral("SELECT nonsense FROM t")).value(0).startsWith("ERROR"));
+    QVERIFY(testdb::query(conn, QStringLiteral("SELECT nonsense FROM t")).value(0).startsWith("ERROR"));
     db::Description description;
     QVERIFY(!conn.describe(QStringLiteral("SELECT * FROM no_such_table"), description).ok());
     QVERIFY(conn.inTransaction());
     QVERIFY(conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}).ok());
     QCOMPARE(conn.commit(), 0L);
-    QCOMPARE(contents(conn), (QStringList{"1|uno", "2|two", "3|three"}));
+    QCOMPARE(contents(conn), (QStringList { "1|uno", "2|two", "3|three" }));
 }
 
 void TestDbSafety::boundValuesRoundTrip_data()
 {
-    dbtest::addBackendColumn();
+    testdb::addBackendColumn();
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("text");
     struct Case {
@@ -241,19 +228,19 @@ void TestDbSafety::boundValuesRoundTrip_data()
         QVariant value;
         QString text;
     };
-    const QList<Case> cases{
-        {"apostrophe", QStringLiteral("O'Brien & Sons"), QStringLiteral("O'Brien & Sons")},
-        {"Danish", QStringLiteral("Ærøskøbing"), QStringLiteral("Ærøskøbing")},
-        {"Japanese", QStringLiteral("東京"), QStringLiteral("東京")},
-        {"quotes and backslash", QStringLiteral("say \"hi\" \\ done"), QStringLiteral("say \"hi\" \\ done")},
-        {"injection", QStringLiteral("'); DELETE FROM t; --"), QStringLiteral("'); DELETE FROM t; --")},
-        {"tab and newline", QStringLiteral("a\tb\nc"), QStringLiteral("a\tb\nc")},
-        {"integer", QVariant(qlonglong(-9007199254740993LL)), QStringLiteral("-9007199254740993")},
-        {"decimal", QVariant(0.1), QStringLiteral("0.1")},
-        {"date", QVariant(QDate(2024, 2, 29)), QStringLiteral("2024-02-29")},
-        {"null", QVariant(), QStringLiteral("<null>")},
+    const QList<Case> cases {
+        { "apostrophe", QStringLiteral("O'Brien & Sons"), QStringLiteral("O'Brien & Sons") },
+        { "Danish", QStringLiteral("Ærøskøbing"), QStringLiteral("Ærøskøbing") },
+        { "Japanese", QStringLiteral("東京"), QStringLiteral("東京") },
+        { "quotes and backslash", QStringLiteral("say \"hi\" \\ done"), QStringLiteral("say \"hi\" \\ done") },
+        { "injection", QStringLiteral("'); DELETE FROM t; --"), QStringLiteral("'); DELETE FROM t; --") },
+        { "tab and newline", QStringLiteral("a\tb\nc"), QStringLiteral("a\tb\nc") },
+        { "integer", QVariant(qlonglong(-9007199254740993LL)), QStringLiteral("-9007199254740993") },
+        { "decimal", QVariant(0.1), QStringLiteral("0.1") },
+        { "date", QVariant(QDate(2024, 2, 29)), QStringLiteral("2024-02-29") },
+        { "null", QVariant(), QStringLiteral("<null>") },
     };
-    for (const char* backend : {"sqlite", "postgresql"}) {
+    for (const char* backend : { "sqlite", "postgresql" }) {
         for (const Case& c : cases)
             QTest::addRow("%s %s", backend, c.name) << QString::fromLatin1(backend) << c.value << c.text;
     }
@@ -267,18 +254,18 @@ void TestDbSafety::boundValuesRoundTrip()
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
 
-    const QString insert =
-        QStringLiteral("INSERT INTO t (id, v) VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
-    QVERIFY(conn.execute(insert, {10, value}).ok());
+    const QString insert
+        = QStringLiteral("INSERT INTO t (id, v) VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
+    QVERIFY(conn.execute(insert, { 10, value }).ok());
     QVariantList returned;
-    const QString update =
-        QStringLiteral("UPDATE t SET id = 11 WHERE id = %1 RETURNING id, v").arg(conn.placeholder(1));
-    QVERIFY2(conn.executeReturning(update, {10}, returned).ok(), qPrintable(conn.lastError().message));
+    const QString update
+        = QStringLiteral("UPDATE t SET id = 11 WHERE id = %1 RETURNING id, v").arg(conn.placeholder(1));
+    QVERIFY2(conn.executeReturning(update, { 10 }, returned).ok(), qPrintable(conn.lastError().message));
     QCOMPARE(returned.size(), 2);
     QCOMPARE(returned.at(0).toLongLong(), 11);
     QCOMPARE(returned.at(1).isNull(), !value.isValid());
     QCOMPARE(conn.commit(), 0L);
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 11")), QStringList{text});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 11")), QStringList { text });
 }
 
 QTEST_GUILESS_MAIN(TestDbSafety)

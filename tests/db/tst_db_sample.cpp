@@ -1,6 +1,6 @@
 // The embedded sample database: built on first use in the user's data folder, complete or not at
 // all, with the schema, keys and rows the windows rely on.
-#include "db_fixture.h"
+#include "common/test_database.h"
 
 #include "platform/db/sample_database.h"
 
@@ -53,13 +53,13 @@ void TestDbSample::builtOnFirstUse()
     QCOMPARE(conn.backendName(), QStringLiteral("sqlite"));
     QVERIFY(QFileInfo::exists(path));
     // No build file is left beside the finished one.
-    QCOMPARE(QFileInfo(path).dir().entryList({QStringLiteral("*building*")}, QDir::Files), QStringList{});
+    QCOMPARE(QFileInfo(path).dir().entryList({ QStringLiteral("*building*") }, QDir::Files), QStringList {});
 
-    const QStringList orders = dbtest::query(conn, QStringLiteral("SELECT count(*) FROM orders"));
+    const QStringList orders = testdb::query(conn, QStringLiteral("SELECT count(*) FROM orders"));
     QVERIFY2(orders.value(0).toInt() >= 200000, qPrintable(orders.join(',')));
-    QVERIFY(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM order_lines")).value(0).toInt() > 400000);
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM pragma_foreign_key_check")), QStringList{"0"});
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList{"8"});
+    QVERIFY(testdb::query(conn, QStringLiteral("SELECT count(*) FROM order_lines")).value(0).toInt() > 400000);
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM pragma_foreign_key_check")), QStringList { "0" });
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList { "8" });
 }
 
 void TestDbSample::reusedAfterwards()
@@ -71,8 +71,8 @@ void TestDbSample::reusedAfterwards()
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(conn.disconnect(), 0L);
     QVERIFY(connectSample(conn));
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT location FROM departments WHERE department_id = 60")),
-        QStringList{"Oslo"});
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT location FROM departments WHERE department_id = 60")),
+        QStringList { "Oslo" });
     QVERIFY(QFileInfo(db::SampleDatabase::path()).lastModified() >= built);
 }
 
@@ -90,8 +90,8 @@ void TestDbSample::retrievalDoesNotHoldUpCommit()
     QCOMPARE(orders->next(), db::Cursor::Step::Row);
     // The reader sees the change once its retrieval, and with it its snapshot, has ended.
     orders.reset();
-    QCOMPARE(
-        dbtest::query(reader, QStringLiteral("SELECT remarks FROM orders WHERE order_id = 7")), QStringList{"checked"});
+    QCOMPARE(testdb::query(reader, QStringLiteral("SELECT remarks FROM orders WHERE order_id = 7")),
+        QStringList { "checked" });
 }
 
 void TestDbSample::needsUserAndPassword_data()
@@ -124,17 +124,17 @@ void TestDbSample::keysAndTexts()
     db::Description d;
     QVERIFY(conn.describe(QStringLiteral("SELECT * FROM order_lines"), d).ok());
     QCOMPARE(d.updateTable, QStringLiteral("order_lines"));
-    QCOMPARE(d.keyColumns, (QStringList{"order_id", "line_no"}));
+    QCOMPARE(d.keyColumns, (QStringList { "order_id", "line_no" }));
     QVERIFY(conn.describe(QStringLiteral("SELECT * FROM orders"), d).ok());
-    QCOMPARE(d.keyColumns, QStringList{"order_id"});
+    QCOMPARE(d.keyColumns, QStringList { "order_id" });
     QCOMPARE(d.columns.at(3).type, db::ColumnType::Date);
 
-    const QStringList names{"O'Brien & Sons Ltd", "Ærøskøbing Havn ApS", "Müller & Söhne GmbH", "東京商事株式会社"};
+    const QStringList names { "O'Brien & Sons Ltd", "Ærøskøbing Havn ApS", "Müller & Söhne GmbH", "東京商事株式会社" };
     QCOMPARE(
-        dbtest::query(conn, QStringLiteral("SELECT name FROM customers WHERE customer_id <= 4 ORDER BY customer_id")),
+        testdb::query(conn, QStringLiteral("SELECT name FROM customers WHERE customer_id <= 4 ORDER BY customer_id")),
         names);
     QVERIFY(
-        dbtest::query(conn, QStringLiteral("SELECT count(*) FROM employees WHERE commission IS NULL")).value(0).toInt()
+        testdb::query(conn, QStringLiteral("SELECT count(*) FROM employees WHERE commission IS NULL")).value(0).toInt()
         > 0);
 }
 

@@ -1,8 +1,8 @@
 // HTML, XML, JSON, SQL, Excel and PDF Save As, each read back by a reader that is not ours:
 // Python's html.parser, json and zipfile, Qt's QXmlStreamReader, SQLite running the statements,
 // and pdftotext.
-#include "export_fixture.h"
 #include "platform/grid/export/save_as.h"
+#include "readers.h"
 
 #include <QFontDatabase>
 #include <QJsonArray>
@@ -17,80 +17,9 @@
 
 namespace {
 
-const char* const kHtmlReader = R"py(
-import json, sys
-from html.parser import HTMLParser
-class Cells(HTMLParser):
-    def __init__(self):
-        super().__init__()
-        self.rows, self.cell = [], None
-    def handle_starttag(self, tag, attrs):
-        if tag == 'tr':
-            self.rows.append([])
-        elif tag in ('td', 'th'):
-            self.cell = [] if dict(attrs).get('class') != 'null' else None
-            self.rows[-1].append(self.cell)
-    def handle_endtag(self, tag):
-        if tag in ('td', 'th'):
-            self.cell = None
-    def handle_data(self, data):
-        if self.cell is not None:
-            self.cell.append(data)
-parser = Cells()
-parser.feed(open(sys.argv[1], encoding='utf-8').read())
-print(json.dumps([[None if c is None else ''.join(c) for c in row] for row in parser.rows]))
-)py";
-
-// Keeps numbers as the text the file holds and objects as ordered key/value pairs.
-const char* const kJsonReader = R"py(
-import json, sys
-def number(text): return ['number', text]
-def value(v):
-    if v is None or isinstance(v, list): return v
-    return ['bool', v] if isinstance(v, bool) else ['string', v]
-rows = json.load(open(sys.argv[1], encoding='utf-8'), parse_int=number, parse_float=number,
-                 object_pairs_hook=lambda pairs: [[k, value(v)] for k, v in pairs])
-print(json.dumps(rows))
-)py";
-
-// Every cell of the first sheet: [type, value, number format, bold].
-const char* const kXlsxReader = R"py(
-import json, re, sys, zipfile
-import xml.etree.ElementTree as ET
-m = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
-book = zipfile.ZipFile(sys.argv[1])
-def text(node):
-    raw = ''.join(t.text or '' for t in node.iter(m + 't'))
-    return re.sub(r'_x([0-9A-Fa-f]{4})_', lambda g: chr(int(g.group(1), 16)), raw)
-shared = []
-if 'xl/sharedStrings.xml' in book.namelist():
-    shared = [text(si) for si in ET.fromstring(book.read('xl/sharedStrings.xml')).findall(m + 'si')]
-styles = ET.fromstring(book.read('xl/styles.xml'))
-codes = {f.get('numFmtId'): f.get('formatCode') for f in styles.iter(m + 'numFmt')}
-xfs = styles.find(m + 'cellXfs').findall(m + 'xf')
-fonts = styles.find(m + 'fonts').findall(m + 'font')
-cells = {}
-for c in ET.fromstring(book.read('xl/worksheets/sheet1.xml')).iter(m + 'c'):
-    kind, xf = c.get('t', 'n'), xfs[int(c.get('s', '0'))]
-    if kind == 's':
-        kind, v = 'str', shared[int(c.find(m + 'v').text)]
-    elif kind == 'inlineStr':
-        kind, v = 'str', text(c.find(m + 'is'))
-    else:
-        v = c.find(m + 'v').text if c.find(m + 'v') is not None else None
-    bold = fonts[int(xf.get('fontId', '0'))].find(m + 'b') is not None
-    cells[c.get('r')] = [kind, v, codes.get(xf.get('numFmtId'), ''), bold]
-print(json.dumps(cells))
-)py";
-
 struct SqliteClose {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
-
-QJsonArray runReader(const char* script, const QString& path)
-{
-    return QJsonDocument::fromJson(runPython(QString::fromUtf8(script), {path})).array();
-}
 
 QByteArray compact(const QJsonArray& array) { return QJsonDocument(array).toJson(QJsonDocument::Compact); }
 
@@ -131,29 +60,15 @@ private:
 
 QString TestSaveAsDocuments::save(const grid::RowSource& rows, grid::FileFormat format, const QString& name)
 {
-    const QString path = m_dir.filePath(name);
-    QString error;
-    if (!grid::saveAs(rows, format, path, error))
-        qWarning("saveAs failed: %s", qPrintable(error));
-    return path;
+    return saveInto(m_dir, rows, format, name);
 }
 
 void TestSaveAsDocuments::htmlReadsBack()
 {
     const QString path = save(m_rows, grid::FileFormat::Html, QStringLiteral("fixture.html"));
     QVERIFY(readAll(path).startsWith("<!DOCTYPE html>"));
-    QJsonArray expected;
-    QJsonArray headings;
-    for (int column = 0; column < m_rows.columnCount(); ++column)
-        headings.append(m_rows.columnHeading(column));
-    expected.append(headings);
-    for (qint64 row = 0; row < m_rows.rowCount(); ++row) {
-        QJsonArray cells;
-        for (int column = 0; column < m_rows.columnCount(); ++column)
-            cells.append(m_rows.isNull(row, column) ? QJsonValue() : QJsonValue(m_rows.text(row, column)));
-        expected.append(cells);
-    }
-    const QJsonArray actual = runReader(kHtmlReader, path);
+    const QJsonArray expected = readers::expectedTable(m_rows, readers::Header::Headings, QJsonValue());
+    const QJsonArray actual = readers::read(readers::kHtmlReader, path).array();
     QCOMPARE(actual.size(), expected.size());
     for (qsizetype row = 0; row < expected.size(); ++row)
         QCOMPARE(compact(actual.at(row).toArray()), compact(expected.at(row).toArray()));
@@ -178,8 +93,8 @@ void TestSaveAsDocuments::xmlReadsBack()
                 ? attributes.value(QStringLiteral("name")).toString()
                 : xml.name().toString();
             QCOMPARE(name, m_rows.columnName(column));
-            const bool nil = attributes.value(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
-                                              QStringLiteral("nil"))
+            const bool nil
+                = attributes.value(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("nil"))
                 == QStringLiteral("true");
             QCOMPARE(nil, m_rows.isNull(row, column));
             QCOMPARE(xml.readElementText(), m_rows.text(row, column));
@@ -204,20 +119,26 @@ void TestSaveAsDocuments::jsonReadsBack()
             if (!m_rows.isNull(row, column)) {
                 switch (m_rows.columnType(column)) {
                 case db::ColumnType::Integer:
-                case db::ColumnType::Real: value = QJsonArray{QStringLiteral("number"), text}; break;
+                case db::ColumnType::Real:
+                    value = QJsonArray { QStringLiteral("number"), text };
+                    break;
                 case db::ColumnType::Numeric:
                     // Beyond a double's 15 digits a decimal stays a string, to keep its digits.
-                    value = QJsonArray{beyondDouble(text) ? QStringLiteral("string") : QStringLiteral("number"), text};
+                    value
+                        = QJsonArray { beyondDouble(text) ? QStringLiteral("string") : QStringLiteral("number"), text };
                     break;
-                case db::ColumnType::Boolean: value = QJsonArray{QStringLiteral("bool"), text == QLatin1String("t")}; break;
-                default: value = QJsonArray{QStringLiteral("string"), text};
+                case db::ColumnType::Boolean:
+                    value = QJsonArray { QStringLiteral("bool"), text == QLatin1String("t") };
+                    break;
+                default:
+                    value = QJsonArray { QStringLiteral("string"), text };
                 }
             }
-            pairs.append(QJsonArray{m_rows.columnName(column), value});
+            pairs.append(QJsonArray { m_rows.columnName(column), value });
         }
         expected.append(pairs);
     }
-    QCOMPARE(compact(runReader(kJsonReader, path)), compact(expected));
+    QCOMPARE(compact(readers::read(readers::kJsonReader, path).array()), compact(expected));
     // Qt's own parser takes the file as well.
     QJsonParseError error;
     QJsonDocument::fromJson(readAll(path), &error);
@@ -234,12 +155,12 @@ void TestSaveAsDocuments::sqlRunsInSqlite()
     std::unique_ptr<sqlite3, SqliteClose> db(handle);
     const char* create = "create table \"emp data\" (id, name, amount, ratio, day, stamp, flag, \"first name\")";
     QCOMPARE(sqlite3_exec(db.get(), create, nullptr, nullptr, nullptr), SQLITE_OK);
-    QVERIFY2(sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
-             sqlite3_errmsg(db.get()));
+    QVERIFY2(
+        sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db.get()));
 
     sqlite3_stmt* statement = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(db.get(), "select * from \"emp data\" order by rowid", -1, &statement, nullptr),
-             SQLITE_OK);
+    QCOMPARE(
+        sqlite3_prepare_v2(db.get(), "select * from \"emp data\" order by rowid", -1, &statement, nullptr), SQLITE_OK);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> select(statement, sqlite3_finalize);
     qint64 row = 0;
     for (; sqlite3_step(statement) == SQLITE_ROW; ++row) {
@@ -254,14 +175,16 @@ void TestSaveAsDocuments::sqlRunsInSqlite()
             case db::ColumnType::Integer:
                 QCOMPARE(sqlite3_column_int64(statement, column), expected.toLongLong());
                 break;
-            case db::ColumnType::Boolean: QCOMPARE(sqlite3_column_int(statement, column), expected.toBool() ? 1 : 0); break;
+            case db::ColumnType::Boolean:
+                QCOMPARE(sqlite3_column_int(statement, column), expected.toBool() ? 1 : 0);
+                break;
             case db::ColumnType::Real:
             case db::ColumnType::Numeric:
                 QCOMPARE(sqlite3_column_double(statement, column), expected.toDouble());
                 break;
             default:
                 QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))),
-                         m_rows.text(row, column));
+                    m_rows.text(row, column));
             }
         }
     }
@@ -281,8 +204,8 @@ void TestSaveAsDocuments::sqlTableName()
 {
     QFETCH(QString, table);
     QFETCH(QByteArray, start);
-    MemoryRowSource rows({{QStringLiteral("a"), db::ColumnType::Integer, {}}}, table);
-    rows.addRow({qint64(1)});
+    MemoryRowSource rows({ { QStringLiteral("a"), db::ColumnType::Integer, {} } }, table);
+    rows.addRow({ qint64(1) });
     QCOMPARE(readAll(save(rows, grid::FileFormat::Sql, QStringLiteral("table.sql"))), start + "\"a\") VALUES (1);\n");
 }
 
@@ -309,20 +232,22 @@ void TestSaveAsDocuments::untypedColumnKeepsEachValuesType()
     QFETCH(QVariant, value);
     QFETCH(QByteArray, json);
     QFETCH(QByteArray, sqliteType);
-    MemoryRowSource rows({{QStringLiteral("v"), db::ColumnType::Any, {}}}, QStringLiteral("t"));
-    rows.addRow({value});
+    MemoryRowSource rows({ { QStringLiteral("v"), db::ColumnType::Any, {} } }, QStringLiteral("t"));
+    rows.addRow({ value });
 
-    const QJsonArray read = runReader(kJsonReader, save(rows, grid::FileFormat::Json, QStringLiteral("any.json")));
+    const QJsonArray read
+        = readers::read(readers::kJsonReader, save(rows, grid::FileFormat::Json, QStringLiteral("any.json"))).array();
     const QJsonValue got = read.at(0).toArray().at(0).toArray().at(1);
-    QCOMPARE(QJsonDocument(QJsonArray{got}).toJson(QJsonDocument::Compact), "[" + json + "]");
+    QCOMPARE(QJsonDocument(QJsonArray { got }).toJson(QJsonDocument::Compact), "[" + json + "]");
 
     sqlite3* handle = nullptr;
     QCOMPARE(sqlite3_open(":memory:", &handle), SQLITE_OK);
     std::unique_ptr<sqlite3, SqliteClose> db(handle);
-    const QByteArray script = "create table t (v);" + readAll(save(rows, grid::FileFormat::Sql, QStringLiteral("any.sql")))
+    const QByteArray script = "create table t (v);"
+        + readAll(save(rows, grid::FileFormat::Sql, QStringLiteral("any.sql")))
         + "create table r as select typeof(v) as type, v = x'01ff' as same_blob from t;";
-    QVERIFY2(sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
-             sqlite3_errmsg(db.get()));
+    QVERIFY2(
+        sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db.get()));
     sqlite3_stmt* statement = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db.get(), "select type, same_blob from r", -1, &statement, nullptr), SQLITE_OK);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> select(statement, sqlite3_finalize);
@@ -334,9 +259,9 @@ void TestSaveAsDocuments::untypedColumnKeepsEachValuesType()
 
 void TestSaveAsDocuments::xlsxReadsBack()
 {
-    const QJsonObject cells = QJsonDocument::fromJson(
-        runPython(QString::fromUtf8(kXlsxReader), {save(m_rows, grid::FileFormat::Xlsx, QStringLiteral("fixture.xlsx"))}))
-                                  .object();
+    const QJsonObject cells
+        = readers::read(readers::kXlsxReader, save(m_rows, grid::FileFormat::Xlsx, QStringLiteral("fixture.xlsx")))
+              .object();
     QVERIFY(!cells.isEmpty());
     auto cell = [&cells](int column, qint64 row) {
         return cells.value(QString(QChar('A' + column)) + QString::number(row + 1)).toArray();
@@ -399,13 +324,13 @@ void TestSaveAsDocuments::pdfReadsBack()
     const QString path = save(m_rows, grid::FileFormat::Pdf, QStringLiteral("fixture.pdf"));
     QVERIFY(readAll(path).startsWith("%PDF"));
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                 QStringLiteral("-")});
+    pdftotext.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-") });
     QVERIFY(pdftotext.waitForFinished(60000));
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    QStringList expected{QStringLiteral("First Name"), QStringLiteral("Amount"), QStringLiteral("comma, inside"),
-                               QStringLiteral("say \"hi\""), QStringLiteral("Ærø"), QStringLiteral("O'Brien"),
-                               QStringLiteral("9007199254740993"), QStringLiteral("2024-02-29")};
+    QStringList expected { QStringLiteral("First Name"), QStringLiteral("Amount"), QStringLiteral("comma, inside"),
+        QStringLiteral("say \"hi\""), QStringLiteral("Ærø"), QStringLiteral("O'Brien"),
+        QStringLiteral("9007199254740993"), QStringLiteral("2024-02-29") };
     // CJK text can only come out when some installed font has the glyphs.
     if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
         expected.append(QStringLiteral("Ærø 東京"));

@@ -1,8 +1,9 @@
 // CSV and tab-separated Save As: read back by Python's csv module and a Python reader of
 // PostgreSQL's text format, and compared byte for byte with what PostgreSQL's \copy writes for the
 // same values when a test database is available.
-#include "export_fixture.h"
+#include "common/pg_fixture.h"
 #include "platform/grid/export/save_as.h"
+#include "readers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,35 +12,18 @@
 
 namespace {
 
-const char* const kCsvReader = R"py(
-import csv, json, sys
-with open(sys.argv[1], newline='', encoding='utf-8') as f:
-    print(json.dumps(list(csv.reader(f))))
-)py";
-
-// PostgreSQL's COPY text format: tab-separated, \N for NULL, backslash escapes.
-const char* const kTabReader = R"py(
-import json, re, sys
-data = open(sys.argv[1], 'rb').read().decode('utf-8')
-assert data.endswith('\n')
-escapes = {'\\': '\\', 't': '\t', 'n': '\n', 'r': '\r', 'b': '\b', 'f': '\f', 'v': '\v'}
-def field(text):
-    return None if text == '\\N' else re.sub(r'\\(.)', lambda m: escapes[m.group(1)], text)
-print(json.dumps([[field(f) for f in line.split('\t')] for line in data[:-1].split('\n')]))
-)py";
-
 // The fixture's values (without the timestamp column, whose text form differs) as PostgreSQL
 // literals, on one line for psql's \copy.
-const char* const kFixtureQuery =
-    "select * from (values "
-    "(1::int8, 'plain'::text, 12.50::numeric, 0.1::float8, '2024-02-29'::date, true, 'Ann'::text), "
-    "(2, 'comma, inside', -0.001, 1e20, '1999-12-31', false, 'say \"hi\"'), "
-    "(-3, E'line1\\nline2', null, null, null, null, null), "
-    "(4, '', 0, -2.5, '2024-02-29', true, ''), "
-    "(5, E'tab\\there', 12345678901234567890.123, 3.0, '2024-02-29', false, E'back\\\\slash'), "
-    "(6, 'Ærø 東京 🎉', 7, 0.5, '2024-02-29', true, E'cr\\r\\nlf'), "
-    "(9007199254740993, '<tag> & ''apos'' ; --', 1.5, 2.25, '2024-02-29', false, 'O''Brien')"
-    ") as t(id, name, amount, ratio, day, flag, \"first name\")";
+const char* const kFixtureQuery
+    = "select * from (values "
+      "(1::int8, 'plain'::text, 12.50::numeric, 0.1::float8, '2024-02-29'::date, true, 'Ann'::text), "
+      "(2, 'comma, inside', -0.001, 1e20, '1999-12-31', false, 'say \"hi\"'), "
+      "(-3, E'line1\\nline2', null, null, null, null, null), "
+      "(4, '', 0, -2.5, '2024-02-29', true, ''), "
+      "(5, E'tab\\there', 12345678901234567890.123, 3.0, '2024-02-29', false, E'back\\\\slash'), "
+      "(6, 'Ærø 東京 🎉', 7, 0.5, '2024-02-29', true, E'cr\\r\\nlf'), "
+      "(9007199254740993, '<tag> & ''apos'' ; --', 1.5, 2.25, '2024-02-29', false, 'O''Brien')"
+      ") as t(id, name, amount, ratio, day, flag, \"first name\")";
 
 constexpr int kStampColumn = 5;
 
@@ -48,7 +32,7 @@ MemoryRowSource withoutStamp(const MemoryRowSource& rows)
     std::vector<MemoryColumn> columns;
     for (int column = 0; column < rows.columnCount(); ++column) {
         if (column != kStampColumn)
-            columns.push_back({rows.columnName(column), rows.columnType(column), rows.columnHeading(column)});
+            columns.push_back({ rows.columnName(column), rows.columnType(column), rows.columnHeading(column) });
     }
     MemoryRowSource result(columns, rows.tableName());
     for (qint64 row = 0; row < rows.rowCount(); ++row) {
@@ -62,26 +46,12 @@ MemoryRowSource withoutStamp(const MemoryRowSource& rows)
     return result;
 }
 
-// The rows a reader should find: the header of column names, then the texts, NULL as nullText.
-QByteArray compactJson(const QByteArray& json)
-{
-    return QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact);
-}
+QByteArray compactJson(const QByteArray& json) { return QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact); }
 
-QByteArray expectedJson(const MemoryRowSource& rows, const QJsonValue& nullText)
+// The rows a reader should find: the header of column names, then the texts, NULL as null.
+QByteArray expectedJson(const MemoryRowSource& rows, const QJsonValue& null)
 {
-    QJsonArray all;
-    QJsonArray header;
-    for (int column = 0; column < rows.columnCount(); ++column)
-        header.append(rows.columnName(column));
-    all.append(header);
-    for (qint64 row = 0; row < rows.rowCount(); ++row) {
-        QJsonArray values;
-        for (int column = 0; column < rows.columnCount(); ++column)
-            values.append(rows.isNull(row, column) ? nullText : QJsonValue(rows.text(row, column)));
-        all.append(values);
-    }
-    return QJsonDocument(all).toJson(QJsonDocument::Compact);
+    return QJsonDocument(readers::expectedTable(rows, readers::Header::Names, null)).toJson(QJsonDocument::Compact);
 }
 
 }  // namespace
@@ -105,11 +75,7 @@ private:
 
 QString TestSaveAsText::save(const grid::RowSource& rows, grid::FileFormat format, const QString& name)
 {
-    const QString path = m_dir.filePath(name);
-    QString error;
-    if (!grid::saveAs(rows, format, path, error))
-        qWarning("saveAs failed: %s", qPrintable(error));
-    return path;
+    return saveInto(m_dir, rows, format, name);
 }
 
 void TestSaveAsText::csvFields_data()
@@ -138,10 +104,10 @@ void TestSaveAsText::csvFields()
     QFETCH(bool, alone);
     QFETCH(QByteArray, field);
 
-    std::vector<MemoryColumn> columns{{QStringLiteral("v"), db::ColumnType::Text, {}}};
-    QVariantList row{value};
+    std::vector<MemoryColumn> columns { { QStringLiteral("v"), db::ColumnType::Text, {} } };
+    QVariantList row { value };
     if (!alone) {
-        columns.push_back({QStringLiteral("w"), db::ColumnType::Integer, {}});
+        columns.push_back({ QStringLiteral("w"), db::ColumnType::Integer, {} });
         row.append(qint64(7));
     }
     MemoryRowSource rows(columns);
@@ -156,14 +122,15 @@ void TestSaveAsText::csvReadsBack()
     const QString path = save(rows, grid::FileFormat::Csv, QStringLiteral("fixture.csv"));
     // Python's reader cannot tell an unquoted empty field (NULL) from "" (empty text); csvFields
     // checks that difference byte by byte.
-    QCOMPARE(compactJson(runPython(QString::fromUtf8(kCsvReader), {path})), expectedJson(rows, QString()));
+    QCOMPARE(compactJson(runPython(QString::fromUtf8(readers::kCsvReader), { path })), expectedJson(rows, QString()));
 }
 
 void TestSaveAsText::tabReadsBack()
 {
     const MemoryRowSource rows = exportFixture();
     const QString path = save(rows, grid::FileFormat::Tab, QStringLiteral("fixture.txt"));
-    QCOMPARE(compactJson(runPython(QString::fromUtf8(kTabReader), {path})), expectedJson(rows, QJsonValue()));
+    QCOMPARE(
+        compactJson(runPython(QString::fromUtf8(readers::kTabReader), { path })), expectedJson(rows, QJsonValue()));
 }
 
 void TestSaveAsText::matchesPostgresCopy_data()
@@ -178,9 +145,8 @@ void TestSaveAsText::matchesPostgresCopy()
 {
     QFETCH(grid::FileFormat, format);
     QFETCH(QString, options);
-    const QString uri = qEnvironmentVariable("VANTORIN_TEST_PG_URI");
-    if (uri.isEmpty())
-        QSKIP("VANTORIN_TEST_PG_URI is not set");
+    VT_REQUIRE_PG();
+    const QString uri = pgfixture::uri();
 
     const QString theirs = m_dir.filePath(QStringLiteral("postgres.out"));
     QProcess psql;
@@ -188,9 +154,9 @@ void TestSaveAsText::matchesPostgresCopy()
     environment.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
     psql.setProcessEnvironment(environment);
     psql.start(QStringLiteral("psql"),
-               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                QStringLiteral("-d"), uri, QStringLiteral("-c"),
-                QStringLiteral("\\copy (%1) to '%2' %3").arg(QString::fromUtf8(kFixtureQuery), theirs, options)});
+        { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+            QStringLiteral("-d"), uri, QStringLiteral("-c"),
+            QStringLiteral("\\copy (%1) to '%2' %3").arg(QString::fromUtf8(kFixtureQuery), theirs, options) });
     QVERIFY(psql.waitForFinished(60000));
     QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
 

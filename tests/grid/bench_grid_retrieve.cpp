@@ -1,7 +1,7 @@
 // Retrieval into the grid: rows per second and memory per cell for a 1,000,000 x 8 result of
 // integers, numerics, 20-character texts and dates with some NULLs, from a SQLite file.
 // Prints figures; asserts nothing. Usage: bench_grid_retrieve [rows]
-#include "common/databases.h"
+#include "common/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
@@ -19,15 +19,16 @@ int main(int argc, char** argv)
     const QString path = dir.filePath(QStringLiteral("bench.db"));
     QElapsedTimer timer;
     timer.start();
-    const QString error = testdb::makeSqliteFile(path, QStringLiteral(
-        "create table b (i1 integer, i2 integer, n1 numeric, n2 numeric, t1 text, t2 text, d1 date, d2 date);"
-        "insert into b with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
-        " select i, case when i % 7 = 0 then null else i * 3 end,"
-        " printf('%d.%02d', i, i % 100), case when i % 5 = 0 then null else printf('%d.5', i % 1000) end,"
-        " printf('text number %09d', i), case when i % 11 = 0 then null else printf('other text %010d', i) end,"
-        " date('2000-01-01', '+' || (i % 9000) || ' days'),"
-        " case when i % 13 = 0 then null else date('1990-06-15', '+' || (i % 5000) || ' days') end from n;")
-                                                           .arg(rows));
+    const QString error = testdb::makeSqliteFile(path,
+        QStringLiteral(
+            "create table b (i1 integer, i2 integer, n1 numeric, n2 numeric, t1 text, t2 text, d1 date, d2 date);"
+            "insert into b with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+            " select i, case when i % 7 = 0 then null else i * 3 end,"
+            " printf('%d.%02d', i, i % 100), case when i % 5 = 0 then null else printf('%d.5', i % 1000) end,"
+            " printf('text number %09d', i), case when i % 11 = 0 then null else printf('other text %010d', i) end,"
+            " date('2000-01-01', '+' || (i % 9000) || ' days'),"
+            " case when i % 13 = 0 then null else date('1990-06-15', '+' || (i % 5000) || ' days') end from n;")
+            .arg(rows));
     if (!error.isEmpty()) {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
         return 1;
@@ -51,8 +52,8 @@ int main(int argc, char** argv)
     const double seconds = double(timer.elapsed()) / 1000;
     const qint64 bytes = dw.rowStore()->memoryBytes();
     std::printf("rows=%ld columns=8 retrieve_seconds=%.2f rows_per_second=%.0f\n", fetched, seconds,
-                seconds > 0 ? double(fetched) / seconds : 0.0);
+        seconds > 0 ? double(fetched) / seconds : 0.0);
     std::printf("memory_bytes=%lld bytes_per_cell=%.2f\n", static_cast<long long>(bytes),
-                fetched > 0 ? double(bytes) / double(fetched * 8) : 0.0);
+        fetched > 0 ? double(bytes) / double(fetched * 8) : 0.0);
     return fetched == rows ? 0 : 1;
 }

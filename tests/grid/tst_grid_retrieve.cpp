@@ -1,7 +1,8 @@
 // Generating descriptions and retrieving rows on SQLite and PostgreSQL: the per-row stop (the
 // five-row preview), stopping mid-stream, rows reaching the view in batches, database errors shown
 // by the facility, and deleting the control or retrieving again while a retrieval runs.
-#include "grid_fixture.h"
+#include "common/grid_test.h"
+#include "common/test_database.h"
 #include "platform/grid/cell_delegate.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
@@ -12,7 +13,7 @@
 #include <QTimer>
 
 using gridtest::ErrorBoxes;
-using gridtest::TestDatabase;
+using testdb::TestDatabase;
 
 namespace {
 
@@ -41,71 +42,42 @@ const QString kPostgresSchema = QStringLiteral(
 
 struct Fixture {
     std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<db::Connection> conn;
+    db::Connection* conn = nullptr;
 
-    // A grid created from the statement and bound; owned by the caller (tests delete it at will).
-    grid::DataWindow* grid(const QString& statement) const
-    {
-        QString error;
-        const QString syntax = grid::syntaxFromSql(conn.get(), statement, QStringLiteral("style(type=grid)"), error);
-        if (!error.isEmpty()) {
-            qWarning("%s", qPrintable(error));
-            return nullptr;
-        }
-        auto* dw = new grid::DataWindow;
-        dw->create(syntax);
-        dw->setTransObject(conn.get());
-        return dw;
-    }
+    grid::DataWindow* grid(const QString& statement) const { return gridtest::makeGrid(conn, statement); }
 };
 
 Fixture open(const QString& backend)
 {
     Fixture f;
-    f.db = std::make_unique<TestDatabase>(backend);
-    if (const QString e = f.db->create(f.db->isPostgres() ? kPostgresSchema : kSqliteSchema); !e.isEmpty()) {
-        qWarning("%s", qPrintable(e));
+    f.db = std::make_unique<TestDatabase>();
+    if (!f.db->create(backend, backend == testdb::kPostgres ? kPostgresSchema : kSqliteSchema)) {
+        qWarning("%s", qPrintable(f.db->error()));
         return {};
     }
-    f.conn = f.db->connect();
+    f.conn = &f.db->conn();
     return f;
 }
 
 // A SQLite file with one big table, for retrievals long enough to process events on the way.
 struct BigTable {
     static constexpr int kRows = 200000;
-    QTemporaryDir dir;
-    db::Connection conn;
-    bool ok = false;
-    BigTable()
-    {
-        const QString path = dir.filePath(QStringLiteral("big.db"));
-        ok = testdb::makeSqliteFile(path,
-            QStringLiteral(
-                "create table big (id integer primary key, name text);"
-                "insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
-                " select i, 'name ' || i from n;")
-                .arg(kRows))
-                 .isEmpty();
-        conn.setServerName(QStringLiteral("sqlite:") + path);
-        ok = ok && conn.connect() == 0;
-    }
-    grid::DataWindow* grid()
-    {
-        QString error;
-        const QString syntax = grid::syntaxFromSql(&conn, QStringLiteral("select * from big"), {}, error);
-        auto* dw = new grid::DataWindow;
-        dw->create(syntax);
-        dw->setTransObject(&conn);
-        return dw;
-    }
+    TestDatabase db;
+    db::Connection& conn = db.conn();
+    bool ok = db.create(testdb::kSqlite,
+        QStringLiteral("create table big (id integer primary key, name text);"
+                       "insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                       " select i, 'name ' || i from n;")
+            .arg(kRows));
+
+    grid::DataWindow* grid() { return gridtest::makeGrid(&conn, QStringLiteral("select * from big")); }
 };
 
 }  // namespace
 
 #define OPEN_FIXTURE(f)                                                                                                \
     QFETCH(QString, backend);                                                                                          \
-    GRID_REQUIRE(backend);                                                                                             \
+    VT_REQUIRE_BACKEND(backend);                                                                                       \
     Fixture f = open(backend);                                                                                         \
     QVERIFY(f.conn)
 
@@ -134,11 +106,7 @@ private slots:
     void storedQueryRewrite();
 
 private:
-    static void backends()
-    {
-        QTest::addColumn<QString>("backend");
-        GRID_BACKEND_ROWS("");
-    }
+    static void backends() { testdb::addBackendRows(); }
 };
 
 void TestGridRetrieve::describesWithoutRunning()
@@ -146,7 +114,7 @@ void TestGridRetrieve::describesWithoutRunning()
     OPEN_FIXTURE(f);
     QString error;
     const QString syntax = grid::syntaxFromSql(
-        f.conn.get(), (QStringLiteral("select * from typed")), QStringLiteral("style(type=grid)"), error);
+        f.conn, (QStringLiteral("select * from typed")), QStringLiteral("style(type=grid)"), error);
     QCOMPARE(error, QString());
     QVERIFY(syntax.contains(QLatin1String("table(update=\"typed\" key=\"id\")")));
     QVERIFY(syntax.contains(QLatin1String("column(name=id band=detail type=integer heading=\"Id\"")));
@@ -161,7 +129,7 @@ void TestGridRetrieve::describesWithoutRunning()
     const QString failing = f.db->isPostgres()
         ? QStringLiteral("select 1 / (id - id) as boom from t100")
         : QStringLiteral("select abs(-9223372036854775807 - id) as boom from t100");
-    grid::syntaxFromSql(f.conn.get(), (failing), QStringLiteral("style(type=grid)"), error);
+    grid::syntaxFromSql(f.conn, (failing), QStringLiteral("style(type=grid)"), error);
     QCOMPARE(error, QString());
     QVERIFY(!f.conn->inTransaction());
 }
@@ -181,7 +149,7 @@ void TestGridRetrieve::generationErrors()
         db::Description ignored;
         const QString expected = f.conn->describe((bad), ignored).message;
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(grid::syntaxFromSql(f.conn.get(), (bad), QStringLiteral("style(type=grid)"), error), QString());
+        QCOMPARE(grid::syntaxFromSql(f.conn, (bad), QStringLiteral("style(type=grid)"), error), QString());
         QCOMPARE(error, expected);
     }
 }
@@ -360,7 +328,7 @@ void TestGridRetrieve::unboundOrDisconnected()
     grid::DataWindow empty;
     QCOMPARE(empty.create(QString()), QString());
     QCOMPARE(empty.model()->columnCount(), 0);
-    empty.setTransObject(f.conn.get());
+    empty.setTransObject(f.conn);
     QCOMPARE(empty.retrieve(), -1L);
     QCOMPARE(empty.rowCount(), 0L);
 
@@ -467,8 +435,7 @@ void TestGridRetrieve::retrievingAgainDuringRetrieval()
     }
     QVERIFY(!f.conn->inTransaction());
     dw->setRetrieveRowHandler({});
-    QCOMPARE(
-        gridtest::rowsOf(*f.conn, (QStringLiteral("select count(*) from t3"))), QStringList { QStringLiteral("3") });
+    QCOMPARE(testdb::query(*f.conn, (QStringLiteral("select count(*) from t3"))), QStringList { QStringLiteral("3") });
 }
 
 void TestGridRetrieve::storedQueryRewrite()
@@ -493,7 +460,7 @@ void TestGridRetrieve::storedQueryRewrite()
     sql.remove(QStringLiteral("~\""));
     sql.replace(QStringLiteral("cms.stock"), QStringLiteral("t100"));
     dw.setStoredQuery(sql);
-    dw.setTransObject(f.conn.get());
+    dw.setTransObject(f.conn);
     QCOMPARE(dw.retrieve(), 1L);
     QCOMPARE(dw.getItem(1, QStringLiteral("tbl_rows")), QVariant(qint64(100)));
 

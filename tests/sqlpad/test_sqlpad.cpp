@@ -1,13 +1,13 @@
 // The SQL Workspace end to end: started as the program starts it, driven by objectName, against
 // real SQLite files, the sample database and the private PostgreSQL server.
 #include "app/vantorin.h"
-#include "common/databases.h"
+#include "common/grid_test.h"
+#include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "connect/connection_slots.h"
 #include "multi/grid_printing.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
-#include "platform/grid/db_error_box.h"
 #include "platform/print/job.h"
 #include "platform/runtime/runtime.h"
 #include "shell/w_frame.h"
@@ -22,15 +22,34 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QtTest>
+#include <map>
 
 namespace {
 
-const char* kSchema = "create table emp(id integer primary key, name text not null, salary numeric, hired date);"
-                      "insert into emp values (1, 'King', 5000, '1981-11-17'), (2, 'Blake', 2850, '1981-05-01'),"
-                      " (3, 'O''Brien', NULL, '1990-01-02');"
-                      "create table big(id integer primary key, v text);"
-                      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000)"
-                      " insert into big select i, 'row ' || i from n;";
+// The large table, made once per program run and backend: cases only read it.
+QString bigTable(const QString& backend)
+{
+    return QStringLiteral("create table big(id integer primary key, v text);")
+        + (backend == testdb::kPostgres
+                ? QStringLiteral("insert into big select i, 'row ' || i from generate_series(1, 300000) i;")
+                : QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000)"
+                                 " insert into big select i, 'row ' || i from n;"));
+}
+
+// The table cases change, made anew for each case.
+QString empTable(const QString& backend)
+{
+    const bool pg = backend == testdb::kPostgres;
+    return QStringLiteral("drop table if exists emp;"
+                          "create table emp(id %1 primary key, name text not null, salary numeric, hired date);"
+                          "insert into emp(id, name, salary, hired) values (1, 'King', 5000, '1981-11-17'),"
+                          " (2, 'Blake', 2850, '1981-05-01'), (3, 'O''Brien', NULL, '1990-01-02');%2")
+        .arg(pg ? QStringLiteral("serial") : QStringLiteral("integer"),
+            pg ? QStringLiteral("alter sequence emp_id_seq restart with 4;") : QString());
+}
+
+// Rows after which the Stop test presses Stop.
+constexpr long kStopRow = 1000;
 
 QString pdfText(const QString& path)
 {
@@ -50,18 +69,47 @@ class TestSqlpad : public QObject {
     Globals m_globals;
     std::unique_ptr<ui::EndRecorder> m_ended;
     std::unique_ptr<w_frame> m_frame;
-    QString m_sqlite;
-    std::vector<grid::DbErrorReport> m_dbErrors;
+    std::unique_ptr<gridtest::ErrorBoxes> m_boxes;
+    std::map<QString, std::unique_ptr<testdb::TestDatabase>> m_databases;  // per backend, made on first use
 
-    // Connects a slot the way a logon leaves it.
-    void connectSlot(const QString& name, const testdb::Logon& logon)
+    // The database of a backend as a case finds it: big as made once, emp as the script makes it.
+    testdb::TestDatabase* database(const QString& backend)
     {
+        std::unique_ptr<testdb::TestDatabase>& made = m_databases[backend];
+        if (!made) {
+            made = std::make_unique<testdb::TestDatabase>();
+            if (!made->create(backend, bigTable(backend))) {
+                qWarning("%s", qPrintable(made->error()));
+                made.reset();
+                return nullptr;
+            }
+        }
+        if (!made->run(empTable(backend))) {
+            qWarning("%s", qPrintable(made->error()));
+            return nullptr;
+        }
+        return made.get();
+    }
+
+    // Connects a slot the way a logon leaves it, to the backend's database as a case finds it.
+    bool connectSlot(const QString& name, const QString& backend)
+    {
+        testdb::TestDatabase* target = database(backend);
+        if (!target)
+            return false;
         db::Connection* slot = sqlca_slots::byName(name);
         slot->setDbms(QStringLiteral("O72 Oracle v7.2"));
-        slot->setServerName(logon.server);
-        slot->setLogId(logon.user);
-        slot->setLogPass(logon.password);
-        QCOMPARE(slot->connect(), 0L);
+        if (target->connect(*slot))
+            return true;
+        qWarning("%s", qPrintable(target->error()));
+        return false;
+    }
+
+    // The rows of a query on another session of the backend's database.
+    QStringList seen(const QString& backend, const QString& sql)
+    {
+        const std::unique_ptr<db::Connection> other = m_databases.at(backend)->connect();
+        return other ? testdb::query(*other, sql) : QStringList { m_databases.at(backend)->error() };
     }
 
     w_sqlpad* openPad(const QString& slot)
@@ -80,63 +128,15 @@ class TestSqlpad : public QObject {
         QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
     }
 
-    // The logon of a backend; the PostgreSQL database gets the same tables as the SQLite file.
-    testdb::Logon backendLogon(const QString& backend)
-    {
-        if (backend != QLatin1String("postgresql"))
-            return { QStringLiteral("sqlite:") + m_sqlite, QStringLiteral("scott"), QStringLiteral("tiger") };
-        const testdb::Logon logon = testdb::postgresLogon();
-        if (logon.isValid())
-            loadSchemaIntoPostgres(logon);
-        return logon;
-    }
-
-    void loadSchemaIntoPostgres(const testdb::Logon& logon)
-    {
-        db::Connection c;
-        c.setServerName(logon.server);
-        c.setLogId(logon.user);
-        c.setLogPass(logon.password);
-        QCOMPARE(c.connect(), 0L);
-        const QStringList statements { "drop table if exists emp", "drop table if exists big",
-            "create table emp(id serial primary key, name text not null, salary numeric, hired date)",
-            "insert into emp(id, name, salary, hired) values (1, 'King', 5000, '1981-11-17'), "
-            "(2, 'Blake', 2850, '1981-05-01'), (3, 'O''Brien', NULL, '1990-01-02')",
-            "alter sequence emp_id_seq restart with 4", "create table big(id integer primary key, v text)",
-            "insert into big select i, 'row ' || i from generate_series(1, 300000) i" };
-        for (const QString& sql : statements)
-            QVERIFY2(c.execute(sql, {}).ok(), qPrintable(c.lastError().message));
-        QCOMPARE(c.commit(), 0L);
-    }
-
-    QVariant valueSeenBy(const testdb::Logon& logon, const QString& sql)
-    {
-        db::Connection other;
-        other.setServerName(logon.server);
-        other.setLogId(logon.user);
-        other.setLogPass(logon.password);
-        if (other.connect() != 0)
-            return QStringLiteral("connect failed");
-        auto cursor = other.openCursor(sql);
-        if (!cursor || cursor->next() != db::Cursor::Step::Row)
-            return {};
-        if (cursor->isNull(0))
-            return {};
-        return QString::fromUtf8(cursor->textValue(0).data(), qsizetype(cursor->textValue(0).size()));
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_DOCUMENTS_DIR", m_dir.filePath(QStringLiteral("docs")).toUtf8());
-        m_sqlite = m_dir.filePath(QStringLiteral("work.sqlite"));
-        grid::setDbErrorHook([this](const grid::DbErrorReport& r) { m_dbErrors.push_back(r); });
     }
     void init()
     {
-        QCOMPARE(testdb::makeSqliteFile(m_sqlite, QString::fromLatin1(kSchema)), QString());
         setGlobals(&m_globals);
         m_globals.sqlca = std::make_unique<db::Connection>();
         m_globals.sqlca1 = std::make_unique<db::Connection>();
@@ -145,13 +145,14 @@ private slots:
         m_ended = std::make_unique<ui::EndRecorder>();
         m_frame = std::make_unique<w_frame>();
         m_frame->show();
-        m_dbErrors.clear();
+        m_boxes = std::make_unique<gridtest::ErrorBoxes>();
     }
     void cleanup()
     {
         ui::cancelPendingModals();
         m_frame.reset();
         m_ended.reset();
+        m_boxes.reset();
     }
 
     void startUpLogonToSampleOpensTheWorkspace()
@@ -182,19 +183,12 @@ private slots:
         delete frame;
     }
 
-    void selectShowsRowsCountAndTime_data()
-    {
-        QTest::addColumn<QString>("backend");
-        QTest::newRow("sqlite") << "sqlite";
-        QTest::newRow("postgresql") << "postgresql";
-    }
+    void selectShowsRowsCountAndTime_data() { testdb::addBackendRows(); }
     void selectShowsRowsCountAndTime()
     {
         QFETCH(QString, backend);
-        const testdb::Logon logon = backendLogon(backend);
-        if (backend == QLatin1String("postgresql"))
-            VT_REQUIRE_PG();
-        connectSlot(QStringLiteral("SQLCA"), logon);
+        VT_REQUIRE_BACKEND(backend);
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), backend));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         run(pad, QStringLiteral("select id, name from emp order by id"));
         QCOMPARE(pad->dw_1->rowCount(), 3L);
@@ -210,13 +204,18 @@ private slots:
         QCOMPARE(pad->st_retrieved->text(), QStringLiteral("0"));
         QVERIFY(pad->st_1->isVisible());
 
-        // Stop during a large retrieval keeps the rows fetched so far.
-        pad->mle_1->setPlainText(QStringLiteral("select * from big"));
-        QTimer::singleShot(40, pad->cb_stop, [pad] { QTest::mouseClick(pad->cb_stop, Qt::LeftButton); });
-        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
-        const long fetched = pad->dw_1->rowCount();
-        QVERIFY2(fetched > 0 && fetched < 300000, qPrintable(QString::number(fetched)));
-        QCOMPARE(pad->st_retrieved->text(), QString::number(fetched));
+        // Stop during a large retrieval keeps the rows fetched so far: pressed while the window
+        // handles the notification of row kStopRow, it ends the retrieval after that row.
+        const query_grid::Protocol protocol { pad->dw_1, pad->st_retrieved, pad->st_1, pad->st_preview, &pad->ib_stop,
+            &pad->ib_preview };
+        pad->dw_1->setRetrieveRowHandler([pad, protocol](long row) {
+            if (row == kStopRow)
+                QTest::mouseClick(pad->cb_stop, Qt::LeftButton);
+            return query_grid::perRowRule(protocol, row);
+        });
+        run(pad, QStringLiteral("select * from big"));
+        QCOMPARE(pad->dw_1->rowCount(), kStopRow);
+        QCOMPARE(pad->st_retrieved->text(), QString::number(kStopRow));
     }
 
     void badStatementsGiveTheCautionBoxAndChangeNothing_data()
@@ -242,10 +241,8 @@ private slots:
     {
         QFETCH(QString, backend);
         QFETCH(QString, sql);
-        const testdb::Logon logon = backendLogon(backend);
-        if (backend == QLatin1String("postgresql"))
-            VT_REQUIRE_PG();
-        connectSlot(QStringLiteral("SQLCA"), logon);
+        VT_REQUIRE_BACKEND(backend);
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), backend));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         run(pad, QStringLiteral("select id from emp"));
         QCOMPARE(pad->dw_1->rowCount(), 3L);
@@ -263,24 +260,17 @@ private slots:
         } else {
             // A statement that describes as a query but writes is stopped by the read-only retrieval.
             QCOMPARE(pad->st_retrieved->text(), QStringLiteral("-1"));
-            QVERIFY(!m_dbErrors.empty());
+            QVERIFY(!m_boxes->reports.isEmpty());
         }
-        QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp")).toString(), QStringLiteral("3"));
+        QCOMPARE(seen(backend, QStringLiteral("select count(*) from emp")), QStringList { QStringLiteral("3") });
     }
 
-    void editsAreSavedAndConflictsKeepThem_data()
-    {
-        QTest::addColumn<QString>("backend");
-        QTest::newRow("sqlite") << "sqlite";
-        QTest::newRow("postgresql") << "postgresql";
-    }
+    void editsAreSavedAndConflictsKeepThem_data() { testdb::addBackendRows(); }
     void editsAreSavedAndConflictsKeepThem()
     {
         QFETCH(QString, backend);
-        const testdb::Logon logon = backendLogon(backend);
-        if (backend == QLatin1String("postgresql"))
-            VT_REQUIRE_PG();
-        connectSlot(QStringLiteral("SQLCA1"), logon);
+        VT_REQUIRE_BACKEND(backend);
+        QVERIFY(connectSlot(QStringLiteral("SQLCA1"), backend));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA1"));
         run(pad, QStringLiteral("select id, name, salary from emp order by id"));
         QCOMPARE(pad->dw_1->rowCount(), 3L);
@@ -293,31 +283,24 @@ private slots:
         QCOMPARE(pad->dw_1->getRow(), added);
         QVERIFY(pad->dw_1->setItem(added, QStringLiteral("name"), QStringLiteral("Ærøskøbing")));
         m_frame->ue_save();
-        QVERIFY2(m_dbErrors.empty(), m_dbErrors.empty() ? "" : qPrintable(m_dbErrors.front().text));
+        QCOMPARE(m_boxes->texts(), QStringList());
 
-        QCOMPARE(valueSeenBy(logon, QStringLiteral("select name from emp where id = 1")).toString(),
-            QStringLiteral("Queen"));
-        QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp where id = 2")).toString(),
-            QStringLiteral("0"));
-        QCOMPARE(valueSeenBy(logon, QStringLiteral("select count(*) from emp where name = 'Ærøskøbing'")).toString(),
-            QStringLiteral("1"));
+        QCOMPARE(seen(backend, QStringLiteral("select name from emp where id = 1")),
+            QStringList { QStringLiteral("Queen") });
+        QCOMPARE(seen(backend, QStringLiteral("select count(*) from emp where id = 2")),
+            QStringList { QStringLiteral("0") });
+        QCOMPARE(seen(backend, QStringLiteral("select count(*) from emp where name = 'Ærøskøbing'")),
+            QStringList { QStringLiteral("1") });
 
         // Another session changes a row this grid has edited: the save fails and loses nothing.
         QVERIFY(pad->dw_1->setItem(1, QStringLiteral("salary"), 9999));
-        {
-            db::Connection other;
-            other.setServerName(logon.server);
-            other.setLogId(logon.user);
-            other.setLogPass(logon.password);
-            QCOMPARE(other.connect(), 0L);
-            QVERIFY(other.execute(QStringLiteral("update emp set salary = 1 where id = 1"), {}).ok());
-            QCOMPARE(other.commit(), 0L);
-        }
+        QVERIFY2(m_databases.at(backend)->run(QStringLiteral("update emp set salary = 1 where id = 1")),
+            qPrintable(m_databases.at(backend)->error()));
         m_frame->ue_save();
-        QCOMPARE(m_dbErrors.size(), size_t(1));
-        QVERIFY(m_dbErrors.front().text.contains(QStringLiteral("changed since it was retrieved")));
+        QCOMPARE(m_boxes->reports.size(), 1);
+        QVERIFY(m_boxes->reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
         QCOMPARE(
-            valueSeenBy(logon, QStringLiteral("select salary from emp where id = 1")).toString(), QStringLiteral("1"));
+            seen(backend, QStringLiteral("select salary from emp where id = 1")), QStringList { QStringLiteral("1") });
         QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("salary")).toLongLong(), 9999LL);
         QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("name")).toString(), QStringLiteral("Queen"));
         QVERIFY(pad->dw_1->modifiedCount() >= 1);
@@ -325,7 +308,7 @@ private slots:
 
     void deleteWithoutCurrentRowAndClear()
     {
-        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         m_frame->ue_delete();  // nothing retrieved, no current row
         run(pad, QStringLiteral("select id from emp"));
@@ -336,7 +319,7 @@ private slots:
 
     void openedFromTheMenuRunsOnSqlca()
     {
-        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
         m_frame->ue_sqlpad();
         w_sqlpad* pad = activePad(*m_frame);
         QVERIFY(pad);
@@ -359,7 +342,7 @@ private slots:
 
     void keyboard()
     {
-        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         pad->mle_1->setFocus();
         QTest::keyClicks(pad->mle_1, QStringLiteral("select id"));
@@ -382,7 +365,7 @@ private slots:
     void saveAsEveryFormat()
     {
         QFETCH(QString, suffix);
-        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         run(pad, QStringLiteral("select id, name from emp order by id"));
         const QString path = m_dir.filePath(QStringLiteral("out.") + suffix);
@@ -435,7 +418,7 @@ private slots:
 
     void printPutsTheStatementAboveTheGrid()
     {
-        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         run(pad, QStringLiteral("select id, name from emp order by id"));
         const QString pdf = m_dir.filePath(QStringLiteral("print.pdf"));
@@ -452,7 +435,7 @@ private slots:
 
     void printVariants()
     {
-        connectSlot(QStringLiteral("SQLCA"), backendLogon(QStringLiteral("sqlite")));
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
         run(pad, QStringLiteral("select id, name from emp order by id"));
         const QString pdf = m_dir.filePath(QStringLiteral("variant.pdf"));

@@ -72,6 +72,22 @@ private slots:
         QTest::newRow("lower-case from") << "select count(*) as tbl_rows from a.b"
                                          << "c"
                                          << "select count(*) as tbl_rows from c";
+        // A quoted name is one name, blanks and doubled quotes included, in the query and as the table.
+        QTest::newRow("quoted name with a blank replaced") << "SELECT count(*) as tbl_rows FROM \"order lines\""
+                                                           << "emp"
+                                                           << "SELECT count(*) as tbl_rows FROM emp";
+        QTest::newRow("quoted name with a blank put in") << "SELECT count(*) as tbl_rows FROM emp"
+                                                         << "\"order lines\""
+                                                         << "SELECT count(*) as tbl_rows FROM \"order lines\"";
+        QTest::newRow("doubled quotes inside") << "SELECT count(*) as tbl_rows FROM \"a \"\"b\"\" c\" where 1 = 1"
+                                               << "\"x y\""
+                                               << "SELECT count(*) as tbl_rows FROM \"x y\" where 1 = 1";
+        QTest::newRow("doubled quotes put in") << "SELECT count(*) as tbl_rows FROM t"
+                                               << "\"a \"\"b\"\" c\""
+                                               << "SELECT count(*) as tbl_rows FROM \"a \"\"b\"\" c\"";
+        QTest::newRow("schema and quoted table") << "SELECT count(*) as tbl_rows FROM public.\"my table\""
+                                                 << "public.\"your table\""
+                                                 << "SELECT count(*) as tbl_rows FROM public.\"your table\"";
     }
     void countQueryRewrite()
     {
@@ -90,6 +106,9 @@ private slots:
         query = query_text::withCountedTable(query, QStringLiteral("emp"));
         query = query_text::withCountedTable(query, QStringLiteral("dept"));
         QCOMPARE(query, QStringLiteral("SELECT count(*) as tbl_rows FROM dept"));
+        query = query_text::withCountedTable(query, QStringLiteral("\"order lines\""));
+        query = query_text::withCountedTable(query, QStringLiteral("public.\"my table\""));
+        QCOMPARE(query, QStringLiteral("SELECT count(*) as tbl_rows FROM public.\"my table\""));
         QCOMPARE(
             query_text::withCountedTable(QStringLiteral("select 1"), QStringLiteral("x")), QStringLiteral("select 1"));
     }
