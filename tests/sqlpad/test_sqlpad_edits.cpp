@@ -1,7 +1,7 @@
 // Edits in the SQL Workspace are never lost nor written twice, and no retrieval leaves the program
 // stuck: failed commits, typed values that do not fit, unsaved edits at close and at a new
 // retrieve, saves the grid cannot do now, and a workspace closed while its rows arrive.
-#include "common/databases.h"
+#include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "connect/connection_slots.h"
 #include "globals/globals.h"
@@ -29,13 +29,12 @@ const char* kSqliteSchema = "create table emp(id integer primary key, name text 
                             "with recursive s(i) as (select 1 union all select i + 1 from s where i < 20000)"
                             " insert into big select i, 'row ' || i from s;";
 
-const QStringList kPostgresSchema {
-    QStringLiteral("create table emp(id serial primary key, name text not null, n integer)"),
-    QStringLiteral("insert into emp(id, name, n) values (1, 'King', 10), (2, 'Blake', 20)"),
-    QStringLiteral("alter sequence emp_id_seq restart with 3"),
-    // Checked only at COMMIT: the way to make a commit fail after a successful apply.
-    QStringLiteral("alter table emp add constraint emp_name_unique unique (name) deferrable initially deferred"),
-};
+const char* kPostgresSchema
+    = "create table emp(id serial primary key, name text not null, n integer);"
+      "insert into emp(id, name, n) values (1, 'King', 10), (2, 'Blake', 20);"
+      "alter sequence emp_id_seq restart with 3;"
+      // Checked only at COMMIT: the way to make a commit fail after a successful apply.
+      "alter table emp add constraint emp_name_unique unique (name) deferrable initially deferred;";
 
 // A SQLite connection of another program that keeps reading the file: while its transaction is
 // open, a writer's COMMIT cannot take the file and fails as busy.
@@ -65,33 +64,25 @@ class TestSqlpadEdits : public QObject {
     Globals m_globals;
     std::unique_ptr<ui::EndRecorder> m_ended;
     std::unique_ptr<w_frame> m_frame;
-    std::unique_ptr<pgfixture::ScratchSchema> m_schema;
-    QString m_sqlite;
-    testdb::Logon m_logon;
+    std::unique_ptr<testdb::TestDatabase> m_db;
     std::vector<grid::DbErrorReport> m_reports;
     std::function<void()> m_onReport;
 
     bool useBackend(const QString& backend)
     {
-        if (backend != QLatin1String("postgresql")) {
-            m_logon = { QStringLiteral("sqlite:") + m_sqlite, QStringLiteral("scott"), QStringLiteral("tiger") };
-            return true;
-        }
-        m_schema = std::make_unique<pgfixture::ScratchSchema>(pgfixture::target());
-        if (!m_schema->error().isEmpty() || !m_schema->run(kPostgresSchema).isEmpty())
-            return false;
-        m_logon = { m_schema->server(), m_schema->target().user, m_schema->target().password };
-        return true;
+        m_db = std::make_unique<testdb::TestDatabase>();
+        const bool made = m_db->create(
+            backend, QString::fromLatin1(backend == testdb::kPostgres ? kPostgresSchema : kSqliteSchema));
+        if (!made)
+            qWarning() << m_db->error();
+        return made;
     }
 
     db::Connection* connectSlot()
     {
         db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
         slot->setDbms(QStringLiteral("O72 Oracle v7.2"));
-        slot->setServerName(m_logon.server);
-        slot->setLogId(m_logon.user);
-        slot->setLogPass(m_logon.password);
-        return slot->connect() == 0 ? slot : nullptr;
+        return m_db->connect(*slot) ? slot : nullptr;
     }
 
     w_sqlpad* openPad()
@@ -109,18 +100,12 @@ class TestSqlpadEdits : public QObject {
         QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
     }
 
+    // The first value of the first row, as another session sees it.
     QString seen(const QString& sql)
     {
-        db::Connection other;
-        other.setServerName(m_logon.server);
-        other.setLogId(m_logon.user);
-        other.setLogPass(m_logon.password);
-        if (other.connect() != 0)
-            return QStringLiteral("connect failed");
-        auto cursor = other.openCursor(sql);
-        if (!cursor || cursor->next() != db::Cursor::Step::Row)
-            return QStringLiteral("no row");
-        return cursor->isNull(0) ? QStringLiteral("null") : QString::fromUtf8(cursor->textValue(0).data());
+        const std::unique_ptr<db::Connection> other = m_db->connect();
+        const QStringList rows = other ? testdb::query(*other, sql) : QStringList { QStringLiteral("connect failed") };
+        return rows.value(0);
     }
 
     // Opens the editor of a cell as a user does (F2) and types text into it.
@@ -152,7 +137,6 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         qputenv("XDG_DOCUMENTS_DIR", m_dir.filePath(QStringLiteral("docs")).toUtf8());
-        m_sqlite = m_dir.filePath(QStringLiteral("edits.sqlite"));
         grid::setDbErrorHook([this](const grid::DbErrorReport& r) {
             m_reports.push_back(r);
             if (m_onReport)
@@ -161,7 +145,6 @@ private slots:
     }
     void init()
     {
-        QCOMPARE(testdb::makeSqliteFile(m_sqlite, QString::fromLatin1(kSqliteSchema)), QString());
         setGlobals(&m_globals);
         m_globals.sqlca = std::make_unique<db::Connection>();
         m_globals.sqlca1 = std::make_unique<db::Connection>();
@@ -179,21 +162,16 @@ private slots:
         m_frame.reset();
         m_ended.reset();
         m_globals.sqlca.reset();
-        m_schema.reset();
+        m_db.reset();
         rt::setPointer(rt::Pointer::Normal);
     }
 
-    void failedCommitRollsBackAndSavingAgainWritesOnce_data()
-    {
-        QTest::addColumn<QString>("backend");
-        QTest::newRow("sqlite, a reader holds the file") << "sqlite";
-        QTest::newRow("postgresql, a deferred constraint") << "postgresql";
-    }
+    // SQLite: a reader holds the file; PostgreSQL: a deferred constraint fails.
+    void failedCommitRollsBackAndSavingAgainWritesOnce_data() { testdb::addBackendRows(); }
     void failedCommitRollsBackAndSavingAgainWritesOnce()
     {
         QFETCH(QString, backend);
-        if (backend == QLatin1String("postgresql"))
-            VT_REQUIRE_PG();
+        VT_REQUIRE_BACKEND(backend);
         QVERIFY(useBackend(backend));
         db::Connection* slot = connectSlot();
         QVERIFY(slot);
@@ -211,7 +189,7 @@ private slots:
         {
             std::unique_ptr<SqliteReader> reader;
             if (sqlite)
-                reader = std::make_unique<SqliteReader>(m_sqlite);
+                reader = std::make_unique<SqliteReader>(m_db->server().mid(int(qstrlen("sqlite:"))));
             m_frame->ue_save();
         }
         QCOMPARE(m_reports.size(), size_t(1));
@@ -230,17 +208,11 @@ private slots:
         QCOMPARE(seen(QStringLiteral("select count(*) from emp")), QStringLiteral("3"));
     }
 
-    void failedApplyRollsBackBeforeItsBox_data()
-    {
-        QTest::addColumn<QString>("backend");
-        QTest::newRow("sqlite") << "sqlite";
-        QTest::newRow("postgresql") << "postgresql";
-    }
+    void failedApplyRollsBackBeforeItsBox_data() { testdb::addBackendRows(); }
     void failedApplyRollsBackBeforeItsBox()
     {
         QFETCH(QString, backend);
-        if (backend == QLatin1String("postgresql"))
-            VT_REQUIRE_PG();
+        VT_REQUIRE_BACKEND(backend);
         QVERIFY(useBackend(backend));
         db::Connection* slot = connectSlot();
         QVERIFY(slot);
@@ -249,15 +221,7 @@ private slots:
         // The first update succeeds and locks its row; the second finds its row changed.
         QVERIFY(pad->dw_1->setItem(1, QStringLiteral("n"), 11));
         QVERIFY(pad->dw_1->setItem(2, QStringLiteral("n"), 21));
-        {
-            db::Connection other;
-            other.setServerName(m_logon.server);
-            other.setLogId(m_logon.user);
-            other.setLogPass(m_logon.password);
-            QCOMPARE(other.connect(), 0L);
-            QVERIFY(other.execute(QStringLiteral("update emp set n = 99 where id = 2"), {}).ok());
-            QCOMPARE(other.commit(), 0L);
-        }
+        QVERIFY(m_db->run(QStringLiteral("update emp set n = 99 where id = 2")));
         bool transactionOpenAtTheBox = true;
         m_onReport = [&] { transactionOpenAtTheBox = slot->inTransaction(); };
         m_frame->ue_save();
@@ -271,7 +235,7 @@ private slots:
 
     void typedValueThatDoesNotFitIsRefusedAloud()
     {
-        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(useBackend(testdb::kSqlite));
         QVERIFY(connectSlot());
         w_sqlpad* pad = openPad();
         run(pad, QStringLiteral("select id, name, n from emp order by id"));
@@ -323,7 +287,7 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(int, answer);
-        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(useBackend(testdb::kSqlite));
         QVERIFY(connectSlot());
         w_sqlpad* pad = openPad();
         const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
@@ -357,7 +321,7 @@ private slots:
 
     void cleanSheetClosesWithoutAsking()
     {
-        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(useBackend(testdb::kSqlite));
         QVERIFY(connectSlot());
         w_sqlpad* pad = openPad();
         const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
@@ -371,7 +335,7 @@ private slots:
 
     void saveThatCannotRunNowSaysWhy()
     {
-        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(useBackend(testdb::kSqlite));
         QVERIFY(connectSlot());
         w_sqlpad* pad = openPad();
 
@@ -395,7 +359,7 @@ private slots:
 
     void closingWhileRowsArriveLeavesNothingBusy()
     {
-        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(useBackend(testdb::kSqlite));
         QVERIFY(connectSlot());
         w_sqlpad* pad = openPad();
         QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
@@ -413,7 +377,7 @@ private slots:
 
     void whereAPrintoutWentStaysVisible()
     {
-        QVERIFY(useBackend(QStringLiteral("sqlite")));
+        QVERIFY(useBackend(testdb::kSqlite));
         QVERIFY(connectSlot());
         w_sqlpad* pad = openPad();
         run(pad, QStringLiteral("select id, name from emp order by id"));
