@@ -1,8 +1,7 @@
 #include "platform/db/sqlite/sqlite_session.h"
 
-#include "platform/db/sqlite/sqlite_cursor_p.h"
-
 #include "platform/db/sql_text.h"
+#include "platform/db/sqlite/sqlite_cursor_p.h"
 
 #include <algorithm>
 #include <thread>
