@@ -18,13 +18,13 @@
 //
 // A lost PostgreSQL connection (the server restarted or ended the session) is connected again by
 // the next describe(), openCursor(), execute() or executeReturning(), once per step, with the
-// server name, login ID and password of the last connect() (kept in memory only). A step that
-// itself finds the connection lost runs again on the new one when no transaction was open. A
-// transaction open when the connection was lost is never continued on a new connection: the step
-// that finds the loss fails with a message that says so, and so does every execute() until
-// commit() (which fails: nothing was committed) or rollback() (which answers 0) ends it;
-// inTransaction() stays true until then, while reads (describe(), openCursor()) work on the new
-// connection. The caller keeps its edits and can apply them again.
+// server name, login ID and password of the last connect() (kept in memory only); connecting
+// blocks, as connect() does. A step that itself finds the connection lost runs again on the new
+// one when no transaction was open. A transaction open when the connection was lost is never
+// continued on a new connection: the step that finds the loss fails with a message that says so,
+// and so does every execute() until commit() (which fails: nothing was committed) or rollback()
+// (which answers 0) ends it; inTransaction() stays true until then, while reads (describe(),
+// openCursor()) work on the new connection. The caller keeps its edits and can apply them again.
 
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
@@ -40,8 +40,8 @@ class Backend;
 
 class Connection {
 public:
-    // SQLite: how long one statement waits in all for another connection's lock on the file
-    // before it fails with "database is locked" (events keep running meanwhile).
+    // SQLite: how long a statement waits for a lock another connection holds on the file before
+    // it fails with "database is locked" (events keep running meanwhile).
     static constexpr std::chrono::milliseconds kBusyPatience { 5000 };
 
     Connection();
@@ -81,9 +81,10 @@ public:
     // wait); does nothing when no call waits, and a retrieval's next() is stopped by Cursor::stop().
     // PostgreSQL is asked to cancel the statement (PQcancel); SQLite stops waiting for a lock. The
     // call then returns an error, code -1 and SQLSTATE 57014, with the message "cancelled by the
-    // user" or the server's own ("canceling statement due to user request"); a step the database
-    // finished before the cancel reached it keeps its real result. The connection stays usable, and
-    // a transaction stays as it was before the cancelled statement (a cancelled commit: rolled back).
+    // user" or the server's own ("canceling statement due to user request"), unless the database
+    // had already finished the call's last step when the cancel came (a commit that went through
+    // stays committed). The connection stays usable, and a transaction stays as it was before the
+    // cancelled statement (a cancelled commit: rolled back).
     void cancel();
     // Tests shorten kBusyPatience; takes effect at the next connect().
     void setBusyPatience(std::chrono::milliseconds patience) { m_busyPatience = patience; }
