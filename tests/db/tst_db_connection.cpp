@@ -133,32 +133,35 @@ void TestDbConnection::commitAndRollback()
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
-    const QString insert
-        = QStringLiteral("INSERT INTO t VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
+    const QString insert =
+        QStringLiteral("INSERT INTO t VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
 
     qint64 affected = -1;
-    QVERIFY(conn.execute(insert, { 2, QStringLiteral("two") }, &affected).ok());
+    QVERIFY(conn.execute(insert, {2, QStringLiteral("two")}, &affected).ok());
     QCOMPARE(affected, 1);
     QVERIFY(conn.inTransaction());
     QCOMPARE(conn.rollback(), 0L);
     QVERIFY(!conn.inTransaction());
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT id FROM t ORDER BY id")), QStringList { "1" });
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT id FROM t ORDER BY id")), QStringList{"1"});
 
-    QVERIFY(conn.execute(insert, { 3, QStringLiteral("three") }).ok());
+    QVERIFY(conn.execute(insert, {3, QStringLiteral("three")}).ok());
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(conn.sqlCode(), 0L);
     QVERIFY(!conn.inTransaction());
     db::Connection other;
     QVERIFY2(test.connect(other), qPrintable(test.error()));
     QCOMPARE(
-        dbtest::query(other, QStringLiteral("SELECT id, v FROM t ORDER BY id")), (QStringList { "1|one", "3|three" }));
+        dbtest::query(other, QStringLiteral("SELECT id, v FROM t ORDER BY id")), (QStringList{"1|one", "3|three"}));
 
     // Ending no transaction is no error.
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(conn.rollback(), 0L);
 }
 
-void TestDbConnection::failedFirstStatementLeavesNoTransaction_data() { commitAndRollback_data(); }
+void TestDbConnection::failedFirstStatementLeavesNoTransaction_data()
+{
+    commitAndRollback_data();
+}
 
 void TestDbConnection::failedFirstStatementLeavesNoTransaction()
 {
@@ -181,7 +184,7 @@ void TestDbConnection::failedFirstStatementLeavesNoTransaction()
     QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")),
-        (QStringList { "1|one", "2|two", "3|three" }));
+        (QStringList{"1|one", "2|two", "3|three"}));
 }
 
 void TestDbConnection::failedCommitLeavesNoTransaction_data()
@@ -296,7 +299,10 @@ void TestDbConnection::nullSafeEquals()
     QCOMPARE(conn.rollback(), 0L);
 }
 
-void TestDbConnection::transactionStatementsTyped_data() { commitAndRollback_data(); }
+void TestDbConnection::transactionStatementsTyped_data()
+{
+    commitAndRollback_data();
+}
 
 void TestDbConnection::transactionStatementsTyped()
 {
@@ -313,7 +319,7 @@ void TestDbConnection::transactionStatementsTyped()
 
     db::Connection other;
     QVERIFY(test.connect(other));
-    QCOMPARE(dbtest::query(other, QStringLiteral("SELECT id FROM t ORDER BY id")), (QStringList { "1", "2" }));
+    QCOMPARE(dbtest::query(other, QStringLiteral("SELECT id FROM t ORDER BY id")), (QStringList{"1", "2"}));
 }
 
 void TestDbConnection::copyIsRefused()
@@ -322,23 +328,26 @@ void TestDbConnection::copyIsRefused()
     TestDatabase test;
     QVERIFY2(test.create(QStringLiteral("postgresql"), kTable), qPrintable(test.error()));
     db::Connection& conn = test.conn();
-    for (const char* copy : { "COPY t TO STDOUT", "COPY t FROM STDIN" }) {
+    for (const char* copy : {"COPY t TO STDOUT", "COPY t FROM STDIN"}) {
         const db::Error e = conn.execute(QString::fromLatin1(copy), {});
         QVERIFY(!e.ok());
         QVERIFY2(e.message.contains(QLatin1String("COPY")), qPrintable(e.message));
-        QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
+        QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
     }
     QVERIFY(!conn.inTransaction());
 }
 
-void TestDbConnection::readsLeaveNoTransaction_data() { commitAndRollback_data(); }
+void TestDbConnection::readsLeaveNoTransaction_data()
+{
+    commitAndRollback_data();
+}
 
 void TestDbConnection::readsLeaveNoTransaction()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
     QVERIFY(!conn.inTransaction());
 
     // Another connection can take an exclusive lock at once: the read holds nothing.
@@ -351,7 +360,10 @@ void TestDbConnection::readsLeaveNoTransaction()
     QCOMPARE(other.commit(), 0L);
 }
 
-void TestDbConnection::disconnectWithOpenCursor_data() { commitAndRollback_data(); }
+void TestDbConnection::disconnectWithOpenCursor_data()
+{
+    commitAndRollback_data();
+}
 
 void TestDbConnection::disconnectWithOpenCursor()
 {
@@ -370,7 +382,7 @@ void TestDbConnection::disconnectWithOpenCursor()
     cursor.reset();
 
     QCOMPARE(conn.connect(), 0L);
-    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
+    QCOMPARE(dbtest::query(conn, QStringLiteral("SELECT v FROM t")), QStringList{"one"});
 
     // A cursor may also outlive the connection object itself.
     auto owner = std::make_unique<db::Connection>();

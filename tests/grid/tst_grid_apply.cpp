@@ -100,10 +100,10 @@ private:
     }
 };
 
-#define OPEN_SESSION(s, ...)                                                                                           \
-    QFETCH(QString, backend);                                                                                          \
-    GRID_REQUIRE(backend);                                                                                             \
-    Session s = open(backend __VA_OPT__(, ) __VA_ARGS__);                                                              \
+#define OPEN_SESSION(s, ...)                                                                     \
+    QFETCH(QString, backend);                                                                    \
+    GRID_REQUIRE(backend);                                                                       \
+    Session s = open(backend __VA_OPT__(, ) __VA_ARGS__);                                        \
     QVERIFY(s.dw)
 
 void TestGridApply::insertUpdateDelete()
@@ -128,31 +128,27 @@ void TestGridApply::insertUpdateDelete()
 
     const qint64 newKey = s.dw->getItem(added, QStringLiteral("emp_id")).toLongLong();
     QVERIFY(newKey > 2);
-    QCOMPARE(tableRows(s),
-        (QStringList {
-            QStringLiteral("1|Ann|first"), QStringLiteral("2|Bobby|~"), QStringLiteral("%1|Dee|~").arg(newKey) }));
+    QCOMPARE(tableRows(s), (QStringList{QStringLiteral("1|Ann|first"), QStringLiteral("2|Bobby|~"),
+                                        QStringLiteral("%1|Dee|~").arg(newKey)}));
     const QString salary = s.db->isPostgres() ? QStringLiteral("12.50") : QStringLiteral("12.5");
     QCOMPARE(gridtest::rowsOf(*s.reader, QStringLiteral("select salary, hired from emp where name = 'Dee'")),
-        QStringList { salary + QStringLiteral("|2024-05-06") });
+             QStringList{salary + QStringLiteral("|2024-05-06")});
 }
 
 void TestGridApply::otherConnectionChangedTheRow_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("other");  // what the second connection does to emp 2, then commits
-    QTest::addColumn<QString>("mine");  // what the grid does to row 2
+    QTest::addColumn<QString>("mine");   // what the grid does to row 2
     QTest::addColumn<bool>("conflict");
-    for (const char* b : { "sqlite", "postgresql" }) {
+    for (const char* b : {"sqlite", "postgresql"}) {
         const QString backend = QString::fromLatin1(b);
         QTest::addRow("%s: both change the name", b) << backend << "update emp set name = 'Other' where emp_id = 2"
                                                      << "name" << true;
-        QTest::addRow("%s: deleted under an edit", b) << backend << "delete from emp where emp_id = 2"
-                                                      << "name" << true;
-        QTest::addRow("%s: deleted under a delete", b) << backend << "delete from emp where emp_id = 2"
-                                                       << "delete" << true;
-        QTest::addRow("%s: NULL filled under an edit", b)
-            << backend << "update emp set note = 'filled' where emp_id = 2"
-            << "note" << true;
+        QTest::addRow("%s: deleted under an edit", b) << backend << "delete from emp where emp_id = 2" << "name" << true;
+        QTest::addRow("%s: deleted under a delete", b) << backend << "delete from emp where emp_id = 2" << "delete" << true;
+        QTest::addRow("%s: NULL filled under an edit", b) << backend << "update emp set note = 'filled' where emp_id = 2"
+                                                          << "note" << true;
         QTest::addRow("%s: another column changed", b) << backend << "update emp set note = 'other' where emp_id = 2"
                                                        << "name" << false;
     }
@@ -181,12 +177,12 @@ void TestGridApply::otherConnectionChangedTheRow()
     if (!conflict) {
         QCOMPARE(s.dw->update(), 1);
         QCOMPARE(s.conn->commit(), 0L);
-        QCOMPARE(tableRows(s),
-            (QStringList { QStringLiteral("1|Annie|first"), QStringLiteral("2|Mine|other"), QStringLiteral("3|Cy|") }));
+        QCOMPARE(tableRows(s), (QStringList{QStringLiteral("1|Annie|first"), QStringLiteral("2|Mine|other"),
+                                            QStringLiteral("3|Cy|")}));
         return;
     }
     QCOMPARE(s.dw->update(), -1);
-    QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::conflictMessage() });
+    QCOMPARE(boxes.texts(), QStringList{grid::ChangeWriter::conflictMessage()});
     QVERIFY(!boxes.reports.first().details.isEmpty());
     QCOMPARE(s.conn->rollback(), 0L);
     QCOMPARE(tableRows(s), afterOther);
@@ -205,7 +201,7 @@ void TestGridApply::resultWithoutKeyRefuses_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("select");
-    for (const char* b : { "sqlite", "postgresql" }) {
+    for (const char* b : {"sqlite", "postgresql"}) {
         const QString backend = QString::fromLatin1(b);
         QTest::addRow("%s: table without key", b) << backend << "select a, b from nokey";
         QTest::addRow("%s: two tables", b) << backend << "select e.emp_id, e.name, n.b from emp e, nokey n";
@@ -224,7 +220,7 @@ void TestGridApply::resultWithoutKeyRefuses()
     QCOMPARE(s.dw->update(), 1);  // nothing to apply yet
     QVERIFY(s.dw->setItem(1, 1, QStringLiteral("9")));
     QCOMPARE(s.dw->update(), -1);
-    QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::notUpdatableMessage() });
+    QCOMPARE(boxes.texts(), QStringList{grid::ChangeWriter::notUpdatableMessage()});
     QVERIFY(!s.conn->inTransaction());
     QCOMPARE(s.dw->getItem(1, 1).toString(), QStringLiteral("9"));
 }
@@ -249,8 +245,7 @@ void TestGridApply::generatedKeyEditedAndSavedAgain()
     QCOMPARE(s.dw->update(), 1);
     QCOMPARE(s.conn->commit(), 0L);
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(tableRows(s),
-        (QStringList { QStringLiteral("1|Ann|first"), QStringLiteral("2|Bob|~"), QStringLiteral("3|Cy|") }));
+    QCOMPARE(tableRows(s), (QStringList{QStringLiteral("1|Ann|first"), QStringLiteral("2|Bob|~"), QStringLiteral("3|Cy|")}));
 }
 
 void TestGridApply::savingAgainAfterRollback()
@@ -278,12 +273,12 @@ void TestGridApply::savingAgainAfterRollback()
     const QStringList rows = tableRows(s);
     QCOMPARE(rows.size(), 5);  // three old rows, two new ones; the untouched new row is not saved
     QCOMPARE(rows.first(), QStringLiteral("1|Ann|changed"));
-    for (long r : { first, second }) {
+    for (long r : {first, second}) {
         const QString key = s.dw->getItem(r, QStringLiteral("emp_id")).toString();
         const QString name = s.dw->getItem(r, QStringLiteral("name")).toString();
         QVERIFY2(rows.contains(key + u'|' + name + u'|' + s.dw->getItem(r, QStringLiteral("note")).toString())
-                || rows.contains(key + u'|' + name + QStringLiteral("|~")),
-            qPrintable(key + u' ' + name + u' ' + rows.join(u',')));
+                     || rows.contains(key + u'|' + name + QStringLiteral("|~")),
+                 qPrintable(key + u' ' + name + u' ' + rows.join(u',')));
     }
 }
 
@@ -291,14 +286,13 @@ void TestGridApply::nullAndEmptyTextReachTheTable()
 {
     OPEN_SESSION(s);
     ErrorBoxes boxes;
-    QVERIFY(s.dw->setItem(1, QStringLiteral("note"), QVariant()));  // 'first' -> NULL
+    QVERIFY(s.dw->setItem(1, QStringLiteral("note"), QVariant()));        // 'first' -> NULL
     QVERIFY(s.dw->setItem(2, QStringLiteral("note"), QString(QLatin1String(""))));  // NULL -> ''
-    QVERIFY(s.dw->setItem(3, QStringLiteral("note"), QStringLiteral("set")));  // '' -> 'set'
+    QVERIFY(s.dw->setItem(3, QStringLiteral("note"), QStringLiteral("set")));       // '' -> 'set'
     QCOMPARE(s.dw->update(), 1);
     QCOMPARE(s.conn->commit(), 0L);
     s.dw->resetUpdate();
-    QCOMPARE(tableRows(s),
-        (QStringList { QStringLiteral("1|Ann|~"), QStringLiteral("2|Bob|"), QStringLiteral("3|Cy|set") }));
+    QCOMPARE(tableRows(s), (QStringList{QStringLiteral("1|Ann|~"), QStringLiteral("2|Bob|"), QStringLiteral("3|Cy|set")}));
     QCOMPARE(boxes.texts(), QStringList());
 }
 
