@@ -34,7 +34,11 @@ bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, co
         return true;
     }
     QString error;
+    // Describing lets events run while the database waits: the sheet may be closed meanwhile.
+    const QPointer<grid::DataWindow> alive(dw);
     const QString description = grid::syntaxFromSql(slot, sql, kStyle, error);
+    if (!alive)
+        return false;
     if (!error.isEmpty()) {
         endFailedStep(boxTitle,
             QStringLiteral("SyntaxFromSQL errors: ") + error + QStringLiteral("\r\n")
@@ -86,22 +90,28 @@ RetrievalStatus::~RetrievalStatus()
 bool saveChanges(grid::DataWindow* dw, const QString& slotName)
 {
     db::Connection* slot = sqlca_slots::byName(slotName);
-    if (dw->update() != 1) {
+    // Saving lets events run while the database waits: the sheet may be closed meanwhile.
+    const QPointer<grid::DataWindow> alive(dw);
+    if (dw->update() != 1 || !alive) {
         if (slot)
             (void)slot->rollback();
-        dw->applyRolledBack();
+        if (alive)
+            dw->applyRolledBack();
         return false;
     }
     if (!slot)
         return false;
     if (slot->commit() != 0) {
+        if (!alive)
+            return false;
         // The connection has rolled back: saving again writes every change once more, exactly once.
         const db::Error failure = slot->lastError();
         dw->applyRolledBack();
         grid::showDbError(failure.message, failure.statement);
         return false;
     }
-    dw->resetUpdate();
+    if (alive)
+        dw->resetUpdate();
     return true;
 }
 

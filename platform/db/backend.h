@@ -17,16 +17,28 @@ public:
 
     virtual QString name() const = 0;
     virtual QString placeholder(int n) const = 0;
+    // SQL text that is true when lhs and rhs are equal or both NULL.
+    virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
     virtual bool inTransaction() const = 0;
+    // True once the connection to the server is known to be lost: nothing more can work on it.
+    virtual bool isBroken() const = 0;
 
+    // The five hooks below may let the event loop run while they wait for the database; an event
+    // handled then may call cancel() or close(), after which the hook soon returns an error.
     virtual Error commit() = 0;
     virtual Error rollback() = 0;
     virtual Error describe(const QString& sql, Description& out) = 0;
     // nullptr with error set on failure.
     virtual std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) = 0;
     // returned is nullptr when the caller does not want the rows of a RETURNING clause.
-    virtual Error execute(
-        const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) = 0;
+    virtual Error execute(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+        = 0;
+
+    // Makes the hook waiting now give up (does nothing when none waits).
+    virtual void cancel() = 0;
+    // Closes the connection now, or, inside a hook's wait, as soon as the database allows; the hook
+    // then returns an error. The object stays safe to call (everything fails) until destroyed.
+    virtual void close() = 0;
 };
 
 }  // namespace db

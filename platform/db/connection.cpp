@@ -18,6 +18,18 @@ Error notConnected(const QString& statement = {})
     return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
 }
 
+Error busy(const QString& statement) { return Error::failure(sqltext::kBusy, statement, QStringLiteral("55006")); }
+
+// cause: what the database said when the loss was found, if it was found just now.
+Error transactionLost(const QString& statement, const QString& cause = {})
+{
+    QString message = QStringLiteral("the connection to the server was lost, and with it the open transaction: none "
+                                     "of its changes were saved. Roll back, then apply them again.");
+    if (!cause.isEmpty())
+        message += QLatin1Char('\n') + cause;
+    return Error::failure(message, statement, QStringLiteral("08006"));
+}
+
 bool startsWith(const QString& text, const char* prefix)
 {
     return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
@@ -26,30 +38,28 @@ bool startsWith(const QString& text, const char* prefix)
 
 Connection::Connection() = default;
 
-Connection::~Connection() = default;
-
-bool Connection::isConnected() const
+Connection::~Connection()
 {
-    return m_backend != nullptr;
+    // A call still waiting holds the backend: close it now, so its wait ends and the server stops.
+    *m_alive = false;
+    if (m_backend)
+        m_backend->close();
 }
 
-void Connection::setResult(Error e)
-{
-    m_lastError = std::move(e);
-}
+bool Connection::isConnected() const { return m_backend != nullptr; }
 
-long Connection::connect()
+void Connection::setResult(Error e) { m_lastError = std::move(e); }
+
+std::unique_ptr<Backend> Connection::open(const Logon& logon, Error& error) const
 {
-    m_backend.reset();
-    const QString server = m_serverName.trimmed();
-    Error error;
+    const QString& server = logon.serverName;
     std::unique_ptr<Backend> backend;
     if (server.compare(QLatin1String("sample"), Qt::CaseInsensitive) == 0) {
         // A local file has no login; still, the logon never connects without both.
-        if (m_logId.isEmpty() || m_logPass.isEmpty()) {
+        if (logon.logId.isEmpty() || logon.logPass.isEmpty()) {
             error = Error::failure(QStringLiteral("a user ID and a password are needed"), {}, QStringLiteral("28000"));
         } else if (error = SampleDatabase::ensure(); error.ok()) {
-            backend = sqlite::SqliteBackend::open(SampleDatabase::path(), false, error);
+            backend = sqlite::SqliteBackend::open(SampleDatabase::path(), false, m_busyPatience, error);
         }
     } else if (startsWith(server, "sqlite:")) {
         const QString path = server.mid(7);
@@ -57,16 +67,35 @@ long Connection::connect()
             error = Error::failure(
                 QStringLiteral("SQLite database file not found: %1").arg(path), {}, QStringLiteral("08001"));
         else
-            backend = sqlite::SqliteBackend::open(path, false, error);
+            backend = sqlite::SqliteBackend::open(path, false, m_busyPatience, error);
     } else if (startsWith(server, "postgresql://") || startsWith(server, "postgres://")) {
-        backend = postgres::PostgresBackend::connect(server, m_logId, m_logPass, error);
+        backend = postgres::PostgresBackend::connect(server, logon.logId, logon.logPass, error);
     } else {
         // The empty name and "@TNS:alias" included: those are for the Oracle client interface.
         error = Error::failure(kOracleUnavailable, {}, QStringLiteral("08001"));
     }
     if (!backend && error.ok())
         error = Error::failure(QStringLiteral("cannot connect"), {}, QStringLiteral("08001"));
-    m_backend = std::move(backend);
+    return backend;
+}
+
+void Connection::dropBackend()
+{
+    // Cursors still open answer Failed from now on; the backend ends what runs on the server.
+    if (m_backend)
+        m_backend->close();
+    m_backend.reset();
+    m_transactionLost = false;
+}
+
+long Connection::connect()
+{
+    dropBackend();
+    m_logon = { m_serverName.trimmed(), m_logId, m_logPass };
+    Error error;
+    m_backend = open(m_logon, error);
+    if (!m_backend)
+        m_logon = {};
     setResult(std::move(error));
     return sqlCode();
 }
@@ -77,40 +106,164 @@ long Connection::disconnect()
         setResult(notConnected());
         return sqlCode();
     }
-    // Cursors still open answer Failed from now on; the backend ends what runs on the server.
-    m_backend.reset();
+    dropBackend();
+    m_logon = {};
     setResult({});
     return sqlCode();
 }
 
+Error Connection::reconnect(const QString& statement)
+{
+    Error error;
+    std::unique_ptr<Backend> backend = open(m_logon, error);
+    if (!backend) {
+        error.message
+            = QStringLiteral("the connection to the server was lost, and connecting again failed: ") + error.message;
+        error.statement = statement;
+        return error;
+    }
+    m_backend->close();
+    m_backend = std::move(backend);
+    return {};
+}
+
+template <typename Step> Error Connection::run(const QString& statement, Kind kind, Step step)
+{
+    if (!m_backend)
+        return notConnected(statement);
+    if (m_depth > 0)
+        return busy(statement);
+    // Events during the step may disconnect or destroy this object: these copies outlive it.
+    const std::shared_ptr<bool> alive = m_alive;
+    std::shared_ptr<Backend> backend = m_backend;
+    // A retrieval may have found the connection lost while a transaction was open.
+    if (backend->isBroken() && backend->inTransaction())
+        m_transactionLost = true;
+    if (m_transactionLost && kind == Kind::Write)
+        return transactionLost(statement);
+
+    ++m_depth;
+    m_cancelRequested = false;
+    Error e;
+    if (backend->isBroken()) {
+        e = reconnect(statement);
+        backend = m_backend;
+    }
+    if (e.ok()) {
+        const bool hadTransaction = backend->inTransaction();
+        e = step(*backend);
+        if (!*alive)
+            return e;
+        if (!e.ok() && backend == m_backend && backend->isBroken()) {
+            if (hadTransaction) {
+                m_transactionLost = true;
+                e = transactionLost(statement, e.message);
+            } else if (!m_cancelRequested) {
+                // Nothing was open, so nothing is lost: the step runs again on a new connection.
+                if (e = reconnect(statement); e.ok()) {
+                    backend = m_backend;
+                    e = step(*backend);
+                    if (!*alive)
+                        return e;
+                }
+            }
+        }
+    }
+    --m_depth;
+    m_cancelRequested = false;
+    return e;
+}
+
+Error Connection::endTransaction(bool commit)
+{
+    const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    if (!m_backend)
+        return notConnected(statement);
+    if (m_depth > 0)
+        return busy(statement);
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<Backend> backend = m_backend;
+    const bool lost = m_transactionLost || (backend->isBroken() && backend->inTransaction());
+    m_transactionLost = false;
+
+    ++m_depth;
+    m_cancelRequested = false;
+    // On a lost connection this fails at once; it still tells the backend the transaction is over.
+    Error e = commit ? backend->commit() : backend->rollback();
+    if (!*alive)
+        return e;
+    // A failed commit that left the transaction open (SQLite keeps it on "database is locked" and
+    // on deferred constraints) is rolled back: saving again then starts from a clean state instead
+    // of finding its own earlier writes. The commit's error is the one reported.
+    if (commit && !e.ok() && backend == m_backend && !backend->isBroken() && backend->inTransaction()) {
+        (void)backend->rollback();
+        if (!*alive)
+            return e;
+    }
+    --m_depth;
+    m_cancelRequested = false;
+    if (lost)
+        return commit ? transactionLost(statement) : Error {};
+    // Rolling back what the lost connection took with it: the changes are gone either way.
+    if (!commit && !e.ok() && backend->isBroken())
+        return {};
+    return e;
+}
+
 long Connection::commit()
 {
-    setResult(m_backend ? m_backend->commit() : notConnected(QStringLiteral("COMMIT")));
+    const std::shared_ptr<bool> alive = m_alive;
+    const Error e = endTransaction(true);
+    if (!*alive)
+        return e.code;
+    setResult(e);
     return sqlCode();
 }
 
 long Connection::rollback()
 {
-    setResult(m_backend ? m_backend->rollback() : notConnected(QStringLiteral("ROLLBACK")));
+    const std::shared_ptr<bool> alive = m_alive;
+    const Error e = endTransaction(false);
+    if (!*alive)
+        return e.code;
+    setResult(e);
     return sqlCode();
+}
+
+void Connection::cancel()
+{
+    if (m_depth == 0 || !m_backend)
+        return;
+    m_cancelRequested = true;
+    m_backend->cancel();
 }
 
 Error Connection::describe(const QString& sql, Description& out)
 {
-    out = Description{};
-    setResult(m_backend ? m_backend->describe(sql, out) : notConnected(sql));
-    return m_lastError;
+    out = Description {};
+    const std::shared_ptr<bool> alive = m_alive;
+    const Error e = run(sql, Kind::Read, [&](Backend& backend) {
+        out = Description {};
+        return backend.describe(sql, out);
+    });
+    if (*alive)
+        setResult(e);
+    return e;
 }
 
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql)
 {
-    if (!m_backend) {
-        setResult(notConnected(sql));
-        return nullptr;
-    }
-    Error error;
-    std::unique_ptr<Cursor> cursor = m_backend->openCursor(sql, error);
-    setResult(std::move(error));
+    const std::shared_ptr<bool> alive = m_alive;
+    std::unique_ptr<Cursor> cursor;
+    const Error e = run(sql, Kind::Read, [&](Backend& backend) {
+        Error error;
+        cursor = backend.openCursor(sql, error);
+        return error;
+    });
+    if (*alive)
+        setResult(e);
+    if (!e.ok())
+        cursor.reset();
     return cursor;
 }
 
@@ -118,40 +271,40 @@ Error Connection::execute(const QString& sql, const QVariantList& params, qint64
 {
     if (affectedRows)
         *affectedRows = 0;
-    setResult(m_backend ? m_backend->execute(sql, params, affectedRows, nullptr) : notConnected(sql));
-    return m_lastError;
+    const std::shared_ptr<bool> alive = m_alive;
+    const Error e
+        = run(sql, Kind::Write, [&](Backend& backend) { return backend.execute(sql, params, affectedRows, nullptr); });
+    if (*alive)
+        setResult(e);
+    return e;
 }
 
 Error Connection::executeReturning(const QString& sql, const QVariantList& params, QVariantList& returned)
 {
     returned.clear();
-    setResult(m_backend ? m_backend->execute(sql, params, nullptr, &returned) : notConnected(sql));
-    return m_lastError;
+    const std::shared_ptr<bool> alive = m_alive;
+    const Error e = run(sql, Kind::Write, [&](Backend& backend) {
+        returned.clear();
+        return backend.execute(sql, params, nullptr, &returned);
+    });
+    if (*alive)
+        setResult(e);
+    return e;
 }
 
-bool Connection::inTransaction() const
+bool Connection::inTransaction() const { return m_backend && (m_transactionLost || m_backend->inTransaction()); }
+
+QString Connection::quoteIdentifier(const QString& name) const { return sqltext::quoteIdentifier(name); }
+
+QString Connection::quoteTableName(const QString& name) const { return sqltext::quoteTableName(name); }
+
+QString Connection::placeholder(int n) const { return m_backend ? m_backend->placeholder(n) : QStringLiteral("?"); }
+
+QString Connection::nullSafeEquals(const QString& lhs, const QString& rhs) const
 {
-    return m_backend && m_backend->inTransaction();
+    return m_backend ? m_backend->nullSafeEquals(lhs, rhs) : lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;
 }
 
-QString Connection::quoteIdentifier(const QString& name) const
-{
-    return sqltext::quoteIdentifier(name);
-}
-
-QString Connection::quoteTableName(const QString& name) const
-{
-    return sqltext::quoteTableName(name);
-}
-
-QString Connection::placeholder(int n) const
-{
-    return m_backend ? m_backend->placeholder(n) : QStringLiteral("?");
-}
-
-QString Connection::backendName() const
-{
-    return m_backend ? m_backend->name() : QString();
-}
+QString Connection::backendName() const { return m_backend ? m_backend->name() : QString(); }
 
 }  // namespace db

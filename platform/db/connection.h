@@ -7,11 +7,31 @@
 //   anything else              the Oracle client interface (not available: connect answers -1)
 // Every operation sets sqlCode() (0 success, 100 not found, negative error) and lastError();
 // none throws. Passwords are never logged, printed or written anywhere.
-#include "platform/db/db_types.h"
+//
+// Waiting: describe(), openCursor(), execute(), executeReturning(), commit() and rollback() let the
+// event loop run about every 30 ms while they wait for the database (a lock another session holds,
+// a long statement, the server's answer), as Cursor::next() does. Events handled then run on the
+// caller's stack, so callers must expect re-entrancy: after any of these calls returns, check that
+// the window, the grid and the connection still exist and are still connected. During such a wait
+// the connection accepts cancel(), disconnect() and its own destruction; any other statement on it
+// is refused with an error (code -1, SQLSTATE 55006) and changes nothing.
+//
+// A lost PostgreSQL connection (the server restarted or ended the session) is connected again by
+// the next describe(), openCursor(), execute() or executeReturning(), once per step, with the
+// server name, login ID and password of the last connect() (kept in memory only); connecting
+// blocks, as connect() does. A step that itself finds the connection lost runs again on the new
+// one when no transaction was open. A transaction open when the connection was lost is never
+// continued on a new connection: the step that finds the loss fails with a message that says so,
+// and so does every execute() until commit() (which fails: nothing was committed) or rollback()
+// (which answers 0) ends it; inTransaction() stays true until then, while reads (describe(),
+// openCursor()) work on the new connection. The caller keeps its edits and can apply them again.
+
 #include "platform/db/cursor.h"
+#include "platform/db/db_types.h"
 
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <memory>
 
 namespace db {
@@ -20,6 +40,10 @@ class Backend;
 
 class Connection {
 public:
+    // SQLite: how long a statement waits for a lock another connection holds on the file before
+    // it fails with "database is locked" (events keep running meanwhile).
+    static constexpr std::chrono::milliseconds kBusyPatience { 5000 };
+
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
@@ -40,12 +64,30 @@ public:
     long sqlCode() const { return m_lastError.code; }
     const Error& lastError() const { return m_lastError; }
     bool isConnected() const;
+    // True while one of the calls that wait (see above) is waiting: events handled now run inside it.
+    bool isBusy() const { return m_depth > 0; }
 
     // Connect with the current settings; disconnects first when connected. Returns sqlCode().
     long connect();
+    // Safe during a wait (from an event, e.g. closing the window): the statement waiting is
+    // cancelled on the server and its call returns an error. Destroying the connection likewise.
     long disconnect();
+    // Ends the transaction. A commit that fails (a lock it cannot get, a deferred constraint, a lost
+    // connection) leaves no transaction open: what was not committed is rolled back, inTransaction()
+    // is false, and sqlCode() and lastError() report the commit's failure.
     long commit();
     long rollback();
+    // Stops the call that is waiting now (meant for a Stop button, from an event handled during the
+    // wait); does nothing when no call waits, and a retrieval's next() is stopped by Cursor::stop().
+    // PostgreSQL is asked to cancel the statement (PQcancel); SQLite stops waiting for a lock. The
+    // call then returns an error, code -1 and SQLSTATE 57014, with the message "cancelled by the
+    // user" or the server's own ("canceling statement due to user request"), unless the database
+    // had already finished the call's last step when the cancel came (a commit that went through
+    // stays committed). The connection stays usable, and a transaction stays as it was before the
+    // cancelled statement (a cancelled commit: rolled back).
+    void cancel();
+    // Tests shorten kBusyPatience; takes effect at the next connect().
+    void setBusyPatience(std::chrono::milliseconds patience) { m_busyPatience = patience; }
 
     // Describe one statement without running it (no rows, no side effects, no waiting on its work).
     // Refuses text that holds more than one statement, and anything but a row-returning statement.
@@ -82,15 +124,40 @@ public:
     QString quoteTableName(const QString& name) const;
     // The placeholder for the n-th bound value (1-based): "?" or "$n".
     QString placeholder(int n) const;
+    // SQL text that is true when lhs and rhs are equal or both NULL ("lhs IS rhs" on SQLite,
+    // "lhs IS NOT DISTINCT FROM rhs" on PostgreSQL and when not connected).
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const;
     // Which backend serves the connection: "sqlite", "postgresql" or "" when not connected.
     QString backendName() const;
 
 private:
+    // What the last connect() used, for connecting again after the server lost the connection.
+    struct Logon {
+        QString serverName, logId, logPass;
+    };
+    // A read (describe, openCursor) may run while a lost transaction waits to be ended; a write may not.
+    enum class Kind { Read, Write };
+
     void setResult(Error e);
+    std::unique_ptr<Backend> open(const Logon& logon, Error& error) const;
+    void dropBackend();
+    Error reconnect(const QString& statement);
+    // Runs one step on the backend: refuses during another call's wait, connects again before or
+    // after the step as the class comment says, and survives the connection's destruction meanwhile.
+    template <typename Step> Error run(const QString& statement, Kind kind, Step step);
+    Error endTransaction(bool commit);
 
     QString m_dbms, m_logId, m_logPass, m_serverName, m_dbParm;
     Error m_lastError;
-    std::unique_ptr<Backend> m_backend;
+    Logon m_logon;
+    std::chrono::milliseconds m_busyPatience = kBusyPatience;
+    // Shared with a call in progress, which keeps the backend it waits in alive and learns from
+    // alive whether the connection still exists when the wait returns.
+    std::shared_ptr<Backend> m_backend;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    int m_depth = 0;
+    bool m_cancelRequested = false;
+    bool m_transactionLost = false;
 };
 
 }  // namespace db

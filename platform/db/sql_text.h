@@ -10,12 +10,15 @@
 namespace db::sqltext {
 
 // The same refusal reads the same on every backend.
-inline const QString kSecondStatement =
-    QStringLiteral("only one statement can be run at a time: the text holds a second statement");
+inline const QString kSecondStatement
+    = QStringLiteral("only one statement can be run at a time: the text holds a second statement");
 inline const QString kNoStatement = QStringLiteral("the text holds no statement");
 inline const QString kNotAQuery = QStringLiteral("not a query: the statement returns no rows");
 inline const QString kNotReadOnly = QStringLiteral("a retrieval must not change data: the statement is not read-only");
 inline const QString kNotConnected = QStringLiteral("not connected to a database");
+inline const QString kCancelled = QStringLiteral("cancelled by the user");
+inline const QString kBusy
+    = QStringLiteral("the connection is busy with another statement: wait for it to end, or cancel it");
 
 // True when text holds nothing but white space, comments (-- and /* */) and semicolons.
 bool isBlank(std::string_view text);

@@ -10,7 +10,10 @@ namespace grid {
 
 using RowState = RowStore::RowState;
 
-ChangeWriter::ChangeWriter(RowStore& store, db::Connection& connection) : m_store(store), m_connection(connection)
+ChangeWriter::ChangeWriter(RowStore& store, db::Connection& connection)
+    : m_store(store)
+    , m_storeAlive(&store)
+    , m_connection(connection)
 {
 }
 
@@ -27,6 +30,16 @@ QString ChangeWriter::notUpdatableMessage()
                                        "together with that table's primary key.");
 }
 
+QString ChangeWriter::closedMessage()
+{
+    return QCoreApplication::translate("grid::ChangeWriter", "The grid was closed while its changes were saved.");
+}
+
+db::Error ChangeWriter::checkStillOpen(const QString& sql) const
+{
+    return m_storeAlive ? db::Error {} : db::Error::failure(closedMessage(), sql);
+}
+
 db::Error ChangeWriter::apply()
 {
     if (!m_store.hasChanges())
@@ -38,8 +51,6 @@ db::Error ChangeWriter::apply()
         return db::Error::failure(QCoreApplication::translate("grid::ChangeWriter", "Not connected to a database."));
 
     m_table = m_connection.quoteTableName(d.updateTable);
-    m_isOp = m_connection.backendName() == QLatin1String("sqlite") ? QStringLiteral(" IS ")
-                                                                    : QStringLiteral(" IS NOT DISTINCT FROM ");
     m_targets.clear();
     QSet<QString> seen;
     for (size_t i = 0; i < d.columns.size(); ++i) {
@@ -73,8 +84,8 @@ QString ChangeWriter::where(quint32 stored, QVariantList& params) const
         if (!t.key && !changed)
             continue;
         params.append(m_store.storedOriginal(stored, t.column));
-        const QString op = t.key ? QStringLiteral(" = ") : m_isOp;
-        terms.append(t.quoted + op + m_connection.placeholder(int(params.size())));
+        const QString value = m_connection.placeholder(int(params.size()));
+        terms.append(t.key ? t.quoted + QStringLiteral(" = ") + value : m_connection.nullSafeEquals(t.quoted, value));
     }
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
@@ -82,7 +93,10 @@ QString ChangeWriter::where(quint32 stored, QVariantList& params) const
 db::Error ChangeWriter::runKeyed(const QString& sql, const QVariantList& params)
 {
     qint64 affected = -1;
-    if (db::Error e = m_connection.execute(sql, params, &affected); !e.ok())
+    const db::Error e = m_connection.execute(sql, params, &affected);
+    if (db::Error closed = checkStillOpen(sql); !closed.ok())
+        return closed;
+    if (!e.ok())
         return e;
     if (affected != 1)
         return db::Error::failure(conflictMessage(), sql);
@@ -137,7 +151,10 @@ db::Error ChangeWriter::insertRow(quint32 stored)
                         + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", "))
                         + QStringLiteral(") RETURNING ") + returning.join(QStringLiteral(", "));
     QVariantList returned;
-    if (db::Error e = m_connection.executeReturning(sql, params, returned); !e.ok())
+    const db::Error e = m_connection.executeReturning(sql, params, returned);
+    if (db::Error closed = checkStillOpen(sql); !closed.ok())
+        return closed;
+    if (!e.ok())
         return e;
     for (size_t i = 0; i < keyColumns.size() && qsizetype(i) < returned.size(); ++i)
         if (!m_store.storedCellChanged(stored, keyColumns[i]))

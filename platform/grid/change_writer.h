@@ -7,6 +7,7 @@
 // only the keys the database generates for new rows are written into the grid.
 #include "platform/db/db_types.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
 
     static QString conflictMessage();
     static QString notUpdatableMessage();
+    static QString closedMessage();
 
 private:
     struct Target {
@@ -38,15 +40,17 @@ private:
 
     QString where(quint32 stored, QVariantList& params) const;
     [[nodiscard]] db::Error runKeyed(const QString& sql, const QVariantList& params);
+    // A statement may wait on a lock while events run, and the grid may be closed meanwhile.
+    [[nodiscard]] db::Error checkStillOpen(const QString& sql) const;
     [[nodiscard]] db::Error deleteRow(quint32 stored);
     [[nodiscard]] db::Error updateRow(quint32 stored);
     [[nodiscard]] db::Error insertRow(quint32 stored);
 
     RowStore& m_store;
+    QPointer<RowStore> m_storeAlive;
     db::Connection& m_connection;
     QString m_table;
     std::vector<Target> m_targets;  // every updatable base column once, keys included
-    QString m_isOp;                 // null-safe equality of this database
 };
 
 }  // namespace grid

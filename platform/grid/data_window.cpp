@@ -240,11 +240,16 @@ int DataWindow::update()
             tr("Cannot Save"), tr("These rows are not bound to a database connection. Retrieve them before saving."));
         return -1;
     }
-    ChangeWriter writer(*store(), *m_connection);
+    db::Connection* const connection = m_connection;
+    const QPointer<DataWindow> self(this);
+    ChangeWriter writer(*store(), *connection);
     if (const db::Error e = writer.apply(); !e.ok()) {
-        // Whatever the failed apply locked must not wait on the user reading the box.
-        if (m_connection->inTransaction())
-            (void)m_connection->rollback();
+        // Whatever the failed apply locked must not wait on the user reading the box. Statements let
+        // events run while they wait: this control may have been closed meanwhile, its connection not.
+        if (connection->inTransaction())
+            (void)connection->rollback();
+        if (!self)
+            return -1;
         applyRolledBack();
         showDbError(e.message, e.statement);
         return -1;

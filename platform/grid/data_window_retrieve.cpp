@@ -54,6 +54,8 @@ long DataWindow::retrieve()
 
     const QString sql = rows->description().query;
     run->cursor = m_connection->openCursor(sql);
+    if (gone())
+        return abandonedResult();
     db::Error failure;
     long fetched = 0;
     if (!run->cursor) {

@@ -22,6 +22,10 @@ private slots:
     void commitAndRollback();
     void failedFirstStatementLeavesNoTransaction_data();
     void failedFirstStatementLeavesNoTransaction();
+    void failedCommitLeavesNoTransaction_data();
+    void failedCommitLeavesNoTransaction();
+    void nullSafeEquals_data();
+    void nullSafeEquals();
     void transactionStatementsTyped_data();
     void transactionStatementsTyped();
     void copyIsRefused();
@@ -173,7 +177,122 @@ void TestDbConnection::failedFirstStatementLeavesNoTransaction()
         (QStringList { "1|one", "2|two", "3|three" }));
 }
 
-void TestDbConnection::transactionStatementsTyped_data() { commitAndRollback_data(); }
+void TestDbConnection::failedCommitLeavesNoTransaction_data()
+{
+    testdb::addBackendColumn();
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message");  // part of the database's own message about the commit
+    QTest::newRow("sqlite locked") << QStringLiteral("sqlite") << QStringLiteral("lock")
+                                   << QStringLiteral("database is locked");
+    QTest::newRow("sqlite deferred constraint")
+        << QStringLiteral("sqlite") << QStringLiteral("constraint") << QStringLiteral("FOREIGN KEY constraint failed");
+    QTest::newRow("postgresql deferred constraint")
+        << QStringLiteral("postgresql") << QStringLiteral("constraint") << QStringLiteral("foreign key constraint");
+}
+
+void TestDbConnection::failedCommitLeavesNoTransaction()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
+    VT_OPEN_DB(test, backend,
+        QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                       "INSERT INTO parent VALUES (1);"
+                       "CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(20), "
+                       "p INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED);"
+                       "INSERT INTO t VALUES (1, 'one', 1);"));
+    db::Connection& conn = test.conn();
+    // The lock is held for good below: SQLite gives up after its patience, shortened here.
+    conn.setBusyPatience(std::chrono::milliseconds(200));
+    QVERIFY(test.connect(conn));
+    const bool lock = cause == QLatin1String("lock");
+    // The parent row the new row needs is there only in the lock case, before the fix below.
+    const int parent = lock ? 1 : 7;
+
+    // What a save runs: an update keyed by the old value, an insert.
+    const auto save = [&] {
+        qint64 updated = -1;
+        qint64 inserted = -1;
+        const db::Error e
+            = conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1 AND v = 'one'"), {}, &updated);
+        if (!e.ok())
+            return e.message;
+        const db::Error f
+            = conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two', %1)").arg(parent), {}, &inserted);
+        if (!f.ok())
+            return f.message;
+        return QStringLiteral("%1 updated, %2 inserted").arg(updated).arg(inserted);
+    };
+    QCOMPARE(save(), QStringLiteral("1 updated, 1 inserted"));
+
+    // Another connection reading inside its transaction keeps SQLite from writing the file.
+    sqlite3* reader = nullptr;
+    if (lock) {
+        sqlite3_open(test.server().mid(7).toUtf8().constData(), &reader);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    QVERIFY(conn.commit() < 0);
+    QVERIFY(conn.sqlCode() < 0);
+    QCOMPARE(conn.lastError().statement, QStringLiteral("COMMIT"));
+    QVERIFY2(conn.lastError().message.contains(message), qPrintable(conn.lastError().message));
+    QVERIFY(!conn.inTransaction());
+
+    // Mend the cause and save again: every change is written once.
+    if (lock) {
+        sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+    } else {
+        db::Connection other;
+        QVERIFY(test.connect(other));
+        QVERIFY(other.execute(QStringLiteral("INSERT INTO parent VALUES (7)"), {}).ok());
+        QCOMPARE(other.commit(), 0L);
+    }
+    QCOMPARE(save(), QStringLiteral("1 updated, 1 inserted"));
+    QCOMPARE(conn.commit(), 0L);
+    db::Connection other;
+    QVERIFY(test.connect(other));
+    QCOMPARE(testdb::query(other, QStringLiteral("SELECT id, v, p FROM t ORDER BY id")),
+        (QStringList { "1|uno|1", QStringLiteral("2|two|%1").arg(parent) }));
+}
+
+void TestDbConnection::nullSafeEquals_data()
+{
+    testdb::addBackendColumn();
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<qint64>("rows");
+    for (const char* backend : { "sqlite", "postgresql" }) {
+        const bool pg = QLatin1String(backend) == QLatin1String("postgresql");
+        const QString sql = pg ? QStringLiteral("v IS NOT DISTINCT FROM $1") : QStringLiteral("v IS ?");
+        QTest::addRow("%s null", backend) << QString::fromLatin1(backend) << sql << QVariant() << qint64(1);
+        QTest::addRow("%s value", backend)
+            << QString::fromLatin1(backend) << sql << QVariant(QStringLiteral("one")) << qint64(1);
+        QTest::addRow("%s other value", backend)
+            << QString::fromLatin1(backend) << sql << QVariant(QStringLiteral("none")) << qint64(0);
+    }
+}
+
+void TestDbConnection::nullSafeEquals()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    QFETCH(QVariant, value);
+    QFETCH(qint64, rows);
+    VT_OPEN_DB(test, backend, kTable + QStringLiteral("INSERT INTO t VALUES (2, NULL);"));
+    db::Connection& conn = test.conn();
+    const QString condition = conn.nullSafeEquals(QStringLiteral("v"), conn.placeholder(1));
+    QCOMPARE(condition, sql);
+    qint64 affected = -1;
+    const db::Error e = conn.execute(QStringLiteral("UPDATE t SET v = v WHERE ") + condition, { value }, &affected);
+    QVERIFY2(e.ok(), qPrintable(e.message));
+    QCOMPARE(affected, rows);
+    QCOMPARE(conn.rollback(), 0L);
+}
+
+void TestDbConnection::transactionStatementsTyped_data()
+{
+    commitAndRollback_data();
+}
 
 void TestDbConnection::transactionStatementsTyped()
 {
@@ -267,6 +386,7 @@ void TestDbConnection::operationsWithoutConnection()
     QVERIFY(conn.commit() < 0);
     QVERIFY(conn.disconnect() < 0);
     QCOMPARE(conn.backendName(), QString());
+    QCOMPARE(conn.nullSafeEquals(QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("a IS NOT DISTINCT FROM b"));
     QCOMPARE(conn.quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     QCOMPARE(conn.quoteTableName(QStringLiteral("s.t")), QStringLiteral("\"s\".\"t\""));
 }

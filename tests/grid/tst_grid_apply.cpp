@@ -8,6 +8,7 @@
 #include "platform/grid/syntax_from_sql.h"
 
 #include <QTest>
+#include <QTimer>
 
 using gridtest::ErrorBoxes;
 using testdb::TestDatabase;
@@ -77,6 +78,8 @@ private slots:
     void savingAgainAfterRollback();
     void nullAndEmptyTextReachTheTable_data() { backends(); }
     void nullAndEmptyTextReachTheTable();
+    void closedWhileSaving_data() { backends(); }
+    void closedWhileSaving();
 
 private:
     static void backends() { testdb::addBackendRows(); }
@@ -282,6 +285,35 @@ void TestGridApply::nullAndEmptyTextReachTheTable()
     QCOMPARE(tableRows(s),
         (QStringList { QStringLiteral("1|Ann|<null>"), QStringLiteral("2|Bob|"), QStringLiteral("3|Cy|set") }));
     QCOMPARE(boxes.texts(), QStringList());
+}
+
+void TestGridApply::closedWhileSaving()
+{
+    OPEN_SESSION(s);
+    ErrorBoxes boxes;
+    const QStringList before = tableRows(s);
+    QVERIFY(s.dw->setItem(2, QStringLiteral("name"), QStringLiteral("Bobby")));
+    // The other connection holds a lock the grid's UPDATE waits for, while events run.
+    const QString lock = s.db->isPostgres() ? QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT")
+                                            : QStringLiteral("UPDATE nokey SET b = b");
+    QVERIFY(s.reader->execute(lock, {}).ok());
+
+    // The user closes the grid during the wait; then the other connection lets go.
+    bool closed = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        s.dw.reset();
+        closed = true;
+        QCOMPARE(s.reader->rollback(), 0L);
+    });
+    timer.start(100);
+    grid::DataWindow* grid = s.dw.get();
+    QCOMPARE(grid->update(), -1);
+    QVERIFY(closed);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(s.conn->rollback(), 0L);
+    QCOMPARE(tableRows(s), before);
 }
 
 QTEST_MAIN(TestGridApply)

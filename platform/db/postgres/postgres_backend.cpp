@@ -17,27 +17,27 @@ constexpr const char* kConnectTimeout = "15";
 
 // The declared type, table, column and nullability of every result column in one round trip; the
 // table name is left unqualified when its schema is the first of the search path.
-const char* const kColumnsQuery =
-    "SELECT pg_catalog.format_type(f.typ, f.mod), n.nspname, c.relname, a.attname, a.attnotnull, "
-    "n.nspname = pg_catalog.current_schema(), n.oid = pg_catalog.pg_my_temp_schema(), c.oid "
-    "FROM unnest($1::oid[], $2::int4[], $3::oid[], $4::int4[]) WITH ORDINALITY AS f(tab, col, typ, mod, ord) "
-    "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = f.tab AND a.attnum = f.col AND f.col > 0 "
-    "LEFT JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-    "LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-    "ORDER BY f.ord";
-const char* const kPrimaryKeyQuery =
-    "SELECT a.attname FROM pg_catalog.pg_index i "
-    "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
-    "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
-    "WHERE i.indrelid = $1::oid AND i.indisprimary ORDER BY k.ord";
+const char* const kColumnsQuery
+    = "SELECT pg_catalog.format_type(f.typ, f.mod), n.nspname, c.relname, a.attname, a.attnotnull, "
+      "n.nspname = pg_catalog.current_schema(), n.oid = pg_catalog.pg_my_temp_schema(), c.oid "
+      "FROM unnest($1::oid[], $2::int4[], $3::oid[], $4::int4[]) WITH ORDINALITY AS f(tab, col, typ, mod, ord) "
+      "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = f.tab AND a.attnum = f.col AND f.col > 0 "
+      "LEFT JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+      "LEFT JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+      "ORDER BY f.ord";
+const char* const kPrimaryKeyQuery
+    = "SELECT a.attname FROM pg_catalog.pg_index i "
+      "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
+      "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+      "WHERE i.indrelid = $1::oid AND i.indisprimary ORDER BY k.ord";
 
 // Lists pg_temp last in the search path (unless the path names it already): a relation named cat
 // or syscatalog that the user creates later in the session is then found before our views.
-const char* const kTemporaryLast =
-    "SELECT pg_catalog.set_config('search_path', CASE "
-    "WHEN pg_catalog.current_setting('search_path') = '' THEN 'pg_temp' "
-    "WHEN pg_catalog.current_setting('search_path') ~ 'pg_temp' THEN pg_catalog.current_setting('search_path') "
-    "ELSE pg_catalog.current_setting('search_path') || ', pg_temp' END, false)";
+const char* const kTemporaryLast
+    = "SELECT pg_catalog.set_config('search_path', CASE "
+      "WHEN pg_catalog.current_setting('search_path') = '' THEN 'pg_temp' "
+      "WHEN pg_catalog.current_setting('search_path') ~ 'pg_temp' THEN pg_catalog.current_setting('search_path') "
+      "ELSE pg_catalog.current_setting('search_path') || ', pg_temp' END, false)";
 const char* const kCatalogCheck = "SELECT pg_catalog.to_regclass($1) IS NULL, pg_catalog.to_regclass($2) IS NULL";
 // Temporary relations, ours included, live in pg_temp_N schemas, which the pg_ pattern leaves out.
 const char* const kCatView = "CREATE TEMP VIEW cat (table_name, table_type) AS "
@@ -45,16 +45,15 @@ const char* const kCatView = "CREATE TEMP VIEW cat (table_name, table_type) AS "
                              "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_catalog.pg_table_is_visible(c.oid) "
                              "AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' ORDER BY 1";
-const char* const kSyscatalogView =
-    "CREATE TEMP VIEW syscatalog (creator, tname, tabletype, remarks) AS "
-    "SELECT n.nspname::text, c.relname::text, CASE WHEN c.relkind IN ('v', 'm') THEN 'VIEW' ELSE 'TABLE' END, "
-    "pg_catalog.obj_description(c.oid, 'pg_class') "
-    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-    "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
-    "AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' ORDER BY 1, 2";
+const char* const kSyscatalogView
+    = "CREATE TEMP VIEW syscatalog (creator, tname, tabletype, remarks) AS "
+      "SELECT n.nspname::text, c.relname::text, CASE WHEN c.relkind IN ('v', 'm') THEN 'VIEW' ELSE 'TABLE' END, "
+      "pg_catalog.obj_description(c.oid, 'pg_class') "
+      "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+      "AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' ORDER BY 1, 2";
 
-void ignoreNotice(void*, const char*)
-{}
+void ignoreNotice(void*, const char*) { }
 
 QByteArray arrayLiteral(const std::vector<qint64>& numbers)
 {
@@ -67,18 +66,28 @@ QByteArray arrayLiteral(const std::vector<qint64>& numbers)
     return text + '}';
 }
 
-ResultHandle execBound(PGconn* conn, const char* sql, const std::vector<QByteArray>& values)
-{
-    std::vector<const char*> pointers;
-    for (const QByteArray& v : values)
-        pointers.push_back(v.constData());
-    return ResultHandle(PQexecParams(conn, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
-}
-
 Error notConnected(const QString& statement)
 {
     return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
 }
+
+// One hook of the backend's at work on the session, for the length of the hook.
+class CallScope {
+public:
+    explicit CallScope(PostgresSession& session)
+        : m_session(session)
+    {
+        m_session.beginCall();
+    }
+    ~CallScope() { m_session.endCall(); }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    PostgresSession& m_session;
+};
+
+using Wait = PostgresSession::Wait;
 }  // namespace
 
 std::unique_ptr<PostgresBackend> PostgresBackend::connect(
@@ -88,8 +97,8 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(
     const QByteArray userText = user.toUtf8();
     QByteArray passwordText = password.toUtf8();
     // Later keywords override what the expanded URI holds, so the login travels only here.
-    std::vector<const char*> keys{"dbname"};
-    std::vector<const char*> values{uriText.constData()};
+    std::vector<const char*> keys { "dbname" };
+    std::vector<const char*> values { uriText.constData() };
     if (!user.isEmpty()) {
         keys.push_back("user");
         values.push_back(userText.constData());
@@ -98,8 +107,9 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(
         keys.push_back("password");
         values.push_back(passwordText.constData());
     }
-    for (const auto& [key, value] : {std::pair{"client_encoding", "UTF8"},
-             std::pair{"fallback_application_name", "vantorin"}, std::pair{"connect_timeout", kConnectTimeout}}) {
+    for (const auto& [key, value] :
+        { std::pair { "client_encoding", "UTF8" }, std::pair { "fallback_application_name", "vantorin" },
+            std::pair { "connect_timeout", kConnectTimeout } }) {
         keys.push_back(key);
         values.push_back(value);
     }
@@ -121,18 +131,18 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(
     return backend;
 }
 
-PostgresBackend::PostgresBackend(std::shared_ptr<PostgresSession> session) : m_session(std::move(session))
-{}
-
-PostgresBackend::~PostgresBackend()
+PostgresBackend::PostgresBackend(std::shared_ptr<PostgresSession> session)
+    : m_session(std::move(session))
 {
-    m_session->close();
 }
+
+PostgresBackend::~PostgresBackend() { m_session->close(); }
 
 void PostgresBackend::createCatalogViews()
 {
-    ResultHandle missing = execBound(m_session->handle(), kCatalogCheck, {"cat", "syscatalog"});
-    if (!missing || PQresultStatus(missing.get()) != PGRES_TUPLES_OK || PQntuples(missing.get()) != 1)
+    ResultHandle missing;
+    if (!m_session->query(kCatalogCheck, { "cat", "syscatalog" }, Wait::Block, missing).ok()
+        || PQntuples(missing.get()) != 1)
         return;
     const bool catMissing = PQgetvalue(missing.get(), 0, 0)[0] == 't';
     const bool syscatalogMissing = PQgetvalue(missing.get(), 0, 1)[0] == 't';
@@ -147,10 +157,13 @@ void PostgresBackend::createCatalogViews()
         (void)m_session->command(kSyscatalogView);
 }
 
-bool PostgresBackend::inTransaction() const
-{
-    return m_session->writeTransaction();
-}
+bool PostgresBackend::inTransaction() const { return m_session->writeTransaction(); }
+
+bool PostgresBackend::isBroken() const { return m_session->isBroken(); }
+
+void PostgresBackend::cancel() { m_session->cancel(); }
+
+void PostgresBackend::close() { m_session->close(); }
 
 Error PostgresBackend::commit()
 {
@@ -158,11 +171,15 @@ Error PostgresBackend::commit()
         return notConnected(QStringLiteral("COMMIT"));
     if (!m_session->writeTransaction())
         return {};
+    const CallScope call(*m_session);
     m_session->interruptActive();
-    ResultHandle result(PQexec(m_session->handle(), "COMMIT"));
-    m_session->setWriteTransaction(false);
-    if (!result || !succeeded(result.get()))
-        return resultError(result.get(), m_session->handle(), QStringLiteral("COMMIT"));
+    ResultHandle result;
+    const Error e = m_session->run(
+        [](PGconn* conn) { return PQsendQuery(conn, "COMMIT"); }, QStringLiteral("COMMIT"), Wait::Events, &result);
+    // A COMMIT that fails ends the transaction all the same; the server says what is left.
+    m_session->syncWriteTransaction();
+    if (!e.ok())
+        return e;
     // COMMIT of a transaction that had failed answers ROLLBACK rather than an error.
     if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0) {
         return Error::failure(QStringLiteral("the transaction could not be committed and was rolled back"),
@@ -177,8 +194,9 @@ Error PostgresBackend::rollback()
         return notConnected(QStringLiteral("ROLLBACK"));
     if (!m_session->writeTransaction())
         return {};
+    const CallScope call(*m_session);
     m_session->interruptActive();
-    Error e = m_session->command("ROLLBACK");
+    Error e = m_session->command("ROLLBACK", Wait::Events);
     m_session->setWriteTransaction(false);
     return e;
 }
@@ -187,6 +205,7 @@ Error PostgresBackend::describe(const QString& sql, Description& out)
 {
     if (!m_session->handle())
         return notConnected(sql);
+    const CallScope call(*m_session);
     m_session->interruptActive();
     return m_session->protect([&] { return describeUnprotected(sql, out); });
 }
@@ -197,11 +216,12 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
         error = notConnected(sql);
         return nullptr;
     }
+    const CallScope call(*m_session);
     m_session->interruptActive();
-    const auto scope =
-        m_session->writeTransaction() ? PostgresCursorState::Scope::Savepoint : PostgresCursorState::Scope::Transaction;
+    const auto scope = m_session->writeTransaction() ? PostgresCursorState::Scope::Savepoint
+                                                     : PostgresCursorState::Scope::Transaction;
     const bool savepoint = scope == PostgresCursorState::Scope::Savepoint;
-    if (error = m_session->command(savepoint ? kBeginReadOnlySavepoint : kBeginReadOnly); !error.ok())
+    if (error = m_session->command(savepoint ? kBeginReadOnlySavepoint : kBeginReadOnly, Wait::Events); !error.ok())
         return nullptr;
     TransactionGuard guard(
         [this, savepoint] { (void)m_session->command(savepoint ? kEndReadOnlySavepoint : kEndReadOnly); });
@@ -210,6 +230,10 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
     if (error = describeUnprotected(sql, description); !error.ok())
         return nullptr;
     PGconn* conn = m_session->handle();
+    if (!conn) {
+        error = notConnected(sql);
+        return nullptr;
+    }
     const QByteArray text = sql.toUtf8();
     if (!PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
         error = connectionError(conn, sql);
@@ -241,6 +265,7 @@ Error PostgresBackend::execute(
         *affectedRows = 0;
     if (!m_session->handle())
         return notConnected(sql);
+    const CallScope call(*m_session);
     m_session->interruptActive();
     if (m_session->writeTransaction()) {
         Error e = m_session->protect([&] { return runBound(sql, params, affectedRows, returned); });
@@ -250,7 +275,7 @@ Error PostgresBackend::execute(
 
     // The first data-changing statement opens the transaction that commit() or rollback() ends;
     // if that very statement fails, nothing is left open.
-    if (Error e = m_session->command("BEGIN"); !e.ok())
+    if (Error e = m_session->command("BEGIN", Wait::Events); !e.ok())
         return e;
     m_session->setWriteTransaction(true);
     TransactionGuard guard([this] {
@@ -268,20 +293,15 @@ Error PostgresBackend::execute(
 Error PostgresBackend::runBound(
     const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
 {
-    PGconn* conn = m_session->handle();
     const BoundValues bound(params);
     const QByteArray text = sql.toUtf8();
-    ResultHandle result(PQexecParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
-        bound.lengths.data(), bound.formats.data(), 0));
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
-        // COPY would leave the connection in a data-transfer mode that nothing here speaks.
-        result.reset();
-        m_session->abandonCopy(status);
-        return Error::failure(QStringLiteral("COPY cannot run through this connection"), sql, QStringLiteral("0A000"));
-    }
-    if (!result || !succeeded(result.get()))
-        return resultError(result.get(), conn, sql);
+    ResultHandle result;
+    const auto send = [&](PGconn* conn) {
+        return PQsendQueryParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
+            bound.lengths.data(), bound.formats.data(), 0);
+    };
+    if (Error e = m_session->run(send, sql, Wait::Events, &result); !e.ok())
+        return e;
     if (affectedRows) {
         const char* count = PQcmdTuples(result.get());
         *affectedRows = *count ? std::strtoll(count, nullptr, 10) : 0;
@@ -297,23 +317,24 @@ Error PostgresBackend::runBound(
 
 Error PostgresBackend::describeUnprotected(const QString& sql, Description& out)
 {
-    out = Description{};
+    out = Description {};
     out.statement = sql;
     const QByteArray text = sql.toUtf8();
     if (sqltext::isBlank(std::string_view(text.constData(), size_t(text.size()))))
         return Error::failure(sqltext::kNoStatement, sql, QStringLiteral("42000"));
-    PGconn* conn = m_session->handle();
-    // Parse and describe only: the server plans nothing and runs nothing. The extended protocol
-    // refuses text with more than one statement here.
-    ResultHandle prepared(PQprepare(conn, "", text.constData(), 0, nullptr));
-    if (!prepared || !succeeded(prepared.get()))
-        return resultError(prepared.get(), conn, sql);
-    ResultHandle described(PQdescribePrepared(conn, ""));
-    if (!described || !succeeded(described.get()))
-        return resultError(described.get(), conn, sql);
+    // Parse and describe only: the server plans nothing and runs nothing, though parsing waits for
+    // a lock another session holds on a table the statement names. The extended protocol refuses
+    // text with more than one statement here.
+    const auto prepare = [&](PGconn* conn) { return PQsendPrepare(conn, "", text.constData(), 0, nullptr); };
+    if (Error e = m_session->run(prepare, sql, Wait::Events); !e.ok())
+        return e;
+    ResultHandle described;
+    const auto describePrepared = [](PGconn* conn) { return PQsendDescribePrepared(conn, ""); };
+    if (Error e = m_session->run(describePrepared, sql, Wait::Events, &described); !e.ok())
+        return e;
     if (PQnfields(described.get()) == 0) {
         // A simple query, even an empty one, drops the unnamed statement: nothing of it stays.
-        ResultHandle drop(PQexec(conn, ""));
+        (void)m_session->command("");
         return Error::failure(sqltext::kNotAQuery, sql, QStringLiteral("42809"));
     }
     // The catalog query that follows parses into the unnamed statement, which drops this one.
@@ -322,7 +343,6 @@ Error PostgresBackend::describeUnprotected(const QString& sql, Description& out)
 
 Error PostgresBackend::lookUpColumns(const PGresult* described, Description& out)
 {
-    PGconn* conn = m_session->handle();
     const int count = PQnfields(described);
     std::vector<qint64> tables, columns, types, modifiers;
     for (int i = 0; i < count; ++i) {
@@ -335,10 +355,13 @@ Error PostgresBackend::lookUpColumns(const PGresult* described, Description& out
         types.push_back(PQftype(described, i));
         modifiers.push_back(PQfmod(described, i));
     }
-    ResultHandle catalog = execBound(conn, kColumnsQuery,
-        {arrayLiteral(tables), arrayLiteral(columns), arrayLiteral(types), arrayLiteral(modifiers)});
-    if (!catalog || !succeeded(catalog.get()))
-        return resultError(catalog.get(), conn, out.statement);
+    ResultHandle catalog;
+    const std::vector<QByteArray> lists { arrayLiteral(tables), arrayLiteral(columns), arrayLiteral(types),
+        arrayLiteral(modifiers) };
+    if (Error e = m_session->query(kColumnsQuery, lists, Wait::Events, catalog); !e.ok()) {
+        e.statement = out.statement;
+        return e;
+    }
     if (PQntuples(catalog.get()) != count)
         return {};
 
@@ -369,9 +392,11 @@ Error PostgresBackend::lookUpColumns(const PGresult* described, Description& out
     if (!single || oneTable.isEmpty())
         return {};
 
-    ResultHandle key = execBound(conn, kPrimaryKeyQuery, {oneTable});
-    if (!key || !succeeded(key.get()))
-        return resultError(key.get(), conn, out.statement);
+    ResultHandle key;
+    if (Error e = m_session->query(kPrimaryKeyQuery, { oneTable }, Wait::Events, key); !e.ok()) {
+        e.statement = out.statement;
+        return e;
+    }
     QStringList keyColumns;
     for (int row = 0; row < PQntuples(key.get()); ++row)
         keyColumns << QString::fromUtf8(PQgetvalue(key.get(), row, 0));

@@ -23,7 +23,12 @@ public:
 
     QString name() const override { return QStringLiteral("postgresql"); }
     QString placeholder(int n) const override { return QStringLiteral("$%1").arg(n); }
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
+    {
+        return lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;
+    }
     bool inTransaction() const override;
+    bool isBroken() const override;
 
     Error commit() override;
     Error rollback() override;
@@ -31,6 +36,8 @@ public:
     std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
+    void cancel() override;
+    void close() override;
 
 private:
     explicit PostgresBackend(std::shared_ptr<PostgresSession> session);

@@ -1,26 +1,118 @@
 #include "platform/db/postgres/postgres_session.h"
 
 #include "platform/db/postgres/postgres_cursor_p.h"
+#include "platform/db/sql_text.h"
+
+#include <poll.h>
 
 namespace db::postgres {
 
-PostgresSession::PostgresSession(ConnectionHandle conn) : m_conn(std::move(conn))
-{}
-
-PostgresSession::~PostgresSession()
+PostgresSession::PostgresSession(ConnectionHandle conn)
+    : m_conn(std::move(conn))
 {
-    close();
 }
 
-Error PostgresSession::command(const char* sql)
+PostgresSession::~PostgresSession() { close(); }
+
+Error PostgresSession::run(const Send& send, const QString& statement, Wait wait, ResultHandle* result)
 {
     if (!m_conn)
-        return Error::failure(
-            QStringLiteral("not connected to a database"), QString::fromUtf8(sql), QStringLiteral("08003"));
-    ResultHandle result(PQexec(m_conn.get(), sql));
-    if (!result || !succeeded(result.get()))
-        return resultError(result.get(), m_conn.get(), QString::fromUtf8(sql));
+        return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
+    if (wait == Wait::Events && m_cancelRequested)
+        return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+    if (!send(m_conn.get()))
+        return connectionError(m_conn.get(), statement);
+
+    // Every result is read, so the connection takes the next statement; the first failure is the
+    // one to report (later ones follow from it).
+    ResultHandle last;
+    Error failure;
+    for (;;) {
+        if (!awaitResult(wait))
+            return Error::failure(QStringLiteral("the connection was closed while the statement ran"), statement,
+                QStringLiteral("08003"));
+        ResultHandle next(PQgetResult(m_conn.get()));
+        if (!next)
+            break;
+        const ExecStatusType status = PQresultStatus(next.get());
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            // COPY would leave the connection in a data-transfer mode that nothing here speaks.
+            next.reset();
+            abandonCopy(status);
+            return Error::failure(
+                QStringLiteral("COPY cannot run through this connection"), statement, QStringLiteral("0A000"));
+        }
+        if (failure.ok() && !succeeded(next.get()))
+            failure = resultError(next.get(), m_conn.get(), statement);
+        last = std::move(next);
+    }
+    if (!failure.ok())
+        return failure;
+    if (!last)
+        return connectionError(m_conn.get(), statement);
+    if (result)
+        *result = std::move(last);
     return {};
+}
+
+bool PostgresSession::awaitResult(Wait wait)
+{
+    // PQisBusy only parses what has arrived; the socket is read only when no whole result is.
+    m_pump.restart();
+    while (m_conn && PQisBusy(m_conn.get())) {
+        // A lost connection: PQgetResult reports it at once.
+        if (!PQconsumeInput(m_conn.get()) || !PQisBusy(m_conn.get()))
+            break;
+        pollfd socket { PQsocket(m_conn.get()), POLLIN, 0 };
+        if (wait == Wait::Block) {
+            (void)::poll(&socket, 1, -1);
+            continue;
+        }
+        (void)::poll(&socket, 1, int(m_pump.untilDue().count()));
+        m_waiting = true;
+        // The events may cancel the statement or close the connection (checked by the loop).
+        m_pump.pumpIfDue();
+        m_waiting = false;
+    }
+    return m_conn != nullptr;
+}
+
+Error PostgresSession::command(const char* sql, Wait wait)
+{
+    return run([sql](PGconn* conn) { return PQsendQuery(conn, sql); }, QString::fromUtf8(sql), wait);
+}
+
+Error PostgresSession::query(const char* sql, const std::vector<QByteArray>& values, Wait wait, ResultHandle& result)
+{
+    std::vector<const char*> pointers;
+    for (const QByteArray& v : values)
+        pointers.push_back(v.constData());
+    return run(
+        [&](PGconn* conn) {
+            return PQsendQueryParams(conn, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+        },
+        QString::fromUtf8(sql), wait, &result);
+}
+
+void PostgresSession::beginCall()
+{
+    if (m_calls++ == 0)
+        m_cancelRequested = false;
+}
+
+void PostgresSession::endCall()
+{
+    if (--m_calls == 0)
+        m_cancelRequested = false;
+}
+
+void PostgresSession::cancel()
+{
+    if (m_calls == 0)
+        return;
+    m_cancelRequested = true;
+    if (m_waiting)
+        cancelRunning();
 }
 
 void PostgresSession::interruptActive()
@@ -80,6 +172,9 @@ void PostgresSession::close()
             Error::failure(
                 QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
     }
+    // Closing alone would leave the server waiting on, say, a lock for a client that is gone.
+    if (m_waiting)
+        cancelRunning();
     m_conn.reset();
 }
 

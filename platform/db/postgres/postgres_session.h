@@ -2,7 +2,12 @@
 // One open PostgreSQL connection, shared by the backend (owner) and its cursor (weak reference).
 // A streaming retrieval occupies the connection until it ends; any other statement first ends it
 // (cancelling on the server), so the connection always takes the next statement at once.
+// Statements are sent without blocking and their results awaited on the socket; a wait for the
+// caller's work lets the event loop run, during which cancel() or close() may be called.
+#include "platform/db/event_pump.h"
 #include "platform/db/postgres/postgres_backend_p.h"
+
+#include <functional>
 
 namespace db::postgres {
 
@@ -10,6 +15,13 @@ class PostgresCursorState;
 
 class PostgresSession {
 public:
+    // How a statement's results are awaited: letting the event loop run (the caller's work, which
+    // may wait on locks), or blocking (our own clean-up, which never waits on anyone and must not
+    // run events from a destructor).
+    enum class Wait { Events, Block };
+    // One PQsend* call on the connection; answers libpq's 1 (sent) or 0 (failed).
+    using Send = std::function<int(PGconn*)>;
+
     explicit PostgresSession(ConnectionHandle conn);
     ~PostgresSession();
     PostgresSession(const PostgresSession&) = delete;
@@ -17,12 +29,26 @@ public:
 
     // nullptr once closed.
     PGconn* handle() const { return m_conn.get(); }
+    bool isBroken() const { return m_conn && PQstatus(m_conn.get()) == CONNECTION_BAD; }
 
+    // Sends a statement and awaits every result it gives. The error is that of the first failed
+    // result, of the connection, of a close meanwhile, or of a cancel asked for before an Events
+    // statement was sent (then it is not sent). result, when given, receives the last result.
+    Error run(const Send& send, const QString& statement, Wait wait, ResultHandle* result = nullptr);
     // Runs statements of our own (simple protocol, several separated by semicolons allowed).
-    Error command(const char* sql);
+    Error command(const char* sql, Wait wait = Wait::Block);
+    // Runs a statement of our own with values in text form (extended protocol).
+    Error query(const char* sql, const std::vector<QByteArray>& values, Wait wait, ResultHandle& result);
     // Runs fn inside a savepoint when a transaction is open, so that a failure inside fn leaves
     // the transaction as it was instead of aborting it.
     template <typename Fn> Error protect(Fn fn);
+
+    // A backend call in progress: a cancel asked for during it applies to it alone.
+    void beginCall();
+    void endCall();
+    // During a call: the statement being awaited is cancelled on the server, and no further
+    // statement of the call's own is sent.
+    void cancel();
 
     bool writeTransaction() const { return m_writeTransaction; }
     void setWriteTransaction(bool open) { m_writeTransaction = open; }
@@ -40,12 +66,19 @@ public:
     // Leaves a COPY that a statement started (status is its result's), ending it with an error.
     void abandonCopy(ExecStatusType status);
 
-    // Ends any retrieval and closes the connection.
+    // Ends any retrieval, cancels a statement being awaited and closes the connection.
     void close();
 
 private:
+    // Waits until a result can be read without blocking; false when the connection closed meanwhile.
+    bool awaitResult(Wait wait);
+
     ConnectionHandle m_conn;
     PostgresCursorState* m_active = nullptr;
+    EventPump m_pump;
+    int m_calls = 0;
+    bool m_waiting = false;
+    bool m_cancelRequested = false;
     bool m_writeTransaction = false;
 };
 
@@ -53,7 +86,7 @@ template <typename Fn> Error PostgresSession::protect(Fn fn)
 {
     if (PQtransactionStatus(m_conn.get()) != PQTRANS_INTRANS)
         return fn();
-    if (Error e = command("SAVEPOINT vt_step"); !e.ok())
+    if (Error e = command("SAVEPOINT vt_step", Wait::Events); !e.ok())
         return e;
     Error result = fn();
     (void)command(

@@ -12,16 +12,13 @@
 namespace db::sqlite {
 
 namespace {
-// Milliseconds a statement waits for another process's lock before it fails.
-constexpr int kBusyTimeoutMs = 5000;
-
 const char* const kCatView = "CREATE TEMP VIEW cat (table_name, table_type) AS "
                              "SELECT name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END FROM main.sqlite_schema "
                              "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
-const char* const kSyscatalogView =
-    "CREATE TEMP VIEW syscatalog (creator, tname, tabletype, remarks) AS "
-    "SELECT 'MAIN', name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END, NULL FROM main.sqlite_schema "
-    "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+const char* const kSyscatalogView
+    = "CREATE TEMP VIEW syscatalog (creator, tname, tabletype, remarks) AS "
+      "SELECT 'MAIN', name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END, NULL FROM main.sqlite_schema "
+      "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
 
 // Which catalog names a statement creates a table or view of in the main database (learnt from
 // SQLite's authorizer while it compiles the statement).
@@ -51,9 +48,41 @@ bool hasObjectNamed(sqlite3* db, const char* name)
     sqlite3_bind_text(raw, 1, name, -1, SQLITE_STATIC);
     return sqlite3_step(raw) == SQLITE_ROW;
 }
+
+// One hook of the backend's at work on the session, for the length of the hook. A failure while a
+// cancel or a close was asked for is their doing (SQLite answers "database is locked" when the busy
+// handler gives up): the call reports that instead.
+class CallScope {
+public:
+    explicit CallScope(SqliteSession& session)
+        : m_session(session)
+    {
+        m_session.beginCall();
+    }
+    ~CallScope() { m_session.endCall(); }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+    Error result(Error e, const QString& statement) const
+    {
+        if (e.ok())
+            return e;
+        if (m_session.isClosing()) {
+            return Error::failure(QStringLiteral("the connection was closed while the statement ran"), statement,
+                QStringLiteral("08003"));
+        }
+        if (m_session.cancelRequested())
+            return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+        return e;
+    }
+
+private:
+    SqliteSession& m_session;
+};
 }  // namespace
 
-std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool create, Error& error)
+std::unique_ptr<SqliteBackend> SqliteBackend::open(
+    const QString& path, bool create, std::chrono::milliseconds busyPatience, Error& error)
 {
     const QByteArray file = QFile::encodeName(path);
     sqlite3* raw = nullptr;
@@ -68,7 +97,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool cre
         return nullptr;
     }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    auto session = std::make_shared<SqliteSession>(std::move(db), busyPatience);
     // Reading the schema proves the file is a database; sqlite3_open_v2 alone opens anything.
     if (error = execOwn(raw, "SELECT count(*) FROM main.sqlite_schema"); !error.ok()) {
         error.message = QStringLiteral("cannot open SQLite database %1: %2").arg(path, error.message);
@@ -77,19 +106,18 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool cre
     // Foreign keys hold as they would on a server database.
     if (error = execOwn(raw, "PRAGMA foreign_keys = ON"); !error.ok())
         return nullptr;
-    std::unique_ptr<SqliteBackend> backend(new SqliteBackend(std::make_shared<SqliteSession>(std::move(db))));
+    std::unique_ptr<SqliteBackend> backend(new SqliteBackend(std::move(session)));
     backend->createCatalogViews();
     error = {};
     return backend;
 }
 
-SqliteBackend::SqliteBackend(std::shared_ptr<SqliteSession> session) : m_session(std::move(session))
-{}
-
-SqliteBackend::~SqliteBackend()
+SqliteBackend::SqliteBackend(std::shared_ptr<SqliteSession> session)
+    : m_session(std::move(session))
 {
-    m_session->close();
 }
+
+SqliteBackend::~SqliteBackend() { m_session->close(); }
 
 void SqliteBackend::createCatalogViews()
 {
@@ -107,44 +135,54 @@ bool SqliteBackend::inTransaction() const
     return db && !sqlite3_get_autocommit(db);
 }
 
+void SqliteBackend::cancel() { m_session->cancel(); }
+
+void SqliteBackend::close() { m_session->close(); }
+
 Error SqliteBackend::commit()
 {
-    if (Error busy = m_session->checkIdle(QStringLiteral("COMMIT")); !busy.ok())
+    const QString statement = QStringLiteral("COMMIT");
+    if (Error busy = m_session->checkIdle(statement); !busy.ok())
         return busy;
     if (!inTransaction())
         return {};
-    return execOwn(m_session->handle(), "COMMIT");
+    const CallScope call(*m_session);
+    return call.result(execOwn(m_session->handle(), "COMMIT"), statement);
 }
 
 Error SqliteBackend::rollback()
 {
-    if (Error busy = m_session->checkIdle(QStringLiteral("ROLLBACK")); !busy.ok())
+    const QString statement = QStringLiteral("ROLLBACK");
+    if (Error busy = m_session->checkIdle(statement); !busy.ok())
         return busy;
     if (!inTransaction())
         return {};
-    return execOwn(m_session->handle(), "ROLLBACK");
+    const CallScope call(*m_session);
+    return call.result(execOwn(m_session->handle(), "ROLLBACK"), statement);
 }
 
 Error SqliteBackend::describe(const QString& sql, Description& out)
 {
     if (Error busy = m_session->checkIdle(sql); !busy.ok())
         return busy;
+    const CallScope call(*m_session);
     StatementHandle stmt;
     if (Error e = prepareOne(m_session->handle(), sql, stmt); !e.ok())
-        return e;
-    return describeStatement(m_session->handle(), stmt.get(), sql, out);
+        return call.result(e, sql);
+    return call.result(describeStatement(m_session->handle(), stmt.get(), sql, out), sql);
 }
 
 std::unique_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, Error& error)
 {
     if (error = m_session->checkIdle(sql); !error.ok())
         return nullptr;
+    const CallScope call(*m_session);
     sqlite3* db = m_session->handle();
     StatementHandle stmt;
-    if (error = prepareOne(db, sql, stmt); !error.ok())
+    if (error = call.result(prepareOne(db, sql, stmt), sql); !error.ok())
         return nullptr;
     Description description;
-    if (error = describeStatement(db, stmt.get(), sql, description); !error.ok())
+    if (error = call.result(describeStatement(db, stmt.get(), sql, description), sql); !error.ok())
         return nullptr;
     // SQLite's own verdict from the compiled program, not a reading of the text.
     if (!sqlite3_stmt_readonly(stmt.get())) {
@@ -165,6 +203,13 @@ Error SqliteBackend::execute(
         *affectedRows = 0;
     if (Error busy = m_session->checkIdle(sql); !busy.ok())
         return busy;
+    const CallScope call(*m_session);
+    return call.result(executeInCall(sql, params, affectedRows, returned), sql);
+}
+
+Error SqliteBackend::executeInCall(
+    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+{
     sqlite3* db = m_session->handle();
     StatementHandle stmt;
     CatalogNamesTaken taken;

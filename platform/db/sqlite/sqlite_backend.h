@@ -4,6 +4,7 @@
 // and data-changing statements run in a transaction that the first of them begins.
 #include "platform/db/backend.h"
 
+#include <chrono>
 #include <memory>
 
 namespace db::sqlite {
@@ -12,14 +13,21 @@ class SqliteSession;
 
 class SqliteBackend final : public Backend {
 public:
-    // Opens the database file at path; with create, makes it when missing. nullptr and error set
-    // when the file cannot be opened or is not a database.
-    static std::unique_ptr<SqliteBackend> open(const QString& path, bool create, Error& error);
+    // Opens the database file at path; with create, makes it when missing. A statement waits at
+    // most busyPatience for another connection's lock. nullptr and error set when the file cannot
+    // be opened or is not a database.
+    static std::unique_ptr<SqliteBackend> open(
+        const QString& path, bool create, std::chrono::milliseconds busyPatience, Error& error);
     ~SqliteBackend() override;
 
     QString name() const override { return QStringLiteral("sqlite"); }
     QString placeholder(int) const override { return QStringLiteral("?"); }
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
+    {
+        return lhs + QStringLiteral(" IS ") + rhs;
+    }
     bool inTransaction() const override;
+    bool isBroken() const override { return false; }
 
     Error commit() override;
     Error rollback() override;
@@ -27,9 +35,12 @@ public:
     std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
+    void cancel() override;
+    void close() override;
 
 private:
     explicit SqliteBackend(std::shared_ptr<SqliteSession> session);
+    Error executeInCall(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned);
     // Session-temporary cat and syscatalog views, unless the database has objects of those names.
     void createCatalogViews();
 

@@ -101,8 +101,11 @@ void SqliteCursorState::readStorageClasses()
 void SqliteCursorState::stop()
 {
     m_stopped = true;
-    // Inside a step the progress handler ends it; finalizing there would pull the statement away.
-    if (!m_stepping && !m_finished)
+    // Inside a step the progress handler ends it, or the busy handler gives up a lock wait;
+    // finalizing there would pull the statement away.
+    if (m_stepping)
+        m_stepping->abandonWait();
+    else if (!m_finished)
         finish(Cursor::Step::Done);
 }
 

@@ -1,23 +1,34 @@
 #include "platform/db/sqlite/sqlite_session.h"
 
+#include "platform/db/sql_text.h"
 #include "platform/db/sqlite/sqlite_cursor_p.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace db::sqlite {
 
-SqliteSession::SqliteSession(DatabaseHandle db) : m_db(std::move(db))
-{}
+namespace {
+// Between two tries for a lock: short enough that a freed lock is taken at once, long enough that
+// trying costs nothing measurable.
+constexpr std::chrono::milliseconds kBusySleep { 10 };
+}  // namespace
 
-SqliteSession::~SqliteSession()
+SqliteSession::SqliteSession(DatabaseHandle db, std::chrono::milliseconds patience)
+    : m_db(std::move(db))
+    , m_patience(patience)
 {
-    closeNow();
+    sqlite3_busy_handler(m_db.get(), &SqliteSession::onBusy, this);
 }
+
+SqliteSession::~SqliteSession() { closeNow(); }
 
 Error SqliteSession::checkIdle(const QString& statement) const
 {
     if (!m_db)
-        return Error::failure(QStringLiteral("not connected to a database"), statement, QStringLiteral("08003"));
+        return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
+    if (m_calls > 0)
+        return Error::failure(sqltext::kBusy, statement, QStringLiteral("55006"));
     if (m_stepDepth > 0) {
         return Error::failure(QStringLiteral("the connection is busy with a retrieval; stop it first"), statement,
             QStringLiteral("55006"));
@@ -25,10 +36,7 @@ Error SqliteSession::checkIdle(const QString& statement) const
     return {};
 }
 
-void SqliteSession::registerCursor(SqliteCursorState* cursor)
-{
-    m_cursors.push_back(cursor);
-}
+void SqliteSession::registerCursor(SqliteCursorState* cursor) { m_cursors.push_back(cursor); }
 
 void SqliteSession::unregisterCursor(SqliteCursorState* cursor)
 {
@@ -39,9 +47,52 @@ void SqliteSession::endStep()
 {
     if (--m_stepDepth > 0)
         return;
+    m_abandonWait = false;
     m_released.clear();
     if (m_closeRequested)
         closeNow();
+}
+
+void SqliteSession::beginCall()
+{
+    if (m_calls++ == 0)
+        m_cancelRequested = false;
+    beginStep();
+}
+
+void SqliteSession::endCall()
+{
+    if (--m_calls == 0)
+        m_cancelRequested = false;
+    endStep();
+}
+
+void SqliteSession::cancel()
+{
+    if (m_calls > 0)
+        m_cancelRequested = true;
+}
+
+int SqliteSession::onBusy(void* session, int count)
+{
+    auto* self = static_cast<SqliteSession*>(session);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        self->m_busySince = now;
+        self->m_pump.restart();
+    }
+    const auto givenUp = [self] { return self->m_cancelRequested || self->m_abandonWait || self->m_closeRequested; };
+    if (givenUp() || now - self->m_busySince >= self->m_patience)
+        return 0;
+    // Outside a step or call (opening the file) nothing guards the connection against what events
+    // might do with it: wait without them there.
+    if (self->m_stepDepth == 0) {
+        std::this_thread::sleep_for(kBusySleep);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::min(kBusySleep, self->m_pump.untilDue()));
+    self->m_pump.pumpIfDue();
+    return givenUp() ? 0 : 1;
 }
 
 void SqliteSession::release(StatementHandle stmt)
