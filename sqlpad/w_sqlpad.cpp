@@ -88,8 +88,9 @@ void w_sqlpad::buildControls()
     });
     connect(cb_stop, &QPushButton::clicked, this, [this] {
         ib_stop = true;
-        // A statement still waiting for its first row has no row to stop after: cancel it too.
-        dw_1->stopRetrieve();
+        // A statement still waiting (for its first row, or for a lock) has no row to stop after:
+        // cancel it too.
+        query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
     });
     cb_stop->installEventFilter(this);
     connect(cb_retrieve, &QPushButton::clicked, this, &w_sqlpad::retrieveClicked);
@@ -211,6 +212,7 @@ void w_sqlpad::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
     QWidget::closeEvent(event);
 }
 

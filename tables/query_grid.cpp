@@ -11,6 +11,29 @@
 
 namespace query_grid {
 namespace {
+// Marks the grid whose build or save waits on the database, so its window's Stop cancels that call
+// and no other window's.
+const char* const kWaitsOnSlot = "vt_waits_on_slot";
+
+class WaitingOnSlot {
+public:
+    explicit WaitingOnSlot(grid::DataWindow* dw)
+        : m_dw(dw)
+    {
+        m_dw->setProperty(kWaitsOnSlot, true);
+    }
+    ~WaitingOnSlot()
+    {
+        if (m_dw)
+            m_dw->setProperty(kWaitsOnSlot, false);
+    }
+    WaitingOnSlot(const WaitingOnSlot&) = delete;
+    WaitingOnSlot& operator=(const WaitingOnSlot&) = delete;
+
+private:
+    QPointer<grid::DataWindow> m_dw;
+};
+
 void endFailedStep(const QString& title, const QString& text)
 {
     rt::messageBox(title, text, { rt::Buttons::Ok, rt::Icon::Exclamation, {} });
@@ -36,6 +59,7 @@ bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, co
     QString error;
     // Describing lets events run while the database waits: the sheet may be closed meanwhile.
     const QPointer<grid::DataWindow> alive(dw);
+    const WaitingOnSlot waiting(dw);
     const QString description = grid::syntaxFromSql(slot, sql, kStyle, error);
     if (!alive)
         return false;
@@ -92,6 +116,7 @@ bool saveChanges(grid::DataWindow* dw, const QString& slotName)
     db::Connection* slot = sqlca_slots::byName(slotName);
     // Saving lets events run while the database waits: the sheet may be closed meanwhile.
     const QPointer<grid::DataWindow> alive(dw);
+    const WaitingOnSlot waiting(dw);
     if (dw->update() != 1 || !alive) {
         if (slot)
             (void)slot->rollback();
@@ -113,6 +138,14 @@ bool saveChanges(grid::DataWindow* dw, const QString& slotName)
     if (alive)
         dw->resetUpdate();
     return true;
+}
+
+void stopWaiting(grid::DataWindow* dw, const QString& slotName)
+{
+    dw->stopRetrieve();
+    db::Connection* slot = sqlca_slots::byName(slotName);
+    if (slot && slot->isBusy() && dw->property(kWaitsOnSlot).toBool())
+        slot->cancel();
 }
 
 bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw)

@@ -60,6 +60,11 @@ public:
 // slot skips the database steps and answers false.
 bool saveChanges(grid::DataWindow* dw, const QString& slotName);
 
+// The Stop button and closing a sheet: ends dw's retrieval and cancels a database call that dw's
+// build or save waits for on the slot (a lock another session holds, a long describe). A call of
+// another window on the same slot is left alone.
+void stopWaiting(grid::DataWindow* dw, const QString& slotName);
+
 // Before a sheet closes or retrieves anew: when dw holds changes not yet saved, asks "Save
 // changes?" (Save, Discard, Cancel). Save raises the sheet's ue_save and goes on only when nothing
 // is left unsaved. Answers whether the caller may go on and drop the grid's rows. Never asks while

@@ -4,6 +4,7 @@
 #include "common/grid_test.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
+#include "common/workspace_driver.h"
 #include "connect/connection_slots.h"
 #include "multi/grid_printing.h"
 #include "platform/db/connection.h"
@@ -112,21 +113,8 @@ class TestSqlpad : public QObject {
         return other ? testdb::query(*other, sql) : QStringList { m_databases.at(backend)->error() };
     }
 
-    w_sqlpad* openPad(const QString& slot)
-    {
-        str_sqlca record;
-        record.s_sqlca = slot;
-        record.s_uid = QStringLiteral("scott");
-        QWidget* w = rt::openSheet(m_frame->mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
-        QCoreApplication::processEvents();
-        return qobject_cast<w_sqlpad*>(w);
-    }
-
-    static void run(w_sqlpad* pad, const QString& sql)
-    {
-        pad->mle_1->setPlainText(sql);
-        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
-    }
+    w_sqlpad* openPad(const QString& slot) { return workspace::open(m_frame->mdi_1, slot, QStringLiteral("scott")); }
+    static void run(w_sqlpad* pad, const QString& sql) { workspace::run(pad, sql); }
 
 private slots:
     void initTestCase()

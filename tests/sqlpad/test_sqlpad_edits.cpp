@@ -3,6 +3,7 @@
 // retrieve, saves the grid cannot do now, and a workspace closed while its rows arrive.
 #include "common/test_database.h"
 #include "common/ui_driver.h"
+#include "common/workspace_driver.h"
 #include "connect/connection_slots.h"
 #include "globals/globals.h"
 #include "multi/grid_printing.h"
@@ -65,6 +66,7 @@ class TestSqlpadEdits : public QObject {
     std::unique_ptr<ui::EndRecorder> m_ended;
     std::unique_ptr<w_frame> m_frame;
     std::unique_ptr<testdb::TestDatabase> m_db;
+    db::Connection* m_slot = nullptr;
     std::vector<grid::DbErrorReport> m_reports;
     std::function<void()> m_onReport;
 
@@ -85,19 +87,17 @@ class TestSqlpadEdits : public QObject {
         return m_db->connect(*slot) ? slot : nullptr;
     }
 
-    w_sqlpad* openPad()
-    {
-        str_sqlca record;
-        record.s_sqlca = QStringLiteral("SQLCA");
-        QWidget* w = rt::openSheet(m_frame->mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
-        QCoreApplication::processEvents();
-        return qobject_cast<w_sqlpad*>(w);
-    }
+    w_sqlpad* openPad() { return workspace::open(m_frame->mdi_1, QStringLiteral("SQLCA")); }
+    static void run(w_sqlpad* pad, const QString& sql) { workspace::run(pad, sql); }
 
-    static void run(w_sqlpad* pad, const QString& sql)
+    // A workspace on the backend's emp table, its rows retrieved; m_slot is its slot.
+    w_sqlpad* workspaceOnEmp(const QString& backend)
     {
-        pad->mle_1->setPlainText(sql);
-        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        if (!useBackend(backend) || !(m_slot = connectSlot()))
+            return nullptr;
+        w_sqlpad* pad = openPad();
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        return pad->dw_1->rowCount() == 2 ? pad : nullptr;
     }
 
     // The first value of the first row, as another session sees it.
@@ -172,12 +172,9 @@ private slots:
     {
         QFETCH(QString, backend);
         VT_REQUIRE_BACKEND(backend);
-        QVERIFY(useBackend(backend));
-        db::Connection* slot = connectSlot();
-        QVERIFY(slot);
-        w_sqlpad* pad = openPad();
-        run(pad, QStringLiteral("select id, name, n from emp order by id"));
-        QCOMPARE(pad->dw_1->rowCount(), 2L);
+        w_sqlpad* pad = workspaceOnEmp(backend);
+        QVERIFY(pad);
+        db::Connection* slot = m_slot;
 
         const bool sqlite = backend == QLatin1String("sqlite");
         // PostgreSQL: the same name twice fails the deferred unique check, at COMMIT only.
@@ -213,11 +210,9 @@ private slots:
     {
         QFETCH(QString, backend);
         VT_REQUIRE_BACKEND(backend);
-        QVERIFY(useBackend(backend));
-        db::Connection* slot = connectSlot();
-        QVERIFY(slot);
-        w_sqlpad* pad = openPad();
-        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        w_sqlpad* pad = workspaceOnEmp(backend);
+        QVERIFY(pad);
+        db::Connection* slot = m_slot;
         // The first update succeeds and locks its row; the second finds its row changed.
         QVERIFY(pad->dw_1->setItem(1, QStringLiteral("n"), 11));
         QVERIFY(pad->dw_1->setItem(2, QStringLiteral("n"), 21));
@@ -231,6 +226,29 @@ private slots:
         QCOMPARE(seen(QStringLiteral("select n from emp where id = 1")), QStringLiteral("10"));
         QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("n")).toLongLong(), 11LL);
         QCOMPARE(pad->dw_1->getItem(2, QStringLiteral("n")).toLongLong(), 21LL);
+    }
+
+    void stopCancelsAStatementWaitingForALock()
+    {
+        VT_REQUIRE_PG();
+        QVERIFY(useBackend(testdb::kPostgres));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const std::unique_ptr<db::Connection> holder = m_db->connect();
+        QVERIFY(holder);
+        QVERIFY(holder->execute(QStringLiteral("lock table emp in access exclusive mode"), {}).ok());
+
+        QTimer::singleShot(300, pad->cb_stop, [pad] { QTest::mouseClick(pad->cb_stop, Qt::LeftButton); });
+        auto box = ui::answerBox(1);
+        run(pad, QStringLiteral("select id, name from emp"));
+        QVERIFY(box->shown);
+        QVERIFY2(box->text.contains(QStringLiteral("cancel")), qPrintable(box->text));
+        QCOMPARE(rt::pointer(), rt::Pointer::Normal);
+        QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
+
+        QCOMPARE(holder->rollback(), 0L);
+        run(pad, QStringLiteral("select id, name from emp"));
+        QCOMPARE(pad->dw_1->rowCount(), 2L);
     }
 
     void typedValueThatDoesNotFitIsRefusedAloud()

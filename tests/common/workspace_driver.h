@@ -1,0 +1,30 @@
+#pragma once
+// Drives a SQL Workspace as a user does: opened as a sheet of the frame on a slot, a statement
+// typed and Retrieve pressed.
+#include "connect/str_sqlca.h"
+#include "platform/runtime/sheets.h"
+#include "sqlpad/w_sqlpad.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QTest>
+
+namespace workspace {
+
+inline w_sqlpad* open(QMdiArea* area, const QString& slot, const QString& user = {})
+{
+    str_sqlca record;
+    record.s_sqlca = slot;
+    record.s_uid = user;
+    QWidget* w = rt::openSheet(area, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
+    QCoreApplication::processEvents();
+    return qobject_cast<w_sqlpad*>(w);
+}
+
+inline void run(w_sqlpad* pad, const QString& sql)
+{
+    pad->mle_1->setPlainText(sql);
+    QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+}
+
+}  // namespace workspace
