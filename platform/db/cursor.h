@@ -30,7 +30,7 @@ public:
     // Any column in its text form (dates ISO 8601, decimal point '.', booleans "true"/"false" on
     // PostgreSQL, blobs as "\x" and hex digits); empty for NULL; valid until the next next().
     virtual std::string_view textValue(int column) const = 0;
-    virtual ColumnType valueType(int column) const = 0;   // the current cell's own storage class
+    virtual ColumnType valueType(int column) const = 0;  // the current cell's own storage class
 
     const Error& error() const { return m_error; }
 

@@ -9,17 +9,17 @@ struct TypeName {
     ColumnType type;
     const char* name;
 };
-constexpr std::array<TypeName, 9> kTypeNames{{
-    {ColumnType::Integer, "integer"},
-    {ColumnType::Real, "real"},
-    {ColumnType::Numeric, "numeric"},
-    {ColumnType::Text, "text"},
-    {ColumnType::Date, "date"},
-    {ColumnType::DateTime, "datetime"},
-    {ColumnType::Boolean, "boolean"},
-    {ColumnType::Blob, "blob"},
-    {ColumnType::Any, "any"},
-}};
+constexpr std::array<TypeName, 9> kTypeNames { {
+    { ColumnType::Integer, "integer" },
+    { ColumnType::Real, "real" },
+    { ColumnType::Numeric, "numeric" },
+    { ColumnType::Text, "text" },
+    { ColumnType::Date, "date" },
+    { ColumnType::DateTime, "datetime" },
+    { ColumnType::Boolean, "boolean" },
+    { ColumnType::Blob, "blob" },
+    { ColumnType::Any, "any" },
+} };
 }  // namespace
 
 QString columnTypeName(ColumnType type)

@@ -22,32 +22,32 @@ struct Error {
     [[nodiscard]] bool ok() const { return code == 0; }
     static Error failure(QString message, QString statement = {}, QString sqlstate = {}, long code = kError)
     {
-        return Error{code, std::move(sqlstate), std::move(message), std::move(statement)};
+        return Error { code, std::move(sqlstate), std::move(message), std::move(statement) };
     }
 };
 
 // The storage class of a result column; the grid keeps each column in the matching compact form.
 enum class ColumnType {
-    Integer,   // 64-bit signed
-    Real,      // double
-    Numeric,   // exact decimal, kept as its text
+    Integer,  // 64-bit signed
+    Real,  // double
+    Numeric,  // exact decimal, kept as its text
     Text,
-    Date,      // yyyy-mm-dd
+    Date,  // yyyy-mm-dd
     DateTime,  // yyyy-mm-ddThh:mm:ss[.fff]
     Boolean,
     Blob,
-    Any        // no declared type (SQLite expressions): values keep their own type
+    Any  // no declared type (SQLite expressions): values keep their own type
 };
 
 QString columnTypeName(ColumnType type);
 ColumnType columnTypeFromName(const QString& name);  // inverse of columnTypeName; Any when unknown
 
 struct ColumnInfo {
-    QString name;        // label as the result names it
+    QString name;  // label as the result names it
     ColumnType type = ColumnType::Any;
     QString declaredType;  // the database's own type name, for display and DDL
-    QString baseTable;     // table the column comes from ("" for expressions), schema-qualified when not default
-    QString baseColumn;    // column name in that table
+    QString baseTable;  // table the column comes from ("" for expressions), schema-qualified when not default
+    QString baseColumn;  // column name in that table
     bool nullable = true;
 };
 

@@ -4,10 +4,7 @@
 
 namespace db {
 
-void EventPump::restart()
-{
-    m_last = std::chrono::steady_clock::now();
-}
+void EventPump::restart() { m_last = std::chrono::steady_clock::now(); }
 
 std::chrono::milliseconds EventPump::untilDue() const
 {

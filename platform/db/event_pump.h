@@ -9,7 +9,7 @@ namespace db {
 
 class EventPump {
 public:
-    static constexpr std::chrono::milliseconds kInterval{30};
+    static constexpr std::chrono::milliseconds kInterval { 30 };
 
     // Starts a new interval: the next pump is due kInterval from now.
     void restart();

@@ -16,10 +16,7 @@
 #include <system_error>
 
 // Resources of a static library are registered by an explicit call (outside any namespace).
-static void initSampleResources()
-{
-    Q_INIT_RESOURCE(sample);
-}
+static void initSampleResources() { Q_INIT_RESOURCE(sample); }
 
 namespace db {
 
@@ -58,7 +55,7 @@ int userVersion(const QString& file)
 void removeStaleBuilds(const QDir& dir)
 {
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    const QStringList names = dir.entryList({QLatin1String(kBuildPrefix) + QLatin1Char('*')}, QDir::Files);
+    const QStringList names = dir.entryList({ QLatin1String(kBuildPrefix) + QLatin1Char('*') }, QDir::Files);
     for (const QString& name : names) {
         if (QFileInfo(dir.filePath(name)).lastModified().toUTC() < cutoff)
             QFile::remove(dir.filePath(name));
@@ -73,8 +70,8 @@ Error buildInto(const QString& file)
     if (!error.ok())
         return error;
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const sqlite::DatabaseHandle db(raw);
     if (rc != SQLITE_OK)
         return sqlite::sqliteError(raw, rc, {});
@@ -121,8 +118,8 @@ Error SampleDatabase::ensure()
         return Error::failure(QStringLiteral("cannot create the folder %1 for the sample database").arg(dir.path()));
     removeStaleBuilds(dir);
 
-    const QString building =
-        dir.filePath(QLatin1String(kBuildPrefix) + QString::number(QCoreApplication::applicationPid())
+    const QString building
+        = dir.filePath(QLatin1String(kBuildPrefix) + QString::number(QCoreApplication::applicationPid())
             + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16));
     // Whatever happens below, the build file goes: renamed into place, or removed.
     TransactionGuard cleanup([building] { QFile::remove(building); });
@@ -147,8 +144,8 @@ Error SampleDatabase::loadInto(Connection& conn, int orderCount)
     if (backend.isEmpty())
         return Error::failure(sqltext::kNotConnected, {}, QStringLiteral("08003"));
     Error error;
-    const QString bulk =
-        backend == QLatin1String("sqlite") ? QStringLiteral("bulk_sqlite.sql") : QStringLiteral("bulk_postgres.sql");
+    const QString bulk
+        = backend == QLatin1String("sqlite") ? QStringLiteral("bulk_sqlite.sql") : QStringLiteral("bulk_postgres.sql");
     const QStringList statements = sqltext::splitScript(readResource(QStringLiteral("schema.sql"), error))
         + sqltext::splitScript(readResource(QStringLiteral("data.sql"), error))
         + sqltext::splitScript(readResource(bulk, error));
@@ -161,7 +158,7 @@ Error SampleDatabase::loadInto(Connection& conn, int orderCount)
         !error.ok())
         return error;
     const QString insertSize = QStringLiteral("INSERT INTO sample_size VALUES (%1)").arg(conn.placeholder(1));
-    if (error = conn.execute(insertSize, {orderCount}); !error.ok())
+    if (error = conn.execute(insertSize, { orderCount }); !error.ok())
         return error;
     for (const QString& statement : statements) {
         if (error = conn.execute(statement, {}); !error.ok())
@@ -173,9 +170,6 @@ Error SampleDatabase::loadInto(Connection& conn, int orderCount)
     return {};
 }
 
-Error loadSampleInto(Connection& conn, int orderCount)
-{
-    return SampleDatabase::loadInto(conn, orderCount);
-}
+Error loadSampleInto(Connection& conn, int orderCount) { return SampleDatabase::loadInto(conn, orderCount); }
 
 }  // namespace db

@@ -107,8 +107,8 @@ QByteArray valueText(const QVariant& value)
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        const QString format =
-            dt.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz") : QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+        const QString format
+            = dt.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz") : QStringLiteral("yyyy-MM-ddTHH:mm:ss");
         return dt.toString(format).toLatin1();
     }
     default:

@@ -8,7 +8,10 @@ namespace db {
 
 class TransactionGuard {
 public:
-    explicit TransactionGuard(std::function<void()> rollback) : m_rollback(std::move(rollback)) {}
+    explicit TransactionGuard(std::function<void()> rollback)
+        : m_rollback(std::move(rollback))
+    {
+    }
     ~TransactionGuard()
     {
         if (m_rollback)

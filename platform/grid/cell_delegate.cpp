@@ -64,8 +64,8 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     option->features |= QStyleOptionViewItem::HasDisplay;
     option->font.setItalic(true);
     option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
-    option->palette.setColor(QPalette::HighlightedText,
-                             option->palette.color(QPalette::Disabled, QPalette::HighlightedText));
+    option->palette.setColor(
+        QPalette::HighlightedText, option->palette.color(QPalette::Disabled, QPalette::HighlightedText));
 }
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const

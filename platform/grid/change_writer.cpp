@@ -19,15 +19,15 @@ ChangeWriter::ChangeWriter(RowStore& store, db::Connection& connection)
 
 QString ChangeWriter::conflictMessage()
 {
-    return QCoreApplication::translate("grid::ChangeWriter",
-                                       "The row changed since it was retrieved. No change was saved.");
+    return QCoreApplication::translate(
+        "grid::ChangeWriter", "The row changed since it was retrieved. No change was saved.");
 }
 
 QString ChangeWriter::notUpdatableMessage()
 {
     return QCoreApplication::translate("grid::ChangeWriter",
-                                       "These rows cannot be saved: the result does not come from one table "
-                                       "together with that table's primary key.");
+        "These rows cannot be saved: the result does not come from one table "
+        "together with that table's primary key.");
 }
 
 QString ChangeWriter::closedMessage()
@@ -61,7 +61,7 @@ db::Error ChangeWriter::apply()
         if (seen.contains(base))
             continue;
         seen.insert(base);
-        m_targets.push_back({int(i), m_connection.quoteIdentifier(base), c.key});
+        m_targets.push_back({ int(i), m_connection.quoteIdentifier(base), c.key });
     }
 
     for (quint32 stored : m_store.deletedStoredRows())
@@ -123,7 +123,7 @@ db::Error ChangeWriter::updateRow(quint32 stored)
     if (sets.isEmpty())
         return {};
     const QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                        + where(stored, params);
+        + where(stored, params);
     return runKeyed(sql, params);
 }
 
@@ -147,9 +147,9 @@ db::Error ChangeWriter::insertRow(quint32 stored)
     }
     if (names.isEmpty())
         return {};
-    const QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
-                        + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", "))
-                        + QStringLiteral(") RETURNING ") + returning.join(QStringLiteral(", "));
+    const QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (")
+        + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", "))
+        + QStringLiteral(") RETURNING ") + returning.join(QStringLiteral(", "));
     QVariantList returned;
     const db::Error e = m_connection.executeReturning(sql, params, returned);
     if (db::Error closed = checkStillOpen(sql); !closed.ok())

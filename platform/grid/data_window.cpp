@@ -18,19 +18,22 @@
 
 namespace grid {
 
-DataWindow::DataWindow(QWidget* parent) : QTableView(parent), m_ownStore(new RowStore(this))
+DataWindow::DataWindow(QWidget* parent)
+    : QTableView(parent)
+    , m_ownStore(new RowStore(this))
 {
     setItemDelegate(new CellDelegate(this));
     // Highlights belong to the program (the windows' clicked handlers); the mouse only drags them.
     setSelectionMode(QAbstractItemView::NoSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
-    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this] { emit gridClicked(0, QStringLiteral("text")); });
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
+        [this] { emit gridClicked(0, QStringLiteral("text")); });
     useStore(m_ownStore);
 }
 
@@ -100,12 +103,24 @@ void DataWindow::applyColumnWidths()
         int chars = c.width;
         if (chars <= 0) {
             switch (c.type) {
-            case db::ColumnType::Boolean: chars = 5; break;
-            case db::ColumnType::Date: chars = 10; break;
-            case db::ColumnType::DateTime: chars = 19; break;
-            case db::ColumnType::Integer: chars = 8; break;
-            case db::ColumnType::Text: chars = 18; break;
-            default: chars = 12; break;
+            case db::ColumnType::Boolean:
+                chars = 5;
+                break;
+            case db::ColumnType::Date:
+                chars = 10;
+                break;
+            case db::ColumnType::DateTime:
+                chars = 19;
+                break;
+            case db::ColumnType::Integer:
+                chars = 8;
+                break;
+            case db::ColumnType::Text:
+                chars = 18;
+                break;
+            default:
+                chars = 12;
+                break;
             }
         }
         const int heading = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(c.heading) + 3 * charWidth;
@@ -191,7 +206,7 @@ void DataWindow::selectRow(long row, bool select)
             selection->clearSelection();
         else if (store()->rowCount() > 0)
             selection->select(QItemSelection(store()->index(0, 0), store()->index(int(rowCount() - 1), 0)),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return;
     }
     if (!validRow(row))
@@ -299,8 +314,8 @@ bool DataWindow::saveAs(const QString& path, const QString& format, QString& err
     std::optional<FileFormat> chosen;
     if (wanted.isEmpty())
         chosen = formatFromSuffix(path);
-    for (FileFormat f : {FileFormat::Csv, FileFormat::Tab, FileFormat::Html, FileFormat::Xml, FileFormat::Json,
-                         FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf})
+    for (FileFormat f : { FileFormat::Csv, FileFormat::Tab, FileFormat::Html, FileFormat::Xml, FileFormat::Json,
+             FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf })
         if (!wanted.isEmpty() && defaultSuffix(f) == wanted)
             chosen = f;
     if (!chosen.has_value()) {
@@ -336,7 +351,7 @@ void DataWindow::mouseMoveEvent(QMouseEvent* event)
         return;
     const int from = int(qMin<long>(m_pressRow - 1, row)), to = int(qMax<long>(m_pressRow - 1, row));
     selectionModel()->select(QItemSelection(store()->index(from, 0), store()->index(to, 0)),
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void DataWindow::keyPressEvent(QKeyEvent* event)

@@ -75,11 +75,11 @@ public:
     bool setItem(long row, const QString& column, const QVariant& value);
     bool setItem(long row, int column, const QVariant& value);
     long insertRow(long before);  // 0 appends; returns the new row's number, -1 on failure
-    int deleteRow(long row);      // 0 deletes the current row; 1 on success, -1 when no such row
-    void clearRows();             // drops every row and pending change, keeps the columns
-    void scrollToRow(long row);   // makes the row current and visible
-    long getRow() const;          // the current row, 0 when none
-    long modifiedCount() const;   // new and changed rows not yet accepted
+    int deleteRow(long row);  // 0 deletes the current row; 1 on success, -1 when no such row
+    void clearRows();  // drops every row and pending change, keeps the columns
+    void scrollToRow(long row);  // makes the row current and visible
+    long getRow() const;  // the current row, 0 when none
+    long modifiedCount() const;  // new and changed rows not yet accepted
     long deletedCount() const;
     bool hasChanges() const;  // edits, new values or deletions a save would write
 
@@ -146,7 +146,7 @@ private:
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
 
     RowStore* m_ownStore = nullptr;  // child of this control
-    QPointer<RowStore> m_store;      // the rows shown: own, or another control's when sharing
+    QPointer<RowStore> m_store;  // the rows shown: own, or another control's when sharing
     QList<QPointer<DataWindow>> m_sharers;  // controls showing this control's rows
     db::Connection* m_connection = nullptr;
     std::function<void()> m_onStart;

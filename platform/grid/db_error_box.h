@@ -7,8 +7,8 @@
 namespace grid {
 
 struct DbErrorReport {
-    QString title;    // "Database Error"
-    QString text;     // the database's message (or the grid's own reason)
+    QString title;  // "Database Error"
+    QString text;  // the database's message (or the grid's own reason)
     QString details;  // the statement, when there is one
 };
 

@@ -8,17 +8,17 @@
 namespace grid {
 namespace {
 
-constexpr std::array<std::pair<db::ColumnType, const char*>, 9> kTypeNames{{
-    {db::ColumnType::Integer, "integer"},
-    {db::ColumnType::Real, "real"},
-    {db::ColumnType::Numeric, "numeric"},
-    {db::ColumnType::Text, "text"},
-    {db::ColumnType::Date, "date"},
-    {db::ColumnType::DateTime, "datetime"},
-    {db::ColumnType::Boolean, "boolean"},
-    {db::ColumnType::Blob, "blob"},
-    {db::ColumnType::Any, "any"},
-}};
+constexpr std::array<std::pair<db::ColumnType, const char*>, 9> kTypeNames { {
+    { db::ColumnType::Integer, "integer" },
+    { db::ColumnType::Real, "real" },
+    { db::ColumnType::Numeric, "numeric" },
+    { db::ColumnType::Text, "text" },
+    { db::ColumnType::Date, "date" },
+    { db::ColumnType::DateTime, "datetime" },
+    { db::ColumnType::Boolean, "boolean" },
+    { db::ColumnType::Blob, "blob" },
+    { db::ColumnType::Any, "any" },
+} };
 
 QString quoted(const QString& text) { return u'"' + escapeTilde(text) + u'"'; }
 

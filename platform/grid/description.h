@@ -19,14 +19,14 @@ struct ColumnDef {
     QString name;
     db::ColumnType type = db::ColumnType::Text;
     QString heading;
-    QString dbName;    // "table.column" in the database, empty for expressions
-    QString dbType;    // the database's own type name
+    QString dbName;  // "table.column" in the database, empty for expressions
+    QString dbType;  // the database's own type name
     bool key = false;  // part of the update table's primary key
     bool update = false;  // written back by apply changes
     bool nullable = true;
     bool bold = false;
     bool editable = true;  // false keeps the user from editing the column's cells
-    int width = 0;     // in characters; 0 lets the grid choose
+    int width = 0;  // in characters; 0 lets the grid choose
 
     bool operator==(const ColumnDef&) const = default;
 };
@@ -36,7 +36,7 @@ public:
     static constexpr int kRelease = 1;
 
     QString style = QStringLiteral("grid");
-    QString updateTable;     // empty when the rows cannot be written back
+    QString updateTable;  // empty when the rows cannot be written back
     QStringList keyColumns;  // names of the key columns in the update table
     QString query;
     std::vector<ColumnDef> columns;

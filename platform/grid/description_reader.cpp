@@ -98,7 +98,7 @@ QString DescriptionReader::readElement(const QString& element, const QString& bo
         if (m_seenStyle)
             return fail(QStringLiteral("style given twice"));
         m_seenStyle = true;
-        if (QString error = only({QStringLiteral("type")}); !error.isEmpty())
+        if (QString error = only({ QStringLiteral("type") }); !error.isEmpty())
             return error;
         for (const auto& p : props)
             out.style = p.second;
@@ -110,7 +110,7 @@ QString DescriptionReader::readElement(const QString& element, const QString& bo
         if (m_seenTable)
             return fail(QStringLiteral("table given twice"));
         m_seenTable = true;
-        if (QString error = only({QStringLiteral("update"), QStringLiteral("key")}); !error.isEmpty())
+        if (QString error = only({ QStringLiteral("update"), QStringLiteral("key") }); !error.isEmpty())
             return error;
         for (const auto& p : props) {
             if (p.first == QLatin1String("update"))
@@ -124,7 +124,7 @@ QString DescriptionReader::readElement(const QString& element, const QString& bo
         if (m_seenQuery)
             return fail(QStringLiteral("query given twice"));
         m_seenQuery = true;
-        if (QString error = only({QStringLiteral("sql")}); !error.isEmpty())
+        if (QString error = only({ QStringLiteral("sql") }); !error.isEmpty())
             return error;
         for (const auto& p : props)
             out.query = p.second;
@@ -226,7 +226,7 @@ QString DescriptionReader::readProperties(const QString& body, qsizetype pos, Pr
                 ++pos;
             value = body.mid(start, pos - start);
         }
-        out.append({key, value});
+        out.append({ key, value });
     }
 }
 

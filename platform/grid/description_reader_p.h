@@ -10,7 +10,10 @@ namespace grid {
 
 class DescriptionReader {
 public:
-    explicit DescriptionReader(const QString& text) : m_text(text) {}
+    explicit DescriptionReader(const QString& text)
+        : m_text(text)
+    {
+    }
     // Fills out; returns the error text, empty on success.
     QString read(Description& out);
 

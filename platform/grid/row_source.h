@@ -14,7 +14,7 @@ public:
     virtual ~RowSource() = default;
 
     virtual int columnCount() const = 0;
-    virtual QString columnName(int column) const = 0;     // name as in the description
+    virtual QString columnName(int column) const = 0;  // name as in the description
     virtual QString columnHeading(int column) const = 0;  // heading text shown above the column
     virtual db::ColumnType columnType(int column) const = 0;
     // The table the grid updates ("" when none): a default table name for INSERT statements.

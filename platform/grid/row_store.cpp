@@ -14,7 +14,8 @@ bool isNumber(ColumnType t) { return t == ColumnType::Integer || t == ColumnType
 
 }  // namespace
 
-RowStore::RowStore(QObject* parent) : QAbstractTableModel(parent)
+RowStore::RowStore(QObject* parent)
+    : QAbstractTableModel(parent)
 {
     m_boldFont.setBold(true);
 }
@@ -70,14 +71,18 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
         if (column.type() == ColumnType::Blob)
             return tr("(%n bytes)", nullptr, int(column.value(stored).toByteArray().size()));
         return column.text(stored);
-    case Qt::EditRole: return column.text(stored);
-    case IsNullRole: return column.isNull(stored);
-    case Qt::AccessibleTextRole: return column.isNull(stored) ? tr("null") : column.text(stored);
+    case Qt::EditRole:
+        return column.text(stored);
+    case IsNullRole:
+        return column.isNull(stored);
+    case Qt::AccessibleTextRole:
+        return column.isNull(stored) ? tr("null") : column.text(stored);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(column.type()) ? Qt::AlignRight : Qt::AlignLeft));
     case Qt::FontRole:
         return m_description.columns[size_t(index.column())].bold ? QVariant(m_boldFont) : QVariant();
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -218,7 +223,7 @@ bool RowStore::deleteRow(qint64 row)
     if (RowState(m_states[stored]) == RowState::New) {
         // A row the database never saw leaves no trace.
         for (int c = 0; c < columnCount(); ++c)
-            m_changed.remove({stored, c});
+            m_changed.remove({ stored, c });
     } else {
         m_deleted.push_back(stored);
     }
@@ -241,7 +246,7 @@ bool RowStore::setValue(qint64 row, int column, const QVariant& value)
     const QVariant before = data.bindValue(stored);
     if (!data.setValue(stored, value))
         return false;
-    const QPair<quint32, int> cell{stored, column};
+    const QPair<quint32, int> cell { stored, column };
     if (!m_changed.contains(cell))
         m_changed.insert(cell, before);
     if (RowState(m_states[stored]) == RowState::Retrieved)
@@ -253,7 +258,7 @@ bool RowStore::setValue(qint64 row, int column, const QVariant& value)
 
 bool RowStore::isCellChanged(qint64 row, int column) const
 {
-    return validRow(row) && m_changed.contains({storedRow(row), column});
+    return validRow(row) && m_changed.contains({ storedRow(row), column });
 }
 
 QVariant RowStore::originalValue(qint64 row, int column) const
@@ -263,14 +268,14 @@ QVariant RowStore::originalValue(qint64 row, int column) const
 
 QVariant RowStore::storedOriginal(quint32 stored, int column) const
 {
-    const auto it = m_changed.constFind({stored, column});
+    const auto it = m_changed.constFind({ stored, column });
     return it != m_changed.constEnd() ? it.value() : m_columns[size_t(column)].bindValue(stored);
 }
 
 qint64 RowStore::modifiedCount() const
 {
-    return std::count_if(m_order.begin(), m_order.end(),
-                         [&](quint32 s) { return RowState(m_states[s]) != RowState::Retrieved; });
+    return std::count_if(
+        m_order.begin(), m_order.end(), [&](quint32 s) { return RowState(m_states[s]) != RowState::Retrieved; });
 }
 
 void RowStore::acceptChanges()
@@ -330,7 +335,8 @@ qint64 RowStore::memoryBytes() const
     qint64 bytes = qint64(sizeof(*this));
     for (const ColumnData& c : m_columns)
         bytes += c.memoryBytes();
-    bytes += qint64(m_order.capacity() * sizeof(quint32) + m_states.capacity() + m_deleted.capacity() * sizeof(quint32));
+    bytes
+        += qint64(m_order.capacity() * sizeof(quint32) + m_states.capacity() + m_deleted.capacity() * sizeof(quint32));
     // A hash node holds the key, the QVariant and bookkeeping; a rough figure is enough here.
     bytes += qint64(m_changed.size()) * qint64(sizeof(QPair<quint32, int>) + sizeof(QVariant) + 16);
     return bytes;

@@ -103,7 +103,7 @@ public:
     const std::vector<quint32>& deletedStoredRows() const { return m_deleted; }
     RowState storedState(quint32 stored) const { return RowState(m_states[stored]); }
     QVariant storedValue(quint32 stored, int column) const { return m_columns[size_t(column)].bindValue(stored); }
-    bool storedCellChanged(quint32 stored, int column) const { return m_changed.contains({stored, column}); }
+    bool storedCellChanged(quint32 stored, int column) const { return m_changed.contains({ stored, column }); }
     QVariant storedOriginal(quint32 stored, int column) const;  // in the form storedValue gives
     // Writes a value the database generated (a new row's key) without counting it as a change.
     void setGeneratedValue(quint32 stored, int column, const QVariant& value);
@@ -121,12 +121,12 @@ private:
 
     Description m_description;
     std::vector<ColumnData> m_columns;
-    std::vector<quint32> m_order;   // display position -> stored row
-    std::vector<quint8> m_states;   // stored row -> RowState
-    std::vector<quint32> m_deleted; // stored rows deleted since the last accept
+    std::vector<quint32> m_order;  // display position -> stored row
+    std::vector<quint8> m_states;  // stored row -> RowState
+    std::vector<quint32> m_deleted;  // stored rows deleted since the last accept
     QHash<QPair<quint32, int>, QVariant> m_changed;  // changed cell -> original value
     std::vector<QPair<quint32, int>> m_generated;  // cells holding a value the database generated
-    qint64 m_announced = 0;         // rows the views know of
+    qint64 m_announced = 0;  // rows the views know of
     std::vector<QPair<int, bool>> m_sortKeys;  // column, ascending
     QFont m_boldFont;
 };

@@ -31,7 +31,7 @@ QString RowStore::setSortCriteria(const QString& criteria)
         if (direction != QLatin1String("A") && direction != QLatin1String("D") && direction != QLatin1String("ASC")
             && direction != QLatin1String("DESC"))
             return tr("Bad sort direction \"%1\".").arg(parts[1]);
-        keys.push_back({column, direction.startsWith(u'A')});
+        keys.push_back({ column, direction.startsWith(u'A') });
     }
     m_sortKeys = std::move(keys);
     return {};
@@ -41,7 +41,7 @@ void RowStore::sort(int column, Qt::SortOrder order)
 {
     if (!validColumn(column))
         return;
-    m_sortKeys = {{column, order == Qt::AscendingOrder}};
+    m_sortKeys = { { column, order == Qt::AscendingOrder } };
     sortRows();
 }
 

@@ -8,12 +8,23 @@ QString escapeTilde(const QString& text)
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '~': out += QLatin1String("~~"); break;
-        case '"': out += QLatin1String("~\""); break;
-        case '\r': out += QLatin1String("~r"); break;
-        case '\n': out += QLatin1String("~n"); break;
-        case '\t': out += QLatin1String("~t"); break;
-        default: out += c;
+        case '~':
+            out += QLatin1String("~~");
+            break;
+        case '"':
+            out += QLatin1String("~\"");
+            break;
+        case '\r':
+            out += QLatin1String("~r");
+            break;
+        case '\n':
+            out += QLatin1String("~n");
+            break;
+        case '\t':
+            out += QLatin1String("~t");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -31,10 +42,17 @@ QString unescapeTilde(const QString& text)
         }
         const QChar next = text[++i];
         switch (next.unicode()) {
-        case 'r': out += u'\r'; break;
-        case 'n': out += u'\n'; break;
-        case 't': out += u'\t'; break;
-        default: out += next;
+        case 'r':
+            out += u'\r';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        default:
+            out += next;
         }
     }
     return out;

@@ -76,8 +76,7 @@ bool JobPrivate::startPdf(const QString& path)
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(pdf.tempPath());
-    printer->setPageMargins(QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
-                            QPageLayout::Millimeter);
+    printer->setPageMargins(QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm), QPageLayout::Millimeter);
     return true;
 }
 
@@ -88,9 +87,8 @@ bool JobPrivate::startPainter()
     painter = std::make_unique<QPainter>();
     if (!painter->begin(printer.get())) {
         painter.reset();
-        error = target.isEmpty()
-            ? QObject::tr("The printer %1 cannot be used.").arg(printer->printerName())
-            : QObject::tr("Cannot write %1.").arg(QDir::toNativeSeparators(target));
+        error = target.isEmpty() ? QObject::tr("The printer %1 cannot be used.").arg(printer->printerName())
+                                 : QObject::tr("Cannot write %1.").arg(QDir::toNativeSeparators(target));
         return false;
     }
     font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -106,7 +104,7 @@ void JobPrivate::fail(const QString& reason)
 {
     error = reason;
     if (reportErrors)
-        rt::messageBox(QObject::tr("Print error"), reason, {rt::Buttons::Ok, rt::Icon::StopSign, {}});
+        rt::messageBox(QObject::tr("Print error"), reason, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
 }
 
 void JobPrivate::discard()

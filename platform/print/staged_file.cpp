@@ -16,8 +16,8 @@ bool StagedFile::create(const QString& path, QString& error)
     const QFileInfo info(path);
     m_target = info.absoluteFilePath();
     // Hidden and in the same folder, so that the final rename never crosses file systems.
-    m_temp = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                              + QStringLiteral(".XXXXXX"));
+    m_temp = std::make_unique<QTemporaryFile>(
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     if (!m_temp->open()) {
         error = QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_target), m_temp->errorString());
         m_temp.reset();
@@ -37,11 +37,11 @@ bool StagedFile::commit(QString& error)
     // the file it replaces) would have.
     const QFileInfo existing(m_target);
     m_temp->setPermissions(existing.exists()
-                               ? existing.permissions()
-                               : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            ? existing.permissions()
+            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     std::error_code code;
-    std::filesystem::rename(QFile::encodeName(m_temp->fileName()).toStdString(),
-                            QFile::encodeName(m_target).toStdString(), code);
+    std::filesystem::rename(
+        QFile::encodeName(m_temp->fileName()).toStdString(), QFile::encodeName(m_target).toStdString(), code);
     if (code) {
         error = QObject::tr("Cannot write %1: %2")
                     .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(code.message()));

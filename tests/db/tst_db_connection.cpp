@@ -289,10 +289,7 @@ void TestDbConnection::nullSafeEquals()
     QCOMPARE(conn.rollback(), 0L);
 }
 
-void TestDbConnection::transactionStatementsTyped_data()
-{
-    commitAndRollback_data();
-}
+void TestDbConnection::transactionStatementsTyped_data() { commitAndRollback_data(); }
 
 void TestDbConnection::transactionStatementsTyped()
 {

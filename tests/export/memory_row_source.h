@@ -40,22 +40,25 @@ public:
     {
         const QVariant& value = cell(row, column);
         switch (value.typeId()) {
-        case QMetaType::UnknownType: return {};
-        case QMetaType::Bool: return value.toBool() ? QStringLiteral("t") : QStringLiteral("f");
-        case QMetaType::Double: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        case QMetaType::QDate: return value.toDate().toString(Qt::ISODate);
+        case QMetaType::UnknownType:
+            return {};
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("t") : QStringLiteral("f");
+        case QMetaType::Double:
+            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        case QMetaType::QDate:
+            return value.toDate().toString(Qt::ISODate);
         case QMetaType::QDateTime: {
             const QDateTime stamp = value.toDateTime();
             return stamp.toString(stamp.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
         }
-        case QMetaType::QByteArray: return QStringLiteral("\\x") + QString::fromLatin1(value.toByteArray().toHex());
-        default: return value.toString();
+        case QMetaType::QByteArray:
+            return QStringLiteral("\\x") + QString::fromLatin1(value.toByteArray().toHex());
+        default:
+            return value.toString();
         }
     }
-    void appendUtf8(qint64 row, int column, std::string& out) const override
-    {
-        out += text(row, column).toStdString();
-    }
+    void appendUtf8(qint64 row, int column, std::string& out) const override { out += text(row, column).toStdString(); }
     QVariant value(qint64 row, int column) const override { return cell(row, column); }
 
 private:

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QLineEdit>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,8 +20,8 @@ using grid::FileFormat;
 
 namespace {
 
-const QList<FileFormat> kFormats{FileFormat::Csv,  FileFormat::Tab,  FileFormat::Html, FileFormat::Xml,
-                                 FileFormat::Json, FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf};
+const QList<FileFormat> kFormats { FileFormat::Csv, FileFormat::Tab, FileFormat::Html, FileFormat::Xml,
+    FileFormat::Json, FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf };
 
 // Types a file name (a bare name or a whole path) and presses Save, as a user would.
 void saveAsTyped(QFileDialog* dialog, const QString& typed)
@@ -91,7 +91,7 @@ void TestSaveAsFiles::unwritableTarget()
     QVERIFY(!grid::saveAs(m_rows, format, path, error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("plain")});
+    QCOMPARE(entriesOf(m_dir->path()), QStringList { QStringLiteral("plain") });
 }
 
 void TestSaveAsFiles::replacesExistingFile_data()
@@ -118,7 +118,7 @@ void TestSaveAsFiles::replacesExistingFile()
     QVERIFY(!written.contains("xxxx"));
     QVERIFY(written.size() > 0);
     // No temporary file stays beside it, and the file is readable by others as a new file is.
-    QCOMPARE(entriesOf(m_dir->path()), QStringList{name});
+    QCOMPARE(entriesOf(m_dir->path()), QStringList { name });
     QVERIFY(QFileInfo(path).permissions().testFlag(QFile::ReadOther));
 }
 
@@ -130,19 +130,20 @@ void TestSaveAsFiles::fullDisk()
     QFETCH(FileFormat, format);
     const QString disk = m_dir->filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkpath(disk));
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), disk})
+    if (QProcess::execute(QStringLiteral("mount"),
+            { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+                QStringLiteral("tmpfs"), disk })
         != 0)
         QSKIP("cannot mount a small file system here");
     struct Unmount {
         QString folder;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {folder}); }
-    } unmount{disk};
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), { folder }); }
+    } unmount { disk };
 
-    MemoryRowSource rows({{QStringLiteral("id"), db::ColumnType::Integer, {}},
-                          {QStringLiteral("text"), db::ColumnType::Text, {}}});
+    MemoryRowSource rows({ { QStringLiteral("id"), db::ColumnType::Integer, {} },
+        { QStringLiteral("text"), db::ColumnType::Text, {} } });
     for (int i = 0; i < 20000; ++i)
-        rows.addRow({qint64(i), QStringLiteral("row %1, with some text to fill the disk").arg(i)});
+        rows.addRow({ qint64(i), QStringLiteral("row %1, with some text to fill the disk").arg(i) });
     const QString path = QDir(disk).filePath(QStringLiteral("out.") + grid::defaultSuffix(format));
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -153,7 +154,7 @@ void TestSaveAsFiles::fullDisk()
     QVERIFY(!grid::saveAs(rows, format, path, error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QCOMPARE(readAll(path), QByteArray("earlier contents"));
-    QCOMPARE(entriesOf(disk), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(entriesOf(disk), QStringList { QFileInfo(path).fileName() });
 }
 
 void TestSaveAsFiles::emptyGrid_data()
@@ -172,8 +173,8 @@ void TestSaveAsFiles::emptyGrid()
 {
     QFETCH(FileFormat, format);
     QFETCH(QByteArray, content);
-    const MemoryRowSource rows({{QStringLiteral("id"), db::ColumnType::Integer, {}},
-                                {QStringLiteral("first name"), db::ColumnType::Text, {}}});
+    const MemoryRowSource rows({ { QStringLiteral("id"), db::ColumnType::Integer, {} },
+        { QStringLiteral("first name"), db::ColumnType::Text, {} } });
     const QString path = m_dir->filePath(QStringLiteral("empty.") + grid::defaultSuffix(format));
     QString error;
     QVERIFY2(grid::saveAs(rows, format, path, error), qPrintable(error));
@@ -230,12 +231,12 @@ void TestSaveAsFiles::dialogSaves_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
     QTest::addColumn<QByteArray>("start");
-    QTest::newRow("default suffix follows the filter") << FileFormat::Json << QStringLiteral("out")
-                                                       << QStringLiteral("out.json") << QByteArray("[\n{\"id\":1,");
+    QTest::newRow("default suffix follows the filter")
+        << FileFormat::Json << QStringLiteral("out") << QStringLiteral("out.json") << QByteArray("[\n{\"id\":1,");
     QTest::newRow("excel") << FileFormat::Xlsx << QStringLiteral("book") << QStringLiteral("book.xlsx")
                            << QByteArray("PK");
-    QTest::newRow("a known suffix wins over the filter") << FileFormat::Csv << QStringLiteral("rows.sql")
-                                                         << QStringLiteral("rows.sql") << QByteArray("INSERT INTO ");
+    QTest::newRow("a known suffix wins over the filter")
+        << FileFormat::Csv << QStringLiteral("rows.sql") << QStringLiteral("rows.sql") << QByteArray("INSERT INTO ");
 }
 
 void TestSaveAsFiles::dialogSaves()
@@ -262,7 +263,7 @@ void TestSaveAsFiles::dialogSaves()
     });
     QVERIFY(grid::saveAsWithDialog(m_rows, nullptr));
     QCOMPARE(offered, grid::fileFilters());
-    QCOMPARE(entriesOf(folder), QStringList{written});
+    QCOMPARE(entriesOf(folder), QStringList { written });
     QVERIFY2(readAll(QDir(folder).filePath(written)).startsWith(start), qPrintable(written));
 }
 

@@ -19,21 +19,19 @@
 
 namespace {
 
-const QString kPeople = QStringLiteral(
-    "release 1;\n"
-    "style(type=grid)\n"
-    "column(name=id band=detail type=integer heading=\"Id\")\n"
-    "column(name=name band=detail type=text heading=\"Name\")\n"
-    "column(name=born band=detail type=date heading=\"Born\")\n");
+const QString kPeople = QStringLiteral("release 1;\n"
+                                       "style(type=grid)\n"
+                                       "column(name=id band=detail type=integer heading=\"Id\")\n"
+                                       "column(name=name band=detail type=text heading=\"Name\")\n"
+                                       "column(name=born band=detail type=date heading=\"Born\")\n");
 
 // A shown grid of people: (3, "Cy", NULL), (1, "Ann", 2001-02-03), (2, NULL, NULL).
 std::unique_ptr<grid::DataWindow> people()
 {
     auto dw = std::make_unique<grid::DataWindow>();
     dw->create(kPeople);
-    const QList<QList<QVariant>> rows = {{qint64(3), QStringLiteral("Cy"), QVariant()},
-                                         {qint64(1), QStringLiteral("Ann"), QDate(2001, 2, 3)},
-                                         {qint64(2), QVariant(), QVariant()}};
+    const QList<QList<QVariant>> rows = { { qint64(3), QStringLiteral("Cy"), QVariant() },
+        { qint64(1), QStringLiteral("Ann"), QDate(2001, 2, 3) }, { qint64(2), QVariant(), QVariant() } };
     for (const auto& values : rows) {
         const long row = dw->insertRow(0);
         for (int c = 0; c < values.size(); ++c)
@@ -105,7 +103,7 @@ void TestGridDataWindow::clicksAndKinds()
     QSignalSpy clicks(dw.get(), &grid::DataWindow::gridClicked);
     QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, cellCenter(*dw, 2, 2));
     QTest::mouseClick(dw->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                      QPoint(dw->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+        QPoint(dw->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
     QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, QPoint(5, dw->viewport()->height() - 5));
     QCOMPARE(clicks.size(), 3);
     QCOMPARE(click(clicks[0]), QStringLiteral("2 column"));
@@ -159,7 +157,7 @@ void TestGridDataWindow::dragHighlights()
     dw->setMouseSelection(mouseSelection);
     QTest::mousePress(dw->viewport(), Qt::LeftButton, {}, cellCenter(*dw, 1, 2));
     QMouseEvent move(QEvent::MouseMove, cellCenter(*dw, 3, 2), dw->viewport()->mapToGlobal(cellCenter(*dw, 3, 2)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dw->viewport(), &move);
     QTest::mouseRelease(dw->viewport(), Qt::LeftButton, {}, cellCenter(*dw, 3, 2));
     for (long r = 1; r <= 3; ++r)
@@ -234,11 +232,11 @@ void TestGridDataWindow::insertDeleteAndCurrentRow()
     QCOMPARE(dw->insertRow(1), 1L);
     QCOMPARE(dw->insertRow(9), -1L);
     QCOMPARE(dw->rowCount(), 5L);
-    QCOMPARE(ids(*dw), (QList<QVariant>{QVariant(), qint64(3), qint64(1), qint64(2), QVariant()}));
+    QCOMPARE(ids(*dw), (QList<QVariant> { QVariant(), qint64(3), qint64(1), qint64(2), QVariant() }));
     dw->scrollToRow(3);
     QCOMPARE(dw->getRow(), 3L);
     QCOMPARE(dw->deleteRow(0), 1);
-    QCOMPARE(ids(*dw), (QList<QVariant>{QVariant(), qint64(3), qint64(2), QVariant()}));
+    QCOMPARE(ids(*dw), (QList<QVariant> { QVariant(), qint64(3), qint64(2), QVariant() }));
     QCOMPARE(dw->deletedCount(), 1L);
     QCOMPARE(dw->modifiedCount(), 2L);
     QCOMPARE(dw->deleteRow(1), 1);  // a new row: gone without a trace
@@ -266,7 +264,7 @@ void TestGridDataWindow::sharedRows()
     QCOMPARE(primary->getItem(1, 2), QVariant(QStringLiteral("Cyril")));
     QCOMPARE(primary->setSort(QStringLiteral("id A")), QString());
     primary->sort();
-    QCOMPARE(ids(secondary), (QList<QVariant>{qint64(1), qint64(2), qint64(3)}));
+    QCOMPARE(ids(secondary), (QList<QVariant> { qint64(1), qint64(2), qint64(3) }));
     QVERIFY(primary->isSelected(3));  // the highlight followed its row ("Cyril", id 3)
     QCOMPARE(secondary.insertRow(0), 4L);
     QCOMPARE(primary->rowCount(), 4L);
@@ -298,10 +296,10 @@ void TestGridDataWindow::sortThroughTheControl()
     auto dw = people();
     QCOMPARE(dw->setSort(QStringLiteral("name D")), QString());
     dw->sort();
-    QCOMPARE(ids(*dw), (QList<QVariant>{qint64(3), qint64(1), qint64(2)}));
+    QCOMPARE(ids(*dw), (QList<QVariant> { qint64(3), qint64(1), qint64(2) }));
     QVERIFY(!dw->setSort(QStringLiteral("#4")).isEmpty());
     dw->sort();
-    QCOMPARE(ids(*dw), (QList<QVariant>{qint64(3), qint64(1), qint64(2)}));
+    QCOMPARE(ids(*dw), (QList<QVariant> { qint64(3), qint64(1), qint64(2) }));
 }
 
 void TestGridDataWindow::saveAndPrint()
@@ -326,7 +324,7 @@ void TestGridDataWindow::saveAndPrint()
     QVERIFY(job.close());
     print::Job::setOutputOverride({});
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
     QVERIFY(text.waitForFinished(20000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY2(printed.contains(QLatin1String("Name")) && printed.contains(QLatin1String("Ann")), qPrintable(printed));

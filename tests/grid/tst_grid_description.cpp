@@ -26,7 +26,7 @@ Description employees()
 {
     Description d;
     d.updateTable = QStringLiteral("emp");
-    d.keyColumns = {QStringLiteral("emp_id"), QStringLiteral("other")};
+    d.keyColumns = { QStringLiteral("emp_id"), QStringLiteral("other") };
     d.query = QStringLiteral("select \"X\" from t where a = '~' and b = 'line\r\nnext\tcol'");
     ColumnDef id = column(QStringLiteral("emp_id"), db::ColumnType::Integer, QStringLiteral("Emp Id"));
     id.dbName = QStringLiteral("emp.emp_id");
@@ -39,7 +39,7 @@ Description employees()
     other.bold = true;
     other.width = 12;
     other.editable = false;
-    d.columns = {id, other, column(QStringLiteral("count(*)"), db::ColumnType::Any, QStringLiteral("Count"))};
+    d.columns = { id, other, column(QStringLiteral("count(*)"), db::ColumnType::Any, QStringLiteral("Count")) };
     return d;
 }
 
@@ -87,7 +87,7 @@ Description randomDescription(QRandomGenerator& random)
     Description d;
     if (random.bounded(2)) {
         d.updateTable = randomText(random, 6).remove(u',');
-        d.keyColumns = {QStringLiteral("k%1").arg(random.bounded(9))};
+        d.keyColumns = { QStringLiteral("k%1").arg(random.bounded(9)) };
     }
     d.query = randomText(random, 40);
     const int columns = random.bounded(6);
@@ -159,8 +159,8 @@ void TestGridDescription::roundTrip_data()
     noTable.query.clear();
     QTest::newRow("no table, no query") << noTable;
     Description keysOnly;
-    keysOnly.keyColumns = {QStringLiteral("a")};
-    keysOnly.columns = {column(QStringLiteral("a"), db::ColumnType::Date)};
+    keysOnly.keyColumns = { QStringLiteral("a") };
+    keysOnly.columns = { column(QStringLiteral("a"), db::ColumnType::Date) };
     QTest::newRow("keys without table") << keysOnly;
     Description every;
     for (int t = 0; t < 9; ++t)
@@ -176,8 +176,9 @@ void TestGridDescription::roundTrip()
     QCOMPARE(Description::parse(text, read), QString());
     QVERIFY2(read == description, qPrintable(text));
     QVERIFY(!text.contains(u'\r'));
-    QCOMPARE(text.count(u'\n'), 2 + int(description.columns.size()) + (description.query.isEmpty() ? 0 : 1)
-                                    + (description.updateTable.isEmpty() && description.keyColumns.isEmpty() ? 0 : 1));
+    QCOMPARE(text.count(u'\n'),
+        2 + int(description.columns.size()) + (description.query.isEmpty() ? 0 : 1)
+            + (description.updateTable.isEmpty() && description.keyColumns.isEmpty() ? 0 : 1));
 }
 
 void TestGridDescription::textIsCanonical()
@@ -207,23 +208,35 @@ void TestGridDescription::errors_data()
     const QString head = QStringLiteral("release 1;\nstyle(type=grid)\n");
     QTest::newRow("release 2") << QStringLiteral("release 2;") << "line 1: unsupported release 2";
     QTest::newRow("release twice") << QStringLiteral("release 1;\nrelease 1;") << "line 2: release given twice";
-    QTest::newRow("not an element") << head + "hello" << "line 3: expected an element such as column(...)";
-    QTest::newRow("unknown element") << head + "bogus(a=1)" << "line 3: unknown element \"bogus\"";
-    QTest::newRow("no closing") << head + "query(sql=\"x\"" << "line 3: the element does not end with \")\"";
-    QTest::newRow("unterminated") << head + "query(sql=\"x)" << "line 3: unterminated string for sql";
-    QTest::newRow("tilde before end") << head + "query(sql=\"x~\")" << "line 3: unterminated string for sql";
-    QTest::newRow("text after") << head + "query(sql=\"x\") y)" << "line 3: text after the closing \")\"";
+    QTest::newRow("not an element") << head + "hello"
+                                    << "line 3: expected an element such as column(...)";
+    QTest::newRow("unknown element") << head + "bogus(a=1)"
+                                     << "line 3: unknown element \"bogus\"";
+    QTest::newRow("no closing") << head + "query(sql=\"x\""
+                                << "line 3: the element does not end with \")\"";
+    QTest::newRow("unterminated") << head + "query(sql=\"x)"
+                                  << "line 3: unterminated string for sql";
+    QTest::newRow("tilde before end") << head + "query(sql=\"x~\")"
+                                      << "line 3: unterminated string for sql";
+    QTest::newRow("text after") << head + "query(sql=\"x\") y)"
+                                << "line 3: text after the closing \")\"";
     QTest::newRow("style type") << QStringLiteral("style(type=form)") << "line 1: unsupported style type \"form\"";
-    QTest::newRow("style twice") << head + "style(type=grid)" << "line 3: style given twice";
-    QTest::newRow("unknown property") << head + "query(sql=\"x\" args=1)" << "line 3: unknown property \"args\" in query";
+    QTest::newRow("style twice") << head + "style(type=grid)"
+                                 << "line 3: style given twice";
+    QTest::newRow("unknown property") << head + "query(sql=\"x\" args=1)"
+                                      << "line 3: unknown property \"args\" in query";
     QTest::newRow("column without name") << head + "column(type=text band=detail)"
                                          << "line 3: a column element must start with \"column(name=\"";
     QTest::newRow("column without band") << head + "column(name=a type=text)"
                                          << "line 3: the column has no \" band=detail\" after its name";
-    QTest::newRow("empty name") << head + "column(name= band=detail type=text)" << "line 3: a column without a name";
-    QTest::newRow("other band") << head + "column(name=a band=header type=text)" << "line 3: bad value \"header\" for band";
-    QTest::newRow("bad type") << head + "column(name=a band=detail type=string)" << "line 3: bad value \"string\" for type";
-    QTest::newRow("no type") << head + "column(name=a band=detail)" << "line 3: column \"a\" has no type";
+    QTest::newRow("empty name") << head + "column(name= band=detail type=text)"
+                                << "line 3: a column without a name";
+    QTest::newRow("other band") << head + "column(name=a band=header type=text)"
+                                << "line 3: bad value \"header\" for band";
+    QTest::newRow("bad type") << head + "column(name=a band=detail type=string)"
+                              << "line 3: bad value \"string\" for type";
+    QTest::newRow("no type") << head + "column(name=a band=detail)"
+                             << "line 3: column \"a\" has no type";
     QTest::newRow("bad flag") << head + "column(name=a band=detail type=text key=maybe)"
                               << "line 3: bad value \"maybe\" for key";
     QTest::newRow("bad width") << head + "column(name=a band=detail type=text width=-3)"
@@ -245,7 +258,7 @@ void TestGridDescription::errors()
 
 void TestGridDescription::blankTextIsAGridWithoutColumns()
 {
-    for (const QString& blank : {QString(), QStringLiteral(" \r\n\n\t")}) {
+    for (const QString& blank : { QString(), QStringLiteral(" \r\n\n\t") }) {
         Description d = employees();
         QCOMPARE(Description::parse(blank, d), QString());
         QVERIFY(d == Description());
@@ -264,7 +277,7 @@ void TestGridDescription::markersGiveColumnNames()
 
     const QString windowsExample = QStringLiteral("column(name=emp_id band=detail type=integer)\n"
                                                   "column(name=ename band=detail type=text)\n");
-    QCOMPARE(namesByMarkers(windowsExample), (QStringList{QStringLiteral("emp_id"), QStringLiteral("ename")}));
+    QCOMPARE(namesByMarkers(windowsExample), (QStringList { QStringLiteral("emp_id"), QStringLiteral("ename") }));
     Description parsed;
     QCOMPARE(Description::parse(windowsExample, parsed), QString());
     QCOMPARE(parsed.columns.size(), size_t(2));
@@ -275,12 +288,18 @@ void TestGridDescription::validNameKeepsMarkersApart_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("valid");
-    QTest::newRow("plain") << "emp_id" << "emp_id";
-    QTest::newRow("expression") << "count(*)" << "count(*)";
-    QTest::newRow("band inside") << "a band=detail" << "a_band=detail";
-    QTest::newRow("line break") << "a\r\nb" << "a__b";
-    QTest::newRow("empty") << "" << "compute_0007";
-    QTest::newRow("blank") << "  " << "compute_0007";
+    QTest::newRow("plain") << "emp_id"
+                           << "emp_id";
+    QTest::newRow("expression") << "count(*)"
+                                << "count(*)";
+    QTest::newRow("band inside") << "a band=detail"
+                                 << "a_band=detail";
+    QTest::newRow("line break") << "a\r\nb"
+                                << "a__b";
+    QTest::newRow("empty") << ""
+                           << "compute_0007";
+    QTest::newRow("blank") << "  "
+                           << "compute_0007";
 }
 
 void TestGridDescription::validNameKeepsMarkersApart()
@@ -289,20 +308,26 @@ void TestGridDescription::validNameKeepsMarkersApart()
     QFETCH(QString, valid);
     QCOMPARE(Description::validName(name, 7), valid);
     Description d;
-    d.columns = {column(valid, db::ColumnType::Text), column(QStringLiteral("next"), db::ColumnType::Text)};
-    QCOMPARE(namesByMarkers(d.toText()), (QStringList{valid, QStringLiteral("next")}));
+    d.columns = { column(valid, db::ColumnType::Text), column(QStringLiteral("next"), db::ColumnType::Text) };
+    QCOMPARE(namesByMarkers(d.toText()), (QStringList { valid, QStringLiteral("next") }));
 }
 
 void TestGridDescription::tildeEscapes_data()
 {
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("nothing") << "abc" << "abc";
-    QTest::newRow("quote") << "say \"x\"" << "say ~\"x~\"";
-    QTest::newRow("tilde") << "a~b" << "a~~b";
-    QTest::newRow("tilde quote") << "~\"" << "~~~\"";
-    QTest::newRow("controls") << "a\r\nb\tc" << "a~r~nb~tc";
-    QTest::newRow("unicode") << "Größe €" << "Größe €";
+    QTest::newRow("nothing") << "abc"
+                             << "abc";
+    QTest::newRow("quote") << "say \"x\""
+                           << "say ~\"x~\"";
+    QTest::newRow("tilde") << "a~b"
+                           << "a~~b";
+    QTest::newRow("tilde quote") << "~\""
+                                 << "~~~\"";
+    QTest::newRow("controls") << "a\r\nb\tc"
+                              << "a~r~nb~tc";
+    QTest::newRow("unicode") << "Größe €"
+                             << "Größe €";
 }
 
 void TestGridDescription::tildeEscapes()
@@ -317,10 +342,14 @@ void TestGridDescription::storedQueryEscapes_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("no quotes") << "select * from t" << "select * from t";
-    QTest::newRow("quoted name") << "select \"X\" from t" << "select ~\"X~\" from t";
-    QTest::newRow("tilde stays") << "select '~' from t" << "select '~' from t";
-    QTest::newRow("tilde then quote") << "select '~\"' from t" << "select '~~\"' from t";
+    QTest::newRow("no quotes") << "select * from t"
+                               << "select * from t";
+    QTest::newRow("quoted name") << "select \"X\" from t"
+                                 << "select ~\"X~\" from t";
+    QTest::newRow("tilde stays") << "select '~' from t"
+                                 << "select '~' from t";
+    QTest::newRow("tilde then quote") << "select '~\"' from t"
+                                      << "select '~~\"' from t";
     QTest::newRow("line breaks stay") << "  SELECT count(*) as tbl_rows  \r\n    FROM cms.stock"
                                       << "  SELECT count(*) as tbl_rows  \r\n    FROM cms.stock";
 }
@@ -337,10 +366,14 @@ void TestGridDescription::headings_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("heading");
-    QTest::newRow("snake") << "emp_id" << "Emp Id";
-    QTest::newRow("upper") << "TABLE_NAME" << "Table Name";
-    QTest::newRow("expression") << "count(*)" << "Count(*)";
-    QTest::newRow("digits") << "col_2b" << "Col 2b";
+    QTest::newRow("snake") << "emp_id"
+                           << "Emp Id";
+    QTest::newRow("upper") << "TABLE_NAME"
+                           << "Table Name";
+    QTest::newRow("expression") << "count(*)"
+                                << "Count(*)";
+    QTest::newRow("digits") << "col_2b"
+                            << "Col 2b";
 }
 
 void TestGridDescription::headings()
@@ -353,13 +386,13 @@ void TestGridDescription::headings()
 void TestGridDescription::randomTextsNeverBreakParsing()
 {
     QRandomGenerator random(20240611);
-    static const QStringList pieces = {
-        QStringLiteral("release 1;"), QStringLiteral("style(type=grid)"), QStringLiteral("column(name="),
-        QStringLiteral(" band=detail"), QStringLiteral(" type=integer"), QStringLiteral(" heading=\""),
-        QStringLiteral("~\""), QStringLiteral("~"), QStringLiteral("\""), QStringLiteral(")"), QStringLiteral("("),
-        QStringLiteral("\n"), QStringLiteral(" "), QStringLiteral("="), QStringLiteral("key=yes"),
-        QStringLiteral("table(update=\"t\" key=\"a,b\")"), QStringLiteral("query(sql=\""), QStringLiteral("x"),
-        QStringLiteral("width=12"), QStringLiteral("\r"), QStringLiteral("\t"), QString(QChar(0))};
+    static const QStringList pieces = { QStringLiteral("release 1;"), QStringLiteral("style(type=grid)"),
+        QStringLiteral("column(name="), QStringLiteral(" band=detail"), QStringLiteral(" type=integer"),
+        QStringLiteral(" heading=\""), QStringLiteral("~\""), QStringLiteral("~"), QStringLiteral("\""),
+        QStringLiteral(")"), QStringLiteral("("), QStringLiteral("\n"), QStringLiteral(" "), QStringLiteral("="),
+        QStringLiteral("key=yes"), QStringLiteral("table(update=\"t\" key=\"a,b\")"), QStringLiteral("query(sql=\""),
+        QStringLiteral("x"), QStringLiteral("width=12"), QStringLiteral("\r"), QStringLiteral("\t"),
+        QString(QChar(0)) };
     for (int i = 0; i < 4000; ++i) {
         QString text;
         const int count = random.bounded(30);
@@ -401,9 +434,15 @@ void TestGridDescription::truncatedAndMutatedTexts()
             const qsizetype at = random.bounded(int(text.size()));
             const QChar c = alphabet[random.bounded(int(alphabet.size()))];
             switch (random.bounded(3)) {
-            case 0: text.insert(at, c); break;
-            case 1: text.remove(at, 1); break;
-            default: text[at] = c; break;
+            case 0:
+                text.insert(at, c);
+                break;
+            case 1:
+                text.remove(at, 1);
+                break;
+            default:
+                text[at] = c;
+                break;
             }
         }
         checkParsesSafely(text);

@@ -17,11 +17,11 @@ namespace {
 
 MemoryRowSource employees(int count)
 {
-    MemoryRowSource rows({{QStringLiteral("empno"), db::ColumnType::Integer, QStringLiteral("Number")},
-                          {QStringLiteral("ename"), db::ColumnType::Text, QStringLiteral("Employee Name")},
-                          {QStringLiteral("hired"), db::ColumnType::Date, QStringLiteral("Hired")}});
+    MemoryRowSource rows({ { QStringLiteral("empno"), db::ColumnType::Integer, QStringLiteral("Number") },
+        { QStringLiteral("ename"), db::ColumnType::Text, QStringLiteral("Employee Name") },
+        { QStringLiteral("hired"), db::ColumnType::Date, QStringLiteral("Hired") } });
     for (int i = 1; i <= count; ++i)
-        rows.addRow({qint64(i), QStringLiteral("person %1").arg(i), QDate(2000, 1, 1).addDays(i)});
+        rows.addRow({ qint64(i), QStringLiteral("person %1").arg(i), QDate(2000, 1, 1).addDays(i) });
     return rows;
 }
 
@@ -29,7 +29,7 @@ QStringList pdfPages(const QString& path, const QStringList& options = {})
 {
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"),
-                    options + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+        options + QStringList { QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-") });
     if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
         return {};
     QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
@@ -41,7 +41,7 @@ QStringList pdfPages(const QString& path, const QStringList& options = {})
 // The top of the first word on the first page, in points, from pdftotext's word boxes.
 double firstWordTop(const QString& path, const QString& word)
 {
-    const QString html = pdfPages(path, {QStringLiteral("-bbox")}).value(0);
+    const QString html = pdfPages(path, { QStringLiteral("-bbox") }).value(0);
     const QRegularExpression box(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(word));
     const auto match = box.match(html);
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
@@ -104,12 +104,13 @@ void TestPrintJob::textLinesThenGridOverPages()
     const QStringList pages = pdfPages(path);
     QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
     const QStringList firstLines = pages.first().split(QLatin1Char('\n'));
-    QCOMPARE(firstLines.mid(0, 3), (QStringList{QStringLiteral("select empno, ename"), QStringLiteral("from emp"),
-                                                QStringLiteral("where 1 = 1")}));
+    QCOMPARE(firstLines.mid(0, 3),
+        (QStringList {
+            QStringLiteral("select empno, ename"), QStringLiteral("from emp"), QStringLiteral("where 1 = 1") }));
     QVERIFY(pages.first().contains(QStringLiteral("word79")));  // a long line wraps, nothing is cut
     for (const QString& page : pages) {
         QVERIFY2(page.contains(QStringLiteral("Employee Name")) && page.contains(QStringLiteral("Hired")),
-                 qPrintable(page.left(200)));
+            qPrintable(page.left(200)));
     }
     QVERIFY(pages.last().contains(QStringLiteral("person 150")));
     QVERIFY(pages.last().contains(QStringLiteral("2000-05-30")));
@@ -133,10 +134,10 @@ void TestPrintJob::topMarginInThousandthsOfAnInch_data()
 void TestPrintJob::topMarginInThousandthsOfAnInch()
 {
     QFETCH(int, margin);
-    const double flush = firstWordTop(printGrid(m_dir->filePath(QStringLiteral("flush.pdf")), employees(3), 0),
-                                      QStringLiteral("Employee"));
-    const double lowered = firstWordTop(printGrid(m_dir->filePath(QStringLiteral("margin.pdf")), employees(3), margin),
-                                        QStringLiteral("Employee"));
+    const double flush = firstWordTop(
+        printGrid(m_dir->filePath(QStringLiteral("flush.pdf")), employees(3), 0), QStringLiteral("Employee"));
+    const double lowered = firstWordTop(
+        printGrid(m_dir->filePath(QStringLiteral("margin.pdf")), employees(3), margin), QStringLiteral("Employee"));
     QVERIFY(flush >= 0 && lowered >= 0);
     const double points = margin * 72.0 / 1000;
     QVERIFY2(qAbs(lowered - flush - points) < 1, qPrintable(QStringLiteral("%1 -> %2").arg(flush).arg(lowered)));
@@ -147,7 +148,7 @@ void TestPrintJob::wideGridContinuesOnLaterPages()
     std::vector<MemoryColumn> columns;
     QVariantList values;
     for (int i = 1; i <= 10; ++i) {
-        columns.push_back({QStringLiteral("c%1").arg(i), db::ColumnType::Text, QStringLiteral("Column%1").arg(i)});
+        columns.push_back({ QStringLiteral("c%1").arg(i), db::ColumnType::Text, QStringLiteral("Column%1").arg(i) });
         values.append(QStringLiteral("value%1 ").arg(i).repeated(6));
     }
     MemoryRowSource rows(columns);
@@ -208,7 +209,7 @@ void TestPrintJob::noPrinterWritesToDocuments()
     qputenv("HOME", home);
 
     const QDir documents(m_dir->filePath(QStringLiteral("Documents")));
-    const QStringList files = documents.entryList({QStringLiteral("Vantorin print *.pdf")}, QDir::Files);
+    const QStringList files = documents.entryList({ QStringLiteral("Vantorin print *.pdf") }, QDir::Files);
     QCOMPARE(files.size(), 2);  // two jobs in the same second still get two files
     QVERIFY(QRegularExpression(QStringLiteral("^Vantorin print \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d"))
                 .match(files.first())

@@ -23,13 +23,14 @@ Error closedError()
 
 PostgresCursorState::PostgresCursorState(
     std::shared_ptr<PostgresSession> session, Scope scope, std::vector<ColumnType> types, QString sql)
-    : m_session(std::move(session)), m_scope(scope), m_types(std::move(types)), m_sql(std::move(sql))
-{}
-
-PostgresCursorState::~PostgresCursorState()
+    : m_session(std::move(session))
+    , m_scope(scope)
+    , m_types(std::move(types))
+    , m_sql(std::move(sql))
 {
-    end(Cursor::Step::Done, {});
 }
+
+PostgresCursorState::~PostgresCursorState() { end(Cursor::Step::Done, {}); }
 
 Cursor::Step PostgresCursorState::next()
 {
@@ -59,7 +60,7 @@ Cursor::Step PostgresCursorState::next()
         }
         if (!PQisBusy(conn))
             break;
-        pollfd socket{PQsocket(conn), POLLIN, 0};
+        pollfd socket { PQsocket(conn), POLLIN, 0 };
         (void)::poll(&socket, 1, int(m_pump.untilDue().count()));
         m_waiting = true;
         const bool pumped = m_pump.pumpIfDue();
@@ -85,10 +86,7 @@ Cursor::Step PostgresCursorState::next()
     return m_final;
 }
 
-void PostgresCursorState::stop()
-{
-    end(Cursor::Step::Done, {});
-}
+void PostgresCursorState::stop() { end(Cursor::Step::Done, {}); }
 
 void PostgresCursorState::end(Cursor::Step final, Error error)
 {
@@ -132,10 +130,7 @@ Cursor::Step PostgresCursor::next()
     return step;
 }
 
-void PostgresCursor::stop()
-{
-    m_state->stop();
-}
+void PostgresCursor::stop() { m_state->stop(); }
 
 bool PostgresCursor::isNull(int column) const
 {
@@ -188,15 +183,12 @@ std::string_view PostgresCursor::textValue(int column) const
         // ISO output has a space between date and time; the layer's form has a 'T'.
         if (size > 10 && text[10] == ' ')
             text[10] = 'T';
-        return {text, size};
+        return { text, size };
     default:
-        return {text, size};
+        return { text, size };
     }
 }
 
-ColumnType PostgresCursor::valueType(int column) const
-{
-    return m_state->columnType(column);
-}
+ColumnType PostgresCursor::valueType(int column) const { return m_state->columnType(column); }
 
 }  // namespace db::postgres

@@ -53,10 +53,7 @@ QString sqlstateFor(int rc)
     }
 }
 
-bool contains(const QByteArray& upper, const char* word)
-{
-    return upper.contains(word);
-}
+bool contains(const QByteArray& upper, const char* word) { return upper.contains(word); }
 }  // namespace
 
 Error sqliteError(sqlite3* db, int rc, const QString& statement)
@@ -218,7 +215,7 @@ QStringList primaryKey(sqlite3* db, const QByteArray& schema, const QByteArray& 
 
 Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, Description& out)
 {
-    out = Description{};
+    out = Description {};
     out.statement = sql;
     const int count = sqlite3_column_count(stmt);
     if (count == 0)

@@ -17,7 +17,7 @@ void finishField(std::string& out, std::size_t start, bool scan, bool singleColu
     bool quote = length == 0 || (singleColumn && length == 2 && out[start] == '\\' && out[start + 1] == '.');
     if (!quote && scan) {
         quote = std::any_of(out.begin() + std::ptrdiff_t(start), out.end(),
-                            [](char ch) { return ch == ',' || ch == '"' || ch == '\n' || ch == '\r'; });
+            [](char ch) { return ch == ',' || ch == '"' || ch == '\n' || ch == '\r'; });
     }
     if (!quote)
         return;

@@ -12,16 +12,16 @@ struct FormatInfo {
     const char* suffixes;  // the first is the default
 };
 
-constexpr std::array<FormatInfo, 8> kFormats{{
-    {FileFormat::Csv, "CSV (comma-separated)", "csv"},
-    {FileFormat::Tab, "Text (tab-separated)", "txt tsv tab"},
-    {FileFormat::Html, "HTML table", "html htm"},
-    {FileFormat::Xml, "XML", "xml"},
-    {FileFormat::Json, "JSON", "json"},
-    {FileFormat::Sql, "SQL INSERT statements", "sql"},
-    {FileFormat::Xlsx, "Excel workbook", "xlsx"},
-    {FileFormat::Pdf, "PDF", "pdf"},
-}};
+constexpr std::array<FormatInfo, 8> kFormats { {
+    { FileFormat::Csv, "CSV (comma-separated)", "csv" },
+    { FileFormat::Tab, "Text (tab-separated)", "txt tsv tab" },
+    { FileFormat::Html, "HTML table", "html htm" },
+    { FileFormat::Xml, "XML", "xml" },
+    { FileFormat::Json, "JSON", "json" },
+    { FileFormat::Sql, "SQL INSERT statements", "sql" },
+    { FileFormat::Xlsx, "Excel workbook", "xlsx" },
+    { FileFormat::Pdf, "PDF", "pdf" },
+} };
 
 const FormatInfo& infoOf(FileFormat format)
 {
@@ -32,10 +32,7 @@ const FormatInfo& infoOf(FileFormat format)
     return kFormats.front();
 }
 
-QStringList suffixesOf(const FormatInfo& info)
-{
-    return QString::fromLatin1(info.suffixes).split(QLatin1Char(' '));
-}
+QStringList suffixesOf(const FormatInfo& info) { return QString::fromLatin1(info.suffixes).split(QLatin1Char(' ')); }
 
 }  // namespace
 

@@ -11,14 +11,21 @@ namespace {
 const char* entityOf(char ch)
 {
     switch (ch) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&#39;";
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&#39;";
     // A literal CR would be read as a line feed (HTML normalizes line ends).
-    case '\r': return "&#13;";
-    default: return nullptr;
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
     }
 }
 

@@ -23,13 +23,27 @@ void escapeFrom(std::string& out, std::size_t start)
     out.resize(start);
     for (const char ch : text) {
         switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (static_cast<unsigned char>(ch) < 0x20) {
                 out += "\\u00";
@@ -61,9 +75,15 @@ void appendValue(const RowSource& rows, qint64 row, int column, db::ColumnType t
     const ValueKind kind = valueKind(rows, row, column, type);
     const std::size_t start = out.size();
     switch (kind) {
-    case ValueKind::Null: out += "null"; return;
-    case ValueKind::Boolean: out += rows.value(row, column).toBool() ? "true" : "false"; return;
-    case ValueKind::Blob: appendString(out, QString::fromLatin1(rows.value(row, column).toByteArray().toHex())); return;
+    case ValueKind::Null:
+        out += "null";
+        return;
+    case ValueKind::Boolean:
+        out += rows.value(row, column).toBool() ? "true" : "false";
+        return;
+    case ValueKind::Blob:
+        appendString(out, QString::fromLatin1(rows.value(row, column).toByteArray().toHex()));
+        return;
     case ValueKind::Integer:
     case ValueKind::Real:
     case ValueKind::Numeric: {

@@ -62,8 +62,8 @@ std::vector<std::vector<PrintColumn>> bandsOf(std::vector<PrintColumn> columns, 
         for (const PrintColumn& column : band)
             spare -= column.width;
         while (spare > 1) {
-            const auto needy = std::count_if(band.begin(), band.end(),
-                                             [](const PrintColumn& c) { return c.natural - c.width > 0.5; });
+            const auto needy = std::count_if(
+                band.begin(), band.end(), [](const PrintColumn& c) { return c.natural - c.width > 0.5; });
             if (needy == 0)
                 break;
             const qreal share = spare / qreal(needy);
@@ -142,7 +142,7 @@ private:
                 const qreal inner = column.width - 2 * m_padding;
                 const QString text = body.elidedText(cellText(m_rows, row, column.index), Qt::ElideRight, inner);
                 painter->drawText(QRectF(x + m_padding, m_job.y(), inner, m_rowHeight),
-                                  Qt::AlignVCenter | Qt::TextSingleLine | column.alignment, text);
+                    Qt::AlignVCenter | Qt::TextSingleLine | column.alignment, text);
                 x += column.width;
             }
             m_job.setY(m_job.y() + m_rowHeight);
@@ -160,7 +160,7 @@ private:
             const qreal inner = column.width - 2 * m_padding;
             const QString text = heading.elidedText(headingOf(m_rows, column.index), Qt::ElideRight, inner);
             painter->drawText(QRectF(x + m_padding, top, inner, m_headingHeight),
-                              Qt::AlignVCenter | Qt::TextSingleLine | column.alignment, text);
+                Qt::AlignVCenter | Qt::TextSingleLine | column.alignment, text);
             x += column.width;
         }
         const qreal bottom = top + m_headingHeight - m_padding / 2;

@@ -21,14 +21,21 @@ using TextWriter = bool (*)(const RowSource&, ChunkedOutput&);
 TextWriter textWriterOf(FileFormat format)
 {
     switch (format) {
-    case FileFormat::Csv: return writeCsv;
-    case FileFormat::Tab: return writeTab;
-    case FileFormat::Html: return writeHtml;
-    case FileFormat::Xml: return writeXml;
-    case FileFormat::Json: return writeJson;
-    case FileFormat::Sql: return writeSql;
+    case FileFormat::Csv:
+        return writeCsv;
+    case FileFormat::Tab:
+        return writeTab;
+    case FileFormat::Html:
+        return writeHtml;
+    case FileFormat::Xml:
+        return writeXml;
+    case FileFormat::Json:
+        return writeJson;
+    case FileFormat::Sql:
+        return writeSql;
     case FileFormat::Xlsx:
-    case FileFormat::Pdf: break;
+    case FileFormat::Pdf:
+        break;
     }
     return nullptr;
 }
@@ -43,7 +50,7 @@ QString& lastFolder()
 QString startFolder()
 {
     for (const QString& folder :
-         {lastFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()}) {
+        { lastFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath() }) {
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             return folder;
     }
@@ -102,8 +109,8 @@ bool saveAsWithDialog(const RowSource& rows, QWidget* parent)
         return false;
     const QString path = dialog.selectedFiles().constFirst();
     lastFolder() = QFileInfo(path).absolutePath();
-    const FileFormat format =
-        formatFromSuffix(path).value_or(formatFromFilter(dialog.selectedNameFilter()).value_or(FileFormat::Csv));
+    const FileFormat format
+        = formatFromSuffix(path).value_or(formatFromFilter(dialog.selectedNameFilter()).value_or(FileFormat::Csv));
     QString error;
     bool saved = false;
     {
@@ -111,7 +118,7 @@ bool saveAsWithDialog(const RowSource& rows, QWidget* parent)
         saved = saveAs(rows, format, path, error);
     }
     if (!saved)
-        rt::messageBox(QObject::tr("Save As"), error, {rt::Buttons::Ok, rt::Icon::StopSign, {}});
+        rt::messageBox(QObject::tr("Save As"), error, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
     return saved;
 }
 

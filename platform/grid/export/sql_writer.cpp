@@ -49,8 +49,12 @@ void appendValue(const RowSource& rows, qint64 row, int column, db::ColumnType t
     const ValueKind kind = valueKind(rows, row, column, type);
     const std::size_t start = out.size();
     switch (kind) {
-    case ValueKind::Null: out += "NULL"; return;
-    case ValueKind::Boolean: out += rows.value(row, column).toBool() ? "TRUE" : "FALSE"; return;
+    case ValueKind::Null:
+        out += "NULL";
+        return;
+    case ValueKind::Boolean:
+        out += rows.value(row, column).toBool() ? "TRUE" : "FALSE";
+        return;
     case ValueKind::Blob:
         out += "X'";
         out += rows.value(row, column).toByteArray().toHex().toStdString();

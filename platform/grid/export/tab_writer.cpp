@@ -10,14 +10,22 @@ namespace {
 char escapeOf(char ch)
 {
     switch (ch) {
-    case '\\': return '\\';
-    case '\t': return 't';
-    case '\n': return 'n';
-    case '\r': return 'r';
-    case '\b': return 'b';
-    case '\f': return 'f';
-    case '\v': return 'v';
-    default: return 0;
+    case '\\':
+        return '\\';
+    case '\t':
+        return 't';
+    case '\n':
+        return 'n';
+    case '\r':
+        return 'r';
+    case '\b':
+        return 'b';
+    case '\f':
+        return 'f';
+    case '\v':
+        return 'v';
+    default:
+        return 0;
     }
 }
 

@@ -11,28 +11,44 @@ ValueKind valueKind(const RowSource& rows, qint64 row, int column, db::ColumnTyp
     if (rows.isNull(row, column))
         return ValueKind::Null;
     switch (type) {
-    case db::ColumnType::Integer: return ValueKind::Integer;
-    case db::ColumnType::Real: return ValueKind::Real;
-    case db::ColumnType::Numeric: return ValueKind::Numeric;
-    case db::ColumnType::Text: return ValueKind::Text;
-    case db::ColumnType::Date: return ValueKind::Date;
-    case db::ColumnType::DateTime: return ValueKind::DateTime;
-    case db::ColumnType::Boolean: return ValueKind::Boolean;
-    case db::ColumnType::Blob: return ValueKind::Blob;
-    case db::ColumnType::Any: break;
+    case db::ColumnType::Integer:
+        return ValueKind::Integer;
+    case db::ColumnType::Real:
+        return ValueKind::Real;
+    case db::ColumnType::Numeric:
+        return ValueKind::Numeric;
+    case db::ColumnType::Text:
+        return ValueKind::Text;
+    case db::ColumnType::Date:
+        return ValueKind::Date;
+    case db::ColumnType::DateTime:
+        return ValueKind::DateTime;
+    case db::ColumnType::Boolean:
+        return ValueKind::Boolean;
+    case db::ColumnType::Blob:
+        return ValueKind::Blob;
+    case db::ColumnType::Any:
+        break;
     }
     const QVariant value = rows.value(row, column);
     switch (value.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::ULongLong:
-    case QMetaType::UInt: return ValueKind::Integer;
-    case QMetaType::Double: return ValueKind::Real;
-    case QMetaType::Bool: return ValueKind::Boolean;
-    case QMetaType::QDate: return ValueKind::Date;
-    case QMetaType::QDateTime: return ValueKind::DateTime;
-    case QMetaType::QByteArray: return ValueKind::Blob;
-    default: return value.isNull() ? ValueKind::Null : ValueKind::Text;
+    case QMetaType::UInt:
+        return ValueKind::Integer;
+    case QMetaType::Double:
+        return ValueKind::Real;
+    case QMetaType::Bool:
+        return ValueKind::Boolean;
+    case QMetaType::QDate:
+        return ValueKind::Date;
+    case QMetaType::QDateTime:
+        return ValueKind::DateTime;
+    case QMetaType::QByteArray:
+        return ValueKind::Blob;
+    default:
+        return value.isNull() ? ValueKind::Null : ValueKind::Text;
     }
 }
 

@@ -33,8 +33,8 @@ struct Formats {
 
 lxw_datetime excelDateTime(const QDate& date, const QTime& time)
 {
-    return lxw_datetime{date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                        time.second() + time.msec() / 1000.0};
+    return lxw_datetime { date.year(), date.month(), date.day(), time.hour(), time.minute(),
+        time.second() + time.msec() / 1000.0 };
 }
 
 lxw_error writeString(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, QString text)
@@ -44,14 +44,16 @@ lxw_error writeString(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, QSt
     return worksheet_write_string(sheet, row, column, text.toUtf8().constData(), nullptr);
 }
 
-lxw_error writeCell(const RowSource& rows, qint64 row, int column, db::ColumnType type, lxw_worksheet* sheet,
-                    const Formats& formats)
+lxw_error writeCell(
+    const RowSource& rows, qint64 row, int column, db::ColumnType type, lxw_worksheet* sheet, const Formats& formats)
 {
     const auto r = lxw_row_t(row + 1);
     const auto c = lxw_col_t(column);
     switch (valueKind(rows, row, column, type)) {
-    case ValueKind::Null: return LXW_NO_ERROR;
-    case ValueKind::Boolean: return worksheet_write_boolean(sheet, r, c, rows.value(row, column).toBool(), nullptr);
+    case ValueKind::Null:
+        return LXW_NO_ERROR;
+    case ValueKind::Boolean:
+        return worksheet_write_boolean(sheet, r, c, rows.value(row, column).toBool(), nullptr);
     case ValueKind::Blob:
         return writeString(sheet, r, c, QString::fromLatin1(rows.value(row, column).toByteArray().toHex()));
     case ValueKind::Real: {
@@ -85,7 +87,8 @@ lxw_error writeCell(const RowSource& rows, qint64 row, int column, db::ColumnTyp
         }
         return writeString(sheet, r, c, rows.text(row, column));
     }
-    case ValueKind::Text: return writeString(sheet, r, c, rows.text(row, column));
+    case ValueKind::Text:
+        return writeString(sheet, r, c, rows.text(row, column));
     }
     return LXW_NO_ERROR;
 }
@@ -117,7 +120,7 @@ bool writeXlsx(const RowSource& rows, const QString& path, QString& error)
         return false;
     const QByteArray tempName = file.tempPath().toLocal8Bit();
     // Constant memory: rows go to disk as they are written, so a large grid does not pile up.
-    lxw_workbook_options options{};
+    lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
     Workbook workbook(workbook_new_opt(tempName.constData(), &options));

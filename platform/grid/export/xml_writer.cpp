@@ -36,8 +36,8 @@ QString xmlSafe(QString text)
             ++i;
             continue;
         }
-        const bool allowed = ch == 0x9 || ch == 0xA || ch == 0xD || (ch >= 0x20 && ch <= 0xD7FF)
-            || (ch >= 0xE000 && ch <= 0xFFFD);
+        const bool allowed
+            = ch == 0x9 || ch == 0xA || ch == 0xD || (ch >= 0x20 && ch <= 0xD7FF) || (ch >= 0xE000 && ch <= 0xFFFD);
         if (!allowed)
             text[i] = QChar::ReplacementCharacter;
     }
