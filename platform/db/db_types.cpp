@@ -31,13 +31,15 @@ QString columnTypeName(ColumnType type)
     return QStringLiteral("any");
 }
 
-ColumnType columnTypeFromName(const QString& name)
+bool columnTypeFromName(const QString& name, ColumnType& type)
 {
     for (const auto& entry : kTypeNames) {
-        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
-            return entry.type;
+        if (name == QLatin1String(entry.name)) {
+            type = entry.type;
+            return true;
+        }
     }
-    return ColumnType::Any;
+    return false;
 }
 
 }  // namespace db

@@ -39,8 +39,10 @@ enum class ColumnType {
     Any  // no declared type (SQLite expressions): values keep their own type
 };
 
+// The one table of type names, as grid descriptions and tests write them ("integer", "datetime").
 QString columnTypeName(ColumnType type);
-ColumnType columnTypeFromName(const QString& name);  // inverse of columnTypeName; Any when unknown
+// The inverse of columnTypeName, exact; false, and type unchanged, for a name it never gives.
+bool columnTypeFromName(const QString& name, ColumnType& type);
 
 struct ColumnInfo {
     QString name;  // label as the result names it

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
@@ -122,7 +123,7 @@ Error SampleDatabase::ensure()
         = dir.filePath(QLatin1String(kBuildPrefix) + QString::number(QCoreApplication::applicationPid())
             + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16));
     // Whatever happens below, the build file goes: renamed into place, or removed.
-    TransactionGuard cleanup([building] { QFile::remove(building); });
+    auto cleanup = qScopeGuard([building] { QFile::remove(building); });
     if (Error e = buildInto(building); !e.ok()) {
         e.message = QStringLiteral("cannot build the sample database: %1").arg(e.message);
         return e;

@@ -2,46 +2,12 @@
 
 #include "platform/grid/tilde_text.h"
 
-#include <array>
-#include <utility>
-
 namespace grid {
 namespace {
-
-constexpr std::array<std::pair<db::ColumnType, const char*>, 9> kTypeNames { {
-    { db::ColumnType::Integer, "integer" },
-    { db::ColumnType::Real, "real" },
-    { db::ColumnType::Numeric, "numeric" },
-    { db::ColumnType::Text, "text" },
-    { db::ColumnType::Date, "date" },
-    { db::ColumnType::DateTime, "datetime" },
-    { db::ColumnType::Boolean, "boolean" },
-    { db::ColumnType::Blob, "blob" },
-    { db::ColumnType::Any, "any" },
-} };
 
 QString quoted(const QString& text) { return u'"' + escapeTilde(text) + u'"'; }
 
 }  // namespace
-
-QString Description::typeName(db::ColumnType type)
-{
-    for (const auto& [t, name] : kTypeNames)
-        if (t == type)
-            return QString::fromLatin1(name);
-    return QStringLiteral("any");
-}
-
-bool Description::typeFromName(const QString& name, db::ColumnType& type)
-{
-    for (const auto& [t, n] : kTypeNames) {
-        if (name == QLatin1String(n)) {
-            type = t;
-            return true;
-        }
-    }
-    return false;
-}
 
 QString Description::validName(const QString& name, int position)
 {
@@ -99,7 +65,8 @@ QString Description::toText() const
     if (!query.isEmpty())
         out += QStringLiteral("query(sql=%1)\n").arg(quoted(query));
     for (const ColumnDef& c : columns) {
-        out += QStringLiteral("column(name=") + c.name + QStringLiteral(" band=detail type=") + typeName(c.type);
+        out += QStringLiteral("column(name=") + c.name + QStringLiteral(" band=detail type=")
+            + db::columnTypeName(c.type);
         out += QStringLiteral(" heading=") + quoted(c.heading);
         if (!c.dbName.isEmpty())
             out += QStringLiteral(" dbname=") + quoted(c.dbName);

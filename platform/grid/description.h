@@ -54,8 +54,6 @@ public:
 
     // A column name that the description can hold: no line breaks or tabs, no " band=", not empty.
     static QString validName(const QString& name, int position);
-    static QString typeName(db::ColumnType type);
-    static bool typeFromName(const QString& name, db::ColumnType& type);
     // "emp_id" -> "Emp Id": the heading the grid gives a column when generating.
     static QString headingFor(const QString& name);
 };

@@ -160,7 +160,7 @@ QString DescriptionReader::readColumn(const QString& body, Description& out)
         if (key == QLatin1String("band"))
             ok = value == QLatin1String("detail");
         else if (key == QLatin1String("type"))
-            ok = Description::typeFromName(value, column.type);
+            ok = db::columnTypeFromName(value, column.type);
         else if (key == QLatin1String("heading"))
             column.heading = value;
         else if (key == QLatin1String("dbname"))
