@@ -2,6 +2,7 @@
 // Drives a SQL Workspace as a user does: opened as a sheet of the frame on a slot, a statement
 // typed and Retrieve pressed.
 #include "connect/str_sqlca.h"
+#include "globals/globals.h"
 #include "platform/runtime/sheets.h"
 #include "sqlpad/w_sqlpad.h"
 
@@ -10,6 +11,14 @@
 #include <QTest>
 
 namespace workspace {
+
+// Installs g with the four slots fresh and unconnected, as the frame leaves them at start-up.
+inline void installFreshSlots(Globals& g)
+{
+    setGlobals(&g);
+    for (std::unique_ptr<db::Connection>* slot : { &g.sqlca, &g.sqlca1, &g.sqlca2, &g.sqlca3 })
+        *slot = std::make_unique<db::Connection>();
+}
 
 inline w_sqlpad* open(QMdiArea* area, const QString& slot, const QString& user = {})
 {

@@ -145,11 +145,7 @@ private slots:
     }
     void init()
     {
-        setGlobals(&m_globals);
-        m_globals.sqlca = std::make_unique<db::Connection>();
-        m_globals.sqlca1 = std::make_unique<db::Connection>();
-        m_globals.sqlca2 = std::make_unique<db::Connection>();
-        m_globals.sqlca3 = std::make_unique<db::Connection>();
+        workspace::installFreshSlots(m_globals);
         m_ended = std::make_unique<ui::EndRecorder>();
         m_frame = std::make_unique<w_frame>();
         m_frame->show();
