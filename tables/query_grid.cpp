@@ -117,11 +117,10 @@ bool saveChanges(grid::DataWindow* dw, const QString& slotName)
     // Saving lets events run while the database waits: the sheet may be closed meanwhile.
     const QPointer<grid::DataWindow> alive(dw);
     const WaitingOnSlot waiting(dw);
+    // A failed update() has already dropped the keys its apply wrote (applyRolledBack).
     if (dw->update() != 1 || !alive) {
         if (slot)
             (void)slot->rollback();
-        if (alive)
-            dw->applyRolledBack();
         return false;
     }
     if (!slot)
