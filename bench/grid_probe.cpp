@@ -91,15 +91,13 @@ bool GridProbe::connect()
 
 bool GridProbe::build(grid::DataWindow& dw, const QString& sql)
 {
-    QString error;
-    const QString description = grid::syntaxFromSql(m_connection.get(), sql, kStyle, error);
-    if (description.isEmpty()) {
-        fail(QStringLiteral("generating the grid: ") + error);
+    const rt::ResultOf<QString> description = grid::syntaxFromSql(m_connection.get(), sql, kStyle);
+    if (!description.ok()) {
+        fail(QStringLiteral("generating the grid: ") + description.error());
         return false;
     }
-    error = dw.create(description);
-    if (!error.isEmpty()) {
-        fail(QStringLiteral("creating the grid: ") + error);
+    if (const rt::Result created = dw.create(description.value()); !created.ok()) {
+        fail(QStringLiteral("creating the grid: ") + created.error());
         return false;
     }
     dw.setTransObject(m_connection.get());
@@ -148,10 +146,9 @@ int GridProbe::fetch()
     report("memory_bytes", double(dw.rowStore()->memoryBytes()));
 
     if (!m_options.csvPath.isEmpty()) {
-        QString error;
         const auto saveStart = Clock::now();
-        if (!dw.saveAs(m_options.csvPath, QStringLiteral("csv"), error))
-            return fail(QStringLiteral("save as CSV: ") + error);
+        if (const rt::Result saved = dw.saveAs(m_options.csvPath, QStringLiteral("csv")); !saved.ok())
+            return fail(QStringLiteral("save as CSV: ") + saved.error());
         report("csv_s", secondsSince(saveStart));
     }
     return 0;
@@ -241,12 +238,11 @@ int GridProbe::describe()
 {
     if (!connect())
         return 1;
-    QString error;
     const auto start = Clock::now();
-    const QString description = grid::syntaxFromSql(m_connection.get(), m_options.sql, kStyle, error);
+    const rt::ResultOf<QString> description = grid::syntaxFromSql(m_connection.get(), m_options.sql, kStyle);
     const double seconds = secondsSince(start);
-    if (description.isEmpty())
-        return fail(QStringLiteral("generating the grid: ") + error);
+    if (!description.ok())
+        return fail(QStringLiteral("generating the grid: ") + description.error());
     report("describe_s", seconds);
     return 0;
 }
@@ -264,7 +260,7 @@ int GridProbe::stop()
     bool stopAsked = false;
     long rowsAtRequest = 0;
     QTimer::singleShot(m_options.stopAfterMs, &dw, [&] {
-        rowsAtRequest = dw.rows().rowCount();
+        rowsAtRequest = dw.rows().heldRowCount();
         stopAsked = true;
         asked = Clock::now();
         dw.stopRetrieve();
@@ -288,16 +284,15 @@ int GridProbe::save()
     if (!format)
         return fail(QStringLiteral("unknown format ") + m_options.format);
     const GeneratedRows rows(m_options.rows);
-    QString error;
     const double cpuStart = cpuSeconds();
     const auto start = Clock::now();
-    const bool saved = grid::saveAs(rows, *format, path, error);
+    const rt::Result saved = grid::saveAs(rows, *format, path);
     const double seconds = secondsSince(start);
     const double cpu = cpuSeconds() - cpuStart;
     const qint64 bytes = QFileInfo(path).size();
     QFile::remove(path);
-    if (!saved)
-        return fail(QStringLiteral("save as: ") + error);
+    if (!saved.ok())
+        return fail(QStringLiteral("save as: ") + saved.error());
     report("save_s", seconds);
     report("save_cpu_s", cpu);
     report("bytes", double(bytes));

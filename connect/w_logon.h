@@ -34,6 +34,8 @@ public:
     str_sqlca istr_rtn;
 
     Q_INVOKABLE void ue_ok();
+    // Posted when the dialog opens and deliberately empty: the fields are ready as built. Kept as
+    // the event the other windows post too, so a start-up step has its place when one is needed.
     Q_INVOKABLE void ue_initialize();
 
 private:

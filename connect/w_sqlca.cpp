@@ -79,8 +79,8 @@ w_sqlca::w_sqlca(QWidget* parent)
 
 void w_sqlca::fillList()
 {
-    const QString error = dw_1->createFromStored(QStringLiteral(":/connect/d_dsn_opened.vdw"));
-    Q_ASSERT_X(error.isEmpty(), "w_sqlca", qPrintable(error));
+    const rt::Result created = dw_1->createFromStored(QStringLiteral(":/connect/d_dsn_opened.vdw"));
+    Q_ASSERT_X(created.ok(), "w_sqlca", qPrintable(created.error()));
     for (const QString& name : sqlca_slots::names()) {
         const db::Connection* slot = sqlca_slots::byName(name);
         if (!sqlca_slots::inUse(slot))

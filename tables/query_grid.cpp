@@ -56,22 +56,20 @@ bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, co
         (void)dw->create(QString());  // a blank description: no columns, nothing to fail
         return true;
     }
-    QString error;
     // Describing lets events run while the database waits: the sheet may be closed meanwhile.
     const QPointer<grid::DataWindow> alive(dw);
     const WaitingOnSlot waiting(dw);
-    const QString description = grid::syntaxFromSql(slot, sql, kStyle, error);
+    const rt::ResultOf<QString> description = grid::syntaxFromSql(slot, sql, kStyle);
     if (!alive)
         return false;
-    if (!error.isEmpty()) {
+    if (!description.ok()) {
         endFailedStep(boxTitle,
-            QStringLiteral("SyntaxFromSQL errors: ") + error + QStringLiteral("\r\n")
+            QStringLiteral("SyntaxFromSQL errors: ") + description.error() + QStringLiteral("\r\n")
                 + QStringLiteral("Some columns are not presentable."));
         return false;
     }
-    error = dw->create(description);
-    if (!error.isEmpty()) {
-        endFailedStep(boxTitle, QStringLiteral("Create datawindow errors: ") + error);
+    if (const rt::Result created = dw->create(description.value()); !created.ok()) {
+        endFailedStep(boxTitle, QStringLiteral("Create datawindow errors: ") + created.error());
         return false;
     }
     dw->setTransObject(slot);

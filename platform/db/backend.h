@@ -27,7 +27,7 @@ public:
     // handled then may call cancel() or close(), after which the hook soon returns an error.
     virtual Error commit() = 0;
     virtual Error rollback() = 0;
-    virtual Error describe(const QString& sql, Description& out) = 0;
+    virtual Error describe(const QString& sql, ResultDescription& out) = 0;
     // nullptr with error set on failure.
     virtual std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) = 0;
     // returned is nullptr when the caller does not want the rows of a RETURNING clause.

@@ -238,12 +238,12 @@ void Connection::cancel()
     m_backend->cancel();
 }
 
-Error Connection::describe(const QString& sql, Description& out)
+Error Connection::describe(const QString& sql, ResultDescription& out)
 {
-    out = Description {};
+    out = ResultDescription {};
     const std::shared_ptr<bool> alive = m_alive;
     const Error e = run(sql, Kind::Read, [&](Backend& backend) {
-        out = Description {};
+        out = ResultDescription {};
         return backend.describe(sql, out);
     });
     if (*alive)

@@ -91,9 +91,9 @@ public:
 
     // Describe one statement without running it (no rows, no side effects, no waiting on its work).
     // Refuses text that holds more than one statement, and anything but a row-returning statement.
-    // Description::updateTable and keyColumns are set when every column that comes from a table
+    // ResultDescription::updateTable and keyColumns are set when every column that comes from a table
     // comes from the same one, that table has a primary key, and all its key columns are in the result.
-    [[nodiscard]] Error describe(const QString& sql, Description& out);
+    [[nodiscard]] Error describe(const QString& sql, ResultDescription& out);
 
     // Open a read-only retrieval of one SELECT. Rows stream through the cursor; destroying or
     // stopping the cursor reads no further rows. A statement that would change data fails and

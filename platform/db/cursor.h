@@ -12,7 +12,7 @@ public:
     enum class Step { Row, Done, Failed };
     virtual ~Cursor() = default;
 
-    const Description& description() const { return m_description; }
+    const ResultDescription& description() const { return m_description; }
     int columnCount() const { return int(m_description.columns.size()); }
 
     // Fetch the next row. While waiting for the server (PostgreSQL) or inside a long step (SQLite)
@@ -35,7 +35,7 @@ public:
     const Error& error() const { return m_error; }
 
 protected:
-    Description m_description;
+    ResultDescription m_description;
     Error m_error;
 };
 

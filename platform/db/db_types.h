@@ -53,7 +53,8 @@ struct ColumnInfo {
     bool nullable = true;
 };
 
-struct Description {
+// What a statement returns, as describe() reads it without running the statement.
+struct ResultDescription {
     std::vector<ColumnInfo> columns;
     QString statement;
     // The one table every base column comes from, and its primary key columns (names in the table);

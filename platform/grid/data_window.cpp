@@ -60,26 +60,26 @@ void DataWindow::useStore(RowStore* rows)
     applyColumnWidths();
 }
 
-QString DataWindow::create(const QString& text)
+rt::Result DataWindow::create(const QString& text)
 {
-    Description parsed;
-    if (QString error = Description::parse(text, parsed); !error.isEmpty())
-        return error;
+    rt::ResultOf<Description> parsed = Description::parse(text);
+    if (!parsed.ok())
+        return rt::Result::failure(parsed.error());
     abandonRetrieval();
     shareDataOff();
     for (const QPointer<DataWindow>& sharer : std::exchange(m_sharers, {}))
         if (sharer)
             sharer->shareDataOff();
-    m_ownStore->setDescription(parsed);
+    m_ownStore->setDescription(parsed.value());
     applyColumnWidths();
-    return {};
+    return rt::Result::success();
 }
 
-QString DataWindow::createFromStored(const QString& path)
+rt::Result DataWindow::createFromStored(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return tr("The grid definition \"%1\" cannot be read: %2").arg(path, file.errorString());
+        return rt::Result::failure(tr("The grid definition \"%1\" cannot be read: %2").arg(path, file.errorString()));
     return create(QString::fromUtf8(file.readAll()));
 }
 
@@ -128,7 +128,7 @@ void DataWindow::applyColumnWidths()
     }
 }
 
-long DataWindow::rowCount() const { return long(store()->rowCount()); }
+long DataWindow::rowCount() const { return long(store()->heldRowCount()); }
 
 QVariant DataWindow::getItem(long row, const QString& column) const
 {
@@ -150,7 +150,7 @@ bool DataWindow::setItem(long row, int column, const QVariant& value)
 long DataWindow::insertRow(long before)
 {
     acceptText();
-    const qint64 count = store()->rowCount();
+    const qint64 count = store()->heldRowCount();
     if (before < 0 || before > count)
         return -1;
     return long(store()->insertRow(before == 0 ? count : before - 1)) + 1;
@@ -204,7 +204,7 @@ void DataWindow::selectRow(long row, bool select)
     if (row == 0) {
         if (!select)
             selection->clearSelection();
-        else if (store()->rowCount() > 0)
+        else if (store()->heldRowCount() > 0)
             selection->select(QItemSelection(store()->index(0, 0), store()->index(int(rowCount() - 1), 0)),
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return;
@@ -291,7 +291,7 @@ void DataWindow::shareDataOff()
         useStore(m_ownStore);
 }
 
-QString DataWindow::setSort(const QString& criteria) { return store()->setSortCriteria(criteria); }
+rt::Result DataWindow::setSort(const QString& criteria) { return store()->setSortCriteria(criteria); }
 
 void DataWindow::sort() { store()->sortRows(); }
 
@@ -307,7 +307,7 @@ bool DataWindow::saveAs()
     return saveAsWithDialog(*store(), this);
 }
 
-bool DataWindow::saveAs(const QString& path, const QString& format, QString& error)
+rt::Result DataWindow::saveAs(const QString& path, const QString& format)
 {
     acceptText();
     const QString wanted = format.toLower() == QLatin1String("tab") ? QStringLiteral("txt") : format.toLower();
@@ -318,11 +318,9 @@ bool DataWindow::saveAs(const QString& path, const QString& format, QString& err
              FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf })
         if (!wanted.isEmpty() && defaultSuffix(f) == wanted)
             chosen = f;
-    if (!chosen.has_value()) {
-        error = tr("Unknown file format \"%1\".").arg(format.isEmpty() ? path : format);
-        return false;
-    }
-    return grid::saveAs(*store(), chosen.value(), path, error);
+    if (!chosen.has_value())
+        return rt::Result::failure(tr("Unknown file format \"%1\".").arg(format.isEmpty() ? path : format));
+    return grid::saveAs(*store(), chosen.value(), path);
 }
 
 const RowSource& DataWindow::rows() const { return *store(); }

@@ -33,11 +33,11 @@ public:
     explicit DataWindow(QWidget* parent = nullptr);
     ~DataWindow() override;
 
-    // Creating. Both return an error text, empty on success; on failure the control keeps what it
-    // showed. Success shows the described columns with no rows, and ends any sharing.
-    QString create(const QString& description);
+    // Creating. On failure the control keeps what it showed. Success shows the described columns
+    // with no rows, and ends any sharing.
+    rt::Result create(const QString& description);
     // A stored definition: a description file, usually a Qt resource (":/tables/d_rows.vdw").
-    QString createFromStored(const QString& path);
+    rt::Result createFromStored(const QString& path);
     QString describe() const;  // the full description text
     const Description& description() const;
 
@@ -107,8 +107,8 @@ public:
     void shareData(DataWindow* other);
     void shareDataOff();
 
-    // "name A, #2 D": the criteria for sort(); returns an error text, empty when accepted.
-    QString setSort(const QString& criteria);
+    // "name A, #2 D": the criteria for sort().
+    rt::Result setSort(const QString& criteria);
     void sort();
 
     // Whether dragging with the mouse highlights rows (on by default). Clicks never do: the
@@ -122,7 +122,7 @@ public:
     bool print(print::Job& job);
     bool saveAs();  // the facility's file dialog; false when cancelled or failed (error shown)
     // format: "csv", "txt", "html", "xml", "json", "sql", "xlsx" or "pdf" (empty: from the suffix).
-    bool saveAs(const QString& path, const QString& format, QString& error);
+    rt::Result saveAs(const QString& path, const QString& format);
 
     const RowSource& rows() const;
     RowStore* rowStore() const;

@@ -8,6 +8,7 @@
 // Every column element starts with "column(name=" + the name + " band=detail"; other components find
 // the column names by those two markers, so names never hold a line break or " band=".
 #include "platform/db/db_types.h"
+#include "platform/runtime/result.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,10 +44,9 @@ public:
 
     bool operator==(const Description&) const = default;
 
-    // Parses text into out. Returns an empty string on success, else an error text naming the line;
-    // out is then left unchanged. Never throws, whatever the input. A blank text is a grid without
-    // columns (what a window creates when it has no connection to describe a statement on).
-    static QString parse(const QString& text, Description& out);
+    // Parses text; a failure names the line. Never throws, whatever the input. A blank text is a
+    // grid without columns (what a window creates when it has no connection to describe a statement on).
+    static rt::ResultOf<Description> parse(const QString& text);
     QString toText() const;
 
     int columnIndex(const QString& name) const;  // -1 when there is no such column

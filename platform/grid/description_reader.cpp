@@ -25,17 +25,15 @@ bool readYesNo(const QString& value, bool& out)
 
 }  // namespace
 
-QString Description::parse(const QString& text, Description& out)
+rt::ResultOf<Description> Description::parse(const QString& text)
 {
     Description parsed;
     parsed.style.clear();
-    const QString error = DescriptionReader(text).read(parsed);
-    if (!error.isEmpty())
-        return error;
+    if (const QString error = DescriptionReader(text).read(parsed); !error.isEmpty())
+        return rt::Result::failure(error);
     if (parsed.style.isEmpty())
         parsed.style = QStringLiteral("grid");
-    out = std::move(parsed);
-    return {};
+    return parsed;
 }
 
 QString DescriptionReader::fail(const QString& message) const

@@ -20,7 +20,8 @@ public:
     // The table the grid updates ("" when none): a default table name for INSERT statements.
     virtual QString tableName() const = 0;
 
-    virtual qint64 rowCount() const = 0;
+    // Every row held, including rows fetched but not yet shown in the view.
+    virtual qint64 heldRowCount() const = 0;
     virtual bool isNull(qint64 row, int column) const = 0;  // row and column from 0
     // The value in its canonical text form: ISO 8601 dates, '.' as decimal point, integers plain,
     // reals in the shortest form that reads back exactly, booleans "t"/"f" ("" for NULL).

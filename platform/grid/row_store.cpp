@@ -134,7 +134,7 @@ db::ColumnType RowStore::columnType(int column) const
 
 QString RowStore::tableName() const { return m_description.updateTable; }
 
-qint64 RowStore::rowCount() const { return qint64(m_order.size()); }
+qint64 RowStore::heldRowCount() const { return qint64(m_order.size()); }
 
 bool RowStore::isNull(qint64 row, int column) const
 {
@@ -198,7 +198,7 @@ void RowStore::squeeze()
 qint64 RowStore::insertRow(qint64 before)
 {
     flushPending();
-    const qint64 count = rowCount();
+    const qint64 count = heldRowCount();
     const qint64 position = (before < 0 || before >= count) ? count : before;
     const quint32 stored = quint32(m_states.size());
     beginInsertRows({}, int(position), int(position));

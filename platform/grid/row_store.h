@@ -10,7 +10,8 @@
 // stable for the life of the rows, used by the apply step.
 //
 // During a retrieval rows are appended as pending and reach the view in batches (flushPending);
-// RowSource::rowCount and the row functions below already see pending rows, the model does not.
+// heldRowCount() and the row functions below already see pending rows; the model's rowCount(parent),
+// the rows the view shows, does not.
 #include "platform/grid/column_data.h"
 #include "platform/grid/description.h"
 #include "platform/grid/row_source.h"
@@ -41,8 +42,8 @@ public:
     const Description& description() const { return m_description; }
     void setQuery(const QString& sql) { m_description.query = sql; }
 
-    // QAbstractItemModel. The parent arguments have no default here, so rowCount() and columnCount()
-    // without arguments call the RowSource functions.
+    // QAbstractItemModel. The parent arguments have no default here, so columnCount() without
+    // arguments calls the RowSource function.
     int rowCount(const QModelIndex& parent) const override;
     int columnCount(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -56,7 +57,7 @@ public:
     QString columnHeading(int column) const override;
     db::ColumnType columnType(int column) const override;
     QString tableName() const override;
-    qint64 rowCount() const override;
+    qint64 heldRowCount() const override;
     bool isNull(qint64 row, int column) const override;
     QString text(qint64 row, int column) const override;
     void appendUtf8(qint64 row, int column, std::string& out) const override;
@@ -91,10 +92,10 @@ public:
     // After a successful apply and commit: every row counts as retrieved, deleted rows are gone.
     void acceptChanges();
 
-    // Sorting: "name [A|D], #2 [A|D], ..." (column names or 1-based numbers). Returns an error text
-    // and keeps the previous criteria when the text names no such column. sortRows() orders the rows
+    // Sorting: "name [A|D], #2 [A|D], ..." (column names or 1-based numbers). Fails,
+    // keeping the previous criteria, when the text names no such column. sortRows() orders the rows
     // by the criteria (a stable sort; NULL first); the model's sort() sets one column and sorts.
-    QString setSortCriteria(const QString& criteria);
+    rt::Result setSortCriteria(const QString& criteria);
     void sortRows();
     void sort(int column, Qt::SortOrder order) override;
 

@@ -4,13 +4,13 @@
 
 namespace grid {
 
-QString RowStore::setSortCriteria(const QString& criteria)
+rt::Result RowStore::setSortCriteria(const QString& criteria)
 {
     std::vector<QPair<int, bool>> keys;
     for (const QString& item : criteria.split(u',', Qt::SkipEmptyParts)) {
         const QStringList parts = item.simplified().split(u' ');
         if (parts.isEmpty() || parts.first().isEmpty() || parts.size() > 2)
-            return tr("Bad sort criterion \"%1\".").arg(item.trimmed());
+            return rt::Result::failure(tr("Bad sort criterion \"%1\".").arg(item.trimmed()));
         const QString& name = parts.first();
         int column = -1;
         if (name.startsWith(u'#')) {
@@ -26,15 +26,15 @@ QString RowStore::setSortCriteria(const QString& criteria)
                         column = i;
         }
         if (!validColumn(column))
-            return tr("No column \"%1\" to sort on.").arg(name);
+            return rt::Result::failure(tr("No column \"%1\" to sort on.").arg(name));
         const QString direction = parts.size() > 1 ? parts[1].toUpper() : QStringLiteral("A");
         if (direction != QLatin1String("A") && direction != QLatin1String("D") && direction != QLatin1String("ASC")
             && direction != QLatin1String("DESC"))
-            return tr("Bad sort direction \"%1\".").arg(parts[1]);
+            return rt::Result::failure(tr("Bad sort direction \"%1\".").arg(parts[1]));
         keys.push_back({ column, direction.startsWith(u'A') });
     }
     m_sortKeys = std::move(keys);
-    return {};
+    return rt::Result::success();
 }
 
 void RowStore::sort(int column, Qt::SortOrder order)

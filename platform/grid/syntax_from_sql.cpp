@@ -28,27 +28,19 @@ QString uniqueName(const QString& wanted, QSet<QString>& taken)
 
 }  // namespace
 
-QString syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style, QString& error)
+rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style)
 {
-    error.clear();
-    if (!conn || !conn->isConnected()) {
-        error = QStringLiteral("Not connected to a database.");
-        return {};
-    }
+    if (!conn || !conn->isConnected())
+        return rt::Result::failure(QStringLiteral("Not connected to a database."));
     const QString type = styleType(style);
-    if (!type.isEmpty() && type != QLatin1String("grid")) {
-        error = QStringLiteral("Unsupported grid style \"%1\".").arg(type);
-        return {};
-    }
-    db::Description described;
-    if (const db::Error e = conn->describe(sql, described); !e.ok()) {
-        error = e.message.isEmpty() ? QStringLiteral("The statement could not be described.") : e.message;
-        return {};
-    }
-    if (described.columns.empty()) {
-        error = QStringLiteral("The statement returns no columns.");
-        return {};
-    }
+    if (!type.isEmpty() && type != QLatin1String("grid"))
+        return rt::Result::failure(QStringLiteral("Unsupported grid style \"%1\".").arg(type));
+    db::ResultDescription described;
+    if (const db::Error e = conn->describe(sql, described); !e.ok())
+        return rt::Result::failure(
+            e.message.isEmpty() ? QStringLiteral("The statement could not be described.") : e.message);
+    if (described.columns.empty())
+        return rt::Result::failure(QStringLiteral("The statement returns no columns."));
 
     Description out;
     out.query = sql;

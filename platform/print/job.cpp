@@ -34,15 +34,13 @@ QString& overridePath()
 }
 
 // A new name each time, so a printout never overwrites an earlier one.
-QString documentsPdfPath(QString& error)
+rt::ResultOf<QString> documentsPdfPath()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    if (!QDir().mkpath(folder)) {
-        error = QObject::tr("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder));
-        return {};
-    }
+    if (!QDir().mkpath(folder))
+        return rt::Result::failure(QObject::tr("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder)));
     const QString stem = QStringLiteral("Vantorin print ")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
@@ -70,8 +68,10 @@ bool isCompletePdf(const QString& path)
 
 bool JobPrivate::startPdf(const QString& path)
 {
-    if (!pdf.create(path, error))
+    if (const rt::Result created = pdf.create(path); !created.ok()) {
+        error = created.error();
         return false;
+    }
     target = pdf.targetPath();
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
@@ -146,7 +146,9 @@ int Job::open()
             d->fail(d->error);
             return -1;
         }
-        path = documentsPdfPath(d->error);
+        const rt::ResultOf<QString> chosen = documentsPdfPath();
+        path = chosen.value();
+        d->error = chosen.error();
     }
     if (path.isEmpty() || !d->startPdf(path) || !d->startPainter()) {
         d->discard();
@@ -249,7 +251,7 @@ bool Job::close()
         reason = QObject::tr("Cannot write %1: the file is incomplete (is the disk full?)")
                      .arg(QDir::toNativeSeparators(d->target));
     else if (!d->target.isEmpty())
-        d->pdf.commit(reason);
+        reason = d->pdf.commit().error();
     d->discard();
     if (!reason.isEmpty()) {
         d->fail(reason);

@@ -10,7 +10,7 @@ namespace print {
 
 StagedFile::~StagedFile() { discard(); }
 
-bool StagedFile::create(const QString& path, QString& error)
+rt::Result StagedFile::create(const QString& path)
 {
     discard();
     const QFileInfo info(path);
@@ -19,20 +19,21 @@ bool StagedFile::create(const QString& path, QString& error)
     m_temp = std::make_unique<QTemporaryFile>(
         info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     if (!m_temp->open()) {
-        error = QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_target), m_temp->errorString());
+        const QString reason = m_temp->errorString();
         m_temp.reset();
-        return false;
+        return rt::Result::failure(QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_target), reason));
     }
     m_temp->close();
-    return true;
+    return rt::Result::success();
 }
 
 QString StagedFile::tempPath() const { return m_temp ? m_temp->fileName() : QString(); }
 
-bool StagedFile::commit(QString& error)
+rt::Result StagedFile::commit()
 {
     if (!m_temp)
-        return false;
+        return rt::Result::failure(
+            QObject::tr("Cannot write %1: the file was never started.").arg(QDir::toNativeSeparators(m_target)));
     // A temporary file is private to its owner; the result gets the permissions a new file (or
     // the file it replaces) would have.
     const QFileInfo existing(m_target);
@@ -43,14 +44,14 @@ bool StagedFile::commit(QString& error)
     std::filesystem::rename(
         QFile::encodeName(m_temp->fileName()).toStdString(), QFile::encodeName(m_target).toStdString(), code);
     if (code) {
-        error = QObject::tr("Cannot write %1: %2")
-                    .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(code.message()));
         discard();
-        return false;
+        return rt::Result::failure(
+            QObject::tr("Cannot write %1: %2")
+                .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(code.message())));
     }
     m_temp->setAutoRemove(false);
     m_temp.reset();
-    return true;
+    return rt::Result::success();
 }
 
 void StagedFile::discard()

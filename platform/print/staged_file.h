@@ -3,6 +3,8 @@
 // complete, for writers that open the file themselves by name (the PDF engine, libxlsxwriter) and
 // so cannot use QSaveFile. Until commit() succeeds nothing exists under the final name; an earlier
 // file of that name is replaced atomically.
+#include "platform/runtime/result.h"
+
 #include <QString>
 #include <QTemporaryFile>
 #include <memory>
@@ -17,14 +19,12 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Creates the (empty, closed) temporary file beside path. False with error set when the folder
-    // cannot take it.
-    bool create(const QString& path, QString& error);
+    // Creates the (empty, closed) temporary file beside path; fails when the folder cannot take it.
+    rt::Result create(const QString& path);
     QString tempPath() const;
     QString targetPath() const { return m_target; }
-    // Renames the temporary file to the target. False with error set when that fails; the
-    // temporary file is then removed.
-    bool commit(QString& error);
+    // Renames the temporary file to the target. When that fails the temporary file is removed.
+    rt::Result commit();
     void discard();
 
 private:

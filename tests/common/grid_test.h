@@ -14,13 +14,11 @@ namespace gridtest {
 // delete it at will). Null, with a warning, when the statement does not make a grid.
 inline grid::DataWindow* makeGrid(db::Connection* conn, const QString& statement)
 {
-    QString error;
-    const QString syntax = grid::syntaxFromSql(conn, statement, QStringLiteral("style(type=grid)"), error);
+    const rt::ResultOf<QString> syntax = grid::syntaxFromSql(conn, statement, QStringLiteral("style(type=grid)"));
     auto dw = std::make_unique<grid::DataWindow>();
-    if (error.isEmpty())
-        error = dw->create(syntax);
-    if (!error.isEmpty()) {
-        qWarning("%s", qPrintable(error));
+    const rt::Result created = syntax.ok() ? dw->create(syntax.value()) : rt::Result::failure(syntax.error());
+    if (!created.ok()) {
+        qWarning("%s", qPrintable(created.error()));
         return nullptr;
     }
     dw->setTransObject(conn);

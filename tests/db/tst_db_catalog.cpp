@@ -19,7 +19,7 @@ QString tables(const QString& backend)
 
 QStringList columnNames(db::Connection& conn, const QString& sql)
 {
-    db::Description d;
+    db::ResultDescription d;
     if (!conn.describe(sql, d).ok())
         return { QStringLiteral("ERROR: ") + conn.lastError().message };
     QStringList names;

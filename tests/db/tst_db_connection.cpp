@@ -375,7 +375,7 @@ void TestDbConnection::disconnectWithOpenCursor()
 void TestDbConnection::operationsWithoutConnection()
 {
     db::Connection conn;
-    db::Description description;
+    db::ResultDescription description;
     QVERIFY(!conn.describe(QStringLiteral("SELECT 1"), description).ok());
     QVERIFY(conn.sqlCode() < 0);
     QVERIFY(!conn.openCursor(QStringLiteral("SELECT 1")));

@@ -38,7 +38,7 @@ void TestDbDescribe::columnTypes()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, schemaFor(backend));
-    db::Description d;
+    db::ResultDescription d;
     const db::Error e = test.conn().describe(QStringLiteral("SELECT * FROM typed"), d);
     QVERIFY2(e.ok(), qPrintable(e.message));
     QCOMPARE(d.statement, QStringLiteral("SELECT * FROM typed"));
@@ -81,7 +81,7 @@ void TestDbDescribe::expressionColumns()
     QFETCH(QString, sql);
     QFETCH(QString, type);
     VT_OPEN_DB(test, backend, schemaFor(backend));
-    db::Description d;
+    db::ResultDescription d;
     QVERIFY(test.conn().describe(sql, d).ok());
     QCOMPARE(d.columns.size(), size_t(1));
     QCOMPARE(d.columns.at(0).name, QStringLiteral("e"));
@@ -125,7 +125,7 @@ void TestDbDescribe::updateTableAndKey()
     QFETCH(QString, table);
     QFETCH(QStringList, key);
     VT_OPEN_DB(test, backend, schemaFor(backend));
-    db::Description d;
+    db::ResultDescription d;
     const db::Error e = test.conn().describe(sql, d);
     QVERIFY2(e.ok(), qPrintable(e.message));
     QCOMPARE(d.updateTable, table);
@@ -135,7 +135,7 @@ void TestDbDescribe::updateTableAndKey()
 void TestDbDescribe::tableOutsideFirstSchemaIsQualified()
 {
     VT_OPEN_DB(test, testdb::kPostgres, schemaFor(testdb::kPostgres));
-    db::Description d;
+    db::ResultDescription d;
     QVERIFY(test.conn().describe(QStringLiteral("SELECT relname, relkind FROM pg_catalog.pg_class"), d).ok());
     QCOMPARE(d.columns.at(0).baseTable, QStringLiteral("pg_catalog.pg_class"));
     QCOMPARE(d.columns.at(0).baseColumn, QStringLiteral("relname"));

@@ -51,7 +51,7 @@ void TestDbReconnect::nextStepConnectsAgain()
     QVERIFY(terminate(test, pid));
 
     if (step == QLatin1String("describe")) {
-        db::Description description;
+        db::ResultDescription description;
         const db::Error e = conn.describe(QStringLiteral("SELECT id, v FROM t"), description);
         QVERIFY2(e.ok(), qPrintable(e.message));
         QCOMPARE(description.columns.size(), size_t(2));

@@ -64,7 +64,7 @@ void TestDbSafety::secondStatementRefused()
 
     db::Error error;
     if (operation == QLatin1String("describe")) {
-        db::Description description;
+        db::ResultDescription description;
         error = conn.describe(sql, description);
         QCOMPARE(conn.sqlCode(), error.code);
     } else if (operation == QLatin1String("openCursor")) {
@@ -123,7 +123,7 @@ void TestDbSafety::describeRunsNothing()
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
 
-    db::Description description;
+    db::ResultDescription description;
     const db::Error error = conn.describe(sql, description);
     if (query) {
         QVERIFY2(error.ok(), qPrintable(error.message));
@@ -142,7 +142,7 @@ void TestDbSafety::describeDoesNotWaitForTheStatement()
 {
     VT_OPEN_DB(test, testdb::kPostgres, kTable);
     const QDeadlineTimer deadline(5000);
-    db::Description description;
+    db::ResultDescription description;
     const db::Error error = test.conn().describe(QStringLiteral("SELECT pg_sleep(10) AS slept"), description);
     QVERIFY2(error.ok(), qPrintable(error.message));
     QVERIFY(!deadline.hasExpired());
@@ -210,7 +210,7 @@ void TestDbSafety::retrievalInsideWriteTransaction()
     QVERIFY(testdb::query(conn, QStringLiteral("DELETE FROM t RETURNING id")).value(0).startsWith("ERROR"));
     // Failures of reads and descriptions leave the transaction's work in place.
     QVERIFY(testdb::query(conn, QStringLiteral("SELECT nonsense FROM t")).value(0).startsWith("ERROR"));
-    db::Description description;
+    db::ResultDescription description;
     QVERIFY(!conn.describe(QStringLiteral("SELECT * FROM no_such_table"), description).ok());
     QVERIFY(conn.inTransaction());
     QVERIFY(conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}).ok());

@@ -121,7 +121,7 @@ void TestDbSample::keysAndTexts()
 {
     db::Connection conn;
     QVERIFY(connectSample(conn));
-    db::Description d;
+    db::ResultDescription d;
     QVERIFY(conn.describe(QStringLiteral("SELECT * FROM order_lines"), d).ok());
     QCOMPARE(d.updateTable, QStringLiteral("order_lines"));
     QCOMPARE(d.keyColumns, (QStringList { "order_id", "line_no" }));

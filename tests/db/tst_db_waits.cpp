@@ -68,7 +68,7 @@ QString lockFor(const QString& backend, const QString& operation)
 db::Error runOperation(db::Connection& conn, const QString& operation, QString& outcome)
 {
     if (operation == QLatin1String("describe")) {
-        db::Description description;
+        db::ResultDescription description;
         const db::Error e = conn.describe(QStringLiteral("SELECT * FROM t"), description);
         outcome = QString::number(description.columns.size()) + QStringLiteral(" columns");
         return e;

@@ -49,9 +49,8 @@ inline QString saveInto(
     const QTemporaryDir& folder, const grid::RowSource& rows, grid::FileFormat format, const QString& name)
 {
     const QString path = folder.filePath(name);
-    QString error;
-    if (!grid::saveAs(rows, format, path, error))
-        qWarning("saveAs failed: %s", qPrintable(error));
+    if (const rt::Result saved = grid::saveAs(rows, format, path); !saved.ok())
+        qWarning("saveAs failed: %s", qPrintable(saved.error()));
     return path;
 }
 

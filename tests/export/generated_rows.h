@@ -24,7 +24,7 @@ public:
     QString columnHeading(int column) const override { return columnName(column); }
     db::ColumnType columnType(int column) const override { return kTypes[column]; }
     QString tableName() const override { return QStringLiteral("generated"); }
-    qint64 rowCount() const override { return m_rows; }
+    qint64 heldRowCount() const override { return m_rows; }
     bool isNull(qint64 row, int column) const override { return column == kNote && row % 7 == 0; }
     QString text(qint64 row, int column) const override
     {

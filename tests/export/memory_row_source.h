@@ -33,7 +33,7 @@ public:
     }
     db::ColumnType columnType(int column) const override { return m_columns[std::size_t(column)].type; }
     QString tableName() const override { return m_table; }
-    qint64 rowCount() const override { return qint64(m_rows.size()); }
+    qint64 heldRowCount() const override { return qint64(m_rows.size()); }
     bool isNull(qint64 row, int column) const override { return !cell(row, column).isValid(); }
 
     QString text(qint64 row, int column) const override

@@ -103,7 +103,7 @@ inline QJsonArray expectedTable(const grid::RowSource& rows, Header header, cons
     for (int column = 0; column < rows.columnCount(); ++column)
         first.append(header == Header::Names ? rows.columnName(column) : rows.columnHeading(column));
     all.append(first);
-    for (qint64 row = 0; row < rows.rowCount(); ++row) {
+    for (qint64 row = 0; row < rows.heldRowCount(); ++row) {
         QJsonArray values;
         for (int column = 0; column < rows.columnCount(); ++column)
             values.append(rows.isNull(row, column) ? null : QJsonValue(rows.text(row, column)));

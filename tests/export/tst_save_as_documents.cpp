@@ -85,7 +85,7 @@ void TestSaveAsDocuments::xmlReadsBack()
     qint64 row = 0;
     while (xml.readNextStartElement()) {
         QCOMPARE(xml.name(), QStringLiteral("row"));
-        QVERIFY(row < m_rows.rowCount());
+        QVERIFY(row < m_rows.heldRowCount());
         int column = 0;
         while (xml.readNextStartElement()) {
             const QXmlStreamAttributes attributes = xml.attributes();
@@ -104,14 +104,14 @@ void TestSaveAsDocuments::xmlReadsBack()
         ++row;
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(row, m_rows.rowCount());
+    QCOMPARE(row, m_rows.heldRowCount());
 }
 
 void TestSaveAsDocuments::jsonReadsBack()
 {
     const QString path = save(m_rows, grid::FileFormat::Json, QStringLiteral("fixture.json"));
     QJsonArray expected;
-    for (qint64 row = 0; row < m_rows.rowCount(); ++row) {
+    for (qint64 row = 0; row < m_rows.heldRowCount(); ++row) {
         QJsonArray pairs;
         for (int column = 0; column < m_rows.columnCount(); ++column) {
             const QString text = m_rows.text(row, column);
@@ -188,7 +188,7 @@ void TestSaveAsDocuments::sqlRunsInSqlite()
             }
         }
     }
-    QCOMPARE(row, m_rows.rowCount());
+    QCOMPARE(row, m_rows.heldRowCount());
 }
 
 void TestSaveAsDocuments::sqlTableName_data()
@@ -272,7 +272,7 @@ void TestSaveAsDocuments::xlsxReadsBack()
         QCOMPARE(heading.at(1).toString(), m_rows.columnHeading(column));
         QVERIFY(heading.at(3).toBool());
     }
-    for (qint64 row = 0; row < m_rows.rowCount(); ++row) {
+    for (qint64 row = 0; row < m_rows.heldRowCount(); ++row) {
         for (int column = 0; column < m_rows.columnCount(); ++column) {
             const QJsonArray got = cell(column, row + 1);
             const QString text = m_rows.text(row, column);

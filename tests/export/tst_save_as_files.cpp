@@ -87,8 +87,8 @@ void TestSaveAsFiles::unwritableTarget()
     plain.close();
     const QString path = QDir(m_dir->path()).absoluteFilePath(place + grid::defaultSuffix(format));
 
-    QString error;
-    QVERIFY(!grid::saveAs(m_rows, format, path, error));
+    const QString error = grid::saveAs(m_rows, format, path).error();
+    QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(entriesOf(m_dir->path()), QStringList { QStringLiteral("plain") });
@@ -111,9 +111,9 @@ void TestSaveAsFiles::replacesExistingFile()
     old.write(QByteArray(1 << 20, 'x'));
     old.close();
 
-    QString error;
-    QVERIFY2(grid::saveAs(m_rows, format, path, error), qPrintable(error));
-    QVERIFY(error.isEmpty());
+    const rt::Result saved = grid::saveAs(m_rows, format, path);
+    QVERIFY2(saved.ok(), qPrintable(saved.error()));
+    QVERIFY(saved.error().isEmpty());
     const QByteArray written = readAll(path);
     QVERIFY(!written.contains("xxxx"));
     QVERIFY(written.size() > 0);
@@ -150,8 +150,8 @@ void TestSaveAsFiles::fullDisk()
     old.write("earlier contents");
     old.close();
 
-    QString error;
-    QVERIFY(!grid::saveAs(rows, format, path, error));
+    const QString error = grid::saveAs(rows, format, path).error();
+    QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QCOMPARE(readAll(path), QByteArray("earlier contents"));
     QCOMPARE(entriesOf(disk), QStringList { QFileInfo(path).fileName() });
@@ -176,8 +176,8 @@ void TestSaveAsFiles::emptyGrid()
     const MemoryRowSource rows({ { QStringLiteral("id"), db::ColumnType::Integer, {} },
         { QStringLiteral("first name"), db::ColumnType::Text, {} } });
     const QString path = m_dir->filePath(QStringLiteral("empty.") + grid::defaultSuffix(format));
-    QString error;
-    QVERIFY2(grid::saveAs(rows, format, path, error), qPrintable(error));
+    const rt::Result saved = grid::saveAs(rows, format, path);
+    QVERIFY2(saved.ok(), qPrintable(saved.error()));
     QVERIFY(QFileInfo::exists(path));
     const QByteArray written = readAll(path);
     if (format == FileFormat::Xml) {

@@ -35,7 +35,7 @@ MemoryRowSource withoutStamp(const MemoryRowSource& rows)
             columns.push_back({ rows.columnName(column), rows.columnType(column), rows.columnHeading(column) });
     }
     MemoryRowSource result(columns, rows.tableName());
-    for (qint64 row = 0; row < rows.rowCount(); ++row) {
+    for (qint64 row = 0; row < rows.heldRowCount(); ++row) {
         QVariantList values;
         for (int column = 0; column < rows.columnCount(); ++column) {
             if (column != kStampColumn)

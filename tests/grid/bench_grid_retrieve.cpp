@@ -39,10 +39,10 @@ int main(int argc, char** argv)
     conn.setServerName(QStringLiteral("sqlite:") + path);
     if (conn.connect() != 0)
         return 1;
-    QString syntaxError;
-    const QString syntax = grid::syntaxFromSql(&conn, QStringLiteral("select * from b"), {}, syntaxError);
+    const rt::ResultOf<QString> syntax = grid::syntaxFromSql(&conn, QStringLiteral("select * from b"), {});
     grid::DataWindow dw;
-    dw.create(syntax);
+    if (!syntax.ok() || !dw.create(syntax.value()).ok())
+        return 1;
     dw.setTransObject(&conn);
     dw.resize(800, 600);
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))

@@ -29,7 +29,7 @@ const QString kPeople = QStringLiteral("release 1;\n"
 std::unique_ptr<grid::DataWindow> people()
 {
     auto dw = std::make_unique<grid::DataWindow>();
-    dw->create(kPeople);
+    (void)dw->create(kPeople);
     const QList<QList<QVariant>> rows = { { qint64(3), QStringLiteral("Cy"), QVariant() },
         { qint64(1), QStringLiteral("Ann"), QDate(2001, 2, 3) }, { qint64(2), QVariant(), QVariant() } };
     for (const auto& values : rows) {
@@ -84,14 +84,14 @@ void TestGridDataWindow::createShowsColumnsWithoutRows()
 {
     grid::DataWindow dw;
     QAbstractItemModelTester tester(dw.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(dw.create(kPeople), QString());
+    QCOMPARE(dw.create(kPeople).error(), QString());
     QCOMPARE(dw.model()->columnCount(), 3);
     QCOMPARE(dw.rowCount(), 0L);
     QCOMPARE(dw.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
     QCOMPARE(dw.describe(), kPeople);
 
     // A bad description leaves the grid as it was.
-    const QString error = dw.create(QStringLiteral("column(name=x type=text)"));
+    const QString error = dw.create(QStringLiteral("column(name=x type=text)")).error();
     QVERIFY(error.startsWith(QLatin1String("line 1: ")));
     QCOMPARE(dw.describe(), kPeople);
 }
@@ -262,7 +262,7 @@ void TestGridDataWindow::sharedRows()
     QVERIFY(secondary.isSelected(2) && !secondary.isSelected(1));
     QVERIFY(secondary.setItem(1, 2, QStringLiteral("Cyril")));
     QCOMPARE(primary->getItem(1, 2), QVariant(QStringLiteral("Cyril")));
-    QCOMPARE(primary->setSort(QStringLiteral("id A")), QString());
+    QCOMPARE(primary->setSort(QStringLiteral("id A")).error(), QString());
     primary->sort();
     QCOMPARE(ids(secondary), (QList<QVariant> { qint64(1), qint64(2), qint64(3) }));
     QVERIFY(primary->isSelected(3));  // the highlight followed its row ("Cyril", id 3)
@@ -270,7 +270,7 @@ void TestGridDataWindow::sharedRows()
     QCOMPARE(primary->rowCount(), 4L);
 
     // Creating the secondary anew ends the sharing; the primary keeps its rows.
-    QCOMPARE(secondary.create(QStringLiteral("column(name=other band=detail type=text)")), QString());
+    QCOMPARE(secondary.create(QStringLiteral("column(name=other band=detail type=text)")).error(), QString());
     QCOMPARE(secondary.rowCount(), 0L);
     QCOMPARE(primary->rowCount(), 4L);
 }
@@ -279,7 +279,7 @@ void TestGridDataWindow::sharedRowsOutliveTheirOwner()
 {
     grid::DataWindow secondary;
     QAbstractItemModelTester tester(secondary.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    secondary.create(QStringLiteral("column(name=mine band=detail type=text)"));
+    QVERIFY(secondary.create(QStringLiteral("column(name=mine band=detail type=text)")).ok());
     {
         auto primary = people();
         primary->shareData(&secondary);
@@ -294,10 +294,10 @@ void TestGridDataWindow::sharedRowsOutliveTheirOwner()
 void TestGridDataWindow::sortThroughTheControl()
 {
     auto dw = people();
-    QCOMPARE(dw->setSort(QStringLiteral("name D")), QString());
+    QCOMPARE(dw->setSort(QStringLiteral("name D")).error(), QString());
     dw->sort();
     QCOMPARE(ids(*dw), (QList<QVariant> { qint64(3), qint64(1), qint64(2) }));
-    QVERIFY(!dw->setSort(QStringLiteral("#4")).isEmpty());
+    QVERIFY(!dw->setSort(QStringLiteral("#4")).error().isEmpty());
     dw->sort();
     QCOMPARE(ids(*dw), (QList<QVariant> { qint64(3), qint64(1), qint64(2) }));
 }
@@ -306,14 +306,15 @@ void TestGridDataWindow::saveAndPrint()
 {
     auto dw = people();
     QTemporaryDir dir;
-    QString error;
     const QString csv = dir.filePath(QStringLiteral("people.csv"));
-    QVERIFY2(dw->saveAs(csv, QStringLiteral("csv"), error), qPrintable(error));
+    const rt::Result saved = dw->saveAs(csv, QStringLiteral("csv"));
+    QVERIFY2(saved.ok(), qPrintable(saved.error()));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("id,name,born\n3,Cy,\n1,Ann,2001-02-03\n2,,\n"));
-    QVERIFY(!dw->saveAs(dir.filePath(QStringLiteral("people.nope")), QString(), error));
-    QVERIFY(!error.isEmpty());
+    const rt::Result unknown = dw->saveAs(dir.filePath(QStringLiteral("people.nope")), QString());
+    QVERIFY(!unknown.ok());
+    QVERIFY(!unknown.error().isEmpty());
 
     const QString pdf = dir.filePath(QStringLiteral("people.pdf"));
     print::Job::setOutputOverride(pdf);

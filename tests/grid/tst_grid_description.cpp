@@ -13,6 +13,15 @@ Q_DECLARE_METATYPE(Description)
 
 namespace {
 
+// The parse as the assertions read it: the error text (empty on success), out set only on success.
+QString parseInto(const QString& text, Description& out)
+{
+    rt::ResultOf<Description> parsed = Description::parse(text);
+    if (parsed.ok())
+        out = parsed.value();
+    return parsed.error();
+}
+
 ColumnDef column(QString name, db::ColumnType type, QString heading = {})
 {
     ColumnDef c;
@@ -112,13 +121,13 @@ Description randomDescription(QRandomGenerator& random)
 void checkParsesSafely(const QString& text)
 {
     Description first;
-    const QString error = Description::parse(text, first);
+    const QString error = parseInto(text, first);
     if (!error.isEmpty()) {
         QVERIFY2(error.startsWith(QLatin1String("line ")), qPrintable(error));
         return;
     }
     Description second;
-    const QString again = Description::parse(first.toText(), second);
+    const QString again = parseInto(first.toText(), second);
     QVERIFY2(again.isEmpty(), qPrintable(again + QStringLiteral(" in:\n") + first.toText()));
     QVERIFY2(first == second, qPrintable(first.toText() + QStringLiteral("\nread back as\n") + second.toText()));
 }
@@ -173,7 +182,7 @@ void TestGridDescription::roundTrip()
     QFETCH(Description, description);
     Description read;
     const QString text = description.toText();
-    QCOMPARE(Description::parse(text, read), QString());
+    QCOMPARE(parseInto(text, read), QString());
     QVERIFY2(read == description, qPrintable(text));
     QVERIFY(!text.contains(u'\r'));
     QCOMPARE(text.count(u'\n'),
@@ -190,14 +199,14 @@ void TestGridDescription::textIsCanonical()
         "query(sql=\"select ~\"X~\" from t where a = '~~'\")\n"
         "column(name=emp_id band=detail type=integer heading=\"Emp Id\" dbname=\"emp.emp_id\" key=yes update=yes)\n");
     Description d;
-    QCOMPARE(Description::parse(text, d), QString());
+    QCOMPARE(parseInto(text, d), QString());
     QCOMPARE(d.query, QStringLiteral("select \"X\" from t where a = '~'"));
     QCOMPARE(d.toText(), text);
     // Blank lines, CR LF line ends and blanks around elements are accepted too.
     Description loose;
     QString crlf = text;
     crlf.replace(QLatin1String("\n"), QLatin1String("\r\n\r\n  "));
-    QCOMPARE(Description::parse(crlf, loose), QString());
+    QCOMPARE(parseInto(crlf, loose), QString());
     QVERIFY(loose == d);
 }
 
@@ -252,7 +261,7 @@ void TestGridDescription::errors()
     QFETCH(QString, text);
     QFETCH(QString, error);
     Description d = employees();
-    QCOMPARE(Description::parse(text, d), error);
+    QCOMPARE(parseInto(text, d), error);
     QVERIFY2(d == employees(), "a failed parse leaves the target unchanged");
 }
 
@@ -260,7 +269,7 @@ void TestGridDescription::blankTextIsAGridWithoutColumns()
 {
     for (const QString& blank : { QString(), QStringLiteral(" \r\n\n\t") }) {
         Description d = employees();
-        QCOMPARE(Description::parse(blank, d), QString());
+        QCOMPARE(parseInto(blank, d), QString());
         QVERIFY(d == Description());
     }
 }
@@ -279,7 +288,7 @@ void TestGridDescription::markersGiveColumnNames()
                                                   "column(name=ename band=detail type=text)\n");
     QCOMPARE(namesByMarkers(windowsExample), (QStringList { QStringLiteral("emp_id"), QStringLiteral("ename") }));
     Description parsed;
-    QCOMPARE(Description::parse(windowsExample, parsed), QString());
+    QCOMPARE(parseInto(windowsExample, parsed), QString());
     QCOMPARE(parsed.columns.size(), size_t(2));
     QCOMPARE(parsed.columns[1].name, QStringLiteral("ename"));
 }
@@ -412,7 +421,7 @@ void TestGridDescription::randomDescriptionsRoundTrip()
         const Description d = randomDescription(random);
         Description read;
         const QString text = d.toText();
-        QCOMPARE(Description::parse(text, read), QString());
+        QCOMPARE(parseInto(text, read), QString());
         QVERIFY2(read == d, qPrintable(text));
     }
 }

@@ -112,15 +112,16 @@ private:
 void TestGridRetrieve::describesWithoutRunning()
 {
     OPEN_FIXTURE(f);
-    QString error;
-    const QString syntax = grid::syntaxFromSql(
-        f.conn, (QStringLiteral("select * from typed")), QStringLiteral("style(type=grid)"), error);
-    QCOMPARE(error, QString());
+    const rt::ResultOf<QString> described
+        = grid::syntaxFromSql(f.conn, (QStringLiteral("select * from typed")), QStringLiteral("style(type=grid)"));
+    QCOMPARE(described.error(), QString());
+    const QString& syntax = described.value();
     QVERIFY(syntax.contains(QLatin1String("table(update=\"typed\" key=\"id\")")));
     QVERIFY(syntax.contains(QLatin1String("column(name=id band=detail type=integer heading=\"Id\"")));
     QVERIFY(syntax.contains(QLatin1String("column(name=Quoted Col band=detail type=text heading=\"Quoted Col\"")));
-    grid::Description d;
-    QCOMPARE(grid::Description::parse(syntax, d), QString());
+    const rt::ResultOf<grid::Description> parsed = grid::Description::parse(syntax);
+    QCOMPARE(parsed.error(), QString());
+    const grid::Description& d = parsed.value();
     QCOMPARE(d.columns.size(), size_t(7));
     QVERIFY(d.columns[0].key && d.columns[0].update);
     QVERIFY(!d.columns[1].key && d.columns[1].update);
@@ -129,28 +130,28 @@ void TestGridRetrieve::describesWithoutRunning()
     const QString failing = f.db->isPostgres()
         ? QStringLiteral("select 1 / (id - id) as boom from t100")
         : QStringLiteral("select abs(-9223372036854775807 - id) as boom from t100");
-    grid::syntaxFromSql(f.conn, (failing), QStringLiteral("style(type=grid)"), error);
-    QCOMPARE(error, QString());
+    QCOMPARE(grid::syntaxFromSql(f.conn, (failing), QStringLiteral("style(type=grid)")).error(), QString());
     QVERIFY(!f.conn->inTransaction());
 }
 
 void TestGridRetrieve::generationErrors()
 {
     OPEN_FIXTURE(f);
-    QString error = QStringLiteral("stale");
-    QCOMPARE(grid::syntaxFromSql(nullptr, QStringLiteral("select 1"), {}, error), QString());
-    QCOMPARE(error, QStringLiteral("Not connected to a database."));
+    const rt::ResultOf<QString> none = grid::syntaxFromSql(nullptr, QStringLiteral("select 1"), {});
+    QCOMPARE(none.value(), QString());
+    QCOMPARE(none.error(), QStringLiteral("Not connected to a database."));
     db::Connection unconnected;
-    grid::syntaxFromSql(&unconnected, QStringLiteral("select 1"), {}, error);
-    QCOMPARE(error, QStringLiteral("Not connected to a database."));
+    QCOMPARE(grid::syntaxFromSql(&unconnected, QStringLiteral("select 1"), {}).error(),
+        QStringLiteral("Not connected to a database."));
 
     for (const QString& bad : { QStringLiteral("select * from no_such_table"), QStringLiteral("select from where"),
              QStringLiteral("select * from t3; select 1"), QStringLiteral("") }) {
-        db::Description ignored;
+        db::ResultDescription ignored;
         const QString expected = f.conn->describe((bad), ignored).message;
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(grid::syntaxFromSql(f.conn, (bad), QStringLiteral("style(type=grid)"), error), QString());
-        QCOMPARE(error, expected);
+        const rt::ResultOf<QString> refused = grid::syntaxFromSql(f.conn, (bad), QStringLiteral("style(type=grid)"));
+        QCOMPARE(refused.value(), QString());
+        QCOMPARE(refused.error(), expected);
     }
 }
 
@@ -326,7 +327,7 @@ void TestGridRetrieve::unboundOrDisconnected()
 
     // An empty description (no slot, no columns): retrieving does nothing and does not fail.
     grid::DataWindow empty;
-    QCOMPARE(empty.create(QString()), QString());
+    QCOMPARE(empty.create(QString()).error(), QString());
     QCOMPARE(empty.model()->columnCount(), 0);
     empty.setTransObject(f.conn);
     QCOMPARE(empty.retrieve(), -1L);
@@ -415,7 +416,7 @@ void TestGridRetrieve::retrievingAgainDuringRetrieval()
             if (how == QLatin1String("retrieve"))
                 inner = dw->retrieve();
             else
-                dw->create(QStringLiteral("column(name=x band=detail type=text)"));
+                (void)dw->create(QStringLiteral("column(name=x band=detail type=text)"));
         }
         return 0;
     });
@@ -451,9 +452,11 @@ void TestGridRetrieve::storedQueryRewrite()
                "column(name=tbl_rows band=detail type=integer heading=\"\" bold=yes)\n");
     file.close();
     grid::DataWindow dw;
-    QCOMPARE(dw.createFromStored(path), QString());
+    QCOMPARE(dw.createFromStored(path).error(), QString());
     QCOMPARE(dw.storedQuery(), QStringLiteral("  SELECT count(*) as ~\"tbl_rows~\"  \r\n    FROM cms.stock"));
-    QVERIFY(dw.createFromStored(dir.filePath(QStringLiteral("missing.vdw"))).contains(QLatin1String("missing.vdw")));
+    QVERIFY(dw.createFromStored(dir.filePath(QStringLiteral("missing.vdw")))
+                .error()
+                .contains(QLatin1String("missing.vdw")));
 
     // The count step of the table views: quotes dropped, the table name replaced, written back.
     QString sql = dw.storedQuery();

@@ -46,7 +46,7 @@ void fill(RowStore& store, const QList<QPair<QVariant, QVariant>>& rows)
 QList<QVariant> column(const RowStore& store, int c)
 {
     QList<QVariant> values;
-    for (qint64 r = 0; r < store.rowCount(); ++r)
+    for (qint64 r = 0; r < store.heldRowCount(); ++r)
         values.append(store.value(r, c));
     return values;
 }
@@ -205,7 +205,7 @@ void TestGridRowStore::rowStatesAndOriginals()
     QCOMPARE(store.rowState(0), RowState::New);
     QVERIFY(store.deleteRow(1));  // the retrieved row "one"
     QCOMPARE(store.deletedCount(), qint64(1));
-    QCOMPARE(store.rowCount(), qint64(3));
+    QCOMPARE(store.heldRowCount(), qint64(3));
     QCOMPARE(store.modifiedCount(), qint64(2));
     QCOMPARE(store.storedRows(RowState::Modified).size(), size_t(1));
     QCOMPARE(store.storedRows(RowState::New).size(), size_t(1));
@@ -258,7 +258,7 @@ void TestGridRowStore::sortOrders()
     fill(store,
         { { qint64(3), QStringLiteral("b") }, { qint64(1), QVariant() }, { qint64(2), QStringLiteral("a") },
             { QVariant(), QStringLiteral("b") }, { qint64(5), QStringLiteral("a") } });
-    QCOMPARE(store.setSortCriteria(criteria), QString());
+    QCOMPARE(store.setSortCriteria(criteria).error(), QString());
     store.sortRows();
     QCOMPARE(column(store, 0), ids);
 }
@@ -284,8 +284,8 @@ void TestGridRowStore::sortCriteriaErrors()
     RowStore store;
     store.setDescription(typedColumns());
     fill(store, { { qint64(2), QStringLiteral("x") }, { qint64(1), QStringLiteral("y") } });
-    QCOMPARE(store.setSortCriteria(QStringLiteral("id")), QString());
-    QCOMPARE(store.setSortCriteria(criteria), error);
+    QCOMPARE(store.setSortCriteria(QStringLiteral("id")).error(), QString());
+    QCOMPARE(store.setSortCriteria(criteria).error(), error);
     store.sortRows();  // the earlier criteria still hold
     QCOMPARE(store.value(0, 0), QVariant(qint64(1)));
 }
@@ -298,7 +298,7 @@ void TestGridRowStore::sortKeepsPersistentIndexes()
     fill(store,
         { { qint64(3), QStringLiteral("c") }, { qint64(1), QStringLiteral("a") }, { qint64(2), QStringLiteral("b") } });
     const QPersistentModelIndex first(store.index(0, 1));  // "c"
-    store.setSortCriteria(QStringLiteral("id"));
+    QVERIFY(store.setSortCriteria(QStringLiteral("id")).ok());
     store.sortRows();
     QCOMPARE(first.row(), 2);
     QCOMPARE(first.data().toString(), QStringLiteral("c"));
@@ -321,7 +321,7 @@ void TestGridRowStore::modelContract()
             store.setValue(row, c, i % 4 == 0 ? QVariant() : QVariant(QString::number(i)));
     }
     QCOMPARE(inserted.size(), 20);
-    store.setSortCriteria(QStringLiteral("#1 D, #2"));
+    QVERIFY(store.setSortCriteria(QStringLiteral("#1 D, #2")).ok());
     store.sortRows();
     for (int i = 0; i < 5; ++i)
         store.deleteRow(i);

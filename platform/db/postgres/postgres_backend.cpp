@@ -201,7 +201,7 @@ Error PostgresBackend::rollback()
     return e;
 }
 
-Error PostgresBackend::describe(const QString& sql, Description& out)
+Error PostgresBackend::describe(const QString& sql, ResultDescription& out)
 {
     if (!m_session->handle())
         return notConnected(sql);
@@ -226,7 +226,7 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
     TransactionGuard guard(
         [this, savepoint] { (void)m_session->command(savepoint ? kEndReadOnlySavepoint : kEndReadOnly); });
 
-    Description description;
+    ResultDescription description;
     if (error = describeUnprotected(sql, description); !error.ok())
         return nullptr;
     PGconn* conn = m_session->handle();
@@ -315,9 +315,9 @@ Error PostgresBackend::runBound(
     return {};
 }
 
-Error PostgresBackend::describeUnprotected(const QString& sql, Description& out)
+Error PostgresBackend::describeUnprotected(const QString& sql, ResultDescription& out)
 {
-    out = Description {};
+    out = ResultDescription {};
     out.statement = sql;
     const QByteArray text = sql.toUtf8();
     if (sqltext::isBlank(std::string_view(text.constData(), size_t(text.size()))))
@@ -341,7 +341,7 @@ Error PostgresBackend::describeUnprotected(const QString& sql, Description& out)
     return lookUpColumns(described.get(), out);
 }
 
-Error PostgresBackend::lookUpColumns(const PGresult* described, Description& out)
+Error PostgresBackend::lookUpColumns(const PGresult* described, ResultDescription& out)
 {
     const int count = PQnfields(described);
     std::vector<qint64> tables, columns, types, modifiers;

@@ -32,7 +32,7 @@ public:
 
     Error commit() override;
     Error rollback() override;
-    Error describe(const QString& sql, Description& out) override;
+    Error describe(const QString& sql, ResultDescription& out) override;
     std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
@@ -43,8 +43,8 @@ private:
     explicit PostgresBackend(std::shared_ptr<PostgresSession> session);
     // Prepares and describes the unnamed statement, then reads its columns from the catalog.
     // Never executes sql; a failure inside an open transaction aborts it (callers protect).
-    Error describeUnprotected(const QString& sql, Description& out);
-    Error lookUpColumns(const pg_result* described, Description& out);
+    Error describeUnprotected(const QString& sql, ResultDescription& out);
+    Error lookUpColumns(const pg_result* described, ResultDescription& out);
     Error runBound(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned);
     // Session-temporary cat and syscatalog views, unless relations of those names are in the search path.
     void createCatalogViews();

@@ -108,7 +108,7 @@ void PostgresCursorState::end(Cursor::Step final, Error error)
     (void)session->command(scopeEnd(m_scope));
 }
 
-PostgresCursor::PostgresCursor(std::shared_ptr<PostgresCursorState> state, Description description)
+PostgresCursor::PostgresCursor(std::shared_ptr<PostgresCursorState> state, ResultDescription description)
     : m_state(std::move(state))
 {
     m_description = std::move(description);

@@ -12,7 +12,7 @@ class PostgresCursorState;
 
 class PostgresCursor final : public Cursor {
 public:
-    PostgresCursor(std::shared_ptr<PostgresCursorState> state, Description description);
+    PostgresCursor(std::shared_ptr<PostgresCursorState> state, ResultDescription description);
     ~PostgresCursor() override;
 
     Step next() override;

@@ -161,7 +161,7 @@ Error SqliteBackend::rollback()
     return call.result(execOwn(m_session->handle(), "ROLLBACK"), statement);
 }
 
-Error SqliteBackend::describe(const QString& sql, Description& out)
+Error SqliteBackend::describe(const QString& sql, ResultDescription& out)
 {
     if (Error busy = m_session->checkIdle(sql); !busy.ok())
         return busy;
@@ -181,7 +181,7 @@ std::unique_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, Error& err
     StatementHandle stmt;
     if (error = call.result(prepareOne(db, sql, stmt), sql); !error.ok())
         return nullptr;
-    Description description;
+    ResultDescription description;
     if (error = call.result(describeStatement(db, stmt.get(), sql, description), sql); !error.ok())
         return nullptr;
     // SQLite's own verdict from the compiled program, not a reading of the text.

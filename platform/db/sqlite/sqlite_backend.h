@@ -31,7 +31,7 @@ public:
 
     Error commit() override;
     Error rollback() override;
-    Error describe(const QString& sql, Description& out) override;
+    Error describe(const QString& sql, ResultDescription& out) override;
     std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;

@@ -213,9 +213,9 @@ QStringList primaryKey(sqlite3* db, const QByteArray& schema, const QByteArray& 
 }
 }  // namespace
 
-Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, Description& out)
+Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, ResultDescription& out)
 {
-    out = Description {};
+    out = ResultDescription {};
     out.statement = sql;
     const int count = sqlite3_column_count(stmt);
     if (count == 0)

@@ -33,6 +33,6 @@ QVariant columnValue(sqlite3_stmt* stmt, int column);
 ColumnType typeFromDeclaration(const char* declaredType);
 // Column names, types, base columns and, when the result is one table's rows with their primary
 // key, the update table and key. Only prepares; never steps stmt.
-Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, Description& out);
+Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, ResultDescription& out);
 
 }  // namespace db::sqlite

@@ -133,7 +133,7 @@ Cursor::Step SqliteCursorState::finish(Cursor::Step step)
     return step;
 }
 
-SqliteCursor::SqliteCursor(std::shared_ptr<SqliteCursorState> state, Description description)
+SqliteCursor::SqliteCursor(std::shared_ptr<SqliteCursorState> state, ResultDescription description)
     : m_state(std::move(state))
 {
     m_description = std::move(description);

@@ -11,7 +11,7 @@ class SqliteCursorState;
 
 class SqliteCursor final : public Cursor {
 public:
-    SqliteCursor(std::shared_ptr<SqliteCursorState> state, Description description);
+    SqliteCursor(std::shared_ptr<SqliteCursorState> state, ResultDescription description);
     ~SqliteCursor() override;
 
     Step next() override;

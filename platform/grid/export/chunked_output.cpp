@@ -12,15 +12,15 @@ ChunkedOutput::ChunkedOutput(const QString& path)
 {
 }
 
-bool ChunkedOutput::open(QString& error)
+rt::Result ChunkedOutput::open()
 {
     // Unbuffered, so that a failed write (a full disk) is reported by the write that failed.
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_buffer.reserve(kChunkSize + kChunkSize / 4);
-        return true;
+        return rt::Result::success();
     }
-    error = QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString());
-    return false;
+    return rt::Result::failure(
+        QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
 }
 
 bool ChunkedOutput::flush()
@@ -38,18 +38,18 @@ bool ChunkedOutput::flush()
     return !m_failed;
 }
 
-bool ChunkedOutput::commit(QString& error)
+rt::Result ChunkedOutput::commit()
 {
     if (flush() && m_file.commit())
-        return true;
-    abandon(error);
-    return false;
+        return rt::Result::success();
+    return abandon();
 }
 
-void ChunkedOutput::abandon(QString& error)
+rt::Result ChunkedOutput::abandon()
 {
-    error = QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString());
+    const QString reason = m_file.errorString();
     cancel();
+    return rt::Result::failure(QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_path), reason));
 }
 
 void ChunkedOutput::cancel()

@@ -1,6 +1,8 @@
 #pragma once
 // The file a text writer streams into: bytes gather in a large buffer that goes out in big
 // chunks, into a QSaveFile, so the file gets its name only when it is complete.
+#include "platform/runtime/result.h"
+
 #include <QSaveFile>
 #include <QString>
 #include <string>
@@ -11,17 +13,16 @@ class ChunkedOutput {
 public:
     explicit ChunkedOutput(const QString& path);
 
-    // Creates the temporary file in the target folder. False with error set when it cannot.
-    bool open(QString& error);
+    // Creates the temporary file in the target folder.
+    rt::Result open();
     std::string& buffer() { return m_buffer; }
     // Writes the buffer out once it is big enough; false after a write error.
     bool flushIfFull() { return m_buffer.size() < kChunkSize || flush(); }
     bool flush();
-    // Writes the rest and gives the file its name; false with error set on any write failure, in
-    // which case nothing is left under the name.
-    bool commit(QString& error);
-    // Discards the file after a failed write, with error set to the reason.
-    void abandon(QString& error);
+    // Writes the rest and gives the file its name; on any write failure nothing is left under the name.
+    rt::Result commit();
+    // Discards the file after a failed write; the failure says why the write failed.
+    rt::Result abandon();
     void cancel();
 
 private:

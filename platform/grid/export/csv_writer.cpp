@@ -55,7 +55,7 @@ bool writeCsv(const RowSource& rows, ChunkedOutput& output)
         finishField(out, start, true, singleColumn);
     }
     out.push_back('\n');
-    const qint64 count = rows.rowCount();
+    const qint64 count = rows.heldRowCount();
     for (qint64 row = 0; row < count; ++row) {
         for (int column = 0; column < columns; ++column) {
             if (column > 0)

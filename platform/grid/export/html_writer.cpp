@@ -78,7 +78,7 @@ bool writeHtml(const RowSource& rows, ChunkedOutput& output)
         cellStart[std::size_t(column)] = isNumeric(rows.columnType(column)) ? "<td class=\"number\">" : "<td>";
     }
     out += "</tr>\n</thead>\n<tbody>\n";
-    const qint64 count = rows.rowCount();
+    const qint64 count = rows.heldRowCount();
     for (qint64 row = 0; row < count; ++row) {
         out += "<tr>";
         for (int column = 0; column < columns; ++column) {

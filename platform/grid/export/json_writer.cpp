@@ -119,7 +119,7 @@ bool writeJson(const RowSource& rows, ChunkedOutput& output)
         types.push_back(rows.columnType(column));
     }
     out += "[";
-    const qint64 count = rows.rowCount();
+    const qint64 count = rows.heldRowCount();
     for (qint64 row = 0; row < count; ++row) {
         out += row == 0 ? "\n{" : ",\n{";
         for (int column = 0; column < columns; ++column) {

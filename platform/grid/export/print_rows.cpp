@@ -113,7 +113,7 @@ private:
     std::vector<PrintColumn> measure(const QFontMetricsF& body, const QFontMetricsF& heading) const
     {
         std::vector<PrintColumn> columns;
-        const qint64 sample = std::min(m_rows.rowCount(), kSampleRows);
+        const qint64 sample = std::min(m_rows.heldRowCount(), kSampleRows);
         const qreal least = body.horizontalAdvance(QStringLiteral("00…")) + 2 * m_padding;
         for (int column = 0; column < m_rows.columnCount(); ++column) {
             PrintColumn printed;
@@ -131,7 +131,7 @@ private:
     void printBand(const std::vector<PrintColumn>& band, const QFontMetricsF& body)
     {
         printHeadings(band);
-        const qint64 count = m_rows.rowCount();
+        const qint64 count = m_rows.heldRowCount();
         QPainter* painter = m_job.painter();
         for (qint64 row = 0; row < count; ++row) {
             if (m_job.ensureSpace(m_rowHeight))

@@ -59,36 +59,29 @@ QString startFolder()
 
 }  // namespace
 
-bool writePdf(const RowSource& rows, const QString& path, QString& error)
+rt::Result writePdf(const RowSource& rows, const QString& path)
 {
     print::Job job;
-    if (job.openPdf(path) < 0) {
-        error = job.errorString();
-        return false;
-    }
+    if (job.openPdf(path) < 0)
+        return rt::Result::failure(job.errorString());
     printRows(rows, job);
-    if (!job.close()) {
-        error = job.errorString();
-        return false;
-    }
-    return true;
+    if (!job.close())
+        return rt::Result::failure(job.errorString());
+    return rt::Result::success();
 }
 
-bool saveAs(const RowSource& rows, FileFormat format, const QString& path, QString& error)
+rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path)
 {
-    error.clear();
     if (format == FileFormat::Xlsx)
-        return writeXlsx(rows, path, error);
+        return writeXlsx(rows, path);
     if (format == FileFormat::Pdf)
-        return writePdf(rows, path, error);
+        return writePdf(rows, path);
     ChunkedOutput out(path);
-    if (!out.open(error))
-        return false;
-    if (!textWriterOf(format)(rows, out)) {
-        out.abandon(error);
-        return false;
-    }
-    return out.commit(error);
+    if (rt::Result opened = out.open(); !opened.ok())
+        return opened;
+    if (!textWriterOf(format)(rows, out))
+        return out.abandon();
+    return out.commit();
 }
 
 bool saveAsWithDialog(const RowSource& rows, QWidget* parent)
@@ -111,15 +104,13 @@ bool saveAsWithDialog(const RowSource& rows, QWidget* parent)
     lastFolder() = QFileInfo(path).absolutePath();
     const FileFormat format
         = formatFromSuffix(path).value_or(formatFromFilter(dialog.selectedNameFilter()).value_or(FileFormat::Csv));
-    QString error;
-    bool saved = false;
-    {
+    const rt::Result saved = [&] {
         rt::BusyPointer busy;
-        saved = saveAs(rows, format, path, error);
-    }
-    if (!saved)
-        rt::messageBox(QObject::tr("Save As"), error, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
-    return saved;
+        return saveAs(rows, format, path);
+    }();
+    if (!saved.ok())
+        rt::messageBox(QObject::tr("Save As"), saved.error(), { rt::Buttons::Ok, rt::Icon::StopSign, {} });
+    return saved.ok();
 }
 
 }  // namespace grid

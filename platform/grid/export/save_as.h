@@ -29,6 +29,7 @@
 //   than Excel's 32767-character cell limit are cut there. At most 1048575 rows.
 // - Pdf: the grid printed (headings on every page) into a PDF.
 #include "platform/grid/export/file_format.h"
+#include "platform/runtime/result.h"
 
 #include <QString>
 
@@ -38,8 +39,8 @@ namespace grid {
 
 class RowSource;
 
-// Writes rows to path. Returns false with error set to a sentence for the user.
-bool saveAs(const RowSource& rows, FileFormat format, const QString& path, QString& error);
+// Writes rows to path.
+rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path);
 
 // The facility's own Save As dialog (a Qt file dialog named "saveas_dialog" offering every
 // format), then saveAs(). The format follows a known file name suffix, else the chosen filter.

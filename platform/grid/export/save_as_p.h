@@ -2,6 +2,7 @@
 // The per-format writers behind saveAs(). The text writers fill the output's buffer and return
 // false as soon as a write fails; the Excel and PDF writers manage their own temporary file.
 #include "platform/db/db_types.h"
+#include "platform/runtime/result.h"
 
 #include <QString>
 #include <string>
@@ -18,8 +19,8 @@ bool writeHtml(const RowSource& rows, ChunkedOutput& out);
 bool writeXml(const RowSource& rows, ChunkedOutput& out);
 bool writeJson(const RowSource& rows, ChunkedOutput& out);
 bool writeSql(const RowSource& rows, ChunkedOutput& out);
-bool writeXlsx(const RowSource& rows, const QString& path, QString& error);
-bool writePdf(const RowSource& rows, const QString& path, QString& error);
+rt::Result writeXlsx(const RowSource& rows, const QString& path);
+rt::Result writePdf(const RowSource& rows, const QString& path);
 
 // What a cell holds: the column's type, or for a column without one (Any) the value's own type.
 enum class ValueKind { Null, Integer, Real, Numeric, Text, Date, DateTime, Boolean, Blob };

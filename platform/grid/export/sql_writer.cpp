@@ -92,7 +92,7 @@ bool writeSql(const RowSource& rows, ChunkedOutput& output)
         types.push_back(rows.columnType(column));
     }
     prefix += ") VALUES (";
-    const qint64 count = rows.rowCount();
+    const qint64 count = rows.heldRowCount();
     for (qint64 row = 0; row < count; ++row) {
         out += prefix;
         for (int column = 0; column < columns; ++column) {

@@ -60,7 +60,7 @@ bool writeTab(const RowSource& rows, ChunkedOutput& output)
         escapeField(out, start);
     }
     out.push_back('\n');
-    const qint64 count = rows.rowCount();
+    const qint64 count = rows.heldRowCount();
     for (qint64 row = 0; row < count; ++row) {
         for (int column = 0; column < columns; ++column) {
             if (column > 0)

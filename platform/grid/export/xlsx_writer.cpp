@@ -103,21 +103,20 @@ QString excelError(const QString& path, lxw_error error, int systemError = 0)
 
 }  // namespace
 
-bool writeXlsx(const RowSource& rows, const QString& path, QString& error)
+rt::Result writeXlsx(const RowSource& rows, const QString& path)
 {
-    const qint64 count = rows.rowCount();
+    const qint64 count = rows.heldRowCount();
     const int columns = rows.columnCount();
-    if (count > kMaxRows || columns > LXW_COL_MAX) {
-        error = QObject::tr("Excel takes at most %1 rows and %2 columns; this result has %3 rows and %4 columns.")
-                    .arg(kMaxRows)
-                    .arg(LXW_COL_MAX)
-                    .arg(count)
-                    .arg(columns);
-        return false;
-    }
+    if (count > kMaxRows || columns > LXW_COL_MAX)
+        return rt::Result::failure(
+            QObject::tr("Excel takes at most %1 rows and %2 columns; this result has %3 rows and %4 columns.")
+                .arg(kMaxRows)
+                .arg(LXW_COL_MAX)
+                .arg(count)
+                .arg(columns));
     print::StagedFile file;
-    if (!file.create(path, error))
-        return false;
+    if (rt::Result created = file.create(path); !created.ok())
+        return created;
     const QByteArray tempName = file.tempPath().toLocal8Bit();
     // Constant memory: rows go to disk as they are written, so a large grid does not pile up.
     lxw_workbook_options options {};
@@ -125,10 +124,8 @@ bool writeXlsx(const RowSource& rows, const QString& path, QString& error)
     options.use_zip64 = LXW_TRUE;
     Workbook workbook(workbook_new_opt(tempName.constData(), &options));
     lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook.get(), nullptr) : nullptr;
-    if (!sheet) {
-        error = excelError(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
-        return false;
-    }
+    if (!sheet)
+        return rt::Result::failure(excelError(path, LXW_ERROR_MEMORY_MALLOC_FAILED));
     Formats formats;
     formats.heading = workbook_add_format(workbook.get());
     format_set_bold(formats.heading);
@@ -152,19 +149,15 @@ bool writeXlsx(const RowSource& rows, const QString& path, QString& error)
         for (int column = 0; column < columns && result == LXW_NO_ERROR; ++column)
             result = writeCell(rows, row, column, types[std::size_t(column)], sheet, formats);
     }
-    if (result != LXW_NO_ERROR) {
-        error = excelError(path, result);
-        return false;
-    }
+    if (result != LXW_NO_ERROR)
+        return rt::Result::failure(excelError(path, result));
     // workbook_close frees the workbook whether or not it succeeds. The system's reason for a
     // failed write (a full disk) is only in errno.
     errno = 0;
     result = workbook_close(workbook.release());
-    if (result != LXW_NO_ERROR) {
-        error = excelError(path, result, errno);
-        return false;
-    }
-    return file.commit(error);
+    if (result != LXW_NO_ERROR)
+        return rt::Result::failure(excelError(path, result, errno));
+    return file.commit();
 }
 
 }  // namespace grid

@@ -76,7 +76,7 @@ bool writeXml(const RowSource& rows, ChunkedOutput& output)
         names.push_back(xmlSafe(rows.columnName(column)));
         plain.push_back(isElementName(names.back()));
     }
-    const qint64 count = rows.rowCount();
+    const qint64 count = rows.heldRowCount();
     for (qint64 row = 0; row < count && !xml.hasError(); ++row) {
         xml.writeStartElement(QStringLiteral("row"));
         for (int column = 0; column < columns; ++column) {

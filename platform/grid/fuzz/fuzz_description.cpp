@@ -8,11 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    grid::Description first;
-    if (!grid::Description::parse(text, first).isEmpty())
+    const rt::ResultOf<grid::Description> first = grid::Description::parse(text);
+    if (!first.ok())
         return 0;
-    grid::Description second;
-    if (!grid::Description::parse(first.toText(), second).isEmpty() || !(first == second))
+    const rt::ResultOf<grid::Description> second = grid::Description::parse(first.value().toText());
+    if (!second.ok() || !(first.value() == second.value()))
         std::abort();
     return 0;
 }
