@@ -7,6 +7,7 @@
 
 vantorin::vantorin()
 {
+    rt::prepareProcess();
     QCoreApplication::setApplicationName(QStringLiteral("vantorin"));
     m_globals.sqlca = std::make_unique<db::Connection>();
     m_globals.message.clear();

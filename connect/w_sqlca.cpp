@@ -35,9 +35,11 @@ QString w_sqlca::maskedParm(const QString& p)
     const qsizetype end = p.lastIndexOf(QLatin1Char('\''));
     if (start < 0 || end < start + kPwd.size())
         return p;
+    // The same mask for every password, so that not even its length shows.
+    static const QString kMask(8, QLatin1Char('*'));
     QString masked = p;
     const qsizetype from = start + kPwd.size();
-    masked.replace(from, end - from, QString(end - from, QLatin1Char('*')));
+    masked.replace(from, end - from, kMask);
     return masked;
 }
 

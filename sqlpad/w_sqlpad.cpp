@@ -186,6 +186,9 @@ void w_sqlpad::showElapsed(qint64 milliseconds)
 
 void w_sqlpad::ue_retrieve()
 {
+    // The time the user waits starts here: describing the statement may wait for a lock too.
+    QElapsedTimer clock;
+    clock.start();
     const query_grid::RetrievalStatus status(tr("Retrieving data, please wait..."));
     st_preview->hide();
     const QString sql = mle_1->toPlainText();
@@ -193,8 +196,6 @@ void w_sqlpad::ue_retrieve()
         istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
     if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql))
         return;
-    QElapsedTimer clock;
-    clock.start();
     QPointer<w_sqlpad> alive(this);
     const long rows = dw_1->retrieve();
     if (!alive)

@@ -99,7 +99,17 @@ void installRowRule(const Protocol& protocol)
     protocol.dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });
 }
 
-void showCount(const Protocol& protocol, long rows) { setCountText(protocol.st_retrieved, rows); }
+void showCount(const Protocol& protocol, long rows)
+{
+    // A failed fetch keeps the rows it got on screen; the count says how many, and that it failed.
+    const bool failed = rows < 0;
+    setCountText(protocol.st_retrieved, failed ? protocol.dw_1->rowCount() : rows);
+    if (protocol.st_1) {
+        protocol.st_1->setText(
+            failed ? QStringLiteral("rows kept; the fetch failed") : QStringLiteral("rows retrieved"));
+        protocol.st_1->setAccessibleName(protocol.st_1->text());
+    }
+}
 
 RetrievalStatus::RetrievalStatus(const QString& waitingText) { rt::setStatusText(waitingText); }
 

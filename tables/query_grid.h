@@ -40,7 +40,8 @@ int perRowRule(const Protocol& protocol, long row);
 // Installs the per-row rule and the pointer handling (busy at start, normal at the end) on dw_1.
 void installRowRule(const Protocol& protocol);
 
-// Shows the count text for a retrieval result.
+// Shows the count text for a retrieval result: the rows retrieved, or after a failed fetch (-1)
+// the rows kept, with st_1 saying that the fetch failed.
 void showCount(const Protocol& protocol, long rows);
 
 // Lives as long as one retrieval of a window: puts the waiting text on the status line and,

@@ -7,6 +7,7 @@
 #include "platform/db/sqlite/sqlite_backend.h"
 
 #include <QFileInfo>
+#include <atomic>
 
 namespace db {
 
@@ -88,9 +89,18 @@ void Connection::dropBackend()
     m_transactionLost = false;
 }
 
+namespace {
+quint64 nextLogonSerial()
+{
+    static std::atomic<quint64> last { 0 };
+    return ++last;
+}
+}  // namespace
+
 long Connection::connect()
 {
     dropBackend();
+    m_logonSerial = nextLogonSerial();
     m_logon = { m_serverName.trimmed(), m_logId, m_logPass };
     Error error;
     m_backend = open(m_logon, error);
@@ -107,6 +117,7 @@ long Connection::disconnect()
         return sqlCode();
     }
     dropBackend();
+    m_logonSerial = nextLogonSerial();
     m_logon = {};
     setResult({});
     return sqlCode();
@@ -296,7 +307,10 @@ bool Connection::inTransaction() const { return m_backend && (m_transactionLost 
 
 QString Connection::quoteIdentifier(const QString& name) const { return sqltext::quoteIdentifier(name); }
 
-QString Connection::quoteTableName(const QString& name) const { return sqltext::quoteTableName(name); }
+QString Connection::quoteTableName(const QString& schema, const QString& table) const
+{
+    return sqltext::quoteTableName(schema, table);
+}
 
 QString Connection::placeholder(int n) const { return m_backend ? m_backend->placeholder(n) : QStringLiteral("?"); }
 

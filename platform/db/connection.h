@@ -69,6 +69,10 @@ public:
 
     // Connect with the current settings; disconnects first when connected. Returns sqlCode().
     long connect();
+    // Which logon the connection serves: a number no other logon of the program had, new with each
+    // connect() and disconnect(). Connecting again after the server lost the connection keeps it,
+    // since that reaches the same database with the same logon.
+    quint64 logonSerial() const { return m_logonSerial; }
     // Safe during a wait (from an event, e.g. closing the window): the statement waiting is
     // cancelled on the server and its call returns an error. Destroying the connection likewise.
     long disconnect();
@@ -121,7 +125,7 @@ public:
     // Quote an identifier (table or column name) for this database.
     QString quoteIdentifier(const QString& name) const;
     // Quote a possibly schema-qualified table name ("schema.table").
-    QString quoteTableName(const QString& name) const;
+    QString quoteTableName(const QString& schema, const QString& table) const;
     // The placeholder for the n-th bound value (1-based): "?" or "$n".
     QString placeholder(int n) const;
     // SQL text that is true when lhs and rhs are equal or both NULL ("lhs IS rhs" on SQLite,
@@ -158,6 +162,7 @@ private:
     int m_depth = 0;
     bool m_cancelRequested = false;
     bool m_transactionLost = false;
+    quint64 m_logonSerial = 0;
 };
 
 }  // namespace db

@@ -18,11 +18,13 @@ struct Error {
     QString sqlstate;
     QString message;
     QString statement;
+    // Where in statement the database places the error, in characters from 0; -1 when it says not.
+    qsizetype position = -1;
 
     [[nodiscard]] bool ok() const { return code == 0; }
     static Error failure(QString message, QString statement = {}, QString sqlstate = {}, long code = kError)
     {
-        return Error { code, std::move(sqlstate), std::move(message), std::move(statement) };
+        return Error { code, std::move(sqlstate), std::move(message), std::move(statement), -1 };
     }
 };
 
@@ -48,8 +50,12 @@ struct ColumnInfo {
     QString name;  // label as the result names it
     ColumnType type = ColumnType::Any;
     QString declaredType;  // the database's own type name, for display and DDL
-    QString baseTable;  // table the column comes from ("" for expressions), schema-qualified when not default
-    QString baseColumn;  // column name in that table
+    // Where the column comes from, each name as the database reports it, never joined: the schema
+    // ("" when the connection finds the table without one: SQLite's main, PostgreSQL's first schema
+    // on the search path), the table ("" for expressions) and the column in that table.
+    QString baseSchema;
+    QString baseTable;
+    QString baseColumn;
     bool nullable = true;
 };
 
@@ -57,8 +63,9 @@ struct ColumnInfo {
 struct ResultDescription {
     std::vector<ColumnInfo> columns;
     QString statement;
-    // The one table every base column comes from, and its primary key columns (names in the table);
-    // both empty when the result is not updatable.
+    // The one table every base column comes from (its schema as in ColumnInfo), and its primary key
+    // columns (names in the table); all empty when the result is not updatable.
+    QString updateSchema;
     QString updateTable;
     QStringList keyColumns;
 };

@@ -83,12 +83,10 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString quoteTableName(const QString& name)
+QString quoteTableName(const QString& schema, const QString& table)
 {
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return quoteIdentifier(name);
-    return quoteIdentifier(name.left(dot)) + QLatin1Char('.') + quoteIdentifier(name.mid(dot + 1));
+    return schema.isEmpty() ? quoteIdentifier(table)
+                            : quoteIdentifier(schema) + QLatin1Char('.') + quoteIdentifier(table);
 }
 
 QByteArray valueText(const QVariant& value)

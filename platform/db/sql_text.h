@@ -29,8 +29,8 @@ QStringList splitScript(const QString& script);
 
 // "name" with embedded double quotes doubled (standard SQL, both backends).
 QString quoteIdentifier(const QString& name);
-// "schema"."table", or "table" when unqualified; splits at the first dot.
-QString quoteTableName(const QString& name);
+// "schema"."table", or "table" when schema is empty; each name as the database reports it.
+QString quoteTableName(const QString& schema, const QString& table);
 
 // The text form in which a bound value travels to the database: ISO 8601 dates and times
 // ("yyyy-MM-ddTHH:mm:ss[.zzz]"), "true"/"false", numbers with a decimal point, UTF-8 text.

@@ -50,14 +50,14 @@ db::Error ChangeWriter::apply()
     if (!m_connection.isConnected())
         return db::Error::failure(QCoreApplication::translate("grid::ChangeWriter", "Not connected to a database."));
 
-    m_table = m_connection.quoteTableName(d.updateTable);
+    m_table = m_connection.quoteTableName(d.updateSchema, d.updateTable);
     m_targets.clear();
     QSet<QString> seen;
     for (size_t i = 0; i < d.columns.size(); ++i) {
         const ColumnDef& c = d.columns[i];
         if (!c.update && !c.key)
             continue;
-        const QString base = c.dbName.isEmpty() ? c.name : c.dbName.section(u'.', -1);
+        const QString base = c.dbColumn.isEmpty() ? c.name : c.dbColumn;
         if (seen.contains(base))
             continue;
         seen.insert(base);

@@ -91,7 +91,11 @@ QString DataWindow::storedQuery() const { return escapeQuotes(store()->descripti
 
 void DataWindow::setStoredQuery(const QString& text) { store()->setQuery(unescapeQuotes(text)); }
 
-void DataWindow::setTransObject(db::Connection* connection) { m_connection = connection; }
+void DataWindow::setTransObject(db::Connection* connection)
+{
+    m_connection = connection;
+    m_rowsLogon = connection ? connection->logonSerial() : 0;
+}
 
 void DataWindow::applyColumnWidths()
 {
@@ -253,6 +257,13 @@ int DataWindow::update()
     if (!m_connection) {
         showGridMessage(
             tr("Cannot Save"), tr("These rows are not bound to a database connection. Retrieve them before saving."));
+        return -1;
+    }
+    // A slot closed and logged on anew may reach another database: the edits were made to rows of
+    // the old one, and writing them into the new one would change unrelated rows.
+    if (hasChanges() && m_connection->logonSerial() != m_rowsLogon) {
+        showGridMessage(tr("Cannot Save"),
+            tr("This window's connection was closed since the rows were retrieved; retrieve again."));
         return -1;
     }
     db::Connection* const connection = m_connection;

@@ -149,6 +149,7 @@ private:
     QPointer<RowStore> m_store;  // the rows shown: own, or another control's when sharing
     QList<QPointer<DataWindow>> m_sharers;  // controls showing this control's rows
     db::Connection* m_connection = nullptr;
+    quint64 m_rowsLogon = 0;  // the connection's logon when the rows were bound or last retrieved
     std::function<void()> m_onStart;
     std::function<int(long)> m_onRow;
     std::function<void(long)> m_onEnd;

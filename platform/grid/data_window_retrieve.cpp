@@ -35,6 +35,7 @@ long DataWindow::retrieve()
         return -1;
     acceptText();
     rows->clear();
+    m_rowsLogon = m_connection->logonSerial();
 
     const auto run = std::make_shared<RetrievalRun>();
     m_run = run;

@@ -49,7 +49,7 @@ bool Description::isUpdatable() const
     for (const QString& key : keyColumns) {
         bool found = false;
         for (const ColumnDef& c : columns)
-            found = found || (c.key && c.dbName.section(u'.', -1) == key);
+            found = found || (c.key && c.dbColumn == key);
         if (!found)
             return false;
     }
@@ -60,16 +60,24 @@ QString Description::toText() const
 {
     QString out = QStringLiteral("release %1;\n").arg(kRelease);
     out += QStringLiteral("style(type=%1)\n").arg(style);
-    if (!updateTable.isEmpty() || !keyColumns.isEmpty())
-        out += QStringLiteral("table(update=%1 key=%2)\n").arg(quoted(updateTable), quoted(keyColumns.join(u',')));
+    if (!updateTable.isEmpty() || !keyColumns.isEmpty()) {
+        const QStringList table
+            = updateSchema.isEmpty() ? QStringList { updateTable } : QStringList { updateSchema, updateTable };
+        out += QStringLiteral("table(update=%1 key=%2)\n")
+                   .arg(quoted(joinNames(table, u'.')),
+                       quoted(keyColumns.isEmpty() ? QString() : joinNames(keyColumns, u',')));
+    }
     if (!query.isEmpty())
         out += QStringLiteral("query(sql=%1)\n").arg(quoted(query));
     for (const ColumnDef& c : columns) {
         out += QStringLiteral("column(name=") + c.name + QStringLiteral(" band=detail type=")
             + db::columnTypeName(c.type);
         out += QStringLiteral(" heading=") + quoted(c.heading);
-        if (!c.dbName.isEmpty())
-            out += QStringLiteral(" dbname=") + quoted(c.dbName);
+        if (!c.dbColumn.isEmpty()) {
+            const QStringList name
+                = c.dbTable.isEmpty() ? QStringList { c.dbColumn } : QStringList { c.dbTable, c.dbColumn };
+            out += QStringLiteral(" dbname=") + quoted(joinNames(name, u'.'));
+        }
         if (!c.dbType.isEmpty())
             out += QStringLiteral(" dbtype=") + quoted(c.dbType);
         if (c.key)

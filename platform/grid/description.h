@@ -20,7 +20,10 @@ struct ColumnDef {
     QString name;
     db::ColumnType type = db::ColumnType::Text;
     QString heading;
-    QString dbName;  // "table.column" in the database, empty for expressions
+    // The table and column the values come from, as the database names them; both empty for
+    // expressions. Written together as dbname="table.column".
+    QString dbTable;
+    QString dbColumn;
     QString dbType;  // the database's own type name
     bool key = false;  // part of the update table's primary key
     bool update = false;  // written back by apply changes
@@ -37,7 +40,11 @@ public:
     static constexpr int kRelease = 1;
 
     QString style = QStringLiteral("grid");
-    QString updateTable;  // empty when the rows cannot be written back
+    // The table changes are written to, as the database names it: its schema (empty for the
+    // connection's default) and its name, empty when the rows cannot be written back. Written
+    // together as update="schema.table".
+    QString updateSchema;
+    QString updateTable;
     QStringList keyColumns;  // names of the key columns in the update table
     QString query;
     std::vector<ColumnDef> columns;

@@ -23,6 +23,19 @@ bool readYesNo(const QString& value, bool& out)
     return false;
 }
 
+// "table.column", or a column alone; a longer name keeps its last two parts.
+bool readDbName(const QString& value, ColumnDef& column)
+{
+    if (value.isEmpty())
+        return true;
+    const std::optional<QStringList> parts = splitNames(value, u'.');
+    if (!parts)
+        return false;
+    column.dbColumn = parts->back();
+    column.dbTable = parts->size() > 1 ? parts->at(parts->size() - 2) : QString();
+    return true;
+}
+
 }  // namespace
 
 rt::ResultOf<Description> Description::parse(const QString& text)
@@ -111,10 +124,18 @@ QString DescriptionReader::readElement(const QString& element, const QString& bo
         if (QString error = only({ QStringLiteral("update"), QStringLiteral("key") }); !error.isEmpty())
             return error;
         for (const auto& p : props) {
-            if (p.first == QLatin1String("update"))
-                out.updateTable = p.second;
-            else
-                out.keyColumns = p.second.isEmpty() ? QStringList() : p.second.split(u',');
+            if (p.first == QLatin1String("update")) {
+                const std::optional<QStringList> table = splitNames(p.second, u'.');
+                if (!table || table->size() > 2)
+                    return fail(QStringLiteral("bad table name \"%1\"").arg(p.second));
+                out.updateSchema = table->size() == 2 ? table->front() : QString();
+                out.updateTable = table->back();
+            } else {
+                const std::optional<QStringList> keys = splitNames(p.second, u',');
+                if (!keys)
+                    return fail(QStringLiteral("bad key list \"%1\"").arg(p.second));
+                out.keyColumns = p.second.isEmpty() ? QStringList() : *keys;
+            }
         }
         return {};
     }
@@ -162,7 +183,7 @@ QString DescriptionReader::readColumn(const QString& body, Description& out)
         else if (key == QLatin1String("heading"))
             column.heading = value;
         else if (key == QLatin1String("dbname"))
-            column.dbName = value;
+            ok = readDbName(value, column);
         else if (key == QLatin1String("dbtype"))
             column.dbType = value;
         else if (key == QLatin1String("key"))

@@ -17,8 +17,10 @@ public:
     virtual QString columnName(int column) const = 0;  // name as in the description
     virtual QString columnHeading(int column) const = 0;  // heading text shown above the column
     virtual db::ColumnType columnType(int column) const = 0;
-    // The table the grid updates ("" when none): a default table name for INSERT statements.
+    // The table the grid updates ("" when none): a default table name for INSERT statements, with
+    // its schema ("" for the connection's default).
     virtual QString tableName() const = 0;
+    virtual QString tableSchema() const { return {}; }
 
     // Every row held, including rows fetched but not yet shown in the view.
     virtual qint64 heldRowCount() const = 0;

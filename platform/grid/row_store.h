@@ -57,6 +57,7 @@ public:
     QString columnHeading(int column) const override;
     db::ColumnType columnType(int column) const override;
     QString tableName() const override;
+    QString tableSchema() const override { return m_description.updateSchema; }
     qint64 heldRowCount() const override;
     bool isNull(qint64 row, int column) const override;
     QString text(qint64 row, int column) const override;

@@ -26,6 +26,20 @@ QString uniqueName(const QString& wanted, QSet<QString>& taken)
     return name;
 }
 
+// The database's own message, and where it places the error as the user counts in the editor.
+QString describeFailure(const db::Error& e, const QString& sql)
+{
+    QString text = e.message.isEmpty() ? QStringLiteral("The statement could not be described.") : e.message;
+    if (e.position >= 0 && e.position <= sql.size()) {
+        const QStringView before = QStringView(sql).left(e.position);
+        const qsizetype lineStart = before.lastIndexOf(u'\n') + 1;
+        text += QStringLiteral("\r\nAt line %1, column %2.")
+                    .arg(before.count(u'\n') + 1)
+                    .arg(e.position - lineStart + 1);
+    }
+    return text;
+}
+
 }  // namespace
 
 rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style)
@@ -37,8 +51,7 @@ rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, co
         return rt::Result::failure(QStringLiteral("Unsupported grid style \"%1\".").arg(type));
     db::ResultDescription described;
     if (const db::Error e = conn->describe(sql, described); !e.ok())
-        return rt::Result::failure(
-            e.message.isEmpty() ? QStringLiteral("The statement could not be described.") : e.message);
+        return rt::Result::failure(describeFailure(e, sql));
     if (described.columns.empty())
         return rt::Result::failure(QStringLiteral("The statement returns no columns."));
 
@@ -54,16 +67,20 @@ rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, co
         c.heading = Description::headingFor(c.name);
         c.dbType = info.declaredType;
         c.nullable = info.nullable;
-        if (!info.baseTable.isEmpty() && !info.baseColumn.isEmpty())
-            c.dbName = info.baseTable + u'.' + info.baseColumn;
-        const bool fromTable = !table.isEmpty() && info.baseTable == table;
+        if (!info.baseTable.isEmpty() && !info.baseColumn.isEmpty()) {
+            c.dbTable = info.baseTable;
+            c.dbColumn = info.baseColumn;
+        }
+        const bool fromTable = !table.isEmpty() && info.baseTable == table && info.baseSchema == described.updateSchema;
         c.update = fromTable;
         c.key = fromTable && described.keyColumns.contains(info.baseColumn);
         out.columns.push_back(std::move(c));
     }
+    out.updateSchema = described.updateSchema;
     out.updateTable = table;
     out.keyColumns = described.keyColumns;
     if (!out.isUpdatable()) {
+        out.updateSchema.clear();
         out.updateTable.clear();
         out.keyColumns.clear();
         for (ColumnDef& c : out.columns)

@@ -80,4 +80,65 @@ QString unescapeQuotes(const QString& text)
     return out;
 }
 
+namespace {
+
+bool needsQuotes(const QString& name, QChar separator)
+{
+    return name.isEmpty() || name.contains(separator) || name.contains(u'"') || name.front().isSpace()
+        || name.back().isSpace();
+}
+
+}  // namespace
+
+QString joinNames(const QStringList& names, QChar separator)
+{
+    QStringList written;
+    written.reserve(names.size());
+    for (const QString& name : names) {
+        if (!needsQuotes(name, separator)) {
+            written << name;
+            continue;
+        }
+        QString quoted = name;
+        quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+        written << u'"' + quoted + u'"';
+    }
+    return written.join(separator);
+}
+
+std::optional<QStringList> splitNames(const QString& text, QChar separator)
+{
+    QStringList names;
+    qsizetype i = 0;
+    while (true) {
+        QString name;
+        if (i < text.size() && text[i] == u'"') {
+            for (++i;; ++i) {
+                if (i >= text.size())
+                    return std::nullopt;
+                if (text[i] == u'"') {
+                    if (i + 1 < text.size() && text[i + 1] == u'"') {
+                        name += u'"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                name += text[i];
+            }
+            if (i < text.size() && text[i] != separator)
+                return std::nullopt;
+        } else {
+            const qsizetype end = text.indexOf(separator, i);
+            name = text.mid(i, end < 0 ? -1 : end - i);
+            i = end < 0 ? text.size() : end;
+        }
+        names << name;
+        if (i >= text.size())
+            return names;
+        ++i;  // the separator
+    }
+}
+
 }  // namespace grid

@@ -3,6 +3,8 @@
 // double quote, "~~" for a tilde and "~r" "~n" "~t" for CR, LF and TAB, so every element of a
 // description stays on one line. A stored query as the windows read it escapes double quotes only.
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace grid {
 
@@ -16,5 +18,14 @@ QString unescapeTilde(const QString& text);
 QString escapeQuotes(const QString& sql);
 // Inverse of escapeQuotes: every tilde + double quote becomes a double quote; other tildes stay.
 QString unescapeQuotes(const QString& text);
+
+// Several names in one description property: a qualified name ("schema.table", "table.column") or
+// a key list ("a,b"). A name that is empty, holds the separator or a double quote, or has blanks at
+// either end goes between double quotes with its quotes doubled, as SQL writes it, so that reading
+// it back gives each name exactly, whatever the database allowed in it.
+QString joinNames(const QStringList& names, QChar separator);
+// Inverse of joinNames; nothing for a text joinNames never writes (an unterminated quote, text
+// after a closing quote).
+std::optional<QStringList> splitNames(const QString& text, QChar separator);
 
 }  // namespace grid

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <csignal>
 
 namespace rt {
 namespace {
@@ -26,6 +27,13 @@ EndHandler& handler()
 }
 
 }  // namespace
+
+void prepareProcess()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 void endProgram() { handler()(); }
 

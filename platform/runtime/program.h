@@ -5,6 +5,11 @@
 
 namespace rt {
 
+// What the process needs before any window opens: a file written past the size limit of the
+// process (ulimit -f) fails as a write error, reported like a full disk, instead of the system
+// ending the program with SIGXFSZ.
+void prepareProcess();
+
 using EndHandler = std::function<void()>;
 
 void endProgram();

@@ -167,7 +167,7 @@ private slots:
         });
         QCOMPARE(listed, sqlca_slots::names());
         QCOMPARE(users, QStringList(4, QStringLiteral("SCOTT")));
-        QCOMPARE(parms.first(), QStringLiteral("DSN=ORACLE72;UID=SCOTT;PWD=*****'"));
+        QCOMPARE(parms.first(), QStringLiteral("DSN=ORACLE72;UID=SCOTT;PWD=********'"));
         QVERIFY(record);
         QCOMPARE(record->s_sqlca, QStringLiteral("SQLCA2"));
         QVERIFY(m_globals.sqlca2->isConnected());
@@ -214,12 +214,17 @@ private slots:
     {
         QTest::addColumn<QString>("parm");
         QTest::addColumn<QString>("masked");
+        // One mask whatever the password, so that its length never shows.
         QTest::newRow("five") << "DSN=ORACLE72;UID=SCOTT;PWD=TIGER'"
-                              << "DSN=ORACLE72;UID=SCOTT;PWD=*****'";
+                              << "DSN=ORACLE72;UID=SCOTT;PWD=********'";
         QTest::newRow("one blank") << "DSN=ORACLE72;UID=A;PWD= '"
-                                   << "DSN=ORACLE72;UID=A;PWD=*'";
+                                   << "DSN=ORACLE72;UID=A;PWD=********'";
         QTest::newRow("apostrophes inside") << "DSN=X;UID=A;PWD=A'B'"
-                                            << "DSN=X;UID=A;PWD=***'";
+                                            << "DSN=X;UID=A;PWD=********'";
+        QTest::newRow("long") << "DSN=X;UID=A;PWD=CORRECTHORSEBATTERYSTAPLE'"
+                              << "DSN=X;UID=A;PWD=********'";
+        QTest::newRow("empty") << "DSN=X;UID=A;PWD='"
+                               << "DSN=X;UID=A;PWD=********'";
     }
     void maskedParameterString()
     {

@@ -385,7 +385,8 @@ void TestDbConnection::operationsWithoutConnection()
     QCOMPARE(conn.backendName(), QString());
     QCOMPARE(conn.nullSafeEquals(QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("a IS NOT DISTINCT FROM b"));
     QCOMPARE(conn.quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
-    QCOMPARE(conn.quoteTableName(QStringLiteral("s.t")), QStringLiteral("\"s\".\"t\""));
+    QCOMPARE(conn.quoteTableName(QStringLiteral("s"), QStringLiteral("t")), QStringLiteral("\"s\".\"t\""));
+    QCOMPARE(conn.quoteTableName(QString(), QStringLiteral("my.t")), QStringLiteral("\"my.t\""));
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)

@@ -137,7 +137,8 @@ void TestDbDescribe::tableOutsideFirstSchemaIsQualified()
     VT_OPEN_DB(test, testdb::kPostgres, schemaFor(testdb::kPostgres));
     db::ResultDescription d;
     QVERIFY(test.conn().describe(QStringLiteral("SELECT relname, relkind FROM pg_catalog.pg_class"), d).ok());
-    QCOMPARE(d.columns.at(0).baseTable, QStringLiteral("pg_catalog.pg_class"));
+    QCOMPARE(d.columns.at(0).baseSchema, QStringLiteral("pg_catalog"));
+    QCOMPARE(d.columns.at(0).baseTable, QStringLiteral("pg_class"));
     QCOMPARE(d.columns.at(0).baseColumn, QStringLiteral("relname"));
     QCOMPARE(d.columns.at(0).declaredType, QStringLiteral("name"));
     QCOMPARE(d.updateTable, QString());

@@ -16,9 +16,10 @@ struct MemoryColumn {
 
 class MemoryRowSource : public grid::RowSource {
 public:
-    MemoryRowSource(std::vector<MemoryColumn> columns, QString table = {})
+    MemoryRowSource(std::vector<MemoryColumn> columns, QString table = {}, QString schema = {})
         : m_columns(std::move(columns))
         , m_table(std::move(table))
+        , m_schema(std::move(schema))
     {
     }
 
@@ -33,6 +34,7 @@ public:
     }
     db::ColumnType columnType(int column) const override { return m_columns[std::size_t(column)].type; }
     QString tableName() const override { return m_table; }
+    QString tableSchema() const override { return m_schema; }
     qint64 heldRowCount() const override { return qint64(m_rows.size()); }
     bool isNull(qint64 row, int column) const override { return !cell(row, column).isValid(); }
 
@@ -66,5 +68,6 @@ private:
 
     std::vector<MemoryColumn> m_columns;
     QString m_table;
+    QString m_schema;
     std::vector<QVariantList> m_rows;
 };

@@ -193,18 +193,23 @@ void TestSaveAsDocuments::sqlRunsInSqlite()
 
 void TestSaveAsDocuments::sqlTableName_data()
 {
+    QTest::addColumn<QString>("schema");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QByteArray>("start");
-    QTest::newRow("none") << QString() << QByteArray("INSERT INTO \"result\" (");
-    QTest::newRow("schema") << QStringLiteral("scott.emp") << QByteArray("INSERT INTO \"scott\".\"emp\" (");
-    QTest::newRow("quote") << QStringLiteral("we\"ird") << QByteArray("INSERT INTO \"we\"\"ird\" (");
+    QTest::newRow("none") << QString() << QString() << QByteArray("INSERT INTO \"result\" (");
+    QTest::newRow("schema") << QStringLiteral("scott") << QStringLiteral("emp")
+                            << QByteArray("INSERT INTO \"scott\".\"emp\" (");
+    QTest::newRow("quote") << QString() << QStringLiteral("we\"ird") << QByteArray("INSERT INTO \"we\"\"ird\" (");
+    QTest::newRow("dots inside names") << QStringLiteral("my.s") << QStringLiteral("my.t")
+                                       << QByteArray("INSERT INTO \"my.s\".\"my.t\" (");
 }
 
 void TestSaveAsDocuments::sqlTableName()
 {
+    QFETCH(QString, schema);
     QFETCH(QString, table);
     QFETCH(QByteArray, start);
-    MemoryRowSource rows({ { QStringLiteral("a"), db::ColumnType::Integer, {} } }, table);
+    MemoryRowSource rows({ { QStringLiteral("a"), db::ColumnType::Integer, {} } }, table, schema);
     rows.addRow({ qint64(1) });
     QCOMPARE(readAll(save(rows, grid::FileFormat::Sql, QStringLiteral("table.sql"))), start + "\"a\") VALUES (1);\n");
 }

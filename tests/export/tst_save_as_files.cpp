@@ -2,6 +2,7 @@
 // grids, format choice by suffix and filter, and the facility's own dialog driven as a user would.
 #include "export_fixture.h"
 #include "platform/grid/export/save_as.h"
+#include "platform/runtime/program.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <sys/resource.h>
 
 using grid::FileFormat;
 
@@ -35,6 +37,32 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// Rows that make every format's file larger than 64 KiB.
+MemoryRowSource rowsFillingADisk()
+{
+    MemoryRowSource rows({ { QStringLiteral("id"), db::ColumnType::Integer, {} },
+        { QStringLiteral("text"), db::ColumnType::Text, {} } });
+    for (int i = 0; i < 20000; ++i)
+        rows.addRow({ qint64(i), QStringLiteral("row %1, with some text to fill the disk").arg(i) });
+    return rows;
+}
+
+void writeEarlierContents(const QString& path)
+{
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("earlier contents");
+}
+
+// A failed write says which file, and leaves the earlier file as it was and nothing beside it.
+void checkWriteFailed(const QString& error, const QString& path)
+{
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("earlier contents"));
+    QCOMPARE(entriesOf(QFileInfo(path).absolutePath()), QStringList { QFileInfo(path).fileName() });
+}
+
 }  // namespace
 
 class TestSaveAsFiles : public QObject {
@@ -48,6 +76,8 @@ private slots:
     void replacesExistingFile();
     void fullDisk_data();
     void fullDisk();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
     void emptyGrid_data();
     void emptyGrid();
     void formatFromSuffix_data();
@@ -140,21 +170,31 @@ void TestSaveAsFiles::fullDisk()
         ~Unmount() { QProcess::execute(QStringLiteral("umount"), { folder }); }
     } unmount { disk };
 
-    MemoryRowSource rows({ { QStringLiteral("id"), db::ColumnType::Integer, {} },
-        { QStringLiteral("text"), db::ColumnType::Text, {} } });
-    for (int i = 0; i < 20000; ++i)
-        rows.addRow({ qint64(i), QStringLiteral("row %1, with some text to fill the disk").arg(i) });
     const QString path = QDir(disk).filePath(QStringLiteral("out.") + grid::defaultSuffix(format));
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("earlier contents");
-    old.close();
+    writeEarlierContents(path);
+    const QString error = grid::saveAs(rowsFillingADisk(), format, path).error();
+    checkWriteFailed(error, path);
+}
 
+void TestSaveAsFiles::fileSizeLimit_data() { replacesExistingFile_data(); }
+
+// A file-size limit of the process (ulimit -f) reached part way fails like a full disk; the
+// system's signal for it would otherwise end the program.
+void TestSaveAsFiles::fileSizeLimit()
+{
+    QFETCH(FileFormat, format);
+    rt::prepareProcess();
+    const QString path = m_dir->filePath(QStringLiteral("out.") + grid::defaultSuffix(format));
+    writeEarlierContents(path);
+    const MemoryRowSource rows = rowsFillingADisk();
+    rlimit unlimited {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const QString error = grid::saveAs(rows, format, path).error();
-    QVERIFY(!error.isEmpty());
-    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
-    QCOMPARE(readAll(path), QByteArray("earlier contents"));
-    QCOMPARE(entriesOf(disk), QStringList { QFileInfo(path).fileName() });
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    checkWriteFailed(error, path);
 }
 
 void TestSaveAsFiles::emptyGrid_data()

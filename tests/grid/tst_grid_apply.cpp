@@ -80,6 +80,10 @@ private slots:
     void nullAndEmptyTextReachTheTable();
     void closedWhileSaving_data() { backends(); }
     void closedWhileSaving();
+    void namesWithDotsReachTheirOwnObjects_data();
+    void namesWithDotsReachTheirOwnObjects();
+    void editsNeverReachAnotherLogon_data() { backends(); }
+    void editsNeverReachAnotherLogon();
 
 private:
     static void backends() { testdb::addBackendRows(); }
@@ -317,4 +321,91 @@ void TestGridApply::closedWhileSaving()
 }
 
 QTEST_MAIN(TestGridApply)
+void TestGridApply::namesWithDotsReachTheirOwnObjects_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("table");  // as a statement names it
+    QTest::addColumn<QString>("decoy");  // what splitting the names at their dots would reach
+    // Each table holds row 1 with "a.b" = 'old' and b = 'keep'; only the edited table may change.
+    const QString columns = QStringLiteral(" (id integer primary key, \"a.b\" text, b text);");
+    const auto row
+        = [](const QString& table) { return QStringLiteral("insert into %1 values (1, 'old', 'keep');").arg(table); };
+    QTest::newRow("sqlite main table named main.x") << testdb::kSqlite
+                                                    << QStringLiteral("create table \"main.x\"") + columns
+            + row(QStringLiteral("\"main.x\"")) + QStringLiteral("create table x") + columns + row(QStringLiteral("x"))
+                                                    << QStringLiteral("\"main.x\"") << QStringLiteral("x");
+    QTest::newRow("postgresql public table named my.t")
+        << testdb::kPostgres
+        << QStringLiteral("create schema my; create table my.t") + columns + row(QStringLiteral("my.t"))
+            + QStringLiteral("create table public.\"my.t\"") + columns + row(QStringLiteral("public.\"my.t\""))
+        << QStringLiteral("public.\"my.t\"") << QStringLiteral("my.t");
+    QTest::newRow("postgresql schema and table with dots")
+        << testdb::kPostgres
+        << QStringLiteral("create schema \"s.x\"; create table \"s.x\".\"t.y\"") + columns
+            + row(QStringLiteral("\"s.x\".\"t.y\"")) + QStringLiteral("create schema s; create table s.x") + columns
+            + row(QStringLiteral("s.x"))
+        << QStringLiteral("\"s.x\".\"t.y\"") << QStringLiteral("s.x");
+}
+
+void TestGridApply::namesWithDotsReachTheirOwnObjects()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, schema);
+    QFETCH(QString, table);
+    QFETCH(QString, decoy);
+    VT_OPEN_DB(test, backend, schema);
+    ErrorBoxes boxes;
+    std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&test.conn(), QStringLiteral("select * from ") + table));
+    QVERIFY(dw);
+    QCOMPARE(dw->retrieve(), 1L);
+    QVERIFY(dw->description().isUpdatable());
+    QVERIFY(dw->setItem(1, QStringLiteral("a.b"), QStringLiteral("new")));
+    QCOMPARE(dw->update(), 1);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(test.conn().commit(), 0L);
+
+    const std::unique_ptr<db::Connection> reader = test.connect();
+    QCOMPARE(testdb::query(*reader, QStringLiteral("select id, \"a.b\", b from ") + table),
+        QStringList { QStringLiteral("1|new|keep") });
+    QCOMPARE(testdb::query(*reader, QStringLiteral("select id, \"a.b\", b from ") + decoy),
+        QStringList { QStringLiteral("1|old|keep") });
+}
+
+// The slot a window names may be closed and logged on anew to another database with a table of the
+// same shape: edits made to the first database's rows must never be written into the second.
+void TestGridApply::editsNeverReachAnotherLogon()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(first, backend, backend == testdb::kPostgres ? kPostgresSchema : kSqliteSchema);
+    VT_OPEN_DB(second, backend, backend == testdb::kPostgres ? kPostgresSchema : kSqliteSchema);
+    ErrorBoxes boxes;
+    db::Connection slot;
+    QVERIFY(first.connect(slot));
+    std::unique_ptr<grid::DataWindow> dw(
+        gridtest::makeGrid(&slot, QStringLiteral("select * from emp order by emp_id")));
+    QVERIFY(dw);
+    QCOMPARE(dw->retrieve(), 3L);
+    QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Changed")));
+    QCOMPARE(slot.disconnect(), 0L);
+    QVERIFY(second.connect(slot));
+
+    QCOMPARE(dw->update(), -1);
+    QCOMPARE(boxes.texts(),
+        QStringList {
+            QStringLiteral("This window's connection was closed since the rows were retrieved; retrieve again.") });
+    QVERIFY(!slot.inTransaction());
+    for (TestDatabase* db : { &first, &second })
+        QCOMPARE(testdb::query(db->conn(), QStringLiteral("select name from emp where emp_id = 1")),
+            QStringList { QStringLiteral("Ann") });
+
+    // Retrieved again on the new logon, the rows are that database's and save there.
+    QCOMPARE(dw->retrieve(), 3L);
+    QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Changed")));
+    QCOMPARE(dw->update(), 1);
+    QCOMPARE(slot.commit(), 0L);
+    QCOMPARE(testdb::query(second.conn(), QStringLiteral("select name from emp where emp_id = 1")),
+        QStringList { QStringLiteral("Changed") });
+}
+
 #include "tst_grid_apply.moc"

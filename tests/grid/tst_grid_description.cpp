@@ -38,11 +38,13 @@ Description employees()
     d.keyColumns = { QStringLiteral("emp_id"), QStringLiteral("other") };
     d.query = QStringLiteral("select \"X\" from t where a = '~' and b = 'line\r\nnext\tcol'");
     ColumnDef id = column(QStringLiteral("emp_id"), db::ColumnType::Integer, QStringLiteral("Emp Id"));
-    id.dbName = QStringLiteral("emp.emp_id");
+    id.dbTable = QStringLiteral("emp");
+    id.dbColumn = QStringLiteral("emp_id");
     id.key = id.update = true;
     id.nullable = false;
     ColumnDef other = column(QStringLiteral("other"), db::ColumnType::Text, QStringLiteral("say \"hi\" ~ there"));
-    other.dbName = QStringLiteral("emp.other");
+    other.dbTable = QStringLiteral("emp");
+    other.dbColumn = QStringLiteral("other");
     other.key = other.update = true;
     other.dbType = QStringLiteral("varchar(20)");
     other.bold = true;
@@ -83,7 +85,7 @@ QString randomName(QRandomGenerator& random)
 
 QString randomText(QRandomGenerator& random, int maxLength)
 {
-    static const QString alphabet = QStringLiteral("ab \"~\r\n\t()=,;é😀rnt");
+    static const QString alphabet = QStringLiteral("ab \"~\r\n\t()=,.;é😀rnt");
     QString text;
     const int length = random.bounded(maxLength + 1);
     for (int i = 0; i < length; ++i)
@@ -95,8 +97,10 @@ Description randomDescription(QRandomGenerator& random)
 {
     Description d;
     if (random.bounded(2)) {
-        d.updateTable = randomText(random, 6).remove(u',');
-        d.keyColumns = { QStringLiteral("k%1").arg(random.bounded(9)) };
+        // Names may hold the separators of the properties they are written in ('.' and ',').
+        d.updateSchema = random.bounded(2) ? randomText(random, 4) : QString();
+        d.updateTable = randomText(random, 6);
+        d.keyColumns = { randomText(random, 3), QStringLiteral("k%1").arg(random.bounded(9)) };
     }
     d.query = randomText(random, 40);
     const int columns = random.bounded(6);
@@ -104,7 +108,10 @@ Description randomDescription(QRandomGenerator& random)
         ColumnDef c = column(randomName(random), db::ColumnType(random.bounded(9)), randomText(random, 12));
         if (d.columnIndex(c.name) >= 0)
             continue;
-        c.dbName = random.bounded(2) ? randomText(random, 8) : QString();
+        if (random.bounded(2)) {
+            c.dbTable = random.bounded(2) ? randomText(random, 5) : QString();
+            c.dbColumn = randomText(random, 5) + u'x';
+        }
         c.key = random.bounded(2);
         c.update = random.bounded(2);
         c.nullable = random.bounded(2);

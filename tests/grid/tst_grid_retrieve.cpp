@@ -151,7 +151,8 @@ void TestGridRetrieve::generationErrors()
         QVERIFY(!expected.isEmpty());
         const rt::ResultOf<QString> refused = grid::syntaxFromSql(f.conn, (bad), QStringLiteral("style(type=grid)"));
         QCOMPARE(refused.value(), QString());
-        QCOMPARE(refused.error(), expected);
+        // The database's message, then where it places the error when it says.
+        QVERIFY2(refused.error().startsWith(expected), qPrintable(refused.error()));
     }
 }
 

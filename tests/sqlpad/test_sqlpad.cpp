@@ -206,20 +206,23 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("sqlite invalid") << "sqlite"
-                                        << "selec * from emp";
-        QTest::newRow("sqlite delete") << "sqlite"
-                                       << "delete from emp";
+        QTest::addColumn<QString>("says");  // what the box says after its opening, when it shows
+        for (const char* backend : { "sqlite", "postgresql" }) {
+            const QString b = QString::fromLatin1(backend);
+            QTest::addRow("%s invalid", backend) << b << "selec * from emp"
+                                                 << "At line 1, column 1.";
+            QTest::addRow("%s error on line 2", backend) << b << "select id,\n  from emp"
+                                                         << "At line 2, column 3.";
+            QTest::addRow("%s delete", backend) << b << "delete from emp" << QString();
+            QTest::addRow("%s empty", backend) << b << ""
+                                               << "the text holds no statement";
+        }
         QTest::newRow("sqlite two statements") << "sqlite"
-                                               << "select 1; delete from emp";
-        QTest::newRow("sqlite empty") << "sqlite"
-                                      << "";
-        QTest::newRow("postgresql invalid") << "postgresql"
-                                            << "selec * from emp";
-        QTest::newRow("postgresql delete") << "postgresql"
-                                           << "delete from emp";
-        QTest::newRow("postgresql delete in a select") << "postgresql"
-                                                       << "with d as (delete from emp returning *) select * from d";
+                                               << "select 1; delete from emp"
+                                               << "holds a second statement";
+        QTest::newRow("postgresql delete in a select")
+            << "postgresql"
+            << "with d as (delete from emp returning *) select * from d" << QString();
     }
     void badStatementsGiveTheCautionBoxAndChangeNothing()
     {
@@ -237,13 +240,16 @@ private slots:
         if (refusedBeforeRunning) {
             QCOMPARE(box->title, QStringLiteral("Caution"));
             QVERIFY2(box->text.startsWith(QStringLiteral("SyntaxFromSQL errors: ")), qPrintable(box->text));
+            QFETCH(QString, says);
+            QVERIFY2(box->text.contains(says), qPrintable(box->text));
             QVERIFY(box->text.endsWith(QStringLiteral("\r\nSome columns are not presentable.")));
             QCOMPARE(pad->dw_1->rowCount(), 3L);  // the previous grid stays
             QVERIFY(pad->st_retrieved->text().isEmpty());
             QVERIFY(!pad->st_1->isVisible());
         } else {
             // A statement that describes as a query but writes is stopped by the read-only retrieval.
-            QCOMPARE(pad->st_retrieved->text(), QStringLiteral("-1"));
+            QCOMPARE(pad->st_retrieved->text(), QStringLiteral("0"));
+            QCOMPARE(pad->st_1->text(), QStringLiteral("rows kept; the fetch failed"));
             QVERIFY(!m_boxes->reports.isEmpty());
         }
         QCOMPARE(seen(backend, QStringLiteral("select count(*) from emp")), QStringList { QStringLiteral("3") });

@@ -247,6 +247,52 @@ private slots:
         QCOMPARE(pad->dw_1->rowCount(), 2L);
     }
 
+    // The elapsed time is the whole wait the user saw, including a describe that waits for a lock.
+    void elapsedTimeCoversTheWaitForALock()
+    {
+        VT_REQUIRE_PG();
+        QVERIFY(useBackend(testdb::kPostgres));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const std::unique_ptr<db::Connection> holder = m_db->connect();
+        QVERIFY(holder);
+        QVERIFY(holder->execute(QStringLiteral("lock table emp in access exclusive mode"), {}).ok());
+        QTimer::singleShot(2100, pad, [&holder] { (void)holder->rollback(); });
+        run(pad, QStringLiteral("select id, name from emp"));
+        QCOMPARE(pad->dw_1->rowCount(), 2L);
+        const QString elapsed = pad->st_time->text();
+        QVERIFY2(elapsed.endsWith(QStringLiteral(" seconds elapsed")), qPrintable(elapsed));
+        QVERIFY2(elapsed.section(u' ', 0, 0).toInt() >= 2, qPrintable(elapsed));
+    }
+
+    // A fetch that fails after many rows keeps them on screen, and the count says so.
+    void failedFetchShowsTheRowsKept_data() { testdb::addBackendRows(); }
+    void failedFetchShowsTheRowsKept()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        QVERIFY(useBackend(backend));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        // Fails at row 15,000: division by zero on PostgreSQL, integer overflow on SQLite.
+        const QString failing = backend == testdb::kPostgres
+            ? QStringLiteral(
+                "select case when i < 15000 then i else 1 / (i - i) end as v from generate_series(1, 20000) i")
+            : QStringLiteral(
+                "select case when id < 15000 then id else abs(-9223372036854775807 - 1) end as v from big");
+        run(pad, failing);
+        QCOMPARE(m_reports.size(), size_t(1));
+        const long kept = pad->dw_1->rowCount();
+        QVERIFY2(kept > 0 && kept < 15000, qPrintable(QString::number(kept)));
+        QCOMPARE(pad->st_retrieved->text(), QString::number(kept));
+        QCOMPARE(pad->st_1->text(), QStringLiteral("rows kept; the fetch failed"));
+        QVERIFY(pad->st_1->isVisible());
+
+        run(pad, QStringLiteral("select id from emp"));
+        QCOMPARE(pad->st_retrieved->text(), QStringLiteral("2"));
+        QCOMPARE(pad->st_1->text(), QStringLiteral("rows retrieved"));
+    }
+
     void typedValueThatDoesNotFitIsRefusedAloud()
     {
         QVERIFY(useBackend(testdb::kSqlite));

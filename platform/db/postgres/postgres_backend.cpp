@@ -377,9 +377,10 @@ Error PostgresBackend::lookUpColumns(const PGresult* described, ResultDescriptio
         const QString table = QString::fromUtf8(PQgetvalue(r, i, 2));
         const bool inFirstSchema = PQgetvalue(r, i, 5)[0] == 't';
         const bool temporary = PQgetvalue(r, i, 6)[0] == 't';
-        column.baseTable = inFirstSchema ? table
-            : temporary                  ? QStringLiteral("pg_temp.") + table
-                                         : QString::fromUtf8(PQgetvalue(r, i, 1)) + QLatin1Char('.') + table;
+        column.baseSchema = inFirstSchema ? QString()
+            : temporary                   ? QStringLiteral("pg_temp")
+                                          : QString::fromUtf8(PQgetvalue(r, i, 1));
+        column.baseTable = table;
         column.baseColumn = QString::fromUtf8(PQgetvalue(r, i, 3));
         column.nullable = PQgetvalue(r, i, 4)[0] != 't';
         baseColumns << column.baseColumn;
@@ -407,6 +408,7 @@ Error PostgresBackend::lookUpColumns(const PGresult* described, ResultDescriptio
     if (keyShown) {
         for (const ColumnInfo& c : out.columns) {
             if (!c.baseTable.isEmpty()) {
+                out.updateSchema = c.baseSchema;
                 out.updateTable = c.baseTable;
                 break;
             }

@@ -3,6 +3,7 @@
 #include "platform/db/sql_text.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace db::postgres {
 
@@ -60,7 +61,11 @@ Error resultError(const PGresult* result, PGconn* conn, const QString& statement
     if (const char* hint = PQresultErrorField(result, PG_DIAG_MESSAGE_HINT))
         message += QLatin1Char('\n') + QString::fromUtf8(hint);
     const char* sqlstate = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    return Error::failure(message, statement, QString::fromLatin1(sqlstate ? sqlstate : "XX000"));
+    Error error = Error::failure(message, statement, QString::fromLatin1(sqlstate ? sqlstate : "XX000"));
+    // The server counts characters from 1.
+    if (const char* position = PQresultErrorField(result, PG_DIAG_STATEMENT_POSITION))
+        error.position = std::max(0, QByteArray(position).toInt() - 1);
+    return error;
 }
 
 Error connectionError(PGconn* conn, const QString& statement, const QString& sqlstate)

@@ -77,8 +77,13 @@ Error prepareOne(sqlite3* db, const QString& sql, StatementHandle& out)
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), 0, &raw, &tail);
     StatementHandle stmt(raw);
-    if (rc != SQLITE_OK)
-        return sqliteError(db, rc, sql);
+    if (rc != SQLITE_OK) {
+        Error error = sqliteError(db, rc, sql);
+        // SQLite counts bytes of the UTF-8 text.
+        if (const int offset = sqlite3_error_offset(db); offset >= 0 && offset <= utf8.size())
+            error.position = QString::fromUtf8(utf8.left(offset)).size();
+        return error;
+    }
     if (!stmt)
         return Error::failure(sqltext::kNoStatement, sql, QStringLiteral("42000"));
     // SQLite prepares only the first statement and hands back the rest: it must hold nothing.
@@ -235,8 +240,8 @@ Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, Res
         const char* origin = sqlite3_column_origin_name(stmt, i);
         if (schema && table && origin) {
             const bool isMain = std::strcmp(schema, "main") == 0;
-            column.baseTable = isMain ? QString::fromUtf8(table)
-                                      : QString::fromUtf8(schema) + QLatin1Char('.') + QString::fromUtf8(table);
+            column.baseSchema = isMain ? QString() : QString::fromUtf8(schema);
+            column.baseTable = QString::fromUtf8(table);
             column.baseColumn = QString::fromUtf8(origin);
             int notNull = 0;
             if (sqlite3_table_column_metadata(db, schema, table, origin, nullptr, nullptr, &notNull, nullptr, nullptr)
@@ -261,6 +266,7 @@ Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, Res
         if (keyShown) {
             for (const ColumnInfo& c : out.columns) {
                 if (!c.baseTable.isEmpty()) {
+                    out.updateSchema = c.baseSchema;
                     out.updateTable = c.baseTable;
                     break;
                 }

@@ -31,16 +31,15 @@ void appendIdentifier(std::string& out, const QString& name)
     quoteFrom(out, start, '"');
 }
 
-// A schema-qualified name is quoted part by part so that it still names the table in its schema.
-std::string tableReference(const QString& table)
+// The schema and the table are quoted apart, so that the statement names the table in its schema.
+std::string tableReference(const RowSource& rows)
 {
     std::string out;
-    const QStringList parts = (table.isEmpty() ? QStringLiteral("result") : table).split(QLatin1Char('.'));
-    for (const QString& part : parts) {
-        if (!out.empty())
-            out.push_back('.');
-        appendIdentifier(out, part);
+    if (!rows.tableSchema().isEmpty()) {
+        appendIdentifier(out, rows.tableSchema());
+        out.push_back('.');
     }
+    appendIdentifier(out, rows.tableName().isEmpty() ? QStringLiteral("result") : rows.tableName());
     return out;
 }
 
@@ -83,7 +82,7 @@ bool writeSql(const RowSource& rows, ChunkedOutput& output)
 {
     std::string& out = output.buffer();
     const int columns = rows.columnCount();
-    std::string prefix = "INSERT INTO " + tableReference(rows.tableName()) + " (";
+    std::string prefix = "INSERT INTO " + tableReference(rows) + " (";
     std::vector<db::ColumnType> types;
     for (int column = 0; column < columns; ++column) {
         if (column > 0)

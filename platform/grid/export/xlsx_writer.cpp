@@ -1,4 +1,5 @@
 #include "platform/grid/export/save_as_p.h"
+#include "platform/grid/export/xlsx_check.h"
 #include "platform/grid/row_source.h"
 #include "platform/print/staged_file.h"
 
@@ -157,6 +158,10 @@ rt::Result writeXlsx(const RowSource& rows, const QString& path)
     result = workbook_close(workbook.release());
     if (result != LXW_NO_ERROR)
         return rt::Result::failure(excelError(path, result, errno));
+    if (!worksheetIsComplete(file.tempPath()))
+        return rt::Result::failure(QObject::tr("Cannot write %1: the worksheet was cut short while it was written "
+                                               "(is the disk full, or the file size limit reached?)")
+                                       .arg(QDir::toNativeSeparators(path)));
     return file.commit();
 }
 
