@@ -1,5 +1,6 @@
 // What the database itself guarantees, on both backends: one statement per call, describing never
-// runs anything, retrievals cannot change data, and bound values travel intact.
+// runs anything, retrievals cannot change data, and bound values travel intact; and on SQLite,
+// features a statement could turn against the program stay off.
 #include "common/test_database.h"
 
 #include <QDeadlineTimer>
@@ -34,6 +35,8 @@ private slots:
     void retrievalInsideWriteTransaction();
     void boundValuesRoundTrip_data();
     void boundValuesRoundTrip();
+    void sqliteRiskyFeaturesOff_data();
+    void sqliteRiskyFeaturesOff();
 };
 
 void TestDbSafety::secondStatementRefused_data()
@@ -266,6 +269,48 @@ void TestDbSafety::boundValuesRoundTrip()
     QCOMPARE(returned.at(1).isNull(), !value.isValid());
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 11")), QStringList { text });
+}
+
+void TestDbSafety::sqliteRiskyFeaturesOff_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("expected");  // {"ERROR"}: the statement must fail
+    const QStringList fails { QStringLiteral("ERROR") };
+    QTest::newRow("tokenizer address") << "query" << QStringLiteral("SELECT hex(fts3_tokenizer('simple'))")
+                                       << QStringList { QString() };
+    QTest::newRow("tokenizer replaced") << "query"
+                                        << QStringLiteral("SELECT fts3_tokenizer('simple', x'4141414141414141')")
+                                        << fails;
+    QTest::newRow("extension") << "query" << QStringLiteral("SELECT load_extension('vantorin_no_such_library')")
+                               << fails;
+    QTest::newRow("trusted schema") << "query" << QStringLiteral("PRAGMA trusted_schema") << QStringList { "0" };
+    QTest::newRow("full-text index shadow table") << "execute" << QStringLiteral("DELETE FROM f_segdir") << fails;
+}
+
+void TestDbSafety::sqliteRiskyFeaturesOff()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, expected);
+    VT_OPEN_DB(test, testdb::kSqlite,
+        QStringLiteral("CREATE VIRTUAL TABLE f USING fts3(a); INSERT INTO f VALUES ('hello world');"));
+    db::Connection& conn = test.conn();
+
+    QStringList result;
+    if (operation == QLatin1String("query")) {
+        result = testdb::query(conn, sql);
+    } else {
+        const db::Error e = conn.execute(sql, {});
+        result = e.ok() ? QStringList() : QStringList { QStringLiteral("ERROR: ") + e.message };
+        QCOMPARE(conn.rollback(), 0L);
+    }
+    if (expected == QStringList { QStringLiteral("ERROR") })
+        QVERIFY2(result.value(0).startsWith(QLatin1String("ERROR")), qPrintable(result.join(QLatin1Char(','))));
+    else
+        QCOMPARE(result, expected);
+    QCOMPARE(
+        testdb::query(conn, QStringLiteral("SELECT a FROM f WHERE f MATCH 'hello'")), QStringList { "hello world" });
 }
 
 QTEST_GUILESS_MAIN(TestDbSafety)

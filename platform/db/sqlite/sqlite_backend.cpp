@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <cstring>
+#include <utility>
 
 namespace db::sqlite {
 
@@ -47,6 +48,30 @@ bool hasObjectNamed(sqlite3* db, const char* name)
     StatementHandle stmt(raw);
     sqlite3_bind_text(raw, 1, name, -1, SQLITE_STATIC);
     return sqlite3_step(raw) == SQLITE_ROW;
+}
+
+// Features a statement could turn against the program or the file: writing the schema or a
+// virtual table's shadow tables (defensive mode), reading or replacing the function pointers of a
+// full-text tokenizer, which the next full-text search then calls, loading a library into the
+// program, and running functions with side effects from the views and triggers of a file someone
+// else wrote (trusted schema). A library that does not know one of these switches answers an
+// error and changes nothing; the connection then goes without that guard.
+void closeRiskyFeatures(sqlite3* db)
+{
+    const std::pair<int, int> settings[] = {
+#ifdef SQLITE_DBCONFIG_DEFENSIVE
+        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
+#endif
+#ifdef SQLITE_DBCONFIG_TRUSTED_SCHEMA
+        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
+#endif
+        { SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0 },
+        { SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0 },
+    };
+    for (const auto& [option, value] : settings)
+        (void)sqlite3_db_config(db, option, value, static_cast<int*>(nullptr));
+    // The switch above covers the C function only; this one covers load_extension() in SQL.
+    sqlite3_enable_load_extension(db, 0);
 }
 
 // One hook of the backend's at work on the session, for the length of the hook. A failure while a
@@ -97,6 +122,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(
         return nullptr;
     }
     sqlite3_extended_result_codes(raw, 1);
+    closeRiskyFeatures(raw);
     auto session = std::make_shared<SqliteSession>(std::move(db), busyPatience);
     // Reading the schema proves the file is a database; sqlite3_open_v2 alone opens anything.
     if (error = execOwn(raw, "SELECT count(*) FROM main.sqlite_schema"); !error.ok()) {
