@@ -7,7 +7,9 @@
 #include "platform/db/transaction_guard.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace db::sqlite {
@@ -74,6 +76,14 @@ void closeRiskyFeatures(sqlite3* db)
     sqlite3_enable_load_extension(db, 0);
 }
 
+// This SQLite is built to read a name that begins with "file:" as a URI, and ":memory:" as no file
+// at all, even without SQLITE_OPEN_URI; Qt reads a name that begins with ':' as a resource. "./"
+// makes a relative path the plain file name it is, for both.
+QString literalFileName(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String()).is_absolute() ? path : QStringLiteral("./") + path;
+}
+
 // One hook of the backend's at work on the session, for the length of the hook. A failure while a
 // cancel or a close was asked for is their doing (SQLite answers "database is locked" when the busy
 // handler gives up): the call reports that instead.
@@ -109,7 +119,13 @@ private:
 std::unique_ptr<SqliteBackend> SqliteBackend::open(
     const QString& path, bool create, std::chrono::milliseconds busyPatience, Error& error)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QString name = literalFileName(path);
+    if (!create && !QFileInfo(name).isFile()) {
+        error = Error::failure(
+            QStringLiteral("SQLite database file not found: %1").arg(path), {}, QStringLiteral("08001"));
+        return nullptr;
+    }
+    const QByteArray file = QFile::encodeName(name);
     sqlite3* raw = nullptr;
     // Only the user-interface thread ever uses a connection, so SQLite's per-call locking is pure
     // cost: it was a quarter of the work of reading a row.
