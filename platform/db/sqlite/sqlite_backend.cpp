@@ -41,6 +41,47 @@ int watchCatalogNames(void* taken, int action, const char* name, const char*, co
     return SQLITE_OK;
 }
 
+// PRAGMAs that take an argument only to name what they report on. Every other PRAGMA with a value
+// sets it, and SQLite does so while it compiles the statement, before any read-only check. Without
+// a value a PRAGMA reports, except optimize, which may write statistics (SQLite calls it read-only).
+constexpr const char* kReportingPragmas[] = { "table_info", "table_xinfo", "table_list", "index_info", "index_xinfo",
+    "index_list", "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check" };
+
+// The PRAGMA a retrieval's statement would set, learnt from SQLite's authorizer while it compiles.
+struct SettingPragma {
+    QString name;
+};
+
+int refuseSettingPragmas(void* setting, int action, const char* pragma, const char* value, const char*, const char*)
+{
+    if (action != SQLITE_PRAGMA || (!value && sqlite3_stricmp(pragma, "optimize") != 0))
+        return SQLITE_OK;
+    for (const char* reporting : kReportingPragmas) {
+        if (sqlite3_stricmp(pragma, reporting) == 0)
+            return SQLITE_OK;
+    }
+    static_cast<SettingPragma*>(setting)->name = QString::fromUtf8(pragma);
+    return SQLITE_DENY;
+}
+
+// Prepares the statement of a retrieval or a description. A PRAGMA that sets a value (the busy
+// handler, the locking mode, foreign keys) would outlast the retrieval: it is refused.
+Error prepareRetrieval(sqlite3* db, const QString& sql, StatementHandle& out)
+{
+    SettingPragma setting;
+    sqlite3_set_authorizer(db, refuseSettingPragmas, &setting);
+    const Error e = prepareOne(db, sql, out);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (!setting.name.isEmpty()) {
+        return Error::failure(
+            QStringLiteral("a retrieval must leave the session and the database as it found them: PRAGMA %1 "
+                           "would change them")
+                .arg(setting.name),
+            sql, QStringLiteral("25006"));
+    }
+    return e;
+}
+
 bool hasObjectNamed(sqlite3* db, const char* name)
 {
     sqlite3_stmt* raw = nullptr;
@@ -209,7 +250,7 @@ Error SqliteBackend::describe(const QString& sql, ResultDescription& out)
         return busy;
     const CallScope call(*m_session);
     StatementHandle stmt;
-    if (Error e = prepareOne(m_session->handle(), sql, stmt); !e.ok())
+    if (Error e = prepareRetrieval(m_session->handle(), sql, stmt); !e.ok())
         return call.result(e, sql);
     return call.result(describeStatement(m_session->handle(), stmt.get(), sql, out), sql);
 }
@@ -221,7 +262,7 @@ std::unique_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, Error& err
     const CallScope call(*m_session);
     sqlite3* db = m_session->handle();
     StatementHandle stmt;
-    if (error = call.result(prepareOne(db, sql, stmt), sql); !error.ok())
+    if (error = call.result(prepareRetrieval(db, sql, stmt), sql); !error.ok())
         return nullptr;
     ResultDescription description;
     if (error = call.result(describeStatement(db, stmt.get(), sql, description), sql); !error.ok())
