@@ -229,6 +229,8 @@ Error SqliteBackend::commit()
         return busy;
     if (!inTransaction())
         return {};
+    if (Error gone = checkFileExists(m_session->handle(), statement); !gone.ok())
+        return gone;
     const CallScope call(*m_session);
     return call.result(execOwn(m_session->handle(), "COMMIT"), statement);
 }
@@ -308,6 +310,8 @@ Error SqliteBackend::executeInCall(
     // if that very statement fails, nothing is left open.
     const bool begins = !inTransaction();
     if (begins) {
+        if (Error gone = checkFileExists(db, sql); !gone.ok())
+            return gone;
         if (Error e = execOwn(db, "BEGIN"); !e.ok())
             return e;
     }
