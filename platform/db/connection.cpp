@@ -6,7 +6,6 @@
 #include "platform/db/sql_text.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 
-#include <QFileInfo>
 #include <atomic>
 
 namespace db {
@@ -63,12 +62,7 @@ std::unique_ptr<Backend> Connection::open(const Logon& logon, Error& error) cons
             backend = sqlite::SqliteBackend::open(SampleDatabase::path(), false, m_busyPatience, error);
         }
     } else if (startsWith(server, "sqlite:")) {
-        const QString path = server.mid(7);
-        if (!QFileInfo(path).isFile())
-            error = Error::failure(
-                QStringLiteral("SQLite database file not found: %1").arg(path), {}, QStringLiteral("08001"));
-        else
-            backend = sqlite::SqliteBackend::open(path, false, m_busyPatience, error);
+        backend = sqlite::SqliteBackend::open(server.mid(7), false, m_busyPatience, error);
     } else if (startsWith(server, "postgresql://") || startsWith(server, "postgres://")) {
         backend = postgres::PostgresBackend::connect(server, logon.logId, logon.logPass, error);
     } else {

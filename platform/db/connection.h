@@ -94,7 +94,8 @@ public:
     void setBusyPatience(std::chrono::milliseconds patience) { m_busyPatience = patience; }
 
     // Describe one statement without running it (no rows, no side effects, no waiting on its work).
-    // Refuses text that holds more than one statement, and anything but a row-returning statement.
+    // Refuses text that holds more than one statement, and anything but a row-returning statement,
+    // and on SQLite a PRAGMA that sets a value (SQLite applies it while compiling, see openCursor).
     // ResultDescription::updateTable and keyColumns are set when every column that comes from a table
     // comes from the same one, that table has a primary key, and all its key columns are in the result.
     [[nodiscard]] Error describe(const QString& sql, ResultDescription& out);
@@ -103,8 +104,12 @@ public:
     // stopping the cursor reads no further rows. A statement that would change data fails and
     // changes nothing: here (SQLite knows from the compiled statement) or at the first next()
     // (PostgreSQL refuses it when it runs in the retrieval's read-only transaction). Returns
-    // nullptr with lastError() set on failure. The cursor holds no reference that outlives the
-    // connection: after disconnect() (or the connection's destruction) it answers Failed.
+    // nullptr with lastError() set on failure. A retrieval also leaves the session as it found it:
+    // SQLite refuses a PRAGMA that sets a value (the busy handler, the locking mode, foreign keys);
+    // on PostgreSQL the end of the retrieval's read-only scope undoes settings it changed
+    // (set_config) and releases every session-level advisory lock. The cursor holds no reference
+    // that outlives the connection: after disconnect() (or the connection's destruction) it
+    // answers Failed.
     // PostgreSQL streams one statement at a time: any other statement on the connection first
     // ends the retrieval, whose cursor then answers Failed ("interrupted"). SQLite keeps several
     // retrievals open side by side, but refuses other work (an error, code -1) while a retrieval's

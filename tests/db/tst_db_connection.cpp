@@ -2,7 +2,9 @@
 // happens to a cursor when its connection goes away.
 #include "common/test_database.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +19,8 @@ class TestDbConnection : public QObject {
 private slots:
     void backendChoice_data();
     void backendChoice();
+    void sqlitePathTakenLiterally_data();
+    void sqlitePathTakenLiterally();
     void wrongPasswordGivesServerText();
     void commitAndRollback_data();
     void commitAndRollback();
@@ -101,6 +105,42 @@ void TestDbConnection::backendChoice()
         QCOMPARE(conn.disconnect(), 0L);
         QVERIFY(!conn.isConnected());
     }
+}
+
+void TestDbConnection::sqlitePathTakenLiterally_data()
+{
+    QTest::addColumn<QString>("name");  // a file in the current folder, as typed after "sqlite:"
+    QTest::addColumn<QString>("misread");  // the file SQLite would take the name for, when any
+    QTest::newRow("URI form") << QStringLiteral("file:s.db") << QStringLiteral("s.db");
+    QTest::newRow("URI form with query") << QStringLiteral("file:s.db?mode=memory") << QStringLiteral("s.db");
+    QTest::newRow("in-memory name") << QStringLiteral(":memory:") << QString();
+}
+
+void TestDbConnection::sqlitePathTakenLiterally()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, misread);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    // Qt takes a name beginning with ':' for a resource: the folder is joined by hand.
+    const QString file = dir.path() + QLatin1Char('/') + name;
+    QCOMPARE(testdb::makeSqliteFile(file, QStringLiteral("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('literal');")),
+        QString());
+
+    db::Connection conn;
+    conn.setServerName(QStringLiteral("sqlite:") + name);
+    QVERIFY2(conn.connect() == 0, qPrintable(conn.lastError().message));
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "literal" });
+    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES ('written')"), {}).ok());
+    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.disconnect(), 0L);
+    if (!misread.isEmpty())
+        QVERIFY(!QFile::exists(dir.filePath(misread)));
+    conn.setServerName(QStringLiteral("sqlite:") + file);
+    QCOMPARE(conn.connect(), 0L);
+    QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t ORDER BY v")), (QStringList { "literal", "written" }));
 }
 
 void TestDbConnection::wrongPasswordGivesServerText()

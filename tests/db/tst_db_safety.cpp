@@ -1,5 +1,6 @@
 // What the database itself guarantees, on both backends: one statement per call, describing never
-// runs anything, retrievals cannot change data, and bound values travel intact.
+// runs anything, retrievals change neither data nor the session, and bound values travel intact;
+// and on SQLite, features a statement could turn against the program stay off.
 #include "common/test_database.h"
 
 #include <QDeadlineTimer>
@@ -34,6 +35,12 @@ private slots:
     void retrievalInsideWriteTransaction();
     void boundValuesRoundTrip_data();
     void boundValuesRoundTrip();
+    void sqliteRiskyFeaturesOff_data();
+    void sqliteRiskyFeaturesOff();
+    void retrievalLeavesSessionAsFound_data();
+    void retrievalLeavesSessionAsFound();
+    void queryPragmasWithArgumentRun_data();
+    void queryPragmasWithArgumentRun();
 };
 
 void TestDbSafety::secondStatementRefused_data()
@@ -266,6 +273,132 @@ void TestDbSafety::boundValuesRoundTrip()
     QCOMPARE(returned.at(1).isNull(), !value.isValid());
     QCOMPARE(conn.commit(), 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 11")), QStringList { text });
+}
+
+void TestDbSafety::sqliteRiskyFeaturesOff_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("expected");  // {"ERROR"}: the statement must fail
+    const QStringList fails { QStringLiteral("ERROR") };
+    QTest::newRow("tokenizer address") << "query" << QStringLiteral("SELECT hex(fts3_tokenizer('simple'))")
+                                       << QStringList { QString() };
+    QTest::newRow("tokenizer replaced") << "query"
+                                        << QStringLiteral("SELECT fts3_tokenizer('simple', x'4141414141414141')")
+                                        << fails;
+    QTest::newRow("extension") << "query" << QStringLiteral("SELECT load_extension('vantorin_no_such_library')")
+                               << fails;
+    QTest::newRow("trusted schema") << "query" << QStringLiteral("PRAGMA trusted_schema") << QStringList { "0" };
+    QTest::newRow("full-text index shadow table") << "execute" << QStringLiteral("DELETE FROM f_segdir") << fails;
+}
+
+void TestDbSafety::sqliteRiskyFeaturesOff()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, expected);
+    VT_OPEN_DB(test, testdb::kSqlite,
+        QStringLiteral("CREATE VIRTUAL TABLE f USING fts3(a); INSERT INTO f VALUES ('hello world');"));
+    db::Connection& conn = test.conn();
+
+    QStringList result;
+    if (operation == QLatin1String("query")) {
+        result = testdb::query(conn, sql);
+    } else {
+        const db::Error e = conn.execute(sql, {});
+        result = e.ok() ? QStringList() : QStringList { QStringLiteral("ERROR: ") + e.message };
+        QCOMPARE(conn.rollback(), 0L);
+    }
+    if (expected == QStringList { QStringLiteral("ERROR") })
+        QVERIFY2(result.value(0).startsWith(QLatin1String("ERROR")), qPrintable(result.join(QLatin1Char(','))));
+    else
+        QCOMPARE(result, expected);
+    QCOMPARE(
+        testdb::query(conn, QStringLiteral("SELECT a FROM f WHERE f MATCH 'hello'")), QStringList { "hello world" });
+}
+
+void TestDbSafety::retrievalLeavesSessionAsFound_data()
+{
+    testdb::addBackendColumn();
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("probe");  // reads the state sql would change
+    QTest::addColumn<bool>("inWriteTransaction");
+    const QString sqlite = testdb::kSqlite;
+    const QString pg = testdb::kPostgres;
+    const QString advisory = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                            "AND objid = 4242 AND pid = pg_backend_pid()");
+    QTest::newRow("sqlite locking mode") << sqlite << QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")
+                                         << QStringLiteral("PRAGMA locking_mode") << false;
+    QTest::newRow("sqlite busy timeout") << sqlite << QStringLiteral("PRAGMA busy_timeout = 1234")
+                                         << QStringLiteral("PRAGMA busy_timeout") << false;
+    QTest::newRow("sqlite busy timeout, call form")
+        << sqlite << QStringLiteral("pragma main.busy_timeout(1234)") << QStringLiteral("PRAGMA busy_timeout") << false;
+    QTest::newRow("sqlite foreign keys") << sqlite << QStringLiteral("PRAGMA foreign_keys = OFF")
+                                         << QStringLiteral("PRAGMA foreign_keys") << false;
+    QTest::newRow("sqlite query only in a write transaction")
+        << sqlite << QStringLiteral("PRAGMA query_only = 1") << QStringLiteral("PRAGMA query_only") << true;
+    QTest::newRow("postgresql advisory lock")
+        << pg << QStringLiteral("SELECT pg_advisory_lock(4242)") << advisory << false;
+    QTest::newRow("postgresql shared advisory lock")
+        << pg << QStringLiteral("SELECT pg_try_advisory_lock_shared(4242)") << advisory << false;
+    QTest::newRow("postgresql advisory lock in a write transaction")
+        << pg << QStringLiteral("SELECT pg_advisory_lock(4242)") << advisory << true;
+    QTest::newRow("postgresql session setting")
+        << pg << QStringLiteral("SELECT set_config('search_path', 'nowhere', false)")
+        << QStringLiteral("SELECT current_setting('search_path')") << false;
+}
+
+void TestDbSafety::retrievalLeavesSessionAsFound()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    QFETCH(QString, probe);
+    QFETCH(bool, inWriteTransaction);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    if (inWriteTransaction)
+        QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+    const QStringList before = testdb::query(conn, probe);
+    QVERIFY2(!before.value(0).startsWith(QLatin1String("ERROR")), qPrintable(before.value(0)));
+
+    // SQLite applies a PRAGMA's value while it compiles the statement, so describing counts too.
+    db::ResultDescription description;
+    const db::Error described = conn.describe(sql, description);
+    const QStringList retrieved = testdb::query(conn, sql);
+    if (!test.isPostgres()) {
+        QVERIFY(!described.ok());
+        QVERIFY2(retrieved.value(0).contains(QLatin1String("leave the session")), qPrintable(retrieved.value(0)));
+    }
+    QCOMPARE(testdb::query(conn, probe), before);
+    QCOMPARE(conn.inTransaction(), inWriteTransaction);
+    QCOMPARE(conn.rollback(), 0L);
+    QCOMPARE(contents(conn), kRows);
+}
+
+void TestDbSafety::queryPragmasWithArgumentRun_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("table_info") << QStringLiteral("PRAGMA table_info(t)") << 2;
+    QTest::newRow("table_xinfo, schema named") << QStringLiteral("PRAGMA main.table_xinfo = t") << 2;
+    QTest::newRow("index_list") << QStringLiteral("PRAGMA index_list('t')") << 0;
+    QTest::newRow("foreign_key_list") << QStringLiteral("PRAGMA foreign_key_list(t)") << 0;
+    QTest::newRow("integrity_check") << QStringLiteral("PRAGMA integrity_check(t)") << 1;
+    QTest::newRow("table-valued form") << QStringLiteral("SELECT name FROM pragma_table_info('t')") << 2;
+    QTest::newRow("reading a setting") << QStringLiteral("PRAGMA busy_timeout") << 1;
+}
+
+void TestDbSafety::queryPragmasWithArgumentRun()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, rows);
+    VT_OPEN_DB(test, testdb::kSqlite, kTable);
+    db::ResultDescription description;
+    const db::Error e = test.conn().describe(sql, description);
+    QVERIFY2(e.ok(), qPrintable(e.message));
+    const QStringList result = testdb::query(test.conn(), sql);
+    QVERIFY2(!result.value(0).startsWith(QLatin1String("ERROR")), qPrintable(result.value(0)));
+    QCOMPARE(result.size(), rows);
 }
 
 QTEST_GUILESS_MAIN(TestDbSafety)

@@ -45,11 +45,14 @@ constexpr Oid Numeric = 1700;
 
 // How a retrieval is made read-only: its own READ ONLY transaction, or, inside the connection's
 // write transaction, a savepoint with transaction_read_only on (reverted by rolling back to it).
-// Either scope ends with a rollback: it holds nothing worth keeping.
+// Either scope ends with a rollback: it holds nothing worth keeping, and it undoes the settings the
+// statement changed (set_config). Session-level advisory locks outlast any rollback, so the end
+// releases them too, in the same round trip: the connection takes none of its own.
 inline constexpr const char* kBeginReadOnly = "BEGIN READ ONLY";
-inline constexpr const char* kEndReadOnly = "ROLLBACK";
+inline constexpr const char* kEndReadOnly = "ROLLBACK; SELECT pg_catalog.pg_advisory_unlock_all()";
 inline constexpr const char* kBeginReadOnlySavepoint = "SAVEPOINT vt_read; SET LOCAL transaction_read_only = on";
-inline constexpr const char* kEndReadOnlySavepoint = "ROLLBACK TO SAVEPOINT vt_read; RELEASE SAVEPOINT vt_read";
+inline constexpr const char* kEndReadOnlySavepoint
+    = "ROLLBACK TO SAVEPOINT vt_read; RELEASE SAVEPOINT vt_read; SELECT pg_catalog.pg_advisory_unlock_all()";
 
 ColumnType typeFromOid(Oid type);
 

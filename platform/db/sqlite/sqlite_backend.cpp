@@ -7,7 +7,10 @@
 #include "platform/db/transaction_guard.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 
 namespace db::sqlite {
 
@@ -38,6 +41,47 @@ int watchCatalogNames(void* taken, int action, const char* name, const char*, co
     return SQLITE_OK;
 }
 
+// PRAGMAs that take an argument only to name what they report on. Every other PRAGMA with a value
+// sets it, and SQLite does so while it compiles the statement, before any read-only check. Without
+// a value a PRAGMA reports, except optimize, which may write statistics (SQLite calls it read-only).
+constexpr const char* kReportingPragmas[] = { "table_info", "table_xinfo", "table_list", "index_info", "index_xinfo",
+    "index_list", "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check" };
+
+// The PRAGMA a retrieval's statement would set, learnt from SQLite's authorizer while it compiles.
+struct SettingPragma {
+    QString name;
+};
+
+int refuseSettingPragmas(void* setting, int action, const char* pragma, const char* value, const char*, const char*)
+{
+    if (action != SQLITE_PRAGMA || (!value && sqlite3_stricmp(pragma, "optimize") != 0))
+        return SQLITE_OK;
+    for (const char* reporting : kReportingPragmas) {
+        if (sqlite3_stricmp(pragma, reporting) == 0)
+            return SQLITE_OK;
+    }
+    static_cast<SettingPragma*>(setting)->name = QString::fromUtf8(pragma);
+    return SQLITE_DENY;
+}
+
+// Prepares the statement of a retrieval or a description. A PRAGMA that sets a value (the busy
+// handler, the locking mode, foreign keys) would outlast the retrieval: it is refused.
+Error prepareRetrieval(sqlite3* db, const QString& sql, StatementHandle& out)
+{
+    SettingPragma setting;
+    sqlite3_set_authorizer(db, refuseSettingPragmas, &setting);
+    const Error e = prepareOne(db, sql, out);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (!setting.name.isEmpty()) {
+        return Error::failure(
+            QStringLiteral("a retrieval must leave the session and the database as it found them: PRAGMA %1 "
+                           "would change them")
+                .arg(setting.name),
+            sql, QStringLiteral("25006"));
+    }
+    return e;
+}
+
 bool hasObjectNamed(sqlite3* db, const char* name)
 {
     sqlite3_stmt* raw = nullptr;
@@ -47,6 +91,38 @@ bool hasObjectNamed(sqlite3* db, const char* name)
     StatementHandle stmt(raw);
     sqlite3_bind_text(raw, 1, name, -1, SQLITE_STATIC);
     return sqlite3_step(raw) == SQLITE_ROW;
+}
+
+// Features a statement could turn against the program or the file: writing the schema or a
+// virtual table's shadow tables (defensive mode), reading or replacing the function pointers of a
+// full-text tokenizer, which the next full-text search then calls, loading a library into the
+// program, and running functions with side effects from the views and triggers of a file someone
+// else wrote (trusted schema). A library that does not know one of these switches answers an
+// error and changes nothing; the connection then goes without that guard.
+void closeRiskyFeatures(sqlite3* db)
+{
+    const std::pair<int, int> settings[] = {
+#ifdef SQLITE_DBCONFIG_DEFENSIVE
+        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
+#endif
+#ifdef SQLITE_DBCONFIG_TRUSTED_SCHEMA
+        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
+#endif
+        { SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0 },
+        { SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0 },
+    };
+    for (const auto& [option, value] : settings)
+        (void)sqlite3_db_config(db, option, value, static_cast<int*>(nullptr));
+    // The switch above covers the C function only; this one covers load_extension() in SQL.
+    sqlite3_enable_load_extension(db, 0);
+}
+
+// This SQLite is built to read a name that begins with "file:" as a URI, and ":memory:" as no file
+// at all, even without SQLITE_OPEN_URI; Qt reads a name that begins with ':' as a resource. "./"
+// makes a relative path the plain file name it is, for both.
+QString literalFileName(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String()).is_absolute() ? path : QStringLiteral("./") + path;
 }
 
 // One hook of the backend's at work on the session, for the length of the hook. A failure while a
@@ -84,7 +160,13 @@ private:
 std::unique_ptr<SqliteBackend> SqliteBackend::open(
     const QString& path, bool create, std::chrono::milliseconds busyPatience, Error& error)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QString name = literalFileName(path);
+    if (!create && !QFileInfo(name).isFile()) {
+        error = Error::failure(
+            QStringLiteral("SQLite database file not found: %1").arg(path), {}, QStringLiteral("08001"));
+        return nullptr;
+    }
+    const QByteArray file = QFile::encodeName(name);
     sqlite3* raw = nullptr;
     // Only the user-interface thread ever uses a connection, so SQLite's per-call locking is pure
     // cost: it was a quarter of the work of reading a row.
@@ -97,6 +179,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(
         return nullptr;
     }
     sqlite3_extended_result_codes(raw, 1);
+    closeRiskyFeatures(raw);
     auto session = std::make_shared<SqliteSession>(std::move(db), busyPatience);
     // Reading the schema proves the file is a database; sqlite3_open_v2 alone opens anything.
     if (error = execOwn(raw, "SELECT count(*) FROM main.sqlite_schema"); !error.ok()) {
@@ -146,6 +229,8 @@ Error SqliteBackend::commit()
         return busy;
     if (!inTransaction())
         return {};
+    if (Error gone = checkFileExists(m_session->handle(), statement); !gone.ok())
+        return gone;
     const CallScope call(*m_session);
     return call.result(execOwn(m_session->handle(), "COMMIT"), statement);
 }
@@ -167,7 +252,7 @@ Error SqliteBackend::describe(const QString& sql, ResultDescription& out)
         return busy;
     const CallScope call(*m_session);
     StatementHandle stmt;
-    if (Error e = prepareOne(m_session->handle(), sql, stmt); !e.ok())
+    if (Error e = prepareRetrieval(m_session->handle(), sql, stmt); !e.ok())
         return call.result(e, sql);
     return call.result(describeStatement(m_session->handle(), stmt.get(), sql, out), sql);
 }
@@ -179,7 +264,7 @@ std::unique_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, Error& err
     const CallScope call(*m_session);
     sqlite3* db = m_session->handle();
     StatementHandle stmt;
-    if (error = call.result(prepareOne(db, sql, stmt), sql); !error.ok())
+    if (error = call.result(prepareRetrieval(db, sql, stmt), sql); !error.ok())
         return nullptr;
     ResultDescription description;
     if (error = call.result(describeStatement(db, stmt.get(), sql, description), sql); !error.ok())
@@ -225,6 +310,8 @@ Error SqliteBackend::executeInCall(
     // if that very statement fails, nothing is left open.
     const bool begins = !inTransaction();
     if (begins) {
+        if (Error gone = checkFileExists(db, sql); !gone.ok())
+            return gone;
         if (Error e = execOwn(db, "BEGIN"); !e.ok())
             return e;
     }

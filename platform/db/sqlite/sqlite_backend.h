@@ -13,9 +13,10 @@ class SqliteSession;
 
 class SqliteBackend final : public Backend {
 public:
-    // Opens the database file at path; with create, makes it when missing. A statement waits at
-    // most busyPatience for another connection's lock. nullptr and error set when the file cannot
-    // be opened or is not a database.
+    // Opens the database file at path, taken as the plain file name it is (never as a URI or as
+    // ":memory:"); with create, makes it when missing. A statement waits at most busyPatience for
+    // another connection's lock. nullptr and error set when the file is missing (without create),
+    // cannot be opened or is not a database.
     static std::unique_ptr<SqliteBackend> open(
         const QString& path, bool create, std::chrono::milliseconds busyPatience, Error& error);
     ~SqliteBackend() override;

@@ -3,8 +3,11 @@
 #include "platform/db/sql_text.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace db::sqlite {
 
@@ -54,12 +57,66 @@ QString sqlstateFor(int rc)
 }
 
 bool contains(const QByteArray& upper, const char* word) { return upper.contains(word); }
+
+// The main database's file, as SQLite opened it; empty for a database without a file.
+QString mainFile(sqlite3* db)
+{
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return name ? QFile::decodeName(name) : QString();
+}
+
+bool hasMoved(sqlite3* db)
+{
+    int moved = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
+QString goneMessage(const QString& file)
+{
+    return QStringLiteral("The database file %1 no longer exists (it was deleted or moved): nothing more can be "
+                          "saved to it.")
+        .arg(file);
+}
+
+// SQLite's words for a file it cannot write ("attempt to write a readonly database", or "disk I/O
+// error" for a file made immutable) hide what the user can act on: what is wrong with the file.
+// Empty when the failure is not about the file.
+QString fileProblem(sqlite3* db, int rc)
+{
+    const int primary = rc & 0xff;
+    if (primary != SQLITE_READONLY && primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN)
+        return {};
+    const QString file = mainFile(db);
+    if (file.isEmpty())
+        return {};
+    if (rc == SQLITE_READONLY_DBMOVED || hasMoved(db))
+        return goneMessage(file);
+    // SQLite opens a file it may not write read-only, without a word, and fails the first write.
+    if (sqlite3_db_readonly(db, "main") == 1 || !QFileInfo(file).isWritable())
+        return QStringLiteral("The database file %1 is read-only: changes cannot be saved to it.").arg(file);
+    if (rc == SQLITE_READONLY_DIRECTORY || !QFileInfo(QFileInfo(file).absolutePath()).isWritable()) {
+        return QStringLiteral("The folder of the database file %1 is read-only: SQLite cannot make the journal "
+                              "file it needs there to save changes.")
+            .arg(file);
+    }
+    return {};
+}
 }  // namespace
 
 Error sqliteError(sqlite3* db, int rc, const QString& statement)
 {
+    if (QString problem = fileProblem(db, rc); !problem.isEmpty())
+        return Error::failure(std::move(problem), statement, sqlstateFor(rc));
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return Error::failure(QString::fromUtf8(text), statement, sqlstateFor(rc));
+}
+
+Error checkFileExists(sqlite3* db, const QString& statement)
+{
+    const QString file = mainFile(db);
+    if (file.isEmpty() || !hasMoved(db))
+        return {};
+    return Error::failure(goneMessage(file), statement, QStringLiteral("58P01"));
 }
 
 Error execOwn(sqlite3* db, const char* sql)
@@ -201,20 +258,26 @@ ColumnType typeFromDeclaration(const char* declaredType)
 }
 
 namespace {
-// Primary key columns of table in schema, in key order; empty when it has none.
-QStringList primaryKey(sqlite3* db, const QByteArray& schema, const QByteArray& table)
+// Primary key columns of table in schema, in key order; empty when it has none. A failure (a lock
+// another connection holds past the busy patience) is no answer about the key: it is reported.
+Error primaryKey(sqlite3* db, const QByteArray& schema, const QByteArray& table, const QString& sql, QStringList& key)
 {
+    key.clear();
     sqlite3_stmt* raw = nullptr;
-    const char* sql = "SELECT name FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk";
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
-        return {};
+    int rc = sqlite3_prepare_v2(
+        db, "SELECT name FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk", -1, &raw, nullptr);
     StatementHandle stmt(raw);
+    if (rc != SQLITE_OK)
+        return sqliteError(db, rc, sql);
     sqlite3_bind_text(raw, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(raw, 2, schema.constData(), int(schema.size()), SQLITE_TRANSIENT);
-    QStringList key;
-    while (sqlite3_step(raw) == SQLITE_ROW)
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
         key << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-    return key;
+    if (rc != SQLITE_DONE) {
+        key.clear();
+        return sqliteError(db, rc, sql);
+    }
+    return {};
 }
 }  // namespace
 
@@ -259,7 +322,9 @@ Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, Res
     }
 
     if (single && !oneTable.isEmpty()) {
-        const QStringList key = primaryKey(db, oneSchema, oneTable);
+        QStringList key;
+        if (Error e = primaryKey(db, oneSchema, oneTable, sql, key); !e.ok())
+            return e;
         bool keyShown = !key.isEmpty();
         for (const QString& k : key)
             keyShown = keyShown && baseColumns.contains(k, Qt::CaseInsensitive);

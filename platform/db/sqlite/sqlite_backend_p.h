@@ -18,8 +18,13 @@ struct StatementFinalizer {
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// The error SQLite reports for rc, with a SQLSTATE that matches its meaning.
+// The error SQLite reports for rc, with a SQLSTATE that matches its meaning. When the trouble is
+// the database file (gone, read-only, in a read-only folder), the message says so instead.
 Error sqliteError(sqlite3* db, int rc, const QString& statement);
+// An error when the main database's file was deleted or moved since it was opened. SQLite notices
+// that only in rollback-journal mode; with a write-ahead log it would commit into the log of a file
+// that is gone, and the changes would be lost without a word.
+Error checkFileExists(sqlite3* db, const QString& statement);
 // Runs a statement of our own that takes no values.
 Error execOwn(sqlite3* db, const char* sql);
 
