@@ -5,11 +5,38 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextDocument>
+#include <limits>
 
 namespace grid {
 namespace {
 const char* const kEditedCell = "vt_edited_cell";
+const char* const kOpenedText = "vt_opened_text";
+// QLineEdit's own default length limit: longer texts open in a multi-line editor.
+constexpr qsizetype kLineEditorChars = 32767;
+// The most of a refused text its message quotes.
+constexpr qsizetype kQuotedChars = 100;
+
+// The editor's text, or a null QString for an editor that is not ours.
+QString editorText(const QWidget* editor)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor))
+        return line->text();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(editor)) {
+        // The raw text keeps non-breaking spaces that toPlainText() turns into plain ones.
+        QString text = plain->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return text;
+    }
+    return {};
+}
+
+bool isOurEditor(const QWidget* editor)
+{
+    return qobject_cast<const QLineEdit*>(editor) || qobject_cast<const QPlainTextEdit*>(editor);
+}
 
 QModelIndex editedIndex(const QWidget* editor)
 {
@@ -70,19 +97,64 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = nullptr;
+    if (index.data(Qt::EditRole).toString().size() > kLineEditorChars) {
+        auto* plain = new QPlainTextEdit(parent);
+        plain->setObjectName(QStringLiteral("cell_text_editor"));
+        plain->setTabChangesFocus(true);
+        // Wrapping only at word boundaries costs time that grows with the square of a long word.
+        plain->setWordWrapMode(QTextOption::WrapAnywhere);
+        editor = plain;
+    } else {
+        editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A value may be as long as its column holds: nothing typed or pasted is cut.
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(std::numeric_limits<int>::max());
+    }
     if (editor)
         editor->setProperty(kEditedCell, QVariant::fromValue(QPersistentModelIndex(index)));
     return editor;
 }
 
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor))
+        plain->setPlainText(index.data(Qt::EditRole).toString());
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
+    // What the editor shows as it opens, in its own form: the same text when it closes means the
+    // user changed nothing.
+    editor->setProperty(kOpenedText, editorText(editor));
+}
+
+void CellDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    QWidget* viewport = editor->parentWidget();
+    if (!qobject_cast<QPlainTextEdit*>(editor) || !viewport)
+        return;
+    // A long text needs room to be read: half the grid at least, kept inside it.
+    const QRect room = viewport->rect();
+    QRect area = editor->geometry();
+    area.setWidth(qMax(area.width(), room.width() / 2));
+    area.setHeight(qMax(area.height(), room.height() / 2));
+    if (area.right() > room.right())
+        area.moveRight(room.right());
+    if (area.bottom() > room.bottom())
+        area.moveBottom(room.bottom());
+    editor->setGeometry(area.intersected(room));
+}
+
 std::optional<QVariant> CellDelegate::editedValue(QWidget* editor, const QModelIndex& index) const
 {
-    const auto* line = qobject_cast<QLineEdit*>(editor);
-    if (!line)
+    if (!isOurEditor(editor))
         return std::nullopt;
-    if (!line->text().isEmpty())
-        return QVariant(line->text());
+    const QString text = editorText(editor);
+    if (text == editor->property(kOpenedText).toString())
+        return std::nullopt;
+    if (!text.isEmpty())
+        return QVariant(text);
     if (index.data(RowStore::IsNullRole).toBool())
         return std::nullopt;
     // Only a text can be empty; any other emptied cell has no value left, which is NULL.
@@ -111,12 +183,14 @@ void CellDelegate::reportRefused(QWidget* editor, const QModelIndex& index) cons
     if (m_reporting)
         return;
     const auto* store = qobject_cast<const RowStore*>(index.model());
-    const auto* line = qobject_cast<QLineEdit*>(editor);
-    if (!store || !line)
+    if (!store || !isOurEditor(editor))
         return;
+    QString typed = editorText(editor);
+    if (typed.size() > kQuotedChars)
+        typed = typed.left(kQuotedChars) + QChar(0x2026);
     const QString text
         = tr("\"%1\" cannot be stored in column %2, which holds %3.")
-              .arg(line->text(), store->columnName(index.column()), typeWords(store->columnType(index.column())));
+              .arg(typed, store->columnName(index.column()), typeWords(store->columnType(index.column())));
     const QPointer<QWidget> alive(editor);
     m_reporting = true;
     showGridMessage(tr("Value Not Stored"), text);
@@ -129,7 +203,7 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 {
     const std::optional<QVariant> value = editedValue(editor, index);
     if (!value) {
-        if (!qobject_cast<QLineEdit*>(editor))
+        if (!isOurEditor(editor))
             QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
@@ -144,6 +218,20 @@ bool CellDelegate::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (editor && endsEdit(event) && !checkEditor(editor))
         return true;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor); plain && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter ends the edit as in every other cell; Shift+Enter is the new line. A new line
+            // typed here is a '\n', as the database's text has it, never a Unicode line separator.
+            if (key->modifiers() & Qt::ShiftModifier) {
+                plain->insertPlainText(QStringLiteral("\n"));
+            } else {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+            }
+            return true;
+        }
+    }
     // Esc in an editor cancels the edit and nothing else: a window's own Esc (closing it) must not
     // take the key first.
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

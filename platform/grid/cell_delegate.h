@@ -5,6 +5,10 @@
 // A typed value the cell's column cannot hold (letters in a number column, an impossible date) is
 // never dropped in silence: Enter or Tab keeps the editor open with a message saying why, and any
 // other way of ending the edit (focus moving away, a save) refuses the value with that message.
+//
+// An editor closed with its text as it opened changes nothing: the cell is not set, so no value is
+// rewritten in another form. No editor cuts a value: a text longer than a line editor's usual limit
+// opens in a multi-line editor, where Enter ends the edit and Shift+Enter starts a new line.
 #include <QStyledItemDelegate>
 #include <optional>
 
@@ -21,7 +25,10 @@ public:
     bool checkEditor(QWidget* editor) const;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

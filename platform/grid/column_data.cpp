@@ -4,6 +4,7 @@
 #include "platform/grid/value_text_p.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -144,6 +145,24 @@ bool ColumnData::appendText(std::string_view bytes, ColumnType kind)
     return true;
 }
 
+bool ColumnData::appendCursorText(std::string_view text, ColumnType kind)
+{
+    if (kind == ColumnType::Blob && (m_type == ColumnType::Blob || m_perCellKinds)) {
+        std::string raw;
+        if (vt::decodeBytea(text, raw))
+            return appendText(raw, kind);
+    }
+    return appendText(text, kind);
+}
+
+void ColumnData::keepKindsPerCell()
+{
+    m_kinds.reserve(m_size + 1);
+    for (quint32 row = 0; row < m_size; ++row)
+        m_kinds.push_back(quint8(m_type));
+    m_perCellKinds = true;
+}
+
 bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
 {
     if (cursor.isNull(column)) {
@@ -192,8 +211,12 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
         break;
     }
     case Storage::Text:
+        // SQLite keeps any value in any column: a blob among texts, or a text among blobs, is told
+        // apart per cell, so neither turns into the other.
+        if (!m_perCellKinds && (m_type == ColumnType::Blob) != (cell == ColumnType::Blob))
+            keepKindsPerCell();
         if (!number)
-            return appendText(text, cell);
+            return appendCursorText(text, cell);
         break;
     }
     if (stored) {
@@ -212,7 +235,7 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
         vt::appendReal(cursor.realValue(column), canonical);
     else
         canonical.assign(cursor.textValue(column));
-    return appendText(canonical, cell);
+    return appendCursorText(canonical, cell);
 }
 
 void ColumnData::degradeToText()
@@ -325,7 +348,10 @@ void ColumnData::appendUtf8(quint32 row, std::string& out) const
         vt::appendDate(m_days[row], out);
         return;
     case Storage::Text:
-        out.append(bytes(row));
+        if (kindOf(row) == ColumnType::Blob)
+            vt::appendByteaText(bytes(row), out);
+        else
+            out.append(bytes(row));
         return;
     }
 }
@@ -334,13 +360,39 @@ QString ColumnData::text(quint32 row) const
 {
     if (isNull(row))
         return {};
-    if (m_storage == Storage::Text) {
+    if (m_storage == Storage::Text && kindOf(row) != ColumnType::Blob) {
         const std::string_view b = bytes(row);
         return QString::fromUtf8(b.data(), qsizetype(b.size()));
     }
     std::string out;
     appendUtf8(row, out);
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+QString ColumnData::displayText(quint32 row, qsizetype maxChars) const
+{
+    if (isNull(row))
+        return {};
+    const std::string_view b = m_storage == Storage::Text ? bytes(row) : std::string_view();
+    if (m_storage != Storage::Text || kindOf(row) == ColumnType::Blob || b.size() <= size_t(maxChars)) {
+        QString whole = text(row);
+        if (whole.size() <= maxChars)
+            return whole;
+        whole.truncate(maxChars);
+        return whole + QChar(0x2026);
+    }
+    // A character takes at most four bytes: this many hold more than maxChars of them.
+    size_t take = std::min(b.size(), size_t(maxChars) * 4 + 4);
+    while (take < b.size() && take > 0 && (static_cast<unsigned char>(b[take]) & 0xc0) == 0x80)
+        --take;
+    QString shown = QString::fromUtf8(b.data(), qsizetype(take));
+    if (take == b.size() && shown.size() <= maxChars)
+        return shown;
+    qsizetype cut = std::min(maxChars, shown.size());
+    if (cut > 0 && shown.at(cut - 1).isHighSurrogate())
+        --cut;
+    shown.truncate(cut);
+    return shown + QChar(0x2026);
 }
 
 bool ColumnData::storeText(quint32 row, std::string_view bytes, ColumnType kind)
@@ -357,14 +409,37 @@ bool ColumnData::storeText(quint32 row, std::string_view bytes, ColumnType kind)
     return true;
 }
 
-bool ColumnData::accepts(const QVariant& value) const
+ColumnData ColumnData::probe() const
 {
     // A one-cell column stored the same way answers exactly as this one would.
-    ColumnData probe(m_type);
-    probe.m_storage = m_storage;
-    probe.m_perCellKinds = m_perCellKinds;
-    probe.appendNull();
-    return probe.setValue(0, value);
+    ColumnData one(m_type);
+    one.m_storage = m_storage;
+    one.m_perCellKinds = m_perCellKinds;
+    one.appendNull();
+    return one;
+}
+
+bool ColumnData::accepts(const QVariant& value) const { return probe().setValue(0, value); }
+
+bool ColumnData::holds(quint32 row, const QVariant& value) const
+{
+    ColumnData one = probe();
+    if (!one.setValue(0, value))
+        return false;
+    if (one.isNull(0) || isNull(row))
+        return one.isNull(0) == isNull(row);
+    switch (m_storage) {
+    case Storage::Int:
+        return one.m_ints[0] == m_ints[row];
+    case Storage::Real:
+        // Bit for bit: 0.0 and -0.0 are different values to keep, and a NaN is the same NaN.
+        return std::memcmp(&one.m_reals[0], &m_reals[row], sizeof(double)) == 0;
+    case Storage::Days:
+        return one.m_days[0] == m_days[row];
+    case Storage::Text:
+        return one.kindOf(0) == kindOf(row) && one.bytes(0) == bytes(row);
+    }
+    return false;
 }
 
 bool ColumnData::setValue(quint32 row, const QVariant& v)
@@ -427,12 +502,29 @@ bool ColumnData::setValue(quint32 row, const QVariant& v)
             return vt::isNumeric(vt::view(n)) && storeText(row, vt::view(n), m_type);
         }
         case ColumnType::DateTime: {
-            const QDateTime dt = isText ? parseDateTime(v.toString()) : v.toDateTime();
-            return dt.isValid() && storeText(row, vt::view(dateTimeText(dt).toUtf8()), m_type);
+            if (!isText) {
+                const QDateTime dt = v.toDateTime();
+                return dt.isValid() && storeText(row, vt::view(dateTimeText(dt).toUtf8()), m_type);
+            }
+            // Typed text is kept as typed, in the form the cursors give ('T' between date and time):
+            // the database reads microseconds and zones that QDateTime would drop.
+            size_t separator = 0;
+            if (!vt::isDateTimeText(s, &separator))
+                return false;
+            QByteArray stored = utf8;
+            if (separator != std::string_view::npos)
+                stored[qsizetype(separator)] = 'T';
+            return storeText(row, vt::view(stored), m_type);
         }
         case ColumnType::Blob: {
-            const QByteArray raw = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-            return storeText(row, vt::view(raw), m_type);
+            if (v.typeId() == QMetaType::QByteArray)
+                return storeText(row, vt::view(v.toByteArray()), m_type);
+            // A blob's text form ("\x" and hex digits) stands for its bytes; other text for its own.
+            const QByteArray typed = v.toString().toUtf8();
+            std::string raw;
+            if (typed.startsWith("\\x") && vt::decodeBytea(vt::view(typed), raw))
+                return storeText(row, raw, m_type);
+            return storeText(row, vt::view(typed), m_type);
         }
         default: {
             // Text keeps its blanks: only values read as other types are trimmed.

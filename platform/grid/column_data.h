@@ -2,7 +2,8 @@
 // One column of a grid's rows in compact form: a typed array per column instead of a QVariant per
 // cell. Integers and booleans are 64-bit integers, reals doubles, dates 32-bit day numbers; numerics,
 // texts, date-times and blobs live in a text arena per column, each cell an address and a length
-// (numerics that the database itself holds as numbers, as SQLite does, are doubles).
+// (numerics that the database itself holds as numbers, as SQLite does, are doubles). Date-times keep
+// the database's text, since QDateTime would drop microseconds; blobs keep their bytes.
 // A cell whose value does not fit the declared type (SQLite keeps any value in any column) turns the
 // column into text storage with a kind per cell, so nothing read from the database is lost.
 // Rows are addressed by their storage index, which never changes once the row is stored.
@@ -40,15 +41,28 @@ public:
     // The value to bind in a statement: value(), except that date-times stay the text the database
     // gave, which compares equal to the stored value also where the database keeps them as text.
     QVariant bindValue(quint32 row) const;
-    // Canonical text: ISO dates, '.' decimal point, shortest exact reals, "t"/"f"; "" for NULL.
+    // Canonical text: ISO dates, '.' decimal point, shortest exact reals, "t"/"f", blobs as "\x" and
+    // hex digits; "" for NULL.
     QString text(quint32 row) const;
     void appendUtf8(quint32 row, std::string& out) const;
+    // text() cut to at most maxChars characters and "…" when longer, made from the start of the
+    // stored bytes only: showing a value of megabytes costs no more than showing a short one.
+    QString displayText(quint32 row, qsizetype maxChars) const;
+    // The type of what the cell holds: the column's own, or the cell's in a column of mixed cells.
+    db::ColumnType cellType(quint32 row) const { return kindOf(row); }
+    // The bytes kept for a cell stored as text or bytes (a blob's own bytes); empty for other cells.
+    std::string_view storedBytes(quint32 row) const
+    {
+        return m_storage == Storage::Text && !isNull(row) ? bytes(row) : std::string_view();
+    }
 
     // Stores a value (an invalid or null QVariant stores NULL). Text is read as the column's type
     // (an integer column takes "42"); false, and nothing changed, when it does not read as one.
     bool setValue(quint32 row, const QVariant& value);
     // Whether setValue would take the value, without storing it.
     bool accepts(const QVariant& value) const;
+    // Whether the cell already holds exactly what setValue(row, value) would store.
+    bool holds(quint32 row, const QVariant& value) const;
 
     // Orders two rows of this column: NULL first, numbers by value, texts by code point.
     int compare(quint32 a, quint32 b) const;
@@ -62,6 +76,10 @@ private:
     void setNullBit(quint32 row, bool null);
     void pushNullBit(bool null);
     bool appendText(std::string_view bytes, db::ColumnType kind);
+    // appendText for a cursor's text form: a blob's text becomes its bytes.
+    bool appendCursorText(std::string_view text, db::ColumnType kind);
+    void keepKindsPerCell();
+    ColumnData probe() const;
     bool storeText(quint32 row, std::string_view bytes, db::ColumnType kind);
     void degradeToText();
     void chooseNumericStorage(db::ColumnType firstValue);

@@ -363,6 +363,21 @@ void DataWindow::mouseMoveEvent(QMouseEvent* event)
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+bool DataWindow::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const auto* key = event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    const bool typed = trigger == AnyKeyPressed && key && !key->text().isEmpty() && key->text().at(0).isPrint();
+    const bool asked = trigger == EditKeyPressed || trigger == DoubleClicked || typed;
+    if (asked && (editTriggers() & trigger) && index.isValid() && state() != EditingState) {
+        const QString note = store()->tooLargeToEdit(index.row(), index.column());
+        if (!note.isEmpty()) {
+            showGridMessage(tr("Value Too Large"), note);
+            return false;
+        }
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
 void DataWindow::keyPressEvent(QKeyEvent* event)
 {
     // Space stands for a click on the current row, so the grid's row choice works from the keyboard.

@@ -137,6 +137,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A cell too large to edit says so when the user tries, rather than ignoring the key.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     RowStore* store() const;  // the rows shown, never null

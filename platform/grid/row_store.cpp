@@ -1,6 +1,7 @@
 #include "platform/grid/row_store.h"
 
 #include <QColor>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -11,6 +12,20 @@ using db::ColumnType;
 namespace {
 
 bool isNumber(ColumnType t) { return t == ColumnType::Integer || t == ColumnType::Real || t == ColumnType::Numeric; }
+
+// A blob shows its size and its first bytes in hex, never the text form of all of them.
+QString blobText(std::string_view bytes)
+{
+    constexpr size_t kPreviewBytes = 8;
+    QString shown = RowStore::tr("(%n bytes)", nullptr, int(bytes.size()));
+    if (bytes.empty())
+        return shown;
+    const QByteArray preview(bytes.data(), qsizetype(std::min(bytes.size(), kPreviewBytes)));
+    shown += QLatin1Char(' ') + QString::fromLatin1(preview.toHex());
+    if (bytes.size() > kPreviewBytes)
+        shown += QChar(0x2026);
+    return shown;
+}
 
 }  // namespace
 
@@ -68,15 +83,21 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (column.isNull(stored))
             return {};
-        if (column.type() == ColumnType::Blob)
-            return tr("(%n bytes)", nullptr, int(column.value(stored).toByteArray().size()));
-        return column.text(stored);
+        if (column.cellType(stored) == ColumnType::Blob)
+            return blobText(column.storedBytes(stored));
+        return column.displayText(stored, kDisplayChars);
     case Qt::EditRole:
         return column.text(stored);
     case IsNullRole:
         return column.isNull(stored);
     case Qt::AccessibleTextRole:
-        return column.isNull(stored) ? tr("null") : column.text(stored);
+        if (column.isNull(stored))
+            return tr("null");
+        return data(index, Qt::DisplayRole);
+    case Qt::ToolTipRole: {
+        const QString note = tooLargeToEdit(index.row(), index.column());
+        return note.isEmpty() ? QVariant() : QVariant(note);
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(column.type()) ? Qt::AlignRight : Qt::AlignLeft));
     case Qt::FontRole:
@@ -100,12 +121,35 @@ Qt::ItemFlags RowStore::flags(const QModelIndex& index) const
     if (!index.isValid() || !validColumn(index.column()))
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const ColumnDef& c = m_description.columns[size_t(index.column())];
-    // Columns outside the update table of an updatable result could never be saved.
-    const bool savable = m_description.updateTable.isEmpty() || c.update;
-    if (c.editable && savable && c.type != ColumnType::Blob)
+    if (editableApartFromSize(index.row(), index.column()) && !isTooLargeToEdit(index.row(), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
+}
+
+bool RowStore::editableApartFromSize(qint64 row, int column) const
+{
+    const ColumnDef& c = m_description.columns[size_t(column)];
+    // Columns outside the update table of an updatable result could never be saved.
+    const bool savable = m_description.updateTable.isEmpty() || c.update;
+    // A blob's text form is no way to edit its bytes.
+    const bool blob = c.type == ColumnType::Blob
+        || (validRow(row) && m_columns[size_t(column)].cellType(storedRow(row)) == ColumnType::Blob);
+    return c.editable && savable && !blob;
+}
+
+bool RowStore::isTooLargeToEdit(qint64 row, int column) const
+{
+    return validRow(row) && qint64(m_columns[size_t(column)].storedBytes(storedRow(row)).size()) > kMaxEditBytes;
+}
+
+QString RowStore::tooLargeToEdit(qint64 row, int column) const
+{
+    if (!validColumn(column) || !editableApartFromSize(row, column) || !isTooLargeToEdit(row, column))
+        return {};
+    const qint64 size = qint64(m_columns[size_t(column)].storedBytes(storedRow(row)).size());
+    return tr("This value of %1 bytes is too large to edit in the grid (at most %2 bytes). The grid shows its "
+              "start and saves it as it is.")
+        .arg(QLocale().toString(size), QLocale().toString(kMaxEditBytes));
 }
 
 bool RowStore::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -243,6 +287,9 @@ bool RowStore::setValue(qint64 row, int column, const QVariant& value)
         return false;
     const quint32 stored = storedRow(row);
     ColumnData& data = m_columns[size_t(column)];
+    // A new row's cells count as set even when NULL: the INSERT writes exactly the cells set.
+    if (RowState(m_states[stored]) != RowState::New && data.holds(stored, value))
+        return true;
     const QVariant before = data.bindValue(stored);
     if (!data.setValue(stored, value))
         return false;

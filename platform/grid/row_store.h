@@ -33,6 +33,11 @@ class RowStore : public QAbstractTableModel, public RowSource {
 public:
     enum class RowState : quint8 { Retrieved, New, Modified };
     enum Role { IsNullRole = Qt::UserRole + 1 };
+    // The most characters of a value the view shows; a longer one shows its start and "…".
+    static constexpr qsizetype kDisplayChars = 1000;
+    // The most bytes a value may have to be edited in the grid; a larger one is read-only there:
+    // an editor lays out the whole text, which for a megabyte holds the window for seconds.
+    static constexpr qint64 kMaxEditBytes = 256 * 1024;
 
     explicit RowStore(QObject* parent = nullptr);
     ~RowStore() override;
@@ -77,8 +82,12 @@ public:
     bool deleteRow(qint64 row);
     void clear();
     // Stores a value and keeps the cell's original value; a null QVariant stores NULL, a text is
-    // read as the column's type. False when the value does not fit the column.
+    // read as the column's type. False when the value does not fit the column. A stored row given
+    // the value it already holds stays unchanged.
     bool setValue(qint64 row, int column, const QVariant& value);
+    // Why the cell cannot be edited in the grid although its column can: its value is larger
+    // than kMaxEditBytes. Empty when that is not so.
+    QString tooLargeToEdit(qint64 row, int column) const;
     // Whether setValue would take the value, without storing it.
     bool acceptsValue(qint64 row, int column, const QVariant& value) const;
     RowState rowState(qint64 row) const
@@ -120,6 +129,8 @@ private:
     qint64 positionOf(quint32 stored) const;
     bool validRow(qint64 row) const { return row >= 0 && row < qint64(m_order.size()); }
     bool validColumn(int column) const { return column >= 0 && column < int(m_columns.size()); }
+    bool editableApartFromSize(qint64 row, int column) const;
+    bool isTooLargeToEdit(qint64 row, int column) const;
 
     Description m_description;
     std::vector<ColumnData> m_columns;

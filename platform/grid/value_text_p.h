@@ -89,6 +89,69 @@ inline bool parseDate(std::string_view s, qint32& julianDay)
     return true;
 }
 
+// A date and time as databases write them, kept as text because no Qt type holds it whole:
+// yyyy-mm-dd (more year digits allowed), then optionally 'T' or ' ' and hh:mm[:ss[.fraction]] with
+// any number of fraction digits, then an optional zone (Z, +hh, +hh:mm, +hhmm, +hh:mm:ss) and an
+// optional " BC"; or PostgreSQL's "infinity" and "-infinity". separator gets the position of the
+// character between date and time (npos when there is no time).
+inline bool isDateTimeText(std::string_view s, size_t* separator = nullptr)
+{
+    if (separator)
+        *separator = std::string_view::npos;
+    if (s == "infinity" || s == "-infinity")
+        return true;
+    size_t i = 0;
+    auto digits = [&](size_t atLeast, size_t atMost, int& value) {
+        const size_t from = i;
+        value = 0;
+        for (; i < s.size() && i - from < atMost && s[i] >= '0' && s[i] <= '9'; ++i)
+            value = value < 100000000 ? value * 10 + (s[i] - '0') : value;
+        return i - from >= atLeast;
+    };
+    auto accept = [&](char c) { return i < s.size() && s[i] == c ? (++i, true) : false; };
+    int year = 0, month = 0, day = 0;
+    if (!digits(4, 7, year) || !accept('-') || !digits(2, 2, month) || !accept('-') || !digits(2, 2, day))
+        return false;
+    if (year == 0 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    // Before Christ PostgreSQL's year n is astronomical year 1 - n; its leap years fall alike.
+    const bool bc = s.size() >= 3 && s.substr(s.size() - 3) == " BC";
+    const int astronomical = bc ? 1 - year : year;
+    const bool leap = (astronomical % 4 == 0 && astronomical % 100 != 0) || astronomical % 400 == 0;
+    if (day > kMonthDays[month - 1] + (month == 2 && leap))
+        return false;
+    const std::string_view end = bc ? s.substr(0, s.size() - 3) : s;
+    if (i < end.size() && (end[i] == 'T' || end[i] == ' ')) {
+        if (separator)
+            *separator = i;
+        ++i;
+        int hour = 0, minute = 0, second = 0, fraction = 0;
+        if (!digits(2, 2, hour) || !accept(':') || !digits(2, 2, minute) || hour > 24 || minute > 59)
+            return false;
+        if (accept(':')) {
+            if (!digits(2, 2, second) || second > 60)
+                return false;
+            if (accept('.') && !digits(1, std::string_view::npos, fraction))
+                return false;
+        }
+        if (i < end.size() && (end[i] == 'Z' || end[i] == 'z')) {
+            ++i;
+        } else if (i < end.size() && (end[i] == '+' || end[i] == '-')) {
+            ++i;
+            int zone = 0;
+            if (!digits(2, 2, zone) || zone > 15)
+                return false;
+            for (int part = 0; part < 2 && i < end.size(); ++part) {
+                accept(':');
+                if (!digits(2, 2, zone) || zone > 59)
+                    return false;
+            }
+        }
+    }
+    return i == end.size();
+}
+
 // The integer as a double, when the double holds it exactly.
 inline bool exactDouble(qint64 v, double& out)
 {
@@ -133,6 +196,63 @@ inline void appendDate(qint32 julianDay, std::string& out)
     char buf[16];
     const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
     out.append(buf, size_t(n > 0 ? n : 0));
+}
+
+// PostgreSQL's text form of binary data ("\x" and hex digits, or the older escape form of
+// printable bytes, "\\" and "\ooo" octal), as the cursors give blobs, back to the bytes.
+inline bool decodeBytea(std::string_view text, std::string& out)
+{
+    auto hexDigit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    out.clear();
+    if (text.size() >= 2 && text[0] == '\\' && text[1] == 'x') {
+        text.remove_prefix(2);
+        if (text.size() % 2 != 0)
+            return false;
+        out.reserve(text.size() / 2);
+        for (size_t i = 0; i < text.size(); i += 2) {
+            const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+            if (high < 0 || low < 0)
+                return false;
+            out.push_back(char(high << 4 | low));
+        }
+        return true;
+    }
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out.push_back(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            out.push_back('\\');
+            ++i;
+        } else if (i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' && text[i + 2] >= '0'
+            && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
+            out.push_back(char((text[i + 1] - '0') << 6 | (text[i + 2] - '0') << 3 | (text[i + 3] - '0')));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bytes in PostgreSQL's hex text form, the grid's canonical text of a binary value.
+inline void appendByteaText(std::string_view bytes, std::string& out)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + 2 + 2 * bytes.size());
+    out += "\\x";
+    for (const char c : bytes) {
+        out.push_back(kHex[(static_cast<unsigned char>(c) >> 4) & 0xf]);
+        out.push_back(kHex[static_cast<unsigned char>(c) & 0xf]);
+    }
 }
 
 inline std::string_view view(const QByteArray& bytes) { return { bytes.constData(), size_t(bytes.size()) }; }

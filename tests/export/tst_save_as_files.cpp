@@ -87,6 +87,8 @@ private slots:
     void dialogSaves();
     void dialogCancelled();
     void dialogReportsError();
+    void dialogAsksBeforeExcelCutsCells_data();
+    void dialogAsksBeforeExcelCutsCells();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -336,6 +338,50 @@ void TestSaveAsFiles::dialogReportsError()
     QCOMPARE(title, QStringLiteral("Save As"));
     QVERIFY2(text.contains(path), qPrintable(text));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestSaveAsFiles::dialogAsksBeforeExcelCutsCells_data()
+{
+    QTest::addColumn<int>("answer");  // the box's button
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("Yes: cut them") << 1 << QStringList { QStringLiteral("long.xlsx") };
+    QTest::newRow("No: another format") << 2 << QStringList { QStringLiteral("long.csv") };
+    QTest::newRow("Cancel") << 3 << QStringList();
+}
+
+void TestSaveAsFiles::dialogAsksBeforeExcelCutsCells()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, written);
+    MemoryRowSource rows({ { QStringLiteral("id"), db::ColumnType::Integer, {} },
+        { QStringLiteral("note"), db::ColumnType::Text, {} } });
+    rows.addRow({ qint64(1), QString(40000, u'a') });
+    rows.addRow({ qint64(2), QString(32767, u'b') });  // just fits
+    rows.addRow({ qint64(3), QString(16384, u'\u00e9') });  // two bytes each, yet fits
+    rows.addRow({ qint64(4), QString(32768, u'c') });
+    const QString folder = m_dir->path();
+    QString asked;
+    int dialogs = 0;
+    onModal(QStringLiteral("saveas_dialog"), [&](QWidget* modal) {
+        ++dialogs;
+        onModal(QStringLiteral("messagebox"), [&](QWidget* box) {
+            asked = qobject_cast<QMessageBox*>(box)->text();
+            if (answer == 2) {
+                onModal(QStringLiteral("saveas_dialog"), [&](QWidget* again) {
+                    ++dialogs;
+                    qobject_cast<QFileDialog*>(again)->setDirectory(folder);
+                    saveAsTyped(qobject_cast<QFileDialog*>(again), QStringLiteral("long.csv"));
+                });
+            }
+            box->findChild<QAbstractButton*>(QStringLiteral("button%1").arg(answer))->click();
+        });
+        qobject_cast<QFileDialog*>(modal)->setDirectory(folder);
+        saveAsTyped(qobject_cast<QFileDialog*>(modal), QStringLiteral("long.xlsx"));
+    });
+    QCOMPARE(grid::saveAsWithDialog(rows, nullptr), answer != 3);
+    QVERIFY2(asked.startsWith(QStringLiteral("2 cells hold more than 32,767 characters")), qPrintable(asked));
+    QCOMPARE(dialogs, answer == 2 ? 2 : 1);
+    QCOMPARE(entriesOf(folder), written);
 }
 
 // The file dialog remembers folders in the user's settings: these runs keep to a home of their own.

@@ -110,8 +110,10 @@ void TestGridRowStore::typedValues_data()
     QTest::newRow("boolean") << 6 << QVariant(QStringLiteral("true")) << true << "t" << QVariant(true);
     QTest::newRow("boolean no") << 6 << QVariant(QStringLiteral("f")) << true << "f" << QVariant(false);
     QTest::newRow("boolean junk") << 6 << QVariant(QStringLiteral("perhaps")) << false << "" << QVariant();
-    QTest::newRow("blob") << 7 << QVariant(QByteArray("\x01\x02", 2)) << true << QString::fromLatin1("\x01\x02", 2)
+    QTest::newRow("blob") << 7 << QVariant(QByteArray("\x01\x02", 2)) << true << "\\x0102"
                           << QVariant(QByteArray("\x01\x02", 2));
+    QTest::newRow("blob as text") << 7 << QVariant(QStringLiteral("\\x01ff")) << true << "\\x01ff"
+                                  << QVariant(QByteArray("\x01\xff", 2));
     QTest::newRow("any number") << 8 << QVariant(qint64(7)) << true << "7" << QVariant(qint64(7));
     QTest::newRow("any text") << 8 << QVariant(QStringLiteral("7")) << true << "7" << QVariant(QStringLiteral("7"));
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 
 namespace grid {
@@ -86,31 +87,52 @@ rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path)
 
 bool saveAsWithDialog(const RowSource& rows, QWidget* parent)
 {
-    QFileDialog dialog(parent, QObject::tr("Save As"), startFolder());
-    dialog.setObjectName(QStringLiteral("saveas_dialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(fileFilters());
-    dialog.selectNameFilter(fileFilter(FileFormat::Csv));
-    dialog.setDefaultSuffix(defaultSuffix(FileFormat::Csv));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        if (const auto format = formatFromFilter(filter))
-            dialog.setDefaultSuffix(defaultSuffix(*format));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    const QString path = dialog.selectedFiles().constFirst();
-    lastFolder() = QFileInfo(path).absolutePath();
-    const FileFormat format
-        = formatFromSuffix(path).value_or(formatFromFilter(dialog.selectedNameFilter()).value_or(FileFormat::Csv));
-    const rt::Result saved = [&] {
-        rt::BusyPointer busy;
-        return saveAs(rows, format, path);
-    }();
-    if (!saved.ok())
-        rt::messageBox(QObject::tr("Save As"), saved.error(), { rt::Buttons::Ok, rt::Icon::StopSign, {} });
-    return saved.ok();
+    for (;;) {
+        QFileDialog dialog(parent, QObject::tr("Save As"), startFolder());
+        dialog.setObjectName(QStringLiteral("saveas_dialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters(fileFilters());
+        dialog.selectNameFilter(fileFilter(FileFormat::Csv));
+        dialog.setDefaultSuffix(defaultSuffix(FileFormat::Csv));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            if (const auto format = formatFromFilter(filter))
+                dialog.setDefaultSuffix(defaultSuffix(*format));
+        });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        const QString path = dialog.selectedFiles().constFirst();
+        lastFolder() = QFileInfo(path).absolutePath();
+        const FileFormat format
+            = formatFromSuffix(path).value_or(formatFromFilter(dialog.selectedNameFilter()).value_or(FileFormat::Csv));
+        if (format == FileFormat::Xlsx) {
+            const qint64 cut = [&] {
+                rt::BusyPointer busy;
+                return xlsxCellsCut(rows);
+            }();
+            if (cut > 0) {
+                const QString cells = cut == 1 ? QObject::tr("1 cell holds")
+                                               : QObject::tr("%1 cells hold").arg(QLocale().toString(cut));
+                const int answer = rt::messageBox(QObject::tr("Save As"),
+                    QObject::tr("%1 more than 32,767 characters, the most an Excel cell takes: Excel gets only "
+                                "their first 32,767.\n\nSave as Excel anyway? Choose No to pick another format.")
+                        .arg(cells),
+                    { rt::Buttons::YesNoCancel, rt::Icon::Exclamation, {} });
+                if (answer == 2)
+                    continue;
+                if (answer != 1)
+                    return false;
+            }
+        }
+        const rt::Result saved = [&] {
+            rt::BusyPointer busy;
+            return saveAs(rows, format, path);
+        }();
+        if (!saved.ok())
+            rt::messageBox(QObject::tr("Save As"), saved.error(), { rt::Buttons::Ok, rt::Icon::StopSign, {} });
+        return saved.ok();
+    }
 }
 
 }  // namespace grid

@@ -5,7 +5,8 @@
 // chosen name only when it is complete, so a failure (unwritable folder, disk full) leaves any
 // earlier file of that name untouched and no partial file behind.
 //
-// What each format writes:
+// What each format writes (a binary value keeps its bytes in every format: as "\x" and hex digits
+// wherever values are written as text):
 // - Csv: as PostgreSQL's COPY ... CSV HEADER: a header of column names, LF line ends, a field
 //   quoted only when it holds a comma, a double quote, CR or LF, or is empty text (""); NULL is an
 //   empty unquoted field. Values in the grid's canonical text form.
@@ -25,8 +26,9 @@
 //   doubled, numbers plain, booleans TRUE/FALSE, binary values X'hex', NULL as NULL.
 // - Xlsx: one worksheet, a bold header row of the column headings; numbers, dates and booleans as
 //   Excel values, texts as strings. Empty text and NULL are both empty cells (Excel has no empty
-//   strings); integers and decimals beyond 15 digits are strings, to keep every digit. Texts longer
-//   than Excel's 32767-character cell limit are cut there. At most 1048575 rows.
+//   strings); integers and decimals beyond 15 digits are strings, to keep every digit; binary
+//   values hex strings. Texts longer than Excel's 32767-character cell limit are cut there (the
+//   dialog asks first). At most 1048575 rows.
 // - Pdf: the grid printed (headings on every page) into a PDF.
 #include "platform/grid/export/file_format.h"
 #include "platform/runtime/result.h"
@@ -44,6 +46,8 @@ rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path)
 
 // The facility's own Save As dialog (a Qt file dialog named "saveas_dialog" offering every
 // format), then saveAs(). The format follows a known file name suffix, else the chosen filter.
+// Before an Excel file would cut cells at Excel's limit, a box titled "Save As" names how many and
+// asks: Yes writes it so, No opens the dialog again for another format, Cancel writes nothing.
 // An error is shown in a message box titled "Save As". Returns true when a file was written;
 // false when cancelled or failed.
 bool saveAsWithDialog(const RowSource& rows, QWidget* parent);

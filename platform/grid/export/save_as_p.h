@@ -20,6 +20,8 @@ bool writeXml(const RowSource& rows, ChunkedOutput& out);
 bool writeJson(const RowSource& rows, ChunkedOutput& out);
 bool writeSql(const RowSource& rows, ChunkedOutput& out);
 rt::Result writeXlsx(const RowSource& rows, const QString& path);
+// How many cells writeXlsx would cut at Excel's cell limit of 32767 characters.
+qint64 xlsxCellsCut(const RowSource& rows);
 rt::Result writePdf(const RowSource& rows, const QString& path);
 
 // What a cell holds: the column's type, or for a column without one (Any) the value's own type.

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -94,6 +95,26 @@ lxw_error writeCell(
     return LXW_NO_ERROR;
 }
 
+// The characters of the string writeCell gives Excel for a cell; 0 for a value written as a number.
+qsizetype stringLength(const RowSource& rows, qint64 row, int column, db::ColumnType type, std::string& scratch)
+{
+    switch (valueKind(rows, row, column, type)) {
+    case ValueKind::Null:
+    case ValueKind::Boolean:
+        return 0;
+    case ValueKind::Blob:
+        return rows.value(row, column).toByteArray().size() * 2;
+    default:
+        break;
+    }
+    scratch.clear();
+    rows.appendUtf8(row, column, scratch);
+    // UTF-8 takes at least a byte a character: only a longer text needs counting.
+    if (scratch.size() <= std::size_t(kMaxCellText))
+        return qsizetype(scratch.size());
+    return QString::fromUtf8(scratch.data(), qsizetype(scratch.size())).size();
+}
+
 QString excelError(const QString& path, lxw_error error, int systemError = 0)
 {
     QString reason = QString::fromUtf8(lxw_strerror(error));
@@ -103,6 +124,21 @@ QString excelError(const QString& path, lxw_error error, int systemError = 0)
 }
 
 }  // namespace
+
+qint64 xlsxCellsCut(const RowSource& rows)
+{
+    const qint64 count = rows.heldRowCount();
+    const int columns = rows.columnCount();
+    std::vector<db::ColumnType> types;
+    for (int column = 0; column < columns; ++column)
+        types.push_back(rows.columnType(column));
+    std::string scratch;
+    qint64 cut = 0;
+    for (qint64 row = 0; row < count; ++row)
+        for (int column = 0; column < columns; ++column)
+            cut += stringLength(rows, row, column, types[std::size_t(column)], scratch) > kMaxCellText;
+    return cut;
+}
 
 rt::Result writeXlsx(const RowSource& rows, const QString& path)
 {
