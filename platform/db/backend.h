@@ -19,6 +19,9 @@ public:
     virtual QString placeholder(int n) const = 0;
     // SQL text that is true when lhs and rhs are equal or both NULL.
     virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
+    // SQL text giving column's stored value in the form a retrieval hands it out, so that a value
+    // as retrieved compares equal to what the table holds.
+    virtual QString asRetrieved(const QString& column, ColumnType) const { return column; }
     virtual bool inTransaction() const = 0;
     // True once the connection to the server is known to be lost: nothing more can work on it.
     virtual bool isBroken() const = 0;

@@ -308,6 +308,11 @@ QString Connection::quoteTableName(const QString& schema, const QString& table) 
 
 QString Connection::placeholder(int n) const { return m_backend ? m_backend->placeholder(n) : QStringLiteral("?"); }
 
+QString Connection::asRetrieved(const QString& column, ColumnType type) const
+{
+    return m_backend ? m_backend->asRetrieved(column, type) : column;
+}
+
 QString Connection::nullSafeEquals(const QString& lhs, const QString& rhs) const
 {
     return m_backend ? m_backend->nullSafeEquals(lhs, rhs) : lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;

@@ -136,6 +136,9 @@ public:
     // SQL text that is true when lhs and rhs are equal or both NULL ("lhs IS rhs" on SQLite,
     // "lhs IS NOT DISTINCT FROM rhs" on PostgreSQL and when not connected).
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const;
+    // SQL text giving a column's stored value in the form a retrieval hands it out (SQLite's
+    // timestamps with a 'T'), for comparing a retrieved value with what the table holds.
+    QString asRetrieved(const QString& column, ColumnType type) const;
     // Which backend serves the connection: "sqlite", "postgresql" or "" when not connected.
     QString backendName() const;
 

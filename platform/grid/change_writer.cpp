@@ -61,7 +61,8 @@ db::Error ChangeWriter::apply()
         if (seen.contains(base))
             continue;
         seen.insert(base);
-        m_targets.push_back({ int(i), m_connection.quoteIdentifier(base), c.key });
+        const QString quoted = m_connection.quoteIdentifier(base);
+        m_targets.push_back({ int(i), quoted, c.key, m_connection.asRetrieved(quoted, c.type) });
     }
 
     for (quint32 stored : m_store.deletedStoredRows())
@@ -85,7 +86,8 @@ QString ChangeWriter::where(quint32 stored, QVariantList& params) const
             continue;
         params.append(m_store.storedOriginal(stored, t.column));
         const QString value = m_connection.placeholder(int(params.size()));
-        terms.append(t.key ? t.quoted + QStringLiteral(" = ") + value : m_connection.nullSafeEquals(t.quoted, value));
+        terms.append(
+            t.key ? t.compared + QStringLiteral(" = ") + value : m_connection.nullSafeEquals(t.compared, value));
     }
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }

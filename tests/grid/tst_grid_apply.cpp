@@ -84,6 +84,8 @@ private slots:
     void namesWithDotsReachTheirOwnObjects();
     void editsNeverReachAnotherLogon_data() { backends(); }
     void editsNeverReachAnotherLogon();
+    void timestampsWrittenByTheDatabaseSaveEdited_data() { backends(); }
+    void timestampsWrittenByTheDatabaseSaveEdited();
 
 private:
     static void backends() { testdb::addBackendRows(); }
@@ -406,6 +408,27 @@ void TestGridApply::editsNeverReachAnotherLogon()
     QCOMPARE(slot.commit(), 0L);
     QCOMPARE(testdb::query(second.conn(), QStringLiteral("select name from emp where emp_id = 1")),
         QStringList { QStringLiteral("Changed") });
+}
+
+// Timestamps as the database's own functions write them ("2024-01-02 07:08:09" on SQLite, where the
+// retrieval hands them out with a 'T') are found again when the edit is saved.
+void TestGridApply::timestampsWrittenByTheDatabaseSaveEdited()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend,
+        QStringLiteral("create table ev (id integer primary key, at timestamp);"
+                       "insert into ev values (1, '2024-01-02 07:08:09');"));
+    ErrorBoxes boxes;
+    std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&test.conn(), QStringLiteral("select id, at from ev")));
+    QVERIFY(dw);
+    QCOMPARE(dw->retrieve(), 1L);
+    QVERIFY(dw->setItem(1, QStringLiteral("at"), QStringLiteral("2024-03-04 05:06:07")));
+    QCOMPARE(dw->update(), 1);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(test.conn().commit(), 0L);
+    const std::unique_ptr<db::Connection> reader = test.connect();
+    const QString written = testdb::query(*reader, QStringLiteral("select at from ev")).value(0);
+    QVERIFY2(written.startsWith(QStringLiteral("2024-03-04")), qPrintable(written));
 }
 
 #include "tst_grid_apply.moc"

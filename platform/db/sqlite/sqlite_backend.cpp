@@ -246,6 +246,16 @@ Error SqliteBackend::rollback()
     return call.result(execOwn(m_session->handle(), "ROLLBACK"), statement);
 }
 
+QString SqliteBackend::asRetrieved(const QString& column, ColumnType type) const
+{
+    if (type != ColumnType::DateTime)
+        return column;
+    // The cursor hands out SQLite's own "yyyy-mm-dd hh:mm:ss" with a 'T' in place of the blank.
+    return QStringLiteral("(CASE WHEN typeof(%1) = 'text' AND substr(%1, 11, 1) = ' ' THEN substr(%1, 1, 10) || 'T' || "
+                          "substr(%1, 12) ELSE %1 END)")
+        .arg(column);
+}
+
 Error SqliteBackend::describe(const QString& sql, ResultDescription& out)
 {
     if (Error busy = m_session->checkIdle(sql); !busy.ok())

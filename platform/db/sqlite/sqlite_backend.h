@@ -27,6 +27,7 @@ public:
     {
         return lhs + QStringLiteral(" IS ") + rhs;
     }
+    QString asRetrieved(const QString& column, ColumnType type) const override;
     bool inTransaction() const override;
     bool isBroken() const override { return false; }
 
