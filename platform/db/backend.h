@@ -19,6 +19,9 @@ public:
     virtual QString placeholder(int n) const = 0;
     // SQL text that is true when lhs and rhs are equal or both NULL.
     virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
+    // Whether the name, written without quotes, reaches the same object (no case folding changes
+    // it, no character or keyword keeps it from being one identifier).
+    virtual bool readsUnquoted(const QString& name) const = 0;
     virtual bool inTransaction() const = 0;
     // True once the connection to the server is known to be lost: nothing more can work on it.
     virtual bool isBroken() const = 0;
