@@ -14,8 +14,7 @@ namespace grid_printing {
 // The SQL Workspace's and the monitor's top print margin, in the grid's layout units.
 constexpr int kReportTopMargin = 250;
 
-// Open a job, print the grid, close the job. For the table views; until they exist only the tests
-// call it.
+// Open a job, print the grid, close the job. For the table views.
 void printTableView(grid::DataWindow* dw);
 // Open a job, margin 250, the statement as one text line, the grid, close.
 void printSqlWorkspace(grid::DataWindow* dw, const QString& statement);

@@ -33,8 +33,7 @@ bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql,
     const QString& boxTitle = QStringLiteral("Caution"));
 
 // The per-row rule: 1 stops after this row, 0 goes on. Its preview branch serves the table views'
-// five-row preview; the SQL Workspace never previews, so until the table views exist only the
-// tests reach it.
+// five-row preview; the SQL Workspace never previews.
 int perRowRule(const Protocol& protocol, long row);
 
 // Installs the per-row rule and the pointer handling (busy at start, normal at the end) on dw_1.

@@ -22,6 +22,9 @@ public:
     // SQL text giving column's stored value in the form a retrieval hands it out, so that a value
     // as retrieved compares equal to what the table holds.
     virtual QString asRetrieved(const QString& column, ColumnType) const { return column; }
+    // Whether the name, written without quotes, reaches the same object (no case folding changes
+    // it, no character or keyword keeps it from being one identifier).
+    virtual bool readsUnquoted(const QString& name) const = 0;
     virtual bool inTransaction() const = 0;
     // True once the connection to the server is known to be lost: nothing more can work on it.
     virtual bool isBroken() const = 0;

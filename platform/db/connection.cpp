@@ -306,6 +306,13 @@ QString Connection::quoteTableName(const QString& schema, const QString& table) 
     return sqltext::quoteTableName(schema, table);
 }
 
+QString Connection::nameInStatement(const QString& name) const
+{
+    const bool plain
+        = m_backend ? m_backend->readsUnquoted(name) : sqltext::isPlainIdentifier(name, sqltext::Folding::Lower);
+    return plain ? name : sqltext::quoteIdentifier(name);
+}
+
 QString Connection::placeholder(int n) const { return m_backend ? m_backend->placeholder(n) : QStringLiteral("?"); }
 
 QString Connection::asRetrieved(const QString& column, ColumnType type) const

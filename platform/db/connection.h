@@ -131,6 +131,10 @@ public:
     QString quoteIdentifier(const QString& name) const;
     // Quote a possibly schema-qualified table name ("schema.table").
     QString quoteTableName(const QString& schema, const QString& table) const;
+    // A name read from the catalog as a statement must write it: as it stands when the database
+    // reads it unquoted as the same name, quoted otherwise (mixed case where the database folds,
+    // blanks, quotes, reserved words). Not connected: quoted unless plain lower case.
+    QString nameInStatement(const QString& name) const;
     // The placeholder for the n-th bound value (1-based): "?" or "$n".
     QString placeholder(int n) const;
     // SQL text that is true when lhs and rhs are equal or both NULL ("lhs IS rhs" on SQLite,

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
 #include <QTime>
 #include <cctype>
 
@@ -81,6 +82,39 @@ QString quoteIdentifier(const QString& name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+namespace {
+// Words reserved on either backend that a table or column name could plausibly be.
+bool isReservedWord(const QString& lowerName)
+{
+    static const QSet<QString> words { "all", "alter", "analyse", "analyze", "and", "any", "array", "as", "asc",
+        "between", "both", "by", "case", "cast", "check", "collate", "column", "constraint", "create", "cross",
+        "current_date", "current_time", "current_timestamp", "current_user", "default", "delete", "desc", "distinct",
+        "do", "drop", "else", "end", "except", "exists", "false", "fetch", "for", "foreign", "from", "full", "grant",
+        "group", "having", "in", "index", "inner", "insert", "intersect", "into", "is", "isnull", "join", "key",
+        "leading", "left", "like", "limit", "natural", "not", "notnull", "null", "offset", "on", "only", "or", "order",
+        "outer", "primary", "references", "returning", "right", "select", "session_user", "set", "some", "table",
+        "then", "to", "trailing", "true", "union", "unique", "update", "user", "using", "values", "when", "where",
+        "window", "with" };
+    return words.contains(lowerName);
+}
+}  // namespace
+
+bool isPlainIdentifier(const QString& name, Folding folding)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool lower = c >= u'a' && c <= u'z';
+        const bool upper = c >= u'A' && c <= u'Z';
+        const bool letter = lower || (upper && folding == Folding::None) || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!(letter || (i > 0 && (digit || c == u'$'))))
+            return false;
+    }
+    return !isReservedWord(name.toLower());
 }
 
 QString quoteTableName(const QString& schema, const QString& table)

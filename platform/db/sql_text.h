@@ -29,6 +29,11 @@ QStringList splitScript(const QString& script);
 
 // "name" with embedded double quotes doubled (standard SQL, both backends).
 QString quoteIdentifier(const QString& name);
+// How a database reads an identifier written without quotes: as typed, or folded to lower case.
+enum class Folding { None, Lower };
+// A name the database reads unquoted as itself: a letter or underscore, then letters, digits,
+// underscores and dollar signs (all in lower case where the database folds), and no reserved word.
+bool isPlainIdentifier(const QString& name, Folding folding);
 // "schema"."table", or "table" when schema is empty; each name as the database reports it.
 QString quoteTableName(const QString& schema, const QString& table);
 

@@ -40,6 +40,8 @@ private slots:
     void catCreatedLaterIsNotShadowed_data();
     void catCreatedLaterIsNotShadowed();
     void sampleListsTheSameOnBoth();
+    void namesInStatements_data();
+    void namesInStatements();
 };
 
 void TestDbCatalog::catalogViews_data() { testdb::addBackendRows(); }
@@ -127,6 +129,44 @@ void TestDbCatalog::sampleListsTheSameOnBoth()
     for (const QString& sql : checks)
         QCOMPARE(testdb::query(lite.conn(), sql), testdb::query(pg.conn(), sql));
     QCOMPARE(testdb::query(pg.conn(), checks.first()), QStringList { QString::number(kOrders) });
+}
+
+void TestDbCatalog::namesInStatements_data()
+{
+    testdb::addBackendColumn();
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sqliteWritten");
+    QTest::addColumn<QString>("postgresWritten");
+    const auto row = [](const char* label, const QString& name, const QString& lite, const QString& pg) {
+        for (const QString& backend : testdb::backends())
+            QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(label)))
+                << backend << name << lite << pg;
+    };
+    row("plain", "emp_2$", "emp_2$", "emp_2$");
+    row("mixed case", "Emp", "Emp", R"("Emp")");
+    row("blank", "order lines", R"("order lines")", R"("order lines")");
+    row("quote", R"(say "hi")", R"("say ""hi""")", R"("say ""hi""")");
+    row("reserved word", "order", R"("order")", R"("order")");
+    row("leading digit", "2emp", R"("2emp")", R"("2emp")");
+}
+
+// Each written name reaches its own table.
+void TestDbCatalog::namesInStatements()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, name);
+    QFETCH(QString, sqliteWritten);
+    QFETCH(QString, postgresWritten);
+    VT_OPEN_DB(test, backend, QString());
+    db::Connection& conn = test.conn();
+    const QString written = test.isPostgres() ? postgresWritten : sqliteWritten;
+    QCOMPARE(conn.nameInStatement(name), written);
+    QVERIFY(conn.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(written), {}).ok());
+    QCOMPARE(testdb::query(conn,
+                 QStringLiteral("SELECT count(*) FROM cat WHERE table_name = '%1'")
+                     .arg(QString(name).replace(QLatin1Char('\''), QLatin1String("''")))),
+        QStringList { "1" });
+    QCOMPARE(conn.rollback(), 0L);
 }
 
 QTEST_GUILESS_MAIN(TestDbCatalog)

@@ -4,6 +4,7 @@
 // retrievals run read-only by the server's own rule; data-changing statements run in a transaction
 // that the first of them begins, each inside a savepoint so that a failed one undoes only itself.
 #include "platform/db/backend.h"
+#include "platform/db/sql_text.h"
 
 #include <memory>
 
@@ -23,6 +24,10 @@ public:
 
     QString name() const override { return QStringLiteral("postgresql"); }
     QString placeholder(int n) const override { return QStringLiteral("$%1").arg(n); }
+    bool readsUnquoted(const QString& name) const override
+    {
+        return sqltext::isPlainIdentifier(name, sqltext::Folding::Lower);
+    }
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
     {
         return lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;

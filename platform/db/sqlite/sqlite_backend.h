@@ -3,6 +3,7 @@
 // (a second statement in the text is refused), retrievals must be read-only by SQLite's own verdict,
 // and data-changing statements run in a transaction that the first of them begins.
 #include "platform/db/backend.h"
+#include "platform/db/sql_text.h"
 
 #include <chrono>
 #include <memory>
@@ -23,6 +24,10 @@ public:
 
     QString name() const override { return QStringLiteral("sqlite"); }
     QString placeholder(int) const override { return QStringLiteral("?"); }
+    bool readsUnquoted(const QString& name) const override
+    {
+        return sqltext::isPlainIdentifier(name, sqltext::Folding::None);
+    }
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
     {
         return lhs + QStringLiteral(" IS ") + rhs;

@@ -1,0 +1,248 @@
+#include "tables/w_tbl_view.h"
+
+#include "connect/connection_slots.h"
+#include "multi/grid_printing.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/tilde_text.h"
+#include "platform/runtime/runtime.h"
+#include "tables/query_text.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+const QString kSlotDefault = QStringLiteral("SQLCA");
+
+// Connected and answering. The slot's result code only tells how its last statement went, which
+// may have been another window's failed query on a healthy connection.
+bool isUsable(db::Connection* slot)
+{
+    if (!slot || !slot->isConnected())
+        return false;
+    if (slot->isBusy())
+        return true;  // another window's call waits on it: the server is there
+    db::ResultDescription probe;
+    return slot->describe(QStringLiteral("select 1"), probe).ok();
+}
+}  // namespace
+
+w_tbl_view::w_tbl_view(QWidget* parent)
+    : QWidget(parent)
+{
+    setWindowTitle(tr("Table Management"));
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    buildControls();
+    buildLayout();
+    const rt::Result counted = dw_rows->createFromStored(QStringLiteral(":/tables/d_rows.vdw"));
+    Q_ASSERT_X(counted.ok(), "w_tbl_view", qPrintable(counted.error()));
+
+    // The message holds the opener's record only while the window is being created.
+    const rt::Message& message = rt::message();
+    istr_sqlca = message.holds<str_sqlca>() ? message.take<str_sqlca>() : str_sqlca {};
+    // The descendant's handlers exist only once construction is over.
+    QTimer::singleShot(0, this, [this] { open(); });
+}
+
+void w_tbl_view::open()
+{
+    QString shown = istr_sqlca.s_dsn;
+    if (shown.isEmpty()) {
+        istr_sqlca = str_sqlca {};
+        istr_sqlca.s_sqlca = kSlotDefault;
+        shown = QStringLiteral("Oracle");
+    }
+    if (istr_sqlca.s_sqlca.isEmpty())
+        istr_sqlca.s_sqlca = kSlotDefault;
+    setWindowTitle(QStringLiteral("Grovena ") + shown);
+    const rt::Result listed = dw_tables->createFromStored(tablesDefinition());
+    Q_ASSERT_X(listed.ok(), "w_tbl_view", qPrintable(listed.error()));
+    rt::raise(this, "ue_initialize");
+}
+
+void w_tbl_view::ue_initialize()
+{
+    rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
+    db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
+    const QPointer<w_tbl_view> alive(this);
+    if (!isUsable(slot)) {
+        if (!alive)
+            return;
+        rt::setStatusText(QStringLiteral("Error in connection."));
+        closeSheet();
+        return;
+    }
+    if (!alive)
+        return;
+    dw_tables->setTransObject(slot);
+    (void)dw_tables->retrieve();
+    if (!alive)
+        return;
+    ib_stop = false;
+    rt::setStatusText(QStringLiteral("Ready."));
+    rt::setPointer(rt::Pointer::Normal);
+}
+
+query_grid::Protocol w_tbl_view::protocol() { return { dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview }; }
+
+void w_tbl_view::tablesClicked(long, const QString&) { is_old_name = is_tbl_name; }
+
+void w_tbl_view::chooseFromList(long row, const QString& objectKind)
+{
+    if (objectKind == QLatin1String("text") || row < 1)
+        return;
+    const bool selected = dw_tables->isSelected(row);
+    if (!selected && !query_grid::confirmPendingChanges(this, dw_1))
+        return;
+    ib_stop = false;
+    ib_preview = true;
+    st_preview->show();
+    st_retrieved->clear();
+    sle_restriction->clear();
+    sle_sort->clear();
+    sle_1->clear();
+    if (selected) {
+        dw_tables->selectRow(row, false);
+        is_tbl_name.clear();
+        return;
+    }
+    previewTable(row);
+}
+
+void w_tbl_view::previewTable(long row)
+{
+    dw_tables->selectRow(0, false);
+    dw_tables->selectRow(row, true);
+    is_tbl_name = tableAt(row);
+    rt::setStatusText(QStringLiteral("Counting row numbers, please wait..."));
+    const QPointer<w_tbl_view> alive(this);
+    rowsClicked();
+    if (!alive)
+        return;
+    rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
+    rt::raise(this, "ue_retrieve");
+}
+
+void w_tbl_view::rowsClicked()
+{
+    const rt::BusyPointer busy;
+    if (is_tbl_name.isEmpty()) {
+        dw_rows->clearRows();  // no table chosen: no count, and the query keeps a table to rewrite
+        return;
+    }
+    // The table is the one the query names now, read from the query itself: a name remembered
+    // aside goes stale when a choice is cleared between two counts.
+    const QString query = grid::unescapeQuotes(dw_rows->storedQuery());
+    dw_rows->setStoredQuery(grid::escapeQuotes(query_text::withCountedTable(query, is_tbl_name)));
+    dw_rows->setTransObject(sqlca_slots::byName(istr_sqlca.s_sqlca));
+    (void)dw_rows->retrieve();
+}
+
+bool w_tbl_view::countExceedsPreview(long rows) const
+{
+    // A failed count leaves no row: then only what the preview itself saw can tell.
+    if (dw_rows->rowCount() < 1)
+        return rows >= query_grid::kPreviewRows;
+    return dw_rows->getItem(1, QStringLiteral("tbl_rows")).toLongLong() > query_grid::kPreviewRows;
+}
+
+void w_tbl_view::retrieveClicked()
+{
+    if (!query_grid::confirmPendingChanges(this, dw_1))
+        return;
+    st_retrieved->clear();
+    st_1->hide();
+    ib_preview = false;
+    ib_stop = false;
+    rt::raise(this, "ue_retrieve");
+}
+
+void w_tbl_view::ue_retrieve()
+{
+    const query_grid::RetrievalStatus status;
+    st_preview->setVisible(ib_preview);
+    const QString sql
+        = query_text::assembleSelect(is_tbl_name, sle_1->text(), sle_restriction->text(), sle_sort->text());
+    istr_sqlca.s_sql = sql;
+    if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql))
+        return;
+    const QPointer<w_tbl_view> alive(this);
+    const long rows = dw_1->retrieve();
+    if (!alive)
+        return;  // the sheet was closed while rows arrived
+    st_1->show();
+    if (rows == 0 || !countExceedsPreview(rows))
+        st_preview->hide();
+    query_grid::showCount(protocol(), rows);
+    is_old_name = is_tbl_name;
+}
+
+void w_tbl_view::stopClicked()
+{
+    ib_stop = true;
+    query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
+}
+
+bool w_tbl_view::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cb_stop && event->type() == QEvent::FocusOut)
+        ib_stop = true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void w_tbl_view::ue_save() { (void)query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
+
+void w_tbl_view::ue_print() { grid_printing::printTableView(dw_1); }
+
+void w_tbl_view::ue_sqlpad()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area)
+        return;
+    // By class name: the table views are built without the workspace's code.
+    rt::openSheet(area, QStringLiteral("w_sqlpad"), QVariant::fromValue(istr_sqlca));
+}
+
+void w_tbl_view::ue_insert()
+{
+    const long row = dw_1->insertRow(0);
+    if (row < 1)
+        return;
+    dw_1->scrollToRow(row);
+    dw_1->setFocus();
+}
+
+void w_tbl_view::ue_delete()
+{
+    const long row = dw_1->getRow();
+    if (row > 0)
+        dw_1->deleteRow(row);
+}
+
+void w_tbl_view::closeSheet()
+{
+    // The sheet's frame is what closes; closing only the widget would leave an empty frame.
+    if (QWidget* sub = parentWidget(); sub && sub->inherits("QMdiSubWindow"))
+        sub->close();
+    else
+        close();
+}
+
+void w_tbl_view::closeEvent(QCloseEvent* event)
+{
+    if (!query_grid::confirmPendingChanges(this, dw_1)) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
+    dw_tables->stopRetrieve();
+    dw_rows->stopRetrieve();
+    QWidget::closeEvent(event);
+}

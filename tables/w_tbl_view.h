@@ -1,0 +1,90 @@
+#pragma once
+// The table views' base sheet: a list of one connection's tables, a result grid for the chosen
+// table (optionally some columns, restricted and sorted), the table's row count, preview and stop
+// handling, and the answers to the frame's Save, Print, Insert, Delete and SQL Workspace commands.
+// Abstract: the descendants supply the list's stored definition and the table a list row names.
+#include "connect/str_sqlca.h"
+#include "tables/query_grid.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace grid {
+class DataWindow;
+}
+
+class w_tbl_view : public QWidget {
+    Q_OBJECT
+public:
+    grid::DataWindow* dw_rows = nullptr;
+    QLabel* st_4 = nullptr;
+    QLineEdit* sle_sort = nullptr;
+    QLabel* st_2 = nullptr;
+    QLineEdit* sle_1 = nullptr;
+    QLabel* st_1 = nullptr;
+    QPushButton* cb_stop = nullptr;
+    QLabel* st_retrieved = nullptr;
+    QLabel* st_preview = nullptr;
+    QPushButton* cb_rows = nullptr;
+    grid::DataWindow* dw_tables = nullptr;
+    QLabel* st_3 = nullptr;
+    QLineEdit* sle_restriction = nullptr;
+    QPushButton* cb_retrieve = nullptr;
+    grid::DataWindow* dw_1 = nullptr;
+    QPushButton* cb_close = nullptr;
+
+    QString is_tbl_name;
+    QString is_old_name;
+    bool ib_preview = false;
+    bool ib_stop = false;
+    str_sqlca istr_sqlca;
+
+    Q_INVOKABLE virtual void ue_retrieve();
+    Q_INVOKABLE virtual void ue_save();
+    Q_INVOKABLE virtual void ue_print();
+    Q_INVOKABLE virtual void ue_initialize();
+    Q_INVOKABLE virtual void ue_sqlpad();
+    Q_INVOKABLE virtual void ue_insert();
+    Q_INVOKABLE virtual void ue_delete();
+
+protected:
+    // Reads the opener's record from the message; the open handling runs once the sheet is placed.
+    explicit w_tbl_view(QWidget* parent = nullptr);
+
+    // The open handling: record, slot, title, then ue_initialize.
+    virtual void open();
+    // The table list's click (row from 1, 0 for none; kind "text" for a heading).
+    virtual void tablesClicked(long row, const QString& objectKind);
+    // cb_rows: the chosen table's row count in dw_rows.
+    virtual void rowsClicked();
+
+    // The stored definition of the table list (a resource path).
+    virtual QString tablesDefinition() const = 0;
+    // The table a row of the list names, as statements write it.
+    virtual QString tableAt(long row) const = 0;
+
+    // The descendants' list click after the base handler: counts and previews the clicked table,
+    // or clears the choice when its row was selected already.
+    void chooseFromList(long row, const QString& objectKind);
+    // Closes the sheet (its frame, inside the frame's sheet area).
+    void closeSheet();
+    // False once the sheet has closed, also while its deletion is still pending.
+    bool isOpen() const { return !m_closed; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildLayout();
+    void retrieveClicked();
+    void stopClicked();
+    void previewTable(long row);
+    // Whether the count grid says the table holds more rows than the preview shows.
+    bool countExceedsPreview(long rows) const;
+    query_grid::Protocol protocol();
+
+    bool m_closed = false;
+};

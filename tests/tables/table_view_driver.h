@@ -1,0 +1,81 @@
+#pragma once
+// Drives the table views as a user does: opened as sheets of the frame, the table list clicked on
+// a row, a heading or the blank area below the rows.
+#include "platform/grid/data_window.h"
+#include "platform/runtime/sheets.h"
+#include "tables/w_tbl_view.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QProcess>
+#include <QTest>
+
+namespace tableview {
+
+// Opens a sheet of the class with the record (none when record is null) and lets its open
+// handling run.
+inline w_tbl_view* open(QMdiArea* area, const QString& className, const QVariant& record = {})
+{
+    QWidget* w = rt::openSheet(area, className, record);
+    QCoreApplication::processEvents();
+    return qobject_cast<w_tbl_view*>(w);
+}
+
+// The row of the list whose column holds value, 0 when none does.
+inline long rowOf(const grid::DataWindow* list, const QString& column, const QString& value)
+{
+    for (long row = 1; row <= list->rowCount(); ++row)
+        if (list->getItem(row, column).toString() == value)
+            return row;
+    return 0;
+}
+
+inline void clickRow(grid::DataWindow* dw, long row)
+{
+    const QRect cell = dw->visualRect(dw->model()->index(int(row - 1), 0));
+    QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+inline void clickHeading(grid::DataWindow* dw)
+{
+    QHeaderView* header = dw->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
+}
+
+// A click under the last row, where the list has no row.
+inline void clickBelowRows(grid::DataWindow* dw)
+{
+    QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, QPoint(10, dw->viewport()->height() - 3));
+}
+
+// Clicks the table's row in a list whose column names the tables.
+inline bool clickTable(w_tbl_view* view, const QString& column, const QString& table)
+{
+    const long row = rowOf(view->dw_tables, column, table);
+    if (row > 0)
+        clickRow(view->dw_tables, row);
+    return row > 0;
+}
+
+// The count line as it reads: "First 5 rows retrieved", "3 rows retrieved".
+inline QString countLine(const w_tbl_view* view)
+{
+    QStringList words;
+    if (view->st_preview->isVisible())
+        words << view->st_preview->text();
+    words << view->st_retrieved->text();
+    if (view->st_1->isVisible())
+        words << view->st_1->text();
+    return words.join(QLatin1Char(' '));
+}
+
+inline QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace tableview
