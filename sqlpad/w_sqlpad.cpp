@@ -4,6 +4,7 @@
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "tables/query_grid.h"
+#include "tables/sheet_controls.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -16,22 +17,8 @@
 
 VT_REGISTER_WINDOW(w_sqlpad);
 
-namespace {
-QLabel* makeText(QWidget* parent, const char* name, const QString& text = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-}  // namespace
+using sheet_controls::makeButton;
+using sheet_controls::makeText;
 
 w_sqlpad::w_sqlpad(QWidget* parent)
     : QWidget(parent)
@@ -167,16 +154,7 @@ void w_sqlpad::ue_initialize()
     mle_1->setFocus();
 }
 
-void w_sqlpad::retrieveClicked()
-{
-    if (!query_grid::confirmPendingChanges(this, dw_1))
-        return;
-    st_retrieved->clear();
-    st_1->hide();
-    ib_preview = false;
-    ib_stop = false;
-    rt::raise(this, "ue_retrieve");
-}
+void w_sqlpad::retrieveClicked() { query_grid::retrieveClicked(this, protocol()); }
 
 void w_sqlpad::showElapsed(qint64 milliseconds)
 {

@@ -99,6 +99,17 @@ void installRowRule(const Protocol& protocol)
     protocol.dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });
 }
 
+void retrieveClicked(QWidget* sheet, const Protocol& protocol)
+{
+    if (!confirmPendingChanges(sheet, protocol.dw_1))
+        return;
+    protocol.st_retrieved->clear();
+    protocol.st_1->hide();
+    *protocol.ib_preview = false;
+    *protocol.ib_stop = false;
+    rt::raise(sheet, "ue_retrieve");
+}
+
 void showCount(const Protocol& protocol, long rows)
 {
     // A failed fetch keeps the rows it got on screen; the count says how many, and that it failed.

@@ -39,6 +39,10 @@ int perRowRule(const Protocol& protocol, long row);
 // Installs the per-row rule and the pointer handling (busy at start, normal at the end) on dw_1.
 void installRowRule(const Protocol& protocol);
 
+// The Retrieve button: once unsaved edits are settled ("Save changes?"), clears the count text,
+// hides st_1, lowers the stop and preview flags and raises the sheet's ue_retrieve.
+void retrieveClicked(QWidget* sheet, const Protocol& protocol);
+
 // Shows the count text for a retrieval result: the rows retrieved, or after a failed fetch (-1)
 // the rows kept, with st_1 saying that the fetch failed.
 void showCount(const Protocol& protocol, long rows);

@@ -151,16 +151,7 @@ bool w_tbl_view::countExceedsPreview(long rows) const
     return dw_rows->getItem(1, QStringLiteral("tbl_rows")).toLongLong() > query_grid::kPreviewRows;
 }
 
-void w_tbl_view::retrieveClicked()
-{
-    if (!query_grid::confirmPendingChanges(this, dw_1))
-        return;
-    st_retrieved->clear();
-    st_1->hide();
-    ib_preview = false;
-    ib_stop = false;
-    rt::raise(this, "ue_retrieve");
-}
+void w_tbl_view::retrieveClicked() { query_grid::retrieveClicked(this, protocol()); }
 
 void w_tbl_view::ue_retrieve()
 {

@@ -1,4 +1,5 @@
 #include "platform/grid/data_window.h"
+#include "tables/sheet_controls.h"
 #include "tables/w_tbl_view.h"
 
 #include <QGridLayout>
@@ -6,22 +7,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-namespace {
-QLabel* makeText(QWidget* parent, const char* name, const QString& text = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
+using sheet_controls::makeButton;
+using sheet_controls::makeText;
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    // Enter in an edit field presses Retrieve alone (see buildControls), never the focused button.
-    button->setAutoDefault(false);
-    return button;
-}
+namespace {
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, QLabel* label)
 {
