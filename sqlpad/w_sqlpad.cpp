@@ -57,7 +57,7 @@ void w_sqlpad::buildControls()
     st_retrieved->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     st_retrieved->setMinimumWidth(70);
     st_retrieved->setAccessibleDescription(tr("Rows retrieved"));
-    st_1 = makeText(this, "st_1", tr("rows retrieved"));
+    st_1 = makeText(this, "st_1", query_grid::kRowsRetrieved);
 
     dw_1 = new grid::DataWindow(this);
     dw_1->setObjectName(QStringLiteral("dw_1"));

@@ -116,8 +116,7 @@ void showCount(const Protocol& protocol, long rows)
     const bool failed = rows < 0;
     setCountText(protocol.st_retrieved, failed ? protocol.dw_1->rowCount() : rows);
     if (protocol.st_1) {
-        protocol.st_1->setText(
-            failed ? QStringLiteral("rows kept; the fetch failed") : QStringLiteral("rows retrieved"));
+        protocol.st_1->setText(failed ? QStringLiteral("rows kept; the fetch failed") : kRowsRetrieved);
         protocol.st_1->setAccessibleName(protocol.st_1->text());
     }
 }

@@ -15,6 +15,9 @@ namespace query_grid {
 constexpr long kPreviewRows = 5;
 inline const QString kStyle = QStringLiteral("style(type=grid)");
 
+// What st_1 says beside the count of a finished retrieval.
+inline const QString kRowsRetrieved = QStringLiteral("rows retrieved");
+
 // The controls and flags of the retrieval protocol, as every data window carries them.
 struct Protocol {
     grid::DataWindow* dw_1 = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/grid/data_window.h"
+#include "tables/query_grid.h"
 #include "tables/sheet_controls.h"
 #include "tables/w_tbl_view.h"
 
@@ -37,7 +38,7 @@ void w_tbl_view::buildControls()
     sle_sort = makeEdit(this, "sle_sort", st_4);
     st_2 = makeText(this, "st_2", tr("Column(s):"));
     sle_1 = makeEdit(this, "sle_1", st_2);
-    st_1 = makeText(this, "st_1", tr("rows retrieved"));
+    st_1 = makeText(this, "st_1", query_grid::kRowsRetrieved);
     cb_stop = makeButton(this, "cb_stop", tr("&Stop"));
     st_retrieved = makeText(this, "st_retrieved");
     st_retrieved->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

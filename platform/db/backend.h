@@ -22,6 +22,12 @@ public:
     // SQL text giving column's stored value in the form a retrieval hands it out, so that a value
     // as retrieved compares equal to what the table holds.
     virtual QString asRetrieved(const QString& column, ColumnType) const { return column; }
+    // SQL text that is true when the key column holds the value a retrieval handed out, written so
+    // that the key's index still finds the row.
+    virtual QString keyEquals(const QString& column, ColumnType, const QString& value) const
+    {
+        return column + QStringLiteral(" = ") + value;
+    }
     // Whether the name, written without quotes, reaches the same object (no case folding changes
     // it, no character or keyword keeps it from being one identifier).
     virtual bool readsUnquoted(const QString& name) const = 0;

@@ -320,6 +320,11 @@ QString Connection::asRetrieved(const QString& column, ColumnType type) const
     return m_backend ? m_backend->asRetrieved(column, type) : column;
 }
 
+QString Connection::keyEquals(const QString& column, ColumnType type, const QString& value) const
+{
+    return m_backend ? m_backend->keyEquals(column, type, value) : column + QStringLiteral(" = ") + value;
+}
+
 QString Connection::nullSafeEquals(const QString& lhs, const QString& rhs) const
 {
     return m_backend ? m_backend->nullSafeEquals(lhs, rhs) : lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;

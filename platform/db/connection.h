@@ -143,6 +143,9 @@ public:
     // SQL text giving a column's stored value in the form a retrieval hands it out (SQLite's
     // timestamps with a 'T'), for comparing a retrieved value with what the table holds.
     QString asRetrieved(const QString& column, ColumnType type) const;
+    // SQL text that is true when a key column holds the value (a placeholder) as a retrieval handed
+    // it out; unlike a comparison with asRetrieved, the key's index still serves.
+    QString keyEquals(const QString& column, ColumnType type, const QString& value) const;
     // Which backend serves the connection: "sqlite", "postgresql" or "" when not connected.
     QString backendName() const;
 

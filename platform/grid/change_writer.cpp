@@ -86,8 +86,8 @@ QString ChangeWriter::where(quint32 stored, QVariantList& params) const
             continue;
         params.append(m_store.storedOriginal(stored, t.column));
         const QString value = m_connection.placeholder(int(params.size()));
-        terms.append(
-            t.key ? t.compared + QStringLiteral(" = ") + value : m_connection.nullSafeEquals(t.compared, value));
+        terms.append(t.key ? m_connection.keyEquals(t.quoted, m_store.description().columns[t.column].type, value)
+                           : m_connection.nullSafeEquals(t.compared, value));
     }
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }

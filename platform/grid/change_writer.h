@@ -36,7 +36,7 @@ private:
         int column;
         QString quoted;  // the base column, quoted for the database
         bool key;
-        QString compared;  // the base column as a retrieval gives its values, for the conditions
+        QString compared;  // the base column as a retrieval gives its values, for non-key conditions
     };
 
     QString where(quint32 stored, QVariantList& params) const;

@@ -86,6 +86,8 @@ private slots:
     void editsNeverReachAnotherLogon();
     void timestampsWrittenByTheDatabaseSaveEdited_data() { backends(); }
     void timestampsWrittenByTheDatabaseSaveEdited();
+    void timestampKeysAreFoundThroughTheirIndex_data() { backends(); }
+    void timestampKeysAreFoundThroughTheirIndex();
 
 private:
     static void backends() { testdb::addBackendRows(); }
@@ -429,6 +431,35 @@ void TestGridApply::timestampsWrittenByTheDatabaseSaveEdited()
     const std::unique_ptr<db::Connection> reader = test.connect();
     const QString written = testdb::query(*reader, QStringLiteral("select at from ev")).value(0);
     QVERIFY2(written.startsWith(QStringLiteral("2024-03-04")), qPrintable(written));
+}
+
+// A timestamp key written with a blank is found again through the key's own index.
+void TestGridApply::timestampKeysAreFoundThroughTheirIndex()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend,
+        QStringLiteral("create table ev (at timestamp primary key, note varchar(20));"
+                       "insert into ev values ('2024-01-02 07:08:09', 'before');"));
+    ErrorBoxes boxes;
+    std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&test.conn(), QStringLiteral("select at, note from ev")));
+    QVERIFY(dw);
+    QCOMPARE(dw->retrieve(), 1L);
+    QVERIFY(dw->setItem(1, QStringLiteral("note"), QStringLiteral("after")));
+    QCOMPARE(dw->update(), 1);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(test.conn().commit(), 0L);
+    const std::unique_ptr<db::Connection> reader = test.connect();
+    QCOMPARE(testdb::query(*reader, QStringLiteral("select note from ev")), QStringList { QStringLiteral("after") });
+
+    if (backend != testdb::kSqlite)
+        return;
+    const QString condition = test.conn().keyEquals(
+        QStringLiteral("at"), db::ColumnType::DateTime, QStringLiteral("'2024-01-02T07:08:09'"));
+    const QString plan
+        = testdb::query(*reader, QStringLiteral("explain query plan select note from ev where ") + condition)
+              .join(QLatin1Char('\n'));
+    QVERIFY2(plan.contains(QStringLiteral("USING INDEX")) || plan.contains(QStringLiteral("USING PRIMARY KEY")),
+        qPrintable(plan));
 }
 
 #include "tst_grid_apply.moc"

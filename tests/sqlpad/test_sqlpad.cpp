@@ -1,6 +1,7 @@
 // The SQL Workspace end to end: started as the program starts it, driven by objectName, against
 // real SQLite files, the sample database and the private PostgreSQL server.
 #include "app/vantorin.h"
+#include "common/frame_fixture.h"
 #include "common/grid_test.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
@@ -67,10 +68,7 @@ w_sqlpad* activePad(w_frame& frame) { return qobject_cast<w_sqlpad*>(frame.activ
 class TestSqlpad : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    Globals m_globals;
-    std::unique_ptr<ui::EndRecorder> m_ended;
-    std::unique_ptr<w_frame> m_frame;
-    std::unique_ptr<gridtest::ErrorBoxes> m_boxes;
+    ui::FrameFixture m_fx;
     std::map<QString, std::unique_ptr<testdb::TestDatabase>> m_databases;  // per backend, made on first use
 
     // The database of a backend as a case finds it: big as made once, emp as the script makes it.
@@ -96,14 +94,7 @@ class TestSqlpad : public QObject {
     bool connectSlot(const QString& name, const QString& backend)
     {
         testdb::TestDatabase* target = database(backend);
-        if (!target)
-            return false;
-        db::Connection* slot = sqlca_slots::byName(name);
-        slot->setDbms(QStringLiteral("O72 Oracle v7.2"));
-        if (target->connect(*slot))
-            return true;
-        qWarning("%s", qPrintable(target->error()));
-        return false;
+        return target && ui::connectSlotAsLogon(*target, name);
     }
 
     // The rows of a query on another session of the backend's database.
@@ -113,7 +104,7 @@ class TestSqlpad : public QObject {
         return other ? testdb::query(*other, sql) : QStringList { m_databases.at(backend)->error() };
     }
 
-    w_sqlpad* openPad(const QString& slot) { return workspace::open(m_frame->mdi_1, slot, QStringLiteral("scott")); }
+    w_sqlpad* openPad(const QString& slot) { return workspace::open(m_fx.frame->mdi_1, slot, QStringLiteral("scott")); }
     static void run(w_sqlpad* pad, const QString& sql) { workspace::run(pad, sql); }
 
 private slots:
@@ -123,25 +114,12 @@ private slots:
         qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_DOCUMENTS_DIR", m_dir.filePath(QStringLiteral("docs")).toUtf8());
     }
-    void init()
-    {
-        workspace::installFreshSlots(m_globals);
-        m_ended = std::make_unique<ui::EndRecorder>();
-        m_frame = std::make_unique<w_frame>();
-        m_frame->show();
-        m_boxes = std::make_unique<gridtest::ErrorBoxes>();
-    }
-    void cleanup()
-    {
-        ui::cancelPendingModals();
-        m_frame.reset();
-        m_ended.reset();
-        m_boxes.reset();
-    }
+    void init() { m_fx.start(); }
+    void cleanup() { m_fx.stop(); }
 
     void startUpLogonToSampleOpensTheWorkspace()
     {
-        m_frame.reset();
+        m_fx.frame.reset();
         vantorin app;
         ui::whenModal([](QWidget* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("sle_server"))->setText(QStringLiteral("sample"));
@@ -152,7 +130,7 @@ private slots:
         app.open();
         auto* frame = qobject_cast<w_frame*>(app.frame());
         QVERIFY(frame);
-        QCOMPARE(m_ended->count(), 0);
+        QCOMPARE(m_fx.ended->count(), 0);
         w_sqlpad* pad = activePad(*frame);
         QVERIFY(pad);
         QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
@@ -250,7 +228,7 @@ private slots:
             // A statement that describes as a query but writes is stopped by the read-only retrieval.
             QCOMPARE(pad->st_retrieved->text(), QStringLiteral("0"));
             QCOMPARE(pad->st_1->text(), QStringLiteral("rows kept; the fetch failed"));
-            QVERIFY(!m_boxes->reports.isEmpty());
+            QVERIFY(!m_fx.boxes->reports.isEmpty());
         }
         QCOMPARE(seen(backend, QStringLiteral("select count(*) from emp")), QStringList { QStringLiteral("3") });
     }
@@ -267,13 +245,13 @@ private slots:
 
         QVERIFY(pad->dw_1->setItem(1, QStringLiteral("name"), QStringLiteral("Queen")));
         pad->dw_1->scrollToRow(2);
-        m_frame->ue_delete();
-        m_frame->ue_insert();
+        m_fx.frame->ue_delete();
+        m_fx.frame->ue_insert();
         const long added = pad->dw_1->rowCount();
         QCOMPARE(pad->dw_1->getRow(), added);
         QVERIFY(pad->dw_1->setItem(added, QStringLiteral("name"), QStringLiteral("Ærøskøbing")));
-        m_frame->ue_save();
-        QCOMPARE(m_boxes->texts(), QStringList());
+        m_fx.frame->ue_save();
+        QCOMPARE(m_fx.boxes->texts(), QStringList());
 
         QCOMPARE(seen(backend, QStringLiteral("select name from emp where id = 1")),
             QStringList { QStringLiteral("Queen") });
@@ -286,9 +264,9 @@ private slots:
         QVERIFY(pad->dw_1->setItem(1, QStringLiteral("salary"), 9999));
         QVERIFY2(m_databases.at(backend)->run(QStringLiteral("update emp set salary = 1 where id = 1")),
             qPrintable(m_databases.at(backend)->error()));
-        m_frame->ue_save();
-        QCOMPARE(m_boxes->reports.size(), 1);
-        QVERIFY(m_boxes->reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
+        m_fx.frame->ue_save();
+        QCOMPARE(m_fx.boxes->reports.size(), 1);
+        QVERIFY(m_fx.boxes->reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
         QCOMPARE(
             seen(backend, QStringLiteral("select salary from emp where id = 1")), QStringList { QStringLiteral("1") });
         QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("salary")).toLongLong(), 9999LL);
@@ -300,7 +278,7 @@ private slots:
     {
         QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
         w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
-        m_frame->ue_delete();  // nothing retrieved, no current row
+        m_fx.frame->ue_delete();  // nothing retrieved, no current row
         run(pad, QStringLiteral("select id from emp"));
         QTest::mouseClick(pad->cb_1, Qt::LeftButton);
         QVERIFY(pad->mle_1->toPlainText().isEmpty());
@@ -310,8 +288,8 @@ private slots:
     void openedFromTheMenuRunsOnSqlca()
     {
         QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
-        m_frame->ue_sqlpad();
-        w_sqlpad* pad = activePad(*m_frame);
+        m_fx.frame->ue_sqlpad();
+        w_sqlpad* pad = activePad(*m_fx.frame);
         QVERIFY(pad);
         QVERIFY(pad->istr_sqlca.s_sqlca.isEmpty());
         run(pad, QStringLiteral("select name from emp where id = 2"));
@@ -324,10 +302,10 @@ private slots:
         str_sqlca record;
         record.s_sqlca = QStringLiteral("SQLCA");
         record.s_sql = QStringLiteral("select * from emp");
-        QWidget* w = rt::openSheet(m_frame->mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
+        QWidget* w = rt::openSheet(m_fx.frame->mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record));
         auto* pad = qobject_cast<w_sqlpad*>(w);
         QTRY_COMPARE(pad->mle_1->toPlainText(), QStringLiteral("select * from emp"));
-        QTRY_COMPARE(m_frame->focusWidget(), pad->mle_1);
+        QTRY_COMPARE(m_fx.frame->focusWidget(), pad->mle_1);
     }
 
     void keyboard()
@@ -368,7 +346,7 @@ private slots:
             auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
             buttons->button(QDialogButtonBox::Save)->click();
         });
-        m_frame->ue_saveas();
+        m_fx.frame->ue_saveas();
         QVERIFY(QFile::exists(path));
         QString text;
         if (suffix == QLatin1String("pdf")) {
@@ -413,7 +391,7 @@ private slots:
         run(pad, QStringLiteral("select id, name from emp order by id"));
         const QString pdf = m_dir.filePath(QStringLiteral("print.pdf"));
         print::Job::setOutputOverride(pdf);
-        m_frame->ue_print();
+        m_fx.frame->ue_print();
         print::Job::setOutputOverride(QString());
         const QString text = pdfText(pdf);
         const qsizetype statement = text.indexOf(QStringLiteral("select id, name from emp order by id"));

@@ -80,12 +80,7 @@ class TestSqlpadEdits : public QObject {
         return made;
     }
 
-    db::Connection* connectSlot()
-    {
-        db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
-        slot->setDbms(QStringLiteral("O72 Oracle v7.2"));
-        return m_db->connect(*slot) ? slot : nullptr;
-    }
+    db::Connection* connectSlot() { return ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA")); }
 
     w_sqlpad* openPad() { return workspace::open(m_frame->mdi_1, QStringLiteral("SQLCA")); }
     static void run(w_sqlpad* pad, const QString& sql) { workspace::run(pad, sql); }

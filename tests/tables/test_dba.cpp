@@ -1,6 +1,7 @@
 // The DBA Workspace on SQLite and PostgreSQL: every creator's tables from SYSCATALOG, a click
 // counting and previewing creator.table, and the workspace closing by itself when the catalog
 // lists nothing, cannot be read, or the connection is closed.
+#include "common/frame_fixture.h"
 #include "common/grid_test.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
@@ -22,10 +23,7 @@ const QString kTables = QStringLiteral("create table three(id integer primary ke
 
 class TestDba : public QObject {
     Q_OBJECT
-    Globals m_globals;
-    std::unique_ptr<ui::EndRecorder> m_ended;
-    std::unique_ptr<w_frame> m_frame;
-    std::unique_ptr<gridtest::ErrorBoxes> m_boxes;
+    ui::FrameFixture m_fx;
     std::unique_ptr<testdb::TestDatabase> m_db;
 
     db::Connection* connectSlot(const QString& backend, const QString& script)
@@ -35,38 +33,25 @@ class TestDba : public QObject {
             qWarning("%s", qPrintable(m_db->error()));
             return nullptr;
         }
-        db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
-        slot->setDbms(QStringLiteral("O72 Oracle v7.2"));
-        return m_db->connect(*slot) ? slot : nullptr;
+        return ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA"));
     }
 
     QPointer<w_tbl_view> openDba()
     {
-        m_frame->ue_dba();
+        m_fx.frame->ue_dba();
         // Taken before the open handling runs, which may close the sheet again.
         const QPointer<w_tbl_view> view
-            = qobject_cast<w_tbl_view*>(rt::findSheet(m_frame->mdi_1, QStringLiteral("w_dba")));
+            = qobject_cast<w_tbl_view*>(rt::findSheet(m_fx.frame->mdi_1, QStringLiteral("w_dba")));
         QCoreApplication::processEvents();
         return view;
     }
 
 private slots:
-    void init()
-    {
-        workspace::installFreshSlots(m_globals);
-        m_ended = std::make_unique<ui::EndRecorder>();
-        m_frame = std::make_unique<w_frame>();
-        m_frame->show();
-        m_boxes = std::make_unique<gridtest::ErrorBoxes>();
-    }
+    void init() { m_fx.start(); }
     void cleanup()
     {
-        ui::cancelPendingModals();
-        m_frame.reset();
-        m_ended.reset();
-        m_boxes.reset();
+        m_fx.stop();
         m_db.reset();
-        rt::setPointer(rt::Pointer::Normal);
     }
 
     void listsCreatorTables_data()
@@ -105,7 +90,7 @@ private slots:
         QCOMPARE(view->istr_sqlca.s_sql, QStringLiteral("select * from ") + qualified);
         QCOMPARE(view->dw_rows->getItem(1, QStringLiteral("tbl_rows")).toLongLong(), qlonglong(count));
         QCOMPARE(view->dw_1->rowCount(), count);
-        QVERIFY(m_boxes->reports.isEmpty());
+        QVERIFY(m_fx.boxes->reports.isEmpty());
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
     }
 
@@ -149,9 +134,9 @@ private slots:
             QCOMPARE(slot->disconnect(), 0L);
         QPointer<w_tbl_view> view = openDba();
         QTRY_VERIFY(!view);
-        QVERIFY(m_frame->mdi_1->subWindowList().isEmpty());
+        QVERIFY(m_fx.frame->mdi_1->subWindowList().isEmpty());
         QTEST(rt::statusText(), "status");
-        QTEST(int(m_boxes->reports.size()), "errorBoxes");
+        QTEST(int(m_fx.boxes->reports.size()), "errorBoxes");
         QCOMPARE(rt::pointer(), rt::Pointer::Normal);
     }
 };

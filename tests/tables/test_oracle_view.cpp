@@ -1,6 +1,7 @@
 // The Single Table View end to end on SQLite and PostgreSQL: the list click with its count and
 // preview, Retrieve with the user's texts, Stop, the frame's commands, opening on a slot, and
 // names that need quoting.
+#include "common/frame_fixture.h"
 #include "common/grid_test.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
@@ -44,10 +45,7 @@ QString schema(const QString& backend)
 class TestOracleView : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    Globals m_globals;
-    std::unique_ptr<ui::EndRecorder> m_ended;
-    std::unique_ptr<w_frame> m_frame;
-    std::unique_ptr<gridtest::ErrorBoxes> m_boxes;
+    ui::FrameFixture m_fx;
     std::unique_ptr<testdb::TestDatabase> m_db;
 
     // The backend's database, connected on slot SQLCA as a logon leaves it.
@@ -58,9 +56,7 @@ class TestOracleView : public QObject {
             qWarning("%s", qPrintable(m_db->error()));
             return nullptr;
         }
-        db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
-        slot->setDbms(QStringLiteral("O72 Oracle v7.2"));
-        return m_db->connect(*slot) ? slot : nullptr;
+        return ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA"));
     }
 
     w_tbl_view* openView(const QString& dsn = QStringLiteral("test"), const QString& slot = QStringLiteral("SQLCA"))
@@ -68,7 +64,7 @@ class TestOracleView : public QObject {
         str_sqlca record;
         record.s_dsn = dsn;
         record.s_sqlca = slot;
-        return tableview::open(m_frame->mdi_1, QStringLiteral("w_oracle"), QVariant::fromValue(record));
+        return tableview::open(m_fx.frame->mdi_1, QStringLiteral("w_oracle"), QVariant::fromValue(record));
     }
 
     // A view on the backend's database with the table clicked in its list.
@@ -98,22 +94,11 @@ private slots:
         QVERIFY(m_dir.isValid());
         qputenv("XDG_DOCUMENTS_DIR", m_dir.filePath(QStringLiteral("docs")).toUtf8());
     }
-    void init()
-    {
-        workspace::installFreshSlots(m_globals);
-        m_ended = std::make_unique<ui::EndRecorder>();
-        m_frame = std::make_unique<w_frame>();
-        m_frame->show();
-        m_boxes = std::make_unique<gridtest::ErrorBoxes>();
-    }
+    void init() { m_fx.start(); }
     void cleanup()
     {
-        ui::cancelPendingModals();
-        m_frame.reset();
-        m_ended.reset();
-        m_boxes.reset();
+        m_fx.stop();
         m_db.reset();
-        rt::setPointer(rt::Pointer::Normal);
     }
 
     void listClickCountsAndPreviews_data()
@@ -154,7 +139,7 @@ private slots:
         QCOMPARE(view->dw_rows->getItem(1, QStringLiteral("tbl_rows")).toLongLong(), qlonglong(count));
         QCOMPARE(view->dw_1->rowCount(), qMin(count, 5L));
         QTEST(tableview::countLine(view), "countLine");
-        QVERIFY(m_boxes->reports.isEmpty());
+        QVERIFY(m_fx.boxes->reports.isEmpty());
         expectReady();
     }
 
@@ -259,16 +244,16 @@ private slots:
         QVERIFY(view);
         const long king = tableview::rowOf(view->dw_1, "name", "King");
         QVERIFY(view->dw_1->setItem(king, QStringLiteral("name"), QStringLiteral("Queen")));
-        m_frame->ue_save();
-        QVERIFY(m_boxes->reports.isEmpty());
+        m_fx.frame->ue_save();
+        QVERIFY(m_fx.boxes->reports.isEmpty());
         QCOMPARE(seen(QStringLiteral("select name from three where id = 1")), QStringLiteral("Queen"));
 
         const long blake = tableview::rowOf(view->dw_1, "name", "Blake");
         QVERIFY(view->dw_1->setItem(blake, QStringLiteral("name"), QStringLiteral("Mine")));
         QVERIFY(m_db->run(QStringLiteral("update three set name = 'Theirs' where id = 2")));
-        m_frame->ue_save();
-        QCOMPARE(m_boxes->reports.size(), qsizetype(1));
-        QVERIFY(m_boxes->reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
+        m_fx.frame->ue_save();
+        QCOMPARE(m_fx.boxes->reports.size(), qsizetype(1));
+        QVERIFY(m_fx.boxes->reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
         QVERIFY(view->dw_1->hasChanges());
         QCOMPARE(seen(QStringLiteral("select name from three where id = 2")), QStringLiteral("Theirs"));
     }
@@ -281,13 +266,13 @@ private slots:
         w_tbl_view* view = viewOn(backend, QStringLiteral("three"));
         QVERIFY(view);
         QCOMPARE(view->dw_1->getRow(), 0L);
-        m_frame->ue_delete();
+        m_fx.frame->ue_delete();
         QCOMPARE(view->dw_1->rowCount(), 3L);
         QVERIFY(!view->dw_1->hasChanges());
 
         QVERIFY(tableview::clickTable(view, "table_name", "empty"));
         QCOMPARE(view->dw_1->rowCount(), 0L);
-        m_frame->ue_insert();
+        m_fx.frame->ue_insert();
         QCOMPARE(view->dw_1->rowCount(), 1L);
         QCOMPARE(view->dw_1->getRow(), 1L);
     }
@@ -298,7 +283,7 @@ private slots:
         QVERIFY(view);
         const QString pdf = m_dir.filePath(QStringLiteral("table.pdf"));
         print::Job::setOutputOverride(pdf);
-        m_frame->ue_print();
+        m_fx.frame->ue_print();
         print::Job::setOutputOverride(QString());
         const QString text = tableview::pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Blake")) && text.contains(QStringLiteral("Clark")), qPrintable(text));
@@ -311,9 +296,9 @@ private slots:
         QVERIFY(view);
         view->sle_restriction->setText(QStringLiteral("id = 2"));
         QTest::mouseClick(view->cb_retrieve, Qt::LeftButton);
-        m_frame->ue_sqlpad();
+        m_fx.frame->ue_sqlpad();
         QCoreApplication::processEvents();
-        auto* pad = qobject_cast<w_sqlpad*>(m_frame->activeSheet());
+        auto* pad = qobject_cast<w_sqlpad*>(m_fx.frame->activeSheet());
         QVERIFY(pad);
         QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
         QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select * from three where id = 2"));
@@ -347,7 +332,7 @@ private slots:
         if (closeIt) {
             QCOMPARE(rt::statusText(), QStringLiteral("Error in connection."));
             QTRY_VERIFY(!view);
-            QVERIFY(m_frame->mdi_1->subWindowList().isEmpty());
+            QVERIFY(m_fx.frame->mdi_1->subWindowList().isEmpty());
         } else {
             QVERIFY(view->isVisible());
             QVERIFY(tableview::rowOf(view->dw_tables, "table_name", "three") > 0);
@@ -374,7 +359,7 @@ private slots:
     {
         QFETCH(QVariant, record);
         QVERIFY(connectSlot(testdb::kSqlite));
-        w_tbl_view* view = tableview::open(m_frame->mdi_1, QStringLiteral("w_oracle"), record);
+        w_tbl_view* view = tableview::open(m_fx.frame->mdi_1, QStringLiteral("w_oracle"), record);
         QVERIFY(view);
         QTEST(view->windowTitle(), "title");
         QCOMPARE(view->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));

@@ -256,6 +256,14 @@ QString SqliteBackend::asRetrieved(const QString& column, ColumnType type) const
         .arg(column);
 }
 
+QString SqliteBackend::keyEquals(const QString& column, ColumnType type, const QString& value) const
+{
+    if (type != ColumnType::DateTime)
+        return Backend::keyEquals(column, type, value);
+    // Both forms the table may hold for the value handed out, as constants, so the index serves.
+    return QStringLiteral("%1 IN (%2, substr(%2, 1, 10) || ' ' || substr(%2, 12))").arg(column, value);
+}
+
 Error SqliteBackend::describe(const QString& sql, ResultDescription& out)
 {
     if (Error busy = m_session->checkIdle(sql); !busy.ok())

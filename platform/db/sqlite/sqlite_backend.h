@@ -23,7 +23,7 @@ public:
     ~SqliteBackend() override;
 
     QString name() const override { return QStringLiteral("sqlite"); }
-    QString placeholder(int) const override { return QStringLiteral("?"); }
+    QString placeholder(int n) const override { return QStringLiteral("?%1").arg(n); }
     bool readsUnquoted(const QString& name) const override
     {
         return sqltext::isPlainIdentifier(name, sqltext::Folding::None);
@@ -33,6 +33,7 @@ public:
         return lhs + QStringLiteral(" IS ") + rhs;
     }
     QString asRetrieved(const QString& column, ColumnType type) const override;
+    QString keyEquals(const QString& column, ColumnType type, const QString& value) const override;
     bool inTransaction() const override;
     bool isBroken() const override { return false; }
 
