@@ -28,7 +28,7 @@ int BenchDriver::run()
 {
     print("runs", m_options.runs, 0);
     print("quick_runs", m_options.quickRuns, 0);
-    if (wants("fetch") || wants("preview") || wants("stop")) {
+    if (wants("fetch") || wants("preview") || wants("stop") || wants("table")) {
         print("rows_pg_t", double(countRows(m_options.pgUri, QStringLiteral("t"))), 0);
         print("rows_pg_t10m", double(countRows(m_options.pgUri, QStringLiteral("t10m"))), 0);
     }
@@ -44,6 +44,8 @@ int BenchDriver::run()
         describeSleep();
     if (wants("stop"))
         stopLatency();
+    if (wants("table"))
+        tableView();
     if (wants("save"))
         saveAsWriters();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
@@ -249,6 +251,55 @@ void BenchDriver::stopLatency()
     checkGoal("stop_latency_ms", latency.median() * 1000, 100);
 }
 
+void BenchDriver::tableView()
+{
+    Samples click, count, limit5, preview1m, preview10m;
+    for (int run = 1; run <= m_options.quickRuns; ++run) {
+        progress(QStringLiteral("Single Table View, run %1 of %2").arg(run).arg(m_options.quickRuns));
+        ChildProcess::Outcome countRun, limitRun;
+        Values clicked, small, large;
+        if (!anchor(psql(QStringLiteral("select count(*) from t10m")), countRun)
+            || !anchor(psql(QStringLiteral("select * from t10m limit 5")), limitRun)
+            || !probe(tableProbe(QStringLiteral("click"), QStringLiteral("t10m")), clicked)
+            || !probe(tableProbe(QStringLiteral("preview"), QStringLiteral("t")), small)
+            || !probe(tableProbe(QStringLiteral("preview"), QStringLiteral("t10m")), large))
+            return;
+        count.add(countRun.wallSeconds);
+        limit5.add(limitRun.wallSeconds);
+        click.add(clicked.value(QStringLiteral("click_s")));
+        preview1m.add(small.value(QStringLiteral("preview_s")));
+        preview10m.add(large.value(QStringLiteral("preview_s")));
+    }
+    print("table_runs", click.count(), 0);
+    print("table_click_10m_ms", click.median() * 1000, 1);
+    print("psql_count_10m_ms", count.median() * 1000, 1);
+    print("psql_limit5_10m_ms", limit5.median() * 1000, 1);
+    ratio("table_click_10m_vs_psql", click.median(), count.median() + limit5.median(), 1.1);
+    print("table_preview_1m_ms", preview1m.median() * 1000, 1);
+    print("table_preview_10m_ms", preview10m.median() * 1000, 1);
+    ratio("table_preview_10m_vs_1m", preview10m.median(), preview1m.median(), 1.2);
+
+    // Asked early in the count, which on ten million rows takes far longer.
+    const QString askAfterMs = QStringLiteral("100");
+    for (const QString& how : { QStringLiteral("stop"), QStringLiteral("close") }) {
+        Samples latency;
+        for (int run = 1; run <= m_options.runs; ++run) {
+            progress(QStringLiteral("Single Table View, %1 during the count, run %2 of %3")
+                         .arg(how)
+                         .arg(run)
+                         .arg(m_options.runs));
+            Values values;
+            if (!probe(
+                    tableProbe(how, QStringLiteral("t10m")) << QStringLiteral("--stop-after-ms") << askAfterMs, values))
+                return;
+            latency.add(values.value(QStringLiteral("count_stop_s")));
+        }
+        const QByteArray name = "table_count_" + how.toLatin1() + "_ms";
+        print(name.constData(), latency.median() * 1000, 1);
+        checkGoal(name.constData(), latency.median() * 1000, 100);
+    }
+}
+
 void BenchDriver::saveAsWriters()
 {
     // The text formats take every row; Excel and PDF, far slower by nature, a share of them.
@@ -368,6 +419,13 @@ QStringList BenchDriver::probeArguments(const QString& probe, const QString& ser
     return { QStringLiteral("--probe"), probe, QStringLiteral("--server"), server, QStringLiteral("--user"),
         m_options.pgUser, QStringLiteral("--sql"), sql, QStringLiteral("--stop-after-ms"),
         QString::number(m_options.stopAfterMs) };
+}
+
+QStringList BenchDriver::tableProbe(const QString& stage, const QString& table) const
+{
+    return { QStringLiteral("--probe"), QStringLiteral("table"), QStringLiteral("--stage"), stage,
+        QStringLiteral("--server"), m_options.pgUri, QStringLiteral("--user"), m_options.pgUser,
+        QStringLiteral("--table"), table };
 }
 
 qint64 BenchDriver::countRows(const QString& server, const QString& table)

@@ -28,6 +28,9 @@ private:
     void preview();
     void describeSleep();
     void stopLatency();
+    // The Single Table View: a click on the 10M table (count and preview) against psql's two
+    // statements, its preview step on 1M and 10M rows, and Stop or closing during the count.
+    void tableView();
     // Every writer of Save As on a generated grid, and psql's \copy of the same rows to CSV.
     void saveAsWriters();
     bool wants(const char* stage) const;
@@ -39,6 +42,7 @@ private:
     bool anchor(const QStringList& argv, ChildProcess::Outcome& outcome);
     QStringList psql(const QString& command) const;
     QStringList pgProbe(const QString& probe, const QString& sql) const;
+    QStringList tableProbe(const QString& stage, const QString& table) const;
     QStringList probeArguments(const QString& probe, const QString& server, const QString& sql) const;
     qint64 countRows(const QString& server, const QString& table);
     // Compares two files line by line; the first difference goes to standard error.

@@ -33,6 +33,8 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
             options.sql = value;
         else if (name == u"--next-sql")
             options.nextSql = value;
+        else if (name == u"--table")
+            options.table = value;
         else if (name == u"--csv")
             options.csvPath = value;
         else if (name == u"--stage")
@@ -69,6 +71,9 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
     } else if (options.probe == u"save") {
         if (options.format.isEmpty() || options.rows < 1 || options.workDir.isEmpty())
             error = QStringLiteral("the save probe needs --format, --rows and --work");
+    } else if (options.probe == u"table") {
+        if (options.server.isEmpty() || options.table.isEmpty())
+            error = QStringLiteral("the table probe needs --server and --table");
     } else if (options.server.isEmpty() || options.sql.isEmpty()) {
         error = QStringLiteral("a probe needs --server and --sql");
     }
@@ -78,7 +83,7 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
 const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
-           "                      [--stages fetch,preview,describe,stop,save] [--save-rows N]\n"
+           "                      [--stages fetch,preview,describe,stop,table,save] [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases, t10m (10,000,000 rows) in PostgreSQL; the\n"
            "  SQLite file is needed by the fetch stage only, the tables by fetch, preview and stop.\n"

@@ -6,7 +6,7 @@
 
 struct BenchOptions {
     // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
-    // "describe", "stop", "save").
+    // "describe", "stop", "save", "table").
     QString probe;
 
     // Driver: where the data is and how often each figure is taken.
@@ -17,7 +17,8 @@ struct BenchOptions {
     QString workDir;  // scratch files (CSV exports, child output)
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
-    // The measurements to take, of "fetch", "preview", "describe", "stop" and "save"; all by default.
+    // The measurements to take, of "fetch", "preview", "describe", "stop", "table" and "save"; all
+    // by default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
     qint64 saveRows = 1000000;
@@ -26,9 +27,11 @@ struct BenchOptions {
     QString server;  // a server name as db::Connection reads it
     QString sql;
     QString nextSql;  // preview: a statement to time after the stopped preview
+    QString table;  // table: the table clicked in the Single Table View's list
     QString csvPath;  // fetch: also save the grid as CSV here
     // fetch: how far the rows go: "cursor" (read and dropped), "store" (kept in a row store with no
     // view), "hidden" (a grid not shown), "shown" (a grid on screen, as the user sees it).
+    // table: "click", "preview", "stop" or "close" (see TableViewProbe).
     QString stage = QStringLiteral("shown");
     int stopAfterMs = 500;
     // save: the format (a file name suffix: "csv", "xlsx"...) and the rows of the generated grid,
@@ -39,7 +42,7 @@ struct BenchOptions {
     static QStringList allStages()
     {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
-            QStringLiteral("save") };
+            QStringLiteral("table"), QStringLiteral("save") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

@@ -4,6 +4,7 @@
 #include "bench_driver.h"
 #include "bench_options.h"
 #include "grid_probe.h"
+#include "table_view_probe.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
     if (!error.isEmpty()) {
         std::fprintf(stderr, "vantorin_bench: %s\n%s", qPrintable(error), BenchOptions::usage());
         return 2;
+    }
+    if (options.probe == u"table") {
+        QApplication app(argc, argv);
+        return TableViewProbe(options).run();
     }
     if (!options.probe.isEmpty()) {
         QApplication app(argc, argv);

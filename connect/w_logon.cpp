@@ -33,7 +33,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QLineE
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
     label->setBuddy(buddy);
-    buddy->setAccessibleName(QString(text).remove(QLatin1Char(':')));
+    // The label's words, without its mnemonic's '&' and its colon.
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char(':')).remove(QLatin1Char('&')));
     return label;
 }
 }  // namespace

@@ -23,10 +23,12 @@ m_main::m_main(QWidget* owner)
     addItem(open, "m_multi-grovena", tr("Multi-Table View"), "Sort!", tr("Multi_Table View"), "ue_open_mul");
     addItem(open, "m_newdbparm", tr("New Connection"), "Database!", tr("New Connection"), "ue_logon");
     addSeparator(m_file, "m_-");
-    addItem(m_file, "m_save", tr("&Save"), "Save!", tr("Save"), "ue_save");
-    addItem(m_file, "m_saveas", tr("Save&As"), "SaveAs!", tr("Save As"), "ue_saveas");
+    // The keys every desktop program uses for its document commands, shown beside the items.
+    addItem(m_file, "m_save", tr("&Save"), "Save!", tr("Save"), "ue_save")->setShortcut(QKeySequence::Save);
+    addItem(m_file, "m_saveas", tr("Save&As"), "SaveAs!", tr("Save As"), "ue_saveas")
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     addSeparator(m_file, "m_-1");
-    addItem(m_file, "m_print", tr("Print"), "Print!", tr("Print"), "ue_print");
+    addItem(m_file, "m_print", tr("Print"), "Print!", tr("Print"), "ue_print")->setShortcut(QKeySequence::Print);
     addSeparator(m_file, "m_-2");
     m_exitItem = addItem(m_file, "m_exit", tr("E&xit"), "Exit!", tr("Exit"), nullptr);
     connect(m_exitItem, &QAction::triggered, owner, &QWidget::close);

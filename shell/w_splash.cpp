@@ -29,7 +29,7 @@ w_splash::w_splash(QWidget* parent)
     st_app->setAccessibleName(st_app->text());
     st_app->setAccessibleDescription(tr("Application name and version"));
 
-    cb_ok = new QPushButton(tr("OK"), this);
+    cb_ok = new QPushButton(tr("&OK"), this);
     cb_ok->setObjectName(QStringLiteral("cb_ok"));
     QFont buttonFont = cb_ok->font();
     buttonFont.setBold(true);

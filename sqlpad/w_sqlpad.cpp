@@ -1,13 +1,17 @@
 #include "sqlpad/w_sqlpad.h"
 
+#include "connect/connection_slots.h"
 #include "multi/grid_printing.h"
+#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
+#include "sqlpad/sql_highlighter.h"
 #include "tables/query_grid.h"
 #include "tables/sheet_controls.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,12 +43,17 @@ w_sqlpad::w_sqlpad(QWidget* parent)
 void w_sqlpad::buildControls()
 {
     st_3 = makeText(this, "st_3", tr("Syntax"));
-    cb_1 = makeButton(this, "cb_1", tr("Clear"));
+    cb_1 = makeButton(this, "cb_1", tr("C&lear"));
     mle_1 = new QPlainTextEdit(this);
     mle_1->setObjectName(QStringLiteral("mle_1"));
     mle_1->setLineWrapMode(QPlainTextEdit::NoWrap);
     mle_1->setTabChangesFocus(true);
     mle_1->setAccessibleName(tr("Statement"));
+    // A statement reads in columns, at the window's own size.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(font().pointSizeF());
+    mle_1->setFont(fixed);
+    new SqlHighlighter(mle_1->document(), mle_1->palette());
     mle_1->installEventFilter(this);
     st_3->setBuddy(mle_1);
 
@@ -172,8 +181,10 @@ void w_sqlpad::ue_retrieve()
     const QString sql = mle_1->toPlainText();
     if (istr_sqlca.s_sqlca.isEmpty())
         istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
-    if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql))
+    if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql)) {
+        showErrorPosition(sql);
         return;
+    }
     QPointer<w_sqlpad> alive(this);
     const long rows = dw_1->retrieve();
     if (!alive)
@@ -181,6 +192,21 @@ void w_sqlpad::ue_retrieve()
     showElapsed(clock.elapsed());
     st_1->show();
     query_grid::showCount(protocol(), rows);
+}
+
+void w_sqlpad::showErrorPosition(const QString& sql)
+{
+    // Where the database said the statement went wrong, as long as the text is still the one sent.
+    const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
+    if (!slot || slot->lastError().statement != sql || mle_1->toPlainText() != sql)
+        return;
+    const qsizetype position = slot->lastError().position;
+    if (position < 0 || position > sql.size())
+        return;
+    QTextCursor cursor = mle_1->textCursor();
+    cursor.setPosition(int(position));
+    mle_1->setTextCursor(cursor);
+    mle_1->setFocus();
 }
 
 void w_sqlpad::ue_save() { (void)query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }

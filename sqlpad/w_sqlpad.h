@@ -50,6 +50,8 @@ private:
     void buildControls();
     void buildLayout();
     void retrieveClicked();
+    // After a statement the database refused: the editor's cursor where the error lies.
+    void showErrorPosition(const QString& sql);
     void showElapsed(qint64 milliseconds);
     // The retrieval protocol's controls and flags of this sheet.
     query_grid::Protocol protocol();

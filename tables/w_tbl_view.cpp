@@ -119,11 +119,18 @@ void w_tbl_view::previewTable(long row)
     dw_tables->selectRow(0, false);
     dw_tables->selectRow(row, true);
     is_tbl_name = tableAt(row);
-    rt::setStatusText(QStringLiteral("Counting row numbers, please wait..."));
     const QPointer<w_tbl_view> alive(this);
-    rowsClicked();
-    if (!alive)
+    {
+        // "Ready." however the count ends, the window closed meanwhile included.
+        const query_grid::RetrievalStatus counting(QStringLiteral("Counting row numbers, please wait..."));
+        rowsClicked();
+    }
+    if (!alive || !isOpen())
+        return;  // closed while counting: its deletion is pending, its work is over
+    if (ib_stop) {
+        showStoppedChoice();
         return;
+    }
     rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
     rt::raise(this, "ue_retrieve");
 }
@@ -141,6 +148,17 @@ void w_tbl_view::rowsClicked()
     dw_rows->setStoredQuery(grid::escapeQuotes(query_text::withCountedTable(query, is_tbl_name)));
     dw_rows->setTransObject(sqlca_slots::byName(istr_sqlca.s_sqlca));
     (void)dw_rows->retrieve();
+}
+
+void w_tbl_view::showStoppedChoice()
+{
+    // Stopped while counting: no count and no preview, rather than the last table's rows under
+    // the newly chosen name.
+    dw_rows->clearRows();
+    dw_1->clearRows();
+    st_preview->hide();
+    st_1->hide();
+    st_retrieved->clear();
 }
 
 bool w_tbl_view::countExceedsPreview(long rows) const
@@ -176,6 +194,8 @@ void w_tbl_view::ue_retrieve()
 void w_tbl_view::stopClicked()
 {
     ib_stop = true;
+    // Counting a big table is as long a wait as retrieving it.
+    dw_rows->stopRetrieve();
     query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
 }
 

@@ -82,6 +82,7 @@ private:
     void retrieveClicked();
     void stopClicked();
     void previewTable(long row);
+    void showStoppedChoice();
     // Whether the count grid says the table holds more rows than the preview shows.
     bool countExceedsPreview(long rows) const;
     query_grid::Protocol protocol();

@@ -34,6 +34,7 @@ DataWindow::DataWindow(QWidget* parent)
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
         [this] { emit gridClicked(0, QStringLiteral("text")); });
+    installComforts();
     useStore(m_ownStore);
 }
 
@@ -71,6 +72,8 @@ rt::Result DataWindow::create(const QString& text)
         if (sharer)
             sharer->shareDataOff();
     m_ownStore->setDescription(parsed.value());
+    horizontalHeader()->setSortIndicatorShown(false);
+    m_headingSortColumn = -1;
     applyColumnWidths();
     return rt::Result::success();
 }
@@ -380,6 +383,8 @@ bool DataWindow::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
 
 void DataWindow::keyPressEvent(QKeyEvent* event)
 {
+    if (comfortKey(event))
+        return;
     // Space stands for a click on the current row, so the grid's row choice works from the keyboard.
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier
         && state() != QAbstractItemView::EditingState && currentIndex().isValid()) {

@@ -139,8 +139,26 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // A cell too large to edit says so when the user tries, rather than ignoring the key.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Copy, Copy with Headings, Insert Row and Delete Row.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The highlighted rows' cells, or the current cell when no row is highlighted, as text a
+    // spreadsheet pastes; "" when there is neither.
+    QString copiedText(bool withHeadings) const;
+    void copyCells(bool withHeadings);
+    // Sorts the rows held on the column, ascending, or descending when it was the last one sorted
+    // ascending by its heading. Not while rows arrive.
+    void sortByHeading(int column);
+    bool canInsertOrDelete() const;
+    void raiseOnSheet(const char* event);
+    // Ctrl+C, Ctrl+Shift+C, Ctrl+Insert and Ctrl+Delete; true when the key was one of them.
+    bool comfortKey(QKeyEvent* event);
+    void installComforts();
+    // Fits the columns without a described width to their headings and the rows on screen.
+    void fitColumnsToShownRows();
+    static constexpr int kFittedCharsAtMost = 40;
+
     RowStore* store() const;  // the rows shown, never null
     void useStore(RowStore* store);
     void applyColumnWidths();
@@ -159,6 +177,8 @@ private:
     bool m_mouseSelection = true;
     long m_pressRow = 0;
     int m_printTopMargin = 0;
+    int m_headingSortColumn = -1;  // the column last sorted by a click on its heading
+    bool m_headingSortDescending = false;
 };
 
 }  // namespace grid

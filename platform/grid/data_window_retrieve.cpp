@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <utility>
 
 namespace grid {
 
@@ -59,6 +60,7 @@ long DataWindow::retrieve()
         return abandonedResult();
     db::Error failure;
     long fetched = 0;
+    bool fitted = false;  // the columns fitted to the first rows shown
     if (!run->cursor) {
         failure = m_connection->lastError();
         if (failure.ok())
@@ -99,6 +101,8 @@ long DataWindow::retrieve()
                 if (!sinceShown.isValid() || sinceShown.elapsed() >= kRetrieveShowIntervalMs) {
                     rows->flushPending();
                     sinceShown.start();
+                    if (!std::exchange(fitted, true))
+                        fitColumnsToShownRows();
                 }
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
                 if (gone())
@@ -113,6 +117,8 @@ long DataWindow::retrieve()
     m_run.reset();
     rows->flushPending();
     rows->squeeze();
+    if (!fitted)
+        fitColumnsToShownRows();
 
     const long result = failure.ok() ? fetched : -1;
     if (!failure.ok()) {

@@ -1,7 +1,10 @@
 #include "platform/grid/row_store.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QPalette>
 
 #include <algorithm>
 
@@ -12,6 +15,17 @@ using db::ColumnType;
 namespace {
 
 bool isNumber(ColumnType t) { return t == ColumnType::Integer || t == ColumnType::Real || t == ColumnType::Numeric; }
+
+// A tint of the palette's highlight, so that the marks read on light and dark themes alike: a
+// changed cell stronger than the cells of a new row.
+QVariant changeMarkBrush(RowStore::ChangeMark mark)
+{
+    if (mark == RowStore::ChangeMark::None)
+        return {};
+    QColor tint = QGuiApplication::palette().color(QPalette::Highlight);
+    tint.setAlpha(mark == RowStore::ChangeMark::ChangedCell ? 110 : 50);
+    return QBrush(tint);
+}
 
 // A blob shows its size and its first bytes in hex, never the text form of all of them.
 QString blobText(std::string_view bytes)
@@ -90,6 +104,10 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
         return column.text(stored);
     case IsNullRole:
         return column.isNull(stored);
+    case ChangeMarkRole:
+        return int(changeMark(index.row(), index.column()));
+    case Qt::BackgroundRole:
+        return changeMarkBrush(changeMark(index.row(), index.column()));
     case Qt::AccessibleTextRole:
         if (column.isNull(stored))
             return tr("null");
@@ -308,6 +326,18 @@ bool RowStore::isCellChanged(qint64 row, int column) const
     return validRow(row) && m_changed.contains({ storedRow(row), column });
 }
 
+RowStore::ChangeMark RowStore::changeMark(qint64 row, int column) const
+{
+    switch (rowState(row)) {
+    case RowState::New:
+        return ChangeMark::NewRow;
+    case RowState::Modified:
+        return isCellChanged(row, column) ? ChangeMark::ChangedCell : ChangeMark::None;
+    default:
+        return ChangeMark::None;
+    }
+}
+
 QVariant RowStore::originalValue(qint64 row, int column) const
 {
     return validRow(row) && validColumn(column) ? storedOriginal(storedRow(row), column) : QVariant();
@@ -332,6 +362,10 @@ void RowStore::acceptChanges()
     m_deleted.clear();
     m_changed.clear();
     m_generated.clear();
+    // The change marks go.
+    if (m_announced > 0 && !m_columns.empty())
+        emit dataChanged(index(0, 0), index(int(m_announced - 1), int(m_columns.size()) - 1),
+            { ChangeMarkRole, Qt::BackgroundRole });
 }
 
 std::vector<quint32> RowStore::storedRows(RowState state) const

@@ -32,7 +32,10 @@ class RowStore : public QAbstractTableModel, public RowSource {
     Q_OBJECT
 public:
     enum class RowState : quint8 { Retrieved, New, Modified };
-    enum Role { IsNullRole = Qt::UserRole + 1 };
+    enum Role { IsNullRole = Qt::UserRole + 1, ChangeMarkRole };
+    // What a cell shows of the changes not yet saved (ChangeMarkRole gives it as an int; the
+    // background role tints the cell by it).
+    enum class ChangeMark { None, ChangedCell, NewRow };
     // The most characters of a value the view shows; a longer one shows its start and "…".
     static constexpr qsizetype kDisplayChars = 1000;
     // The most bytes a value may have to be edited in the grid; a larger one is read-only there:
@@ -95,6 +98,7 @@ public:
         return validRow(row) ? RowState(m_states[m_order[size_t(row)]]) : RowState::Retrieved;
     }
     bool isCellChanged(qint64 row, int column) const;
+    ChangeMark changeMark(qint64 row, int column) const;
     QVariant originalValue(qint64 row, int column) const;  // the current value when unchanged
     qint64 deletedCount() const { return qint64(m_deleted.size()); }
     qint64 modifiedCount() const;

@@ -117,6 +117,9 @@ private slots:
     {
         w_logon dialog;
         QCOMPARE(dialog.st_1->buddy(), dialog.sle_server);
+        QCOMPARE(dialog.sle_server->accessibleName(), QStringLiteral("Server Name"));
+        QCOMPARE(dialog.sle_id->accessibleName(), QStringLiteral("User ID"));
+        QCOMPARE(dialog.sle_pwd->accessibleName(), QStringLiteral("Password"));
         QCOMPARE(dialog.sle_pwd->echoMode(), QLineEdit::Password);
         QVERIFY(dialog.cb_ok->isDefault());
     }

@@ -1,6 +1,7 @@
 // Waiting for a lock another session holds: the event loop runs during the wait, a second statement
 // on the busy connection is refused, cancel() ends the wait with an error, and disconnecting or
 // destroying the connection during the wait ends it too; the connection (or a new one) then works.
+#include "common/lock_holder.h"
 #include "common/test_database.h"
 
 #include <QDeadlineTimer>
@@ -16,42 +17,6 @@ const QString kTables = QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY 
 
 // Generous: only there so that a wait that never ends fails the test instead of hanging it.
 constexpr int kHangGuardMs = 30000;
-
-// Another session on the test database, holding a lock until release().
-class LockHolder {
-public:
-    ~LockHolder() { release(); }
-
-    // SQLite: statements run on a connection of SQLite's own (BEGIN IMMEDIATE holds off writers,
-    // a read inside BEGIN holds off a commit). PostgreSQL: a LOCK TABLE on a second connection,
-    // which the server ends after a while, so that a wait that lets no event run ends too (and
-    // fails the test) instead of hanging it.
-    bool take(testdb::TestDatabase& test, const QString& statements)
-    {
-        if (!test.isPostgres()) {
-            sqlite3_open(test.server().mid(7).toUtf8().constData(), &m_sqlite);
-            return sqlite3_exec(m_sqlite, statements.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        return test.connect(m_pg)
-            && m_pg.execute(QStringLiteral("SET idle_in_transaction_session_timeout = '20s'"), {}).ok()
-            && m_pg.execute(statements, {}).ok();
-    }
-
-    void release()
-    {
-        if (m_sqlite) {
-            sqlite3_exec(m_sqlite, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(m_sqlite);
-            m_sqlite = nullptr;
-        }
-        if (m_pg.isConnected())
-            (void)m_pg.disconnect();
-    }
-
-private:
-    sqlite3* m_sqlite = nullptr;
-    db::Connection m_pg;
-};
 
 QString lockFor(const QString& backend, const QString& operation)
 {
@@ -143,7 +108,7 @@ void TestDbWaits::waitRunsEvents()
     db::Connection& conn = test.conn();
     if (operation == QLatin1String("commit"))
         QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two', 1)"), {}).ok());
-    LockHolder holder;
+    testdb::LockHolder holder;
     QVERIFY(holder.take(test, lockFor(backend, operation)));
 
     // The timer can only fire while the operation waits if the wait lets the event loop run; it
@@ -215,7 +180,7 @@ void TestDbWaits::closeDuringWait()
     QVERIFY(test.connect(*conn));
     const QStringList pid
         = test.isPostgres() ? testdb::query(*conn, QStringLiteral("SELECT pg_backend_pid()")) : QStringList();
-    LockHolder holder;
+    testdb::LockHolder holder;
     QVERIFY(holder.take(test, lockFor(backend, QStringLiteral("execute"))));
 
     // Closing the window during the wait: its connection is disconnected, or destroyed.

@@ -192,6 +192,36 @@ private slots:
         QCOMPARE(g_events, QStringList { event });
     }
 
+    void documentCommandsHaveTheirKeys_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("save") << "m_save"
+                              << "Ctrl+S"
+                              << "frame:ue_save";
+        QTest::newRow("saveas") << "m_saveas"
+                                << "Ctrl+Shift+S"
+                                << "frame:ue_saveas";
+        QTest::newRow("print") << "m_print"
+                               << "Ctrl+P"
+                               << "frame:ue_print";
+    }
+    void documentCommandsHaveTheirKeys()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, keys);
+        QFETCH(QString, event);
+        probe_frame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QAction* action = frame.menu()->item(item);
+        action->setEnabled(true);
+        QCOMPARE(action->shortcut(), QKeySequence(keys));
+        QTest::keySequence(&frame, QKeySequence(keys));
+        QCOMPARE(g_events, QStringList { event });
+    }
+
     void documentCommandsReachTheActiveSheet_data()
     {
         QTest::addColumn<QString>("item");

@@ -221,6 +221,14 @@ private slots:
             QFETCH(QString, says);
             QVERIFY2(box->text.contains(says), qPrintable(box->text));
             QVERIFY(box->text.endsWith(QStringLiteral("\r\nSome columns are not presentable.")));
+            // The editor's cursor waits where the database said the error lies.
+            const QRegularExpressionMatch at
+                = QRegularExpression(QStringLiteral("At line (\\d+), column (\\d+)")).match(says);
+            if (at.hasMatch()) {
+                const QTextCursor cursor = pad->mle_1->textCursor();
+                QCOMPARE(cursor.blockNumber() + 1, at.captured(1).toInt());
+                QCOMPARE(cursor.positionInBlock() + 1, at.captured(2).toInt());
+            }
             QCOMPARE(pad->dw_1->rowCount(), 3L);  // the previous grid stays
             QVERIFY(pad->st_retrieved->text().isEmpty());
             QVERIFY(!pad->st_1->isVisible());

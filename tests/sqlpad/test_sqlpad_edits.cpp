@@ -1,6 +1,7 @@
 // Edits in the SQL Workspace are never lost nor written twice, and no retrieval leaves the program
 // stuck: failed commits, typed values that do not fit, unsaved edits at close and at a new
 // retrieve, saves the grid cannot do now, and a workspace closed while its rows arrive.
+#include "common/frame_fixture.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QtTest>
 #include <sqlite3.h>
@@ -103,6 +105,23 @@ class TestSqlpadEdits : public QObject {
         return rows.value(0);
     }
 
+    // Opens the grid's context menu as a right click does and chooses the item.
+    static void chooseFromGridMenu(grid::DataWindow* dw, const QString& item)
+    {
+        QTimer::singleShot(0, dw, [item] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!shown)
+                return;
+            for (QAction* action : shown->actions())
+                if (action->text().remove(u'&') == item && action->isEnabled())
+                    action->trigger();
+            shown->close();
+        });
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, dw->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(dw->viewport(), &event);
+    }
+
     // Opens the editor of a cell as a user does (F2) and types text into it.
     static QLineEdit* typeInto(w_sqlpad* pad, long row, int column, const QString& text)
     {
@@ -155,6 +174,46 @@ private slots:
         m_globals.sqlca.reset();
         m_db.reset();
         rt::setPointer(rt::Pointer::Normal);
+    }
+
+    // The grid's own ways to the hidden Insert and Delete: its context menu and Ctrl+Insert /
+    // Ctrl+Delete, raising the frame's events on the sheet; the rows they make are saved.
+    void insertAndDeleteRowsFromTheGrid_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("menu");
+        for (const QString& backend : testdb::backends()) {
+            QTest::newRow(qPrintable(backend + QStringLiteral(" keys"))) << backend << false;
+            QTest::newRow(qPrintable(backend + QStringLiteral(" menu"))) << backend << true;
+        }
+    }
+    void insertAndDeleteRowsFromTheGrid()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, menu);
+        VT_REQUIRE_BACKEND(backend);
+        w_sqlpad* pad = workspaceOnEmp(backend);
+        QVERIFY(pad);
+        grid::DataWindow* dw = pad->dw_1;
+        dw->setFocus();
+        auto command = [dw, menu](const QString& item, Qt::Key key) {
+            if (menu)
+                chooseFromGridMenu(dw, item);
+            else
+                QTest::keyClick(dw, key, Qt::ControlModifier);
+        };
+        command(QStringLiteral("Insert Row"), Qt::Key_Insert);
+        QCOMPARE(dw->rowCount(), 3L);
+        const long added = dw->getRow();
+        QVERIFY(added > 0);
+        QVERIFY(dw->setItem(added, QStringLiteral("name"), QStringLiteral("Newcomer")));
+        dw->setCurrentIndex(dw->model()->index(0, 0));  // King
+        command(QStringLiteral("Delete Row"), Qt::Key_Delete);
+        QCOMPARE(dw->rowCount(), 2L);
+        m_frame->ue_save();
+        QCOMPARE(m_reports.size(), size_t(0));
+        QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'King'")), QStringLiteral("0"));
+        QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'Newcomer'")), QStringLiteral("1"));
     }
 
     // SQLite: a reader holds the file; PostgreSQL: a deferred constraint fails.

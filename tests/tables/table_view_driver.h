@@ -37,6 +37,14 @@ inline void clickRow(grid::DataWindow* dw, long row)
     QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// The press alone, which is what the grid answers: for a click that closes the window, whose
+// release would reach a grid no longer there.
+inline void pressRow(grid::DataWindow* dw, long row)
+{
+    const QRect cell = dw->visualRect(dw->model()->index(int(row - 1), 0));
+    QTest::mousePress(dw->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
 inline void clickHeading(grid::DataWindow* dw)
 {
     QHeaderView* header = dw->horizontalHeader();

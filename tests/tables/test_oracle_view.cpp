@@ -3,6 +3,7 @@
 // names that need quoting.
 #include "common/frame_fixture.h"
 #include "common/grid_test.h"
+#include "common/lock_holder.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
@@ -233,6 +234,51 @@ private slots:
         QCOMPARE(view->dw_1->rowCount(), kStopRow);
         QCOMPARE(tableview::countLine(view), QString::number(kStopRow) + QStringLiteral(" rows retrieved"));
         expectReady();
+    }
+
+    // A count waiting on another session's lock: Stop ends it with no preview under the newly
+    // chosen name; closing the window ends it and nothing more runs.
+    void stopOrCloseEndsTheCount_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("stop") << false;
+        QTest::newRow("close") << true;
+    }
+    void stopOrCloseEndsTheCount()
+    {
+        QFETCH(bool, close);
+        VT_REQUIRE_BACKEND(testdb::kPostgres);
+        QVERIFY(connectSlot(testdb::kPostgres));
+        const QPointer<w_tbl_view> view = openView();
+        QVERIFY(view);
+        QVERIFY(tableview::clickTable(view, QStringLiteral("table_name"), QStringLiteral("three")));
+        QCOMPARE(view->dw_1->rowCount(), 3L);
+        testdb::LockHolder holder;
+        QVERIFY(holder.take(*m_db, QStringLiteral("LOCK TABLE many IN ACCESS EXCLUSIVE MODE NOWAIT")));
+        QTimer::singleShot(200, view, [view, close] {
+            if (close)
+                view->parentWidget()->close();
+            else
+                QTest::mouseClick(view->cb_stop, Qt::LeftButton);
+        });
+        const long many = tableview::rowOf(view->dw_tables, QStringLiteral("table_name"), QStringLiteral("many"));
+        QVERIFY(many > 0);
+        if (close)
+            tableview::pressRow(view->dw_tables, many);
+        else
+            tableview::clickRow(view->dw_tables, many);
+        QCOMPARE(m_fx.boxes->texts(), QStringList());
+        expectReady();
+        if (close) {
+            QTRY_VERIFY(!view);
+            return;
+        }
+        QCOMPARE(view->dw_rows->rowCount(), 0L);
+        QCOMPARE(view->dw_1->rowCount(), 0L);
+        QCOMPARE(tableview::countLine(view), QString());
+        holder.release();
+        QVERIFY(tableview::clickTable(view, QStringLiteral("table_name"), QStringLiteral("three")));
+        QCOMPARE(view->dw_1->rowCount(), 3L);
     }
 
     void editsAreSavedAndAConflictIsRefused_data() { testdb::addBackendRows(); }

@@ -1,0 +1,136 @@
+// What users of a grid expect beyond the windows' own handling: copying cells to the clipboard,
+// sorting the rows held by a click on a heading, and a context menu reaching the sheet's Insert and
+// Delete.
+#include "platform/grid/clipboard_text.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/row_store.h"
+#include "platform/runtime/events.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace grid {
+
+void DataWindow::fitColumnsToShownRows()
+{
+    // A column's width follows what the user sees first, at once, however many rows follow; a
+    // width the description gives is kept. A double click on a heading's edge fits the whole column.
+    if (store()->heldRowCount() == 0)
+        return;
+    QHeaderView* header = horizontalHeader();
+    const int precision = header->resizeContentsPrecision();
+    header->setResizeContentsPrecision(0);  // the rows on screen only
+    const int widest = fontMetrics().averageCharWidth() * kFittedCharsAtMost;
+    const Description& d = description();
+    for (int column = 0; column < int(d.columns.size()); ++column) {
+        if (d.columns[size_t(column)].width > 0 || isColumnHidden(column))
+            continue;
+        header->resizeSection(
+            column, qMax(header->sectionSizeHint(column), qMin(widest, sizeHintForColumn(column))));
+    }
+    header->setResizeContentsPrecision(precision);
+}
+
+void DataWindow::installComforts()
+{
+    horizontalHeader()->setSortIndicatorShown(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataWindow::sortByHeading);
+}
+
+QString DataWindow::copiedText(bool withHeadings) const
+{
+    std::vector<qint64> rowList;
+    std::vector<int> columns;
+    for (long row = getSelectedRow(0); row > 0; row = getSelectedRow(row))
+        rowList.push_back(row - 1);
+    if (!rowList.empty()) {
+        for (int column = 0; column < store()->columnCount(); ++column)
+            columns.push_back(column);
+    } else if (const QModelIndex current = currentIndex(); current.isValid()) {
+        rowList.push_back(current.row());
+        columns.push_back(current.column());
+    }
+    return rowList.empty() ? QString() : tabSeparatedCells(*store(), rowList, columns, withHeadings);
+}
+
+void DataWindow::copyCells(bool withHeadings)
+{
+    const QString text = copiedText(withHeadings);
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void DataWindow::sortByHeading(int column)
+{
+    // Rows still arriving would land after the sorted ones.
+    if (isRetrieving() || column < 0 || column >= store()->columnCount())
+        return;
+    // Kept here: the header flips its own indicator on a click before saying so.
+    m_headingSortDescending = m_headingSortColumn == column && !m_headingSortDescending;
+    m_headingSortColumn = column;
+    const Qt::SortOrder order = m_headingSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    acceptText();
+    store()->sort(column, order);
+    QHeaderView* header = horizontalHeader();
+    header->setSortIndicator(column, order);
+    header->setSortIndicatorShown(true);
+}
+
+bool DataWindow::canInsertOrDelete() const { return description().isUpdatable() && !isRetrieving(); }
+
+void DataWindow::raiseOnSheet(const char* event)
+{
+    // The frame's command, as its Edit menu raises it on the active sheet: the one holding this grid.
+    if (QWidget* frame = window(); frame != this)
+        rt::raise(frame, event);
+}
+
+bool DataWindow::comfortKey(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Insert) {
+        if (canInsertOrDelete())
+            raiseOnSheet("ue_insert");
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Delete) {
+        if (canInsertOrDelete() && getRow() > 0)
+            raiseOnSheet("ue_delete");
+        return true;
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_C) {
+        copyCells(true);
+        return true;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copyCells(false);
+        return true;
+    }
+    return false;
+}
+
+void DataWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const bool anything = !copiedText(false).isEmpty();
+    QAction* copy = menu.addAction(tr("&Copy"), this, [this] { copyCells(false); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(anything);
+    QAction* copyHeadings = menu.addAction(tr("Copy with &Headings"), this, [this] { copyCells(true); });
+    copyHeadings->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copyHeadings->setEnabled(anything);
+    menu.addSeparator();
+    QAction* insert = menu.addAction(tr("&Insert Row"), this, [this] { raiseOnSheet("ue_insert"); });
+    insert->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    insert->setEnabled(canInsertOrDelete());
+    QAction* remove = menu.addAction(tr("&Delete Row"), this, [this] { raiseOnSheet("ue_delete"); });
+    remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    remove->setEnabled(canInsertOrDelete() && getRow() > 0);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace grid

@@ -1,0 +1,184 @@
+// What a grid offers every window: copying cells as a spreadsheet pastes them, sorting the rows
+// held by a click on a heading (typed, NULL first), and the marks of unsaved changes, which go
+// when a save commits and stay when it is refused.
+#include "common/grid_test.h"
+#include "common/test_database.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/row_store.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTest>
+
+using gridtest::ErrorBoxes;
+
+namespace {
+
+// The grid shown, wide enough that every heading can be clicked.
+std::unique_ptr<grid::DataWindow> shownGrid(db::Connection& conn, const QString& sql)
+{
+    std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&conn, sql));
+    if (!dw)
+        return nullptr;
+    dw->resize(1200, 400);
+    dw->show();
+    return dw->retrieve() < 0 ? nullptr : std::move(dw);
+}
+
+void clickHeading(grid::DataWindow* dw, const QString& column)
+{
+    QHeaderView* header = dw->horizontalHeader();
+    const int section = dw->description().columnIndex(column);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(section) + 5, 5));
+}
+
+QStringList valuesOf(const grid::DataWindow* dw, const QString& name)
+{
+    QStringList values;
+    for (long row = 1; row <= dw->rowCount(); ++row)
+        values << dw->getItem(row, name).toString();
+    return values;
+}
+
+grid::RowStore::ChangeMark markOf(const grid::DataWindow* dw, long row, const QString& name)
+{
+    const QModelIndex index = dw->model()->index(int(row - 1), dw->description().columnIndex(name));
+    return grid::RowStore::ChangeMark(index.data(grid::RowStore::ChangeMarkRole).toInt());
+}
+
+}  // namespace
+
+class TestGridComfort : public QObject {
+    Q_OBJECT
+private slots:
+    void copyGivesWhatASpreadsheetPastes_data();
+    void copyGivesWhatASpreadsheetPastes();
+    void headingClickSortsTheRowsHeld_data();
+    void headingClickSortsTheRowsHeld();
+    void changeMarksLastUntilTheSaveCommits_data() { testdb::addBackendRows(); }
+    void changeMarksLastUntilTheSaveCommits();
+};
+
+void TestGridComfort::copyGivesWhatASpreadsheetPastes_data()
+{
+    QTest::addColumn<bool>("highlight");
+    QTest::addColumn<bool>("headings");
+    QTest::addColumn<QString>("expected");
+    const QString rows = QStringLiteral("1\tplain\t\n"
+                                        "2\t\"tab\there\"\t\"line\nbreak\"\n"
+                                        "3\t\"say \"\"hi\"\"\"\t\n");
+    QTest::newRow("highlighted rows") << true << false << rows;
+    QTest::newRow("with headings") << true << true << QStringLiteral("Id\tA\tB\n") + rows;
+    QTest::newRow("current cell") << false << false << QStringLiteral("\"line\nbreak\"\n");
+}
+
+void TestGridComfort::copyGivesWhatASpreadsheetPastes()
+{
+    QFETCH(bool, highlight);
+    QFETCH(bool, headings);
+    QFETCH(QString, expected);
+    VT_OPEN_DB(test, testdb::kSqlite,
+        QStringLiteral("create table c (id integer primary key, a text, b text);"
+                       "insert into c values (1, 'plain', null), (2, 'tab\there', 'line\nbreak'),"
+                       " (3, 'say \"hi\"', '');"));
+    const std::unique_ptr<grid::DataWindow> dw = shownGrid(test.conn(), QStringLiteral("select id, a, b from c"));
+    QVERIFY(dw);
+    if (highlight)
+        dw->selectRow(0, true);
+    else
+        dw->setCurrentIndex(dw->model()->index(1, 2));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(dw.get(), Qt::Key_C, headings ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    if (headings) {
+        // Headings as the grid shows them, whatever their capitals.
+        QStringList shown;
+        for (const grid::ColumnDef& c : dw->description().columns)
+            shown << c.heading;
+        expected.replace(0, expected.indexOf(u'\n'), shown.join(u'\t'));
+    }
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+}
+
+void TestGridComfort::headingClickSortsTheRowsHeld_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("ascending");  // ids; descending is the reverse
+    for (const QString& backend : testdb::backends()) {
+        auto row = [&backend](const char* column, const char* ids) {
+            QTest::newRow(qPrintable(backend + u' ' + QLatin1String(column)))
+                << backend << QString::fromLatin1(column) << QString::fromLatin1(ids).split(u',');
+        };
+        row("n", "3,2,1,4");  // NULL, 9, 10, 100: numbers as numbers
+        row("d", "3,2,4,1");  // NULL, 2023-12-31, 2024-01-15, 2024-02-01
+        row("t", "3,4,1,2");  // NULL, a, b, c
+    }
+}
+
+void TestGridComfort::headingClickSortsTheRowsHeld()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, column);
+    QFETCH(QStringList, ascending);
+    VT_OPEN_DB(test, backend,
+        QStringLiteral("create table s (id integer primary key, n numeric(8,2), d date, t varchar(5));"
+                       "insert into s values (1, 10, '2024-02-01', 'b'), (2, 9, '2023-12-31', 'c'),"
+                       " (3, null, null, null), (4, 100, '2024-01-15', 'a');"));
+    const std::unique_ptr<grid::DataWindow> dw
+        = shownGrid(test.conn(), QStringLiteral("select id, n, d, t from s order by id"));
+    QVERIFY(dw);
+    clickHeading(dw.get(), column);
+    QCOMPARE(valuesOf(dw.get(), QStringLiteral("id")), ascending);
+    clickHeading(dw.get(), column);
+    std::reverse(ascending.begin(), ascending.end());
+    QCOMPARE(valuesOf(dw.get(), QStringLiteral("id")), ascending);
+    QCOMPARE(dw->rowCount(), 4L);
+}
+
+void TestGridComfort::changeMarksLastUntilTheSaveCommits()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend,
+        QStringLiteral("create table m (id integer primary key, name varchar(20));"
+                       "insert into m values (1, 'Ann'), (2, 'Bob');"));
+    ErrorBoxes boxes;
+    const std::unique_ptr<grid::DataWindow> dw
+        = shownGrid(test.conn(), QStringLiteral("select id, name from m order by id"));
+    QVERIFY(dw);
+    using Mark = grid::RowStore::ChangeMark;
+    QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Anna")));
+    const long added = dw->insertRow(0);
+    QVERIFY(dw->setItem(added, QStringLiteral("id"), 3));
+    QCOMPARE(markOf(dw.get(), 1, QStringLiteral("name")), Mark::ChangedCell);
+    QCOMPARE(markOf(dw.get(), 1, QStringLiteral("id")), Mark::None);
+    QCOMPARE(markOf(dw.get(), 2, QStringLiteral("name")), Mark::None);
+    QCOMPARE(markOf(dw.get(), added, QStringLiteral("name")), Mark::NewRow);
+    QVERIFY(dw->model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+    QVERIFY(!dw->model()->index(1, 1).data(Qt::BackgroundRole).isValid());
+
+    // Refused: another session changed row 2 since it was retrieved; every mark stays.
+    QVERIFY(dw->setItem(2, QStringLiteral("name"), QStringLiteral("Bobby")));
+    const std::unique_ptr<db::Connection> other = test.connect();
+    QVERIFY(other);
+    QVERIFY(other->execute(QStringLiteral("update m set name = 'Robert' where id = 2"), {}).ok());
+    QVERIFY(other->commit() == 0);
+    QCOMPARE(dw->update(), -1);
+    QCOMPARE(boxes.reports.size(), 1);
+    QCOMPARE(markOf(dw.get(), 1, QStringLiteral("name")), Mark::ChangedCell);
+    QCOMPARE(markOf(dw.get(), 2, QStringLiteral("name")), Mark::ChangedCell);
+    QCOMPARE(markOf(dw.get(), added, QStringLiteral("id")), Mark::NewRow);
+
+    // Saved and committed, once the other session's change is undone: the marks go.
+    QVERIFY(other->execute(QStringLiteral("update m set name = 'Bob' where id = 2"), {}).ok());
+    QVERIFY(other->commit() == 0);
+    QCOMPARE(dw->update(), 1);
+    QCOMPARE(test.conn().commit(), 0L);
+    dw->resetUpdate();
+    for (long row = 1; row <= dw->rowCount(); ++row)
+        for (const QString& name : { QStringLiteral("id"), QStringLiteral("name") })
+            QCOMPARE(markOf(dw.get(), row, name), Mark::None);
+}
+
+QTEST_MAIN(TestGridComfort)
+#include "tst_grid_comfort.moc"
