@@ -22,6 +22,8 @@ w_splash::w_splash(QWidget* parent)
     st_app->setAutoFillBackground(true);
     QPalette grey = st_app->palette();
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    // Dark on the fixed grey in every theme: a dark theme's light text would vanish on it.
+    grey.setColor(QPalette::All, QPalette::WindowText, Qt::black);
     st_app->setPalette(grey);
     st_app->setEnabled(false);
     st_app->setMinimumSize(360, 36);

@@ -108,4 +108,35 @@ private:
     rt::EndHandler m_previous;
 };
 
+// The controls of window that the Tab key may reach (visible, enabled, taking focus by Tab), by
+// name, sorted.
+inline QStringList tabbableControls(QWidget* window)
+{
+    QStringList names;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            names << w->objectName();
+    names.sort();
+    return names;
+}
+
+// The controls Tab visits from start until focus comes back to it, by name in the order visited
+// (start first); stops after limit presses when it never comes back.
+inline QStringList tabCycle(QWidget* start, int limit = 60)
+{
+    start->setFocus(Qt::TabFocusReason);
+    QStringList visited { start->objectName() };
+    for (int i = 0; i < limit; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now == start || !now)
+            break;
+        visited << now->objectName();
+    }
+    return visited;
+}
+
 }  // namespace ui

@@ -124,6 +124,18 @@ private slots:
         QVERIFY(dialog.cb_ok->isDefault());
     }
 
+    void tabVisitsEveryControlOnce()
+    {
+        w_logon dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QStringList visited = ui::tabCycle(dialog.sle_server);
+        QCOMPARE(visited, (QStringList { "sle_server", "sle_id", "sle_pwd", "cb_ok", "cb_cancel" }));
+        QStringList sorted = visited;
+        sorted.sort();
+        QCOMPARE(sorted, ui::tabbableControls(&dialog));
+    }
+
     void fourLogonsFillTheSlotsInOrder_data() { testdb::addBackendRows(); }
     void fourLogonsFillTheSlotsInOrder()
     {

@@ -241,6 +241,20 @@ private slots:
         QCOMPARE(seen(backend, QStringLiteral("select count(*) from emp")), QStringList { QStringLiteral("3") });
     }
 
+    // Tab visits every control of the workspace once, the grid and the statement included.
+    void tabVisitsEveryControlOnce()
+    {
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        QVERIFY(QTest::qWaitForWindowActive(m_fx.frame.get()));
+        QStringList visited = ui::tabCycle(pad->mle_1);
+        const qsizetype visits = visited.size();
+        visited.sort();
+        visited.removeDuplicates();
+        QCOMPARE(visited.size(), visits);
+        QCOMPARE(visited, ui::tabbableControls(pad));
+    }
+
     void editsAreSavedAndConflictsKeepThem_data() { testdb::addBackendRows(); }
     void editsAreSavedAndConflictsKeepThem()
     {

@@ -281,6 +281,21 @@ private slots:
         QCOMPARE(view->dw_1->rowCount(), 3L);
     }
 
+    // Tab visits every control of the view once.
+    void tabVisitsEveryControlOnce()
+    {
+        QVERIFY(connectSlot(testdb::kSqlite));
+        w_tbl_view* view = openView();
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowActive(m_fx.frame.get()));
+        QStringList visited = ui::tabCycle(view->dw_tables);
+        const qsizetype visits = visited.size();
+        visited.sort();
+        visited.removeDuplicates();
+        QCOMPARE(visited.size(), visits);
+        QCOMPARE(visited, ui::tabbableControls(view));
+    }
+
     void editsAreSavedAndAConflictIsRefused_data() { testdb::addBackendRows(); }
     void editsAreSavedAndAConflictIsRefused()
     {
