@@ -148,7 +148,7 @@ Error OracleBackend::prepareQuery(const QString& sql, void*& stmtOut)
     ub2 type = 0;
     rc = api.attrGet(stmt, kHtypeStmt, &type, nullptr, kAttrStmtType, m_session->errorHandle());
     if (!succeeded(rc) || type != kStmtSelect) {
-        (void)api.stmtRelease(stmt, m_session->errorHandle(), nullptr, 0, kDefault);
+        m_session->releaseStatement(stmt);
         // Anything else might act while being parsed (DDL does): it is never sent.
         return Error::failure(db::sqltext::kNotAQuery, sql, QStringLiteral("42809"));
     }
@@ -162,8 +162,7 @@ Error OracleBackend::describe(const QString& sql, ResultDescription& out)
     if (Error e = prepareQuery(sql, stmt); !e.ok())
         return e;
     Error e = describePrepared(stmt, sql, out, nullptr);
-    if (m_session->isOpen())
-        (void)m_session->api().stmtRelease(static_cast<OCIStmt*>(stmt), m_session->errorHandle(), nullptr, 0, kDefault);
+    m_session->releaseStatement(static_cast<OCIStmt*>(stmt));
     if (e.ok())
         e = findUpdateTable(out);
     return e;
@@ -299,8 +298,7 @@ Error OracleBackend::dictionary(const char* sql, int columns, const QStringList&
             rows.push_back({ QString::fromUtf8(buffers[0]), QString::fromUtf8(buffers[1]) });
     }
     Error e = rc == kNoData || succeeded(rc) ? Error {} : m_session->error(rc, statement);
-    if (m_session->isOpen())
-        (void)api.stmtRelease(stmt, m_session->errorHandle(), nullptr, 0, kDefault);
+    m_session->releaseStatement(stmt);
     return e;
 }
 
@@ -311,10 +309,7 @@ std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& err
         return nullptr;
     auto* stmt = static_cast<OCIStmt*>(handle);
     const Api& api = m_session->api();
-    TransactionGuard release([&] {
-        if (m_session->isOpen())
-            (void)api.stmtRelease(stmt, m_session->errorHandle(), nullptr, 0, kDefault);
-    });
+    TransactionGuard release([&] { m_session->releaseStatement(stmt); });
     // Outside the session's write transaction the retrieval gets a READ ONLY one of its own, which
     // refuses any change the query might make; its end rolls it back.
     const bool readOnly = !m_session->writeTransaction();
@@ -382,10 +377,7 @@ Error OracleBackend::execute(
         m_session->service(), &stmt, err, oraText(text), ub4(text.size()), nullptr, 0, kNtvSyntax, kDefault);
     if (!succeeded(rc))
         return m_session->error(rc, sql);
-    TransactionGuard release([&] {
-        if (m_session->isOpen())
-            (void)api.stmtRelease(stmt, m_session->errorHandle(), nullptr, 0, kDefault);
-    });
+    TransactionGuard release([&] { m_session->releaseStatement(stmt); });
     BoundValues bound(params);
     for (size_t i = 0; i < bound.storage.size() && succeeded(rc); ++i) {
         OCIBind* bind = nullptr;

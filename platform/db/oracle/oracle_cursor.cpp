@@ -116,7 +116,7 @@ void OracleCursorState::end(Cursor::Step final, Error error)
     if (!session || !session->isOpen())
         return;
     // Releasing the statement closes its cursor on the server: no further row is read.
-    (void)session->api().stmtRelease(stmt, session->errorHandle(), nullptr, 0, kDefault);
+    session->releaseStatement(stmt);
     if (session->activeCursor() == this)
         session->setActiveCursor(nullptr);
     if (m_readOnlyTransaction) {

@@ -217,9 +217,14 @@ Error OracleSession::command(const QString& sql, Wait wait)
     if (rc == kSuccess)
         rc = call([&] { return m_api.stmtExecute(m_svc, stmt, m_err, 1, 0, nullptr, nullptr, kDefault); }, wait);
     Error e = rc == kSuccess || rc == kSuccessWithInfo ? Error {} : error(rc, sql);
+    releaseStatement(stmt);
+    return e;
+}
+
+void OracleSession::releaseStatement(OCIStmt* stmt)
+{
     if (stmt && m_err)
         (void)m_api.stmtRelease(stmt, m_err, nullptr, 0, kDefault);
-    return e;
 }
 
 void OracleSession::cancel()

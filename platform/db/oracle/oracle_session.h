@@ -39,6 +39,8 @@ public:
     oci::sword call(const std::function<oci::sword()>& fn, Wait wait = Wait::Events);
     // The error of the last call that failed; notes a lost connection.
     Error error(oci::sword rc, const QString& statement);
+    // Frees a statement handle, closing its cursor on the server; nothing once the session is closed.
+    void releaseStatement(oci::OCIStmt* stmt);
     // Runs a statement of our own without values and without rows.
     Error command(const QString& sql, Wait wait = Wait::Block);
 
