@@ -2,12 +2,11 @@
 
 #include "connect/connection_slots.h"
 #include "platform/db/connection.h"
+#include "platform/db/program_settings.h"
 #include "platform/runtime/runtime.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -41,13 +40,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QLineE
 
 QString w_logon::fallbackServerName()
 {
-    // The file the README names, opened by its path: the default QSettings would follow the
-    // application's organization and name, which the program does not set to match.
-    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-            + QStringLiteral("/vantorin/vantorin.conf"),
-        QSettings::IniFormat);
     return QStringLiteral("@TNS:")
-        + settings.value(QStringLiteral("logon/tns_alias"), QStringLiteral("ORCL")).toString();
+        + db::programSetting(QStringLiteral("logon/tns_alias"), QStringLiteral("ORCL")).toString();
 }
 
 w_logon::w_logon(QWidget* parent)

@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 
 #include "platform/db/backend.h"
+#include "platform/db/oracle/oracle_backend.h"
 #include "platform/db/postgres/postgres_backend.h"
 #include "platform/db/sample_database.h"
 #include "platform/db/sql_text.h"
@@ -11,8 +12,6 @@
 namespace db {
 
 namespace {
-const QString kOracleUnavailable = QStringLiteral("Oracle client interface not available");
-
 Error notConnected(const QString& statement = {})
 {
     return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
@@ -67,7 +66,7 @@ std::unique_ptr<Backend> Connection::open(const Logon& logon, Error& error) cons
         backend = postgres::PostgresBackend::connect(server, logon.logId, logon.logPass, error);
     } else {
         // The empty name and "@TNS:alias" included: those are for the Oracle client interface.
-        error = Error::failure(kOracleUnavailable, {}, QStringLiteral("08001"));
+        backend = oracle::OracleBackend::connect(server, logon.logId, logon.logPass, error);
     }
     if (!backend && error.ok())
         error = Error::failure(QStringLiteral("cannot connect"), {}, QStringLiteral("08001"));

@@ -4,8 +4,11 @@
 //   "sample"                    the embedded sample database (SQLite file in the user's data folder)
 //   "sqlite:PATH"               an existing SQLite file
 //   "postgresql://" "postgres://"  PostgreSQL; login ID and password go as separate libpq parameters
-//   anything else              the Oracle client interface (not available: connect answers -1)
-// Every operation sets sqlCode() (0 success, 100 not found, negative error) and lastError();
+//   anything else              Oracle, through its client library loaded at run time (oracle/):
+//                              a connect string, "@TNS:alias", or empty for the default database.
+//                              Without a client library connect answers -1 naming what it looked for.
+// Every operation sets sqlCode() (0 success, 100 not found, negative error: on Oracle minus the ORA
+// number, except that a failed connect answers -1 on every backend) and lastError();
 // none throws. Passwords are never logged, printed or written anywhere.
 //
 // Waiting: describe(), openCursor(), execute(), executeReturning(), commit() and rollback() let the
@@ -146,7 +149,7 @@ public:
     // SQL text that is true when a key column holds the value (a placeholder) as a retrieval handed
     // it out; unlike a comparison with asRetrieved, the key's index still serves.
     QString keyEquals(const QString& column, ColumnType type, const QString& value) const;
-    // Which backend serves the connection: "sqlite", "postgresql" or "" when not connected.
+    // Which backend serves the connection: "sqlite", "postgresql", "oracle" or "" when not connected.
     QString backendName() const;
 
 private:

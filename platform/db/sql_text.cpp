@@ -109,7 +109,7 @@ bool isPlainIdentifier(const QString& name, Folding folding)
         const char16_t c = name.at(i).unicode();
         const bool lower = c >= u'a' && c <= u'z';
         const bool upper = c >= u'A' && c <= u'Z';
-        const bool letter = lower || (upper && folding == Folding::None) || c == u'_';
+        const bool letter = (lower && folding != Folding::Upper) || (upper && folding != Folding::Lower) || c == u'_';
         const bool digit = c >= u'0' && c <= u'9';
         if (!(letter || (i > 0 && (digit || c == u'$'))))
             return false;

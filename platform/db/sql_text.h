@@ -29,10 +29,10 @@ QStringList splitScript(const QString& script);
 
 // "name" with embedded double quotes doubled (standard SQL, both backends).
 QString quoteIdentifier(const QString& name);
-// How a database reads an identifier written without quotes: as typed, or folded to lower case.
-enum class Folding { None, Lower };
+// How a database reads an identifier written without quotes: as typed, or folded to lower or upper case.
+enum class Folding { None, Lower, Upper };
 // A name the database reads unquoted as itself: a letter or underscore, then letters, digits,
-// underscores and dollar signs (all in lower case where the database folds), and no reserved word.
+// underscores and dollar signs (all in the case the database folds to, if it folds), and no reserved word.
 bool isPlainIdentifier(const QString& name, Folding folding);
 // "schema"."table", or "table" when schema is empty; each name as the database reports it.
 QString quoteTableName(const QString& schema, const QString& table);

@@ -1,0 +1,151 @@
+#pragma once
+// The part of the Oracle Call Interface this program uses, declared from Oracle's public reference:
+// opaque handle types, the constants passed or compared, and the signatures of the entry points,
+// which OciLibrary resolves at run time. No Oracle header is needed to build.
+#include <cstddef>
+#include <cstdint>
+
+namespace db::oracle::oci {
+
+using sword = int;
+using sb4 = std::int32_t;
+using ub4 = std::uint32_t;
+using sb2 = std::int16_t;
+using ub2 = std::uint16_t;
+using ub1 = std::uint8_t;
+using OraText = unsigned char;
+
+struct OCIEnv;
+struct OCIError;
+struct OCISvcCtx;
+struct OCIServer;
+struct OCISession;
+struct OCIStmt;
+struct OCIDefine;
+struct OCIBind;
+struct OCIParam;
+struct OCISnapshot;
+
+// Return codes.
+constexpr sword kSuccess = 0;
+constexpr sword kSuccessWithInfo = 1;
+constexpr sword kNoData = 100;
+constexpr sword kError = -1;
+constexpr sword kInvalidHandle = -2;
+constexpr sword kStillExecuting = -3123;
+
+// Handle and descriptor types.
+constexpr ub4 kHtypeEnv = 1;
+constexpr ub4 kHtypeError = 2;
+constexpr ub4 kHtypeSvcCtx = 3;
+constexpr ub4 kHtypeStmt = 4;
+constexpr ub4 kHtypeServer = 8;
+constexpr ub4 kHtypeSession = 9;
+constexpr ub4 kDtypeParam = 53;
+
+// Modes.
+constexpr ub4 kDefault = 0;
+constexpr ub4 kThreaded = 0x1;
+constexpr ub4 kDescribeOnly = 0x10;
+constexpr ub4 kCredRdbms = 1;
+constexpr ub4 kNtvSyntax = 1;
+constexpr ub2 kFetchNext = 0x02;
+
+// Attributes.
+constexpr ub4 kAttrDataSize = 1;
+constexpr ub4 kAttrDataType = 2;
+constexpr ub4 kAttrNonblockingMode = 3;
+constexpr ub4 kAttrName = 4;
+constexpr ub4 kAttrPrecision = 5;
+constexpr ub4 kAttrScale = 6;
+constexpr ub4 kAttrIsNull = 7;
+constexpr ub4 kAttrServer = 6;
+constexpr ub4 kAttrSession = 7;
+constexpr ub4 kAttrRowCount = 9;
+constexpr ub4 kAttrPrefetchRows = 11;
+constexpr ub4 kAttrParamCount = 18;
+constexpr ub4 kAttrUsername = 22;
+constexpr ub4 kAttrPassword = 23;
+constexpr ub4 kAttrStmtType = 24;
+constexpr ub4 kAttrRowsFetched = 197;
+constexpr ub4 kAttrCharSize = 286;
+
+// Statement types (kAttrStmtType).
+constexpr ub2 kStmtSelect = 1;
+
+// External data types.
+constexpr ub2 kSqltChr = 1;  // VARCHAR2
+constexpr ub2 kSqltNum = 2;  // NUMBER
+constexpr ub2 kSqltStr = 5;  // NUL-terminated string
+constexpr ub2 kSqltLng = 8;  // LONG
+constexpr ub2 kSqltDat = 12;  // DATE
+constexpr ub2 kSqltBin = 23;  // RAW
+constexpr ub2 kSqltLbi = 24;  // LONG RAW
+constexpr ub2 kSqltAfc = 96;  // CHAR
+constexpr ub2 kSqltIbFloat = 100;
+constexpr ub2 kSqltIbDouble = 101;
+constexpr ub2 kSqltClob = 112;
+constexpr ub2 kSqltBlob = 113;
+constexpr ub2 kSqltTimestamp = 187;
+constexpr ub2 kSqltTimestampTz = 188;
+constexpr ub2 kSqltTimestampLtz = 232;
+
+// AL32UTF8, for both the database and the national character set of the environment.
+constexpr ub2 kAl32Utf8 = 873;
+
+using EnvNlsCreate = sword (*)(OCIEnv** env, ub4 mode, void* ctx, void* (*malloc)(void*, size_t),
+    void* (*realloc)(void*, void*, size_t), void (*free)(void*, void*), size_t extra, void** userMemory, ub2 charset,
+    ub2 ncharset);
+using HandleAlloc = sword (*)(const void* parent, void** handle, ub4 type, size_t extra, void** userMemory);
+using HandleFree = sword (*)(void* handle, ub4 type);
+using DescriptorFree = sword (*)(void* descriptor, ub4 type);
+using ServerAttach = sword (*)(OCIServer* server, OCIError* err, const OraText* dblink, sb4 length, ub4 mode);
+using ServerDetach = sword (*)(OCIServer* server, OCIError* err, ub4 mode);
+using SessionBegin = sword (*)(OCISvcCtx* svc, OCIError* err, OCISession* session, ub4 credentials, ub4 mode);
+using SessionEnd = sword (*)(OCISvcCtx* svc, OCIError* err, OCISession* session, ub4 mode);
+using AttrSet = sword (*)(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, OCIError* err);
+using AttrGet = sword (*)(const void* handle, ub4 type, void* value, ub4* size, ub4 attribute, OCIError* err);
+using StmtPrepare2 = sword (*)(OCISvcCtx* svc, OCIStmt** stmt, OCIError* err, const OraText* text, ub4 length,
+    const OraText* key, ub4 keyLength, ub4 language, ub4 mode);
+using StmtRelease = sword (*)(OCIStmt* stmt, OCIError* err, const OraText* key, ub4 keyLength, ub4 mode);
+using StmtExecute = sword (*)(OCISvcCtx* svc, OCIStmt* stmt, OCIError* err, ub4 iterations, ub4 rowOffset,
+    const OCISnapshot* in, OCISnapshot* out, ub4 mode);
+using ParamGet = sword (*)(const void* handle, ub4 type, OCIError* err, void** param, ub4 position);
+using DefineByPos = sword (*)(OCIStmt* stmt, OCIDefine** define, OCIError* err, ub4 position, void* value,
+    sb4 valueSize, ub2 type, void* indicator, ub2* length, ub2* returnCode, ub4 mode);
+using BindByPos = sword (*)(OCIStmt* stmt, OCIBind** bind, OCIError* err, ub4 position, void* value, sb4 valueSize,
+    ub2 type, void* indicator, ub2* length, ub2* returnCode, ub4 maxArray, ub4* currentArray, ub4 mode);
+using StmtFetch2 = sword (*)(OCIStmt* stmt, OCIError* err, ub4 rows, ub2 orientation, sb4 offset, ub4 mode);
+using ErrorGet = sword (*)(void* handle, ub4 record, OraText* sqlstate, sb4* code, OraText* buffer, ub4 size, ub4 type);
+using Break = sword (*)(void* handle, OCIError* err);
+using Reset = sword (*)(void* handle, OCIError* err);
+using TransCommit = sword (*)(OCISvcCtx* svc, OCIError* err, ub4 flags);
+using TransRollback = sword (*)(OCISvcCtx* svc, OCIError* err, ub4 flags);
+
+// The entry points, each resolved from the client library by its exported name.
+struct Api {
+    EnvNlsCreate envNlsCreate = nullptr;
+    HandleAlloc handleAlloc = nullptr;
+    HandleFree handleFree = nullptr;
+    DescriptorFree descriptorFree = nullptr;
+    ServerAttach serverAttach = nullptr;
+    ServerDetach serverDetach = nullptr;
+    SessionBegin sessionBegin = nullptr;
+    SessionEnd sessionEnd = nullptr;
+    AttrSet attrSet = nullptr;
+    AttrGet attrGet = nullptr;
+    StmtPrepare2 stmtPrepare2 = nullptr;
+    StmtRelease stmtRelease = nullptr;
+    StmtExecute stmtExecute = nullptr;
+    ParamGet paramGet = nullptr;
+    DefineByPos defineByPos = nullptr;
+    BindByPos bindByPos = nullptr;
+    StmtFetch2 stmtFetch2 = nullptr;
+    ErrorGet errorGet = nullptr;
+    Break breakCall = nullptr;
+    Reset reset = nullptr;
+    TransCommit transCommit = nullptr;
+    TransRollback transRollback = nullptr;
+};
+
+}  // namespace db::oracle::oci

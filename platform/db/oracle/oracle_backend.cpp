@@ -1,0 +1,425 @@
+#include "platform/db/oracle/oracle_backend.h"
+
+#include "platform/db/oracle/oci_library.h"
+#include "platform/db/oracle/oracle_backend_p.h"
+#include "platform/db/oracle/oracle_cursor.h"
+#include "platform/db/oracle/oracle_cursor_p.h"
+#include "platform/db/oracle/oracle_session.h"
+#include "platform/db/oracle/oracle_settings.h"
+#include "platform/db/oracle/oracle_sql_text.h"
+#include "platform/db/transaction_guard.h"
+
+namespace db::oracle {
+
+using namespace oci;
+
+namespace {
+// The table's columns and its primary key, the owner being the schema the statement named or else
+// the session's current schema.
+const char* const kTableColumnsQuery
+    = "SELECT column_name, nullable FROM all_tab_columns "
+      "WHERE owner = NVL(:1, SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')) AND table_name = :2";
+const char* const kPrimaryKeyQuery
+    = "SELECT cc.column_name FROM all_constraints c JOIN all_cons_columns cc "
+      "ON cc.owner = c.owner AND cc.constraint_name = c.constraint_name "
+      "WHERE c.constraint_type = 'P' AND c.owner = NVL(:1, SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')) "
+      "AND c.table_name = :2 ORDER BY cc.position";
+
+// The width of a text value in bytes: up to four per character in AL32UTF8.
+constexpr int kTextWidth = 4 * 4000 + 1;
+constexpr int kReturnedWidth = 4001;
+
+Error notConnected(const QString& statement)
+{
+    return Error::failure(db::sqltext::kNotConnected, statement, QStringLiteral("08003"));
+}
+
+bool succeeded(sword rc) { return rc == kSuccess || rc == kSuccessWithInfo; }
+
+const OraText* oraText(const QByteArray& text) { return reinterpret_cast<const OraText*>(text.constData()); }
+
+// "@TNS:alias" is the alias itself to the client.
+QString connectString(const QString& serverName)
+{
+    if (serverName.startsWith(QLatin1String("@TNS:"), Qt::CaseInsensitive))
+        return serverName.mid(5);
+    return serverName;
+}
+
+ColumnBuffer bufferFor(ub2 oracleType, int size, ColumnType type)
+{
+    ColumnBuffer c;
+    c.type = type;
+    switch (oracleType) {
+    case kSqltBin:
+    case kSqltLbi:
+    case kSqltBlob:
+        c.fetchAs = kSqltBin;
+        c.lob = oracleType != kSqltBin;
+        c.width = c.lob ? kLobLimit : std::max(size, 1);
+        break;
+    case kSqltClob:
+    case kSqltLng:
+        c.lob = true;
+        c.width = kLobLimit + 1;
+        break;
+    case kSqltChr:
+    case kSqltAfc:
+        c.width = std::min(4 * std::max(size, 1), kTextWidth - 1) + 1;
+        break;
+    default:
+        // Numbers (up to 40 digits, sign, point, exponent), dates, timestamps with zone, the rest.
+        c.width = 128;
+    }
+    return c;
+}
+}  // namespace
+
+std::unique_ptr<OracleBackend> OracleBackend::connect(
+    const QString& serverName, const QString& user, const QString& password, Error& error)
+{
+    QString loadError;
+    const Api* api = OciLibrary::load(loadError);
+    if (!api) {
+        error = Error::failure(loadError, {}, QStringLiteral("08001"));
+        return nullptr;
+    }
+    auto session
+        = OracleSession::logon(*api, connectString(serverName), user, password, settings::connectTimeout(), error);
+    if (!session)
+        return nullptr;
+    return std::unique_ptr<OracleBackend>(new OracleBackend(std::move(session)));
+}
+
+OracleBackend::OracleBackend(std::shared_ptr<OracleSession> session)
+    : m_session(std::move(session))
+{
+}
+
+OracleBackend::~OracleBackend() { m_session->close(); }
+
+bool OracleBackend::inTransaction() const { return m_session->writeTransaction(); }
+
+bool OracleBackend::isBroken() const { return m_session->isBroken(); }
+
+void OracleBackend::cancel() { m_session->cancel(); }
+
+void OracleBackend::close() { m_session->close(); }
+
+Error OracleBackend::commit() { return endTransaction(true); }
+
+Error OracleBackend::rollback() { return endTransaction(false); }
+
+Error OracleBackend::endTransaction(bool commit)
+{
+    const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    if (!m_session->isOpen())
+        return notConnected(statement);
+    if (!m_session->writeTransaction())
+        return {};
+    m_session->interruptActive();
+    const Api& api = m_session->api();
+    const sword rc = m_session->call([&] {
+        return commit ? api.transCommit(m_session->service(), m_session->errorHandle(), kDefault)
+                      : api.transRollback(m_session->service(), m_session->errorHandle(), kDefault);
+    });
+    // Oracle ends the transaction either way: a commit that fails has rolled back.
+    m_session->setWriteTransaction(false);
+    return succeeded(rc) ? Error {} : m_session->error(rc, statement);
+}
+
+Error OracleBackend::prepareQuery(const QString& sql, void*& stmtOut)
+{
+    stmtOut = nullptr;
+    if (!m_session->isOpen())
+        return notConnected(sql);
+    QString statement;
+    if (Error e = sqltext::singleStatement(sql, statement); !e.ok())
+        return e;
+    m_session->interruptActive();
+    const Api& api = m_session->api();
+    const QByteArray text = statement.toUtf8();
+    OCIStmt* stmt = nullptr;
+    // Preparing happens in the client: nothing reaches the server before the type is known.
+    sword rc = api.stmtPrepare2(m_session->service(), &stmt, m_session->errorHandle(), oraText(text), ub4(text.size()),
+        nullptr, 0, kNtvSyntax, kDefault);
+    if (!succeeded(rc))
+        return m_session->error(rc, sql);
+    ub2 type = 0;
+    rc = api.attrGet(stmt, kHtypeStmt, &type, nullptr, kAttrStmtType, m_session->errorHandle());
+    if (!succeeded(rc) || type != kStmtSelect) {
+        m_session->releaseStatement(stmt);
+        // Anything else might act while being parsed (DDL does): it is never sent.
+        return Error::failure(db::sqltext::kNotAQuery, sql, QStringLiteral("42809"));
+    }
+    stmtOut = stmt;
+    return {};
+}
+
+Error OracleBackend::describe(const QString& sql, ResultDescription& out)
+{
+    void* stmt = nullptr;
+    if (Error e = prepareQuery(sql, stmt); !e.ok())
+        return e;
+    Error e = describePrepared(stmt, sql, out, nullptr);
+    m_session->releaseStatement(static_cast<OCIStmt*>(stmt));
+    if (e.ok())
+        e = findUpdateTable(out);
+    return e;
+}
+
+Error OracleBackend::describePrepared(
+    void* handle, const QString& sql, ResultDescription& out, std::vector<ColumnBuffer>* buffers)
+{
+    out = ResultDescription {};
+    out.statement = sql;
+    auto* stmt = static_cast<OCIStmt*>(handle);
+    const Api& api = m_session->api();
+    OCIError* err = m_session->errorHandle();
+    // Describe-only: the server parses and describes; nothing runs and no row is read.
+    sword rc = m_session->call([&] {
+        return api.stmtExecute(
+            m_session->service(), stmt, m_session->errorHandle(), 0, 0, nullptr, nullptr, kDescribeOnly);
+    });
+    if (!m_session->isOpen())
+        return notConnected(sql);
+    if (!succeeded(rc))
+        return m_session->error(rc, sql);
+    ub4 count = 0;
+    (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrParamCount, err);
+    for (ub4 i = 1; i <= count; ++i) {
+        void* param = nullptr;
+        if (rc = api.paramGet(stmt, kHtypeStmt, err, &param, i); !succeeded(rc))
+            return m_session->error(rc, sql);
+        ub2 type = 0, size = 0, charSize = 0;
+        sb2 precision = 0;
+        signed char scale = 0;
+        ub1 nullable = 1;
+        char* name = nullptr;
+        ub4 nameLength = 0;
+        (void)api.attrGet(param, kDtypeParam, &type, nullptr, kAttrDataType, err);
+        (void)api.attrGet(param, kDtypeParam, &size, nullptr, kAttrDataSize, err);
+        (void)api.attrGet(param, kDtypeParam, &charSize, nullptr, kAttrCharSize, err);
+        (void)api.attrGet(param, kDtypeParam, &precision, nullptr, kAttrPrecision, err);
+        (void)api.attrGet(param, kDtypeParam, &scale, nullptr, kAttrScale, err);
+        (void)api.attrGet(param, kDtypeParam, &nullable, nullptr, kAttrIsNull, err);
+        (void)api.attrGet(param, kDtypeParam, &name, &nameLength, kAttrName, err);
+        (void)api.descriptorFree(param, kDtypeParam);
+        ColumnInfo column;
+        column.name = QString::fromUtf8(name, qsizetype(nameLength));
+        column.type = columnType(type, precision, scale);
+        column.declaredType = declaredType(type, precision, scale, charSize ? charSize : size);
+        column.nullable = nullable != 0;
+        if (buffers)
+            buffers->push_back(bufferFor(type, charSize ? charSize : size, column.type));
+        out.columns.push_back(column);
+    }
+    return {};
+}
+
+Error OracleBackend::findUpdateTable(ResultDescription& out)
+{
+    QString statement;
+    if (!sqltext::singleStatement(out.statement, statement).ok())
+        return {};
+    const sqltext::SimpleSelect select = sqltext::simpleSelect(statement);
+    if (select.table.isEmpty() || (!select.star && select.columns.size() != qsizetype(out.columns.size())))
+        return {};
+    std::vector<QStringList> tableColumns, key;
+    if (Error e = dictionary(kTableColumnsQuery, 2, { select.schema, select.table }, tableColumns); !e.ok())
+        return e;
+    QStringList known, shown;
+    for (const QStringList& row : tableColumns)
+        known << row.value(0);
+    for (size_t i = 0; i < out.columns.size(); ++i) {
+        ColumnInfo& column = out.columns[i];
+        const QString base = select.star ? column.name : select.columns.at(qsizetype(i));
+        // A column of the table shown as it is (not renamed); a pseudo-column such as ROWNUM is not.
+        if (base != column.name || !known.contains(base))
+            continue;
+        column.baseSchema = select.schema;
+        column.baseTable = select.table;
+        column.baseColumn = base;
+        shown << base;
+    }
+    if (Error e = dictionary(kPrimaryKeyQuery, 1, { select.schema, select.table }, key); !e.ok())
+        return e;
+    QStringList keyColumns;
+    for (const QStringList& row : key)
+        keyColumns << row.value(0);
+    // Updatable only with the whole key in the result, since rows are found again by their key.
+    bool keyShown = !keyColumns.isEmpty();
+    for (const QString& k : keyColumns)
+        keyShown = keyShown && shown.contains(k);
+    if (keyShown) {
+        out.updateSchema = select.schema;
+        out.updateTable = select.table;
+        out.keyColumns = keyColumns;
+    }
+    return {};
+}
+
+Error OracleBackend::dictionary(const char* sql, int columns, const QStringList& values, std::vector<QStringList>& rows)
+{
+    const QString statement = QString::fromUtf8(sql);
+    void* handle = nullptr;
+    if (Error e = prepareQuery(statement, handle); !e.ok())
+        return e;
+    auto* stmt = static_cast<OCIStmt*>(handle);
+    const Api& api = m_session->api();
+    OCIError* err = m_session->errorHandle();
+    std::vector<QVariant> params(values.begin(), values.end());
+    for (QVariant& v : params) {
+        if (v.toString().isEmpty())
+            v = QVariant();
+    }
+    const BoundValues bound(QVariantList(params.begin(), params.end()));
+    constexpr int kWidth = 512;
+    char buffers[2][kWidth] = {};
+    sb2 indicators[2] = {};
+    sword rc = kSuccess;
+    for (size_t i = 0; i < bound.storage.size() && succeeded(rc); ++i) {
+        OCIBind* bind = nullptr;
+        rc = api.bindByPos(stmt, &bind, err, ub4(i + 1), const_cast<char*>(bound.storage[i].constData()),
+            sb4(bound.storage[i].size()), bound.types[i], const_cast<sb2*>(&bound.indicators[i]), nullptr, nullptr, 0,
+            nullptr, kDefault);
+    }
+    for (ub4 i = 0; i < ub4(columns) && succeeded(rc); ++i) {
+        OCIDefine* define = nullptr;
+        rc = api.defineByPos(
+            stmt, &define, err, i + 1, buffers[i], kWidth, kSqltStr, &indicators[i], nullptr, nullptr, kDefault);
+    }
+    if (succeeded(rc))
+        rc = m_session->call(
+            [&] { return api.stmtExecute(m_session->service(), stmt, err, 0, 0, nullptr, nullptr, kDefault); });
+    while (succeeded(rc) && m_session->isOpen()) {
+        rc = m_session->call([&] { return api.stmtFetch2(stmt, err, 1, kFetchNext, 0, kDefault); });
+        if (succeeded(rc))
+            rows.push_back({ QString::fromUtf8(buffers[0]), QString::fromUtf8(buffers[1]) });
+    }
+    Error e = rc == kNoData || succeeded(rc) ? Error {} : m_session->error(rc, statement);
+    m_session->releaseStatement(stmt);
+    return e;
+}
+
+std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& error)
+{
+    void* handle = nullptr;
+    if (error = prepareQuery(sql, handle); !error.ok())
+        return nullptr;
+    auto* stmt = static_cast<OCIStmt*>(handle);
+    const Api& api = m_session->api();
+    TransactionGuard release([&] { m_session->releaseStatement(stmt); });
+    // Outside the session's write transaction the retrieval gets a READ ONLY one of its own, which
+    // refuses any change the query might make; its end rolls it back.
+    const bool readOnly = !m_session->writeTransaction();
+    if (readOnly) {
+        if (error = m_session->command(QStringLiteral("SET TRANSACTION READ ONLY"), OracleSession::Wait::Events);
+            !error.ok())
+            return nullptr;
+    }
+    TransactionGuard endReadOnly([&] {
+        if (readOnly && m_session->isOpen())
+            (void)m_session->call(
+                [&] { return api.transRollback(m_session->service(), m_session->errorHandle(), kDefault); },
+                OracleSession::Wait::Block);
+    });
+    ResultDescription description;
+    std::vector<ColumnBuffer> buffers;
+    if (error = describePrepared(stmt, sql, description, &buffers); !error.ok())
+        return nullptr;
+    if (error = findUpdateTable(description); !error.ok())
+        return nullptr;
+    ub4 prefetch = OracleCursorState::kPrefetch;
+    (void)api.attrSet(stmt, kHtypeStmt, &prefetch, 0, kAttrPrefetchRows, m_session->errorHandle());
+    auto state = std::make_shared<OracleCursorState>(m_session, stmt, readOnly, std::move(buffers), sql);
+    release.dismiss();
+    endReadOnly.dismiss();
+    m_session->setActiveCursor(state.get());
+    if (!state->define()) {
+        error = state->error();
+        return nullptr;
+    }
+    // Runs the query up to its first row; the rows come with next().
+    const sword rc = m_session->call([&] {
+        return api.stmtExecute(m_session->service(), stmt, m_session->errorHandle(), 0, 0, nullptr, nullptr, kDefault);
+    });
+    if (!succeeded(rc)) {
+        error = m_session->isOpen() ? m_session->error(rc, sql) : notConnected(sql);
+        state->end(Cursor::Step::Failed, error);
+        return nullptr;
+    }
+    error = {};
+    return std::make_unique<OracleCursor>(std::move(state), std::move(description));
+}
+
+Error OracleBackend::execute(
+    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+{
+    if (affectedRows)
+        *affectedRows = 0;
+    if (!m_session->isOpen())
+        return notConnected(sql);
+    QString statement;
+    if (Error e = sqltext::singleStatement(sql, statement); !e.ok())
+        return e;
+    m_session->interruptActive();
+    // The caller writes RETURNING a, b; Oracle wants the variables that receive them too.
+    const int returnedCount = returned ? sqltext::returningCount(statement) : 0;
+    for (int i = 0; i < returnedCount; ++i)
+        statement += (i ? QStringLiteral(", :") : QStringLiteral(" INTO :")) + QString::number(params.size() + i + 1);
+
+    const Api& api = m_session->api();
+    OCIError* err = m_session->errorHandle();
+    const QByteArray text = statement.toUtf8();
+    OCIStmt* stmt = nullptr;
+    sword rc = api.stmtPrepare2(
+        m_session->service(), &stmt, err, oraText(text), ub4(text.size()), nullptr, 0, kNtvSyntax, kDefault);
+    if (!succeeded(rc))
+        return m_session->error(rc, sql);
+    TransactionGuard release([&] { m_session->releaseStatement(stmt); });
+    BoundValues bound(params);
+    for (size_t i = 0; i < bound.storage.size() && succeeded(rc); ++i) {
+        OCIBind* bind = nullptr;
+        rc = api.bindByPos(stmt, &bind, err, ub4(i + 1), bound.storage[i].data(), sb4(bound.storage[i].size()),
+            bound.types[i], &bound.indicators[i], nullptr, nullptr, 0, nullptr, kDefault);
+    }
+    std::vector<std::vector<char>> out(size_t(returnedCount), std::vector<char>(kReturnedWidth, '\0'));
+    std::vector<sb2> outIndicators(size_t(returnedCount), 0);
+    for (int i = 0; i < returnedCount && succeeded(rc); ++i) {
+        OCIBind* bind = nullptr;
+        rc = api.bindByPos(stmt, &bind, err, ub4(params.size() + i + 1), out[size_t(i)].data(), kReturnedWidth,
+            kSqltStr, &outIndicators[size_t(i)], nullptr, nullptr, 0, nullptr, kDefault);
+    }
+    if (!succeeded(rc))
+        return m_session->error(rc, sql);
+
+    const bool began = !m_session->writeTransaction();
+    rc = m_session->call([&] {
+        return api.stmtExecute(m_session->service(), stmt, m_session->errorHandle(), 1, 0, nullptr, nullptr, kDefault);
+    });
+    if (!m_session->isOpen())
+        return notConnected(sql);
+    if (!succeeded(rc)) {
+        Error e = m_session->error(rc, sql);
+        // Oracle undoes the failed statement alone; when it would have begun the transaction,
+        // nothing is left open.
+        if (began && !m_session->isBroken())
+            (void)m_session->call(
+                [&] { return api.transRollback(m_session->service(), m_session->errorHandle(), kDefault); },
+                OracleSession::Wait::Block);
+        return e;
+    }
+    m_session->setWriteTransaction(true);
+    if (affectedRows) {
+        ub4 count = 0;
+        (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrRowCount, err);
+        *affectedRows = count;
+    }
+    for (int i = 0; i < returnedCount; ++i)
+        returned->append(
+            outIndicators[size_t(i)] == -1 ? QVariant() : QVariant(QString::fromUtf8(out[size_t(i)].data())));
+    return {};
+}
+
+}  // namespace db::oracle

@@ -1,0 +1,63 @@
+#pragma once
+// The Oracle backend, over Oracle's client library (OCI) loaded at run time. Text is checked to hold
+// one statement before it is sent (a trailing ';' or '/' is dropped); describing prepares and runs
+// in describe-only mode; retrievals take only queries (by the statement type Oracle reports) in a
+// READ ONLY transaction of their own; data-changing statements run in the session's transaction,
+// which only commit() and rollback() end.
+#include "platform/db/backend.h"
+#include "platform/db/sql_text.h"
+
+#include <memory>
+
+namespace db::oracle {
+
+class OracleSession;
+struct ColumnBuffer;
+
+class OracleBackend final : public Backend {
+public:
+    // Loads the client library if need be and logs on. The server name is the connect string (a
+    // TNS alias, host:port/service, a descriptor); "@TNS:alias" stands for the alias and the empty
+    // name for the default database. nullptr and error set (code -1, the ORA text, or what the
+    // library search tried) on failure.
+    static std::unique_ptr<OracleBackend> connect(
+        const QString& serverName, const QString& user, const QString& password, Error& error);
+    ~OracleBackend() override;
+
+    QString name() const override { return QStringLiteral("oracle"); }
+    QString placeholder(int n) const override { return QStringLiteral(":%1").arg(n); }
+    bool readsUnquoted(const QString& name) const override
+    {
+        return db::sqltext::isPlainIdentifier(name, db::sqltext::Folding::Upper);
+    }
+    // DECODE finds two NULLs equal, and names each value once, as positional binding needs.
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
+    {
+        return QStringLiteral("DECODE(%1, %2, 1, 0) = 1").arg(lhs, rhs);
+    }
+    bool inTransaction() const override;
+    bool isBroken() const override;
+
+    Error commit() override;
+    Error rollback() override;
+    Error describe(const QString& sql, ResultDescription& out) override;
+    std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
+    Error execute(
+        const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
+    void cancel() override;
+    void close() override;
+
+private:
+    explicit OracleBackend(std::shared_ptr<OracleSession> session);
+    // A prepared query of the user's: refuses anything but one SELECT.
+    Error prepareQuery(const QString& sql, void*& stmt);
+    Error describePrepared(void* stmt, const QString& sql, ResultDescription& out, std::vector<ColumnBuffer>* buffers);
+    Error findUpdateTable(ResultDescription& out);
+    // Rows of a dictionary query of our own (at most two columns), every value as text.
+    Error dictionary(const char* sql, int columns, const QStringList& values, std::vector<QStringList>& rows);
+    Error endTransaction(bool commit);
+
+    std::shared_ptr<OracleSession> m_session;
+};
+
+}  // namespace db::oracle

@@ -1,0 +1,38 @@
+#pragma once
+// Private details shared by the Oracle backend's classes: errors from the error handle, the
+// mapping of Oracle's types, and bound values.
+#include "platform/db/db_types.h"
+#include "platform/db/oracle/oci_api.h"
+
+#include <QByteArray>
+#include <QVariantList>
+#include <vector>
+
+namespace db::oracle {
+
+// Oracle's message for a user's cancel, and the errors that mean the connection is gone.
+constexpr int kOraCancelled = 1013;
+bool meansConnectionLost(int oraCode);
+
+// The error the last call on err left: code is minus Oracle's number, message the ORA text.
+Error ociError(const oci::Api& api, oci::OCIError* err, oci::sword rc, const QString& statement);
+
+// The column's storage class from Oracle's type, precision and scale.
+ColumnType columnType(oci::ub2 oracleType, int precision, int scale);
+// Oracle's own name of the type, for display.
+QString declaredType(oci::ub2 oracleType, int precision, int scale, int size);
+
+// LOBs are read as text up to this many bytes; a longer value ends with kCutMarker.
+constexpr int kLobLimit = 32000;
+inline constexpr std::string_view kCutMarker = " [...]";
+
+// Values for OCIBindByPos, kept alive until the statement has run: byte arrays as RAW, NULL as a
+// NULL indicator, everything else as text Oracle converts by the session's formats.
+struct BoundValues {
+    explicit BoundValues(const QVariantList& params);
+    std::vector<QByteArray> storage;
+    std::vector<oci::sb2> indicators;
+    std::vector<oci::ub2> types;
+};
+
+}  // namespace db::oracle

@@ -1,0 +1,214 @@
+#include "platform/db/oracle/oracle_cursor.h"
+
+#include "platform/db/oracle/oracle_backend_p.h"
+#include "platform/db/oracle/oracle_cursor_p.h"
+#include "platform/db/oracle/oracle_session.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace db::oracle {
+
+using namespace oci;
+
+OracleCursorState::OracleCursorState(std::shared_ptr<OracleSession> session, OCIStmt* stmt, bool readOnlyTransaction,
+    std::vector<ColumnBuffer> columns, QString sql)
+    : m_session(std::move(session))
+    , m_stmt(stmt)
+    , m_readOnlyTransaction(readOnlyTransaction)
+    , m_columns(std::move(columns))
+    , m_sql(std::move(sql))
+{
+}
+
+OracleCursorState::~OracleCursorState() { end(Cursor::Step::Done, {}); }
+
+bool OracleCursorState::define()
+{
+    const auto session = m_session.lock();
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        ColumnBuffer& c = m_columns[i];
+        c.data.assign(size_t(c.width) * kBatch, '\0');
+        c.indicators.assign(kBatch, 0);
+        c.lengths.assign(kBatch, 0);
+        c.codes.assign(kBatch, 0);
+        OCIDefine* define = nullptr;
+        const sword rc = session->api().defineByPos(m_stmt, &define, session->errorHandle(), ub4(i + 1), c.data.data(),
+            c.width, c.fetchAs, c.indicators.data(), c.lengths.data(), c.codes.data(), kDefault);
+        if (rc != kSuccess) {
+            end(Cursor::Step::Failed, session->error(rc, m_sql));
+            return false;
+        }
+    }
+    return true;
+}
+
+Cursor::Step OracleCursorState::next()
+{
+    if (m_finished)
+        return m_final;
+    if (m_waiting) {
+        m_error = Error::failure(
+            QStringLiteral("the retrieval is already waiting for its next row"), {}, QStringLiteral("55006"));
+        return Cursor::Step::Failed;
+    }
+    if (m_row < m_rows) {
+        ++m_row;
+        return Cursor::Step::Row;
+    }
+    if (m_lastBatch) {
+        end(Cursor::Step::Done, {});
+        return m_final;
+    }
+    return fetch();
+}
+
+Cursor::Step OracleCursorState::fetch()
+{
+    const auto session = m_session.lock();
+    if (!session || !session->isOpen() || session->activeCursor() != this) {
+        end(Cursor::Step::Failed,
+            Error::failure(
+                QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
+        return m_final;
+    }
+    const Api& api = session->api();
+    m_waiting = true;
+    const sword rc = session->call(
+        [&] { return api.stmtFetch2(m_stmt, session->errorHandle(), kBatch, kFetchNext, 0, kDefault); });
+    m_waiting = false;
+    // Events during the fetch may have stopped this retrieval or closed the connection.
+    if (m_finished || !session->isOpen()) {
+        end(m_final, m_error);
+        return m_final;
+    }
+    if (rc != kSuccess && rc != kSuccessWithInfo && rc != kNoData) {
+        end(Cursor::Step::Failed, session->error(rc, m_sql));
+        return m_final;
+    }
+    ub4 fetched = 0;
+    (void)api.attrGet(m_stmt, kHtypeStmt, &fetched, nullptr, kAttrRowsFetched, session->errorHandle());
+    m_rows = fetched;
+    m_row = 0;
+    m_lastBatch = rc == kNoData || fetched < kBatch;
+    return next();
+}
+
+void OracleCursorState::stop() { end(Cursor::Step::Done, {}); }
+
+void OracleCursorState::end(Cursor::Step final, Error error)
+{
+    const auto session = m_session.lock();
+    if (!m_finished) {
+        m_finished = true;
+        m_final = final;
+        m_error = std::move(error);
+        m_rows = m_row = 0;
+        // A fetch waiting now is broken; the clean-up below runs when it has returned.
+        if (m_waiting && session) {
+            session->cancel();
+            return;
+        }
+    } else if (m_waiting || !m_stmt) {
+        return;
+    }
+    OCIStmt* stmt = std::exchange(m_stmt, nullptr);
+    if (!session || !session->isOpen())
+        return;
+    // Releasing the statement closes its cursor on the server: no further row is read.
+    session->releaseStatement(stmt);
+    if (session->activeCursor() == this)
+        session->setActiveCursor(nullptr);
+    if (m_readOnlyTransaction) {
+        (void)session->call(
+            [&] { return session->api().transRollback(session->service(), session->errorHandle(), kDefault); },
+            OracleSession::Wait::Block);
+    }
+}
+
+bool OracleCursorState::isNull(int column) const
+{
+    if (m_row == 0)
+        return true;
+    return m_columns.at(size_t(column)).indicators[m_row - 1] == -1;
+}
+
+std::string_view OracleCursorState::text(int column)
+{
+    if (isNull(column))
+        return {};
+    ColumnBuffer& c = m_columns[size_t(column)];
+    const char* value = c.data.data() + size_t(c.width) * (m_row - 1);
+    const bool cut = c.indicators[m_row - 1] > 0 || c.indicators[m_row - 1] == -2;
+    if (c.fetchAs == kSqltBin) {
+        static const char digits[] = "0123456789abcdef";
+        c.scratch.assign("\\x");
+        for (ub2 i = 0; i < c.lengths[m_row - 1]; ++i) {
+            const auto byte = static_cast<unsigned char>(value[i]);
+            c.scratch += digits[byte >> 4];
+            c.scratch += digits[byte & 15];
+        }
+    } else {
+        c.scratch.assign(value, strnlen(value, size_t(c.width)));
+        // Oracle writes fractions below one without their leading zero.
+        if (c.type == ColumnType::Numeric && (c.scratch.starts_with('.') || c.scratch.starts_with("-.")))
+            c.scratch.insert(c.scratch[0] == '-' ? 1 : 0, "0");
+        if (c.type == ColumnType::DateTime && c.scratch.size() > 10 && c.scratch[10] == ' ')
+            c.scratch[10] = 'T';
+        // A fraction of seconds that is all zeros says nothing.
+        if (c.type == ColumnType::DateTime && c.scratch.size() > 19 && c.scratch[19] == '.'
+            && c.scratch.find_first_not_of('0', 20) >= c.scratch.size())
+            c.scratch.resize(19);
+    }
+    if (cut)
+        c.scratch += kCutMarker;
+    return c.scratch;
+}
+
+OracleCursor::OracleCursor(std::shared_ptr<OracleCursorState> state, ResultDescription description)
+    : m_state(std::move(state))
+{
+    m_description = std::move(description);
+}
+
+OracleCursor::~OracleCursor()
+{
+    m_state->ownerAlive = false;
+    m_state->stop();
+}
+
+Cursor::Step OracleCursor::next()
+{
+    // The copy keeps the state alive should an event during the wait destroy this cursor.
+    const std::shared_ptr<OracleCursorState> state = m_state;
+    const Step step = state->next();
+    if (state->ownerAlive)
+        m_error = state->error();
+    return step;
+}
+
+void OracleCursor::stop() { m_state->stop(); }
+
+bool OracleCursor::isNull(int column) const { return m_state->isNull(column); }
+
+qint64 OracleCursor::intValue(int column) const
+{
+    const std::string_view text = m_state->text(column);
+    qint64 value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+double OracleCursor::realValue(int column) const
+{
+    const std::string_view text = m_state->text(column);
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::string_view OracleCursor::textValue(int column) const { return m_state->text(column); }
+
+ColumnType OracleCursor::valueType(int column) const { return m_state->columnType(column); }
+
+}  // namespace db::oracle

@@ -1,0 +1,69 @@
+#pragma once
+// The state of an Oracle cursor, apart from the Cursor object so that destroying the cursor from an
+// event handled while next() waits is safe. Rows arrive in array fetches into one buffer per column.
+#include "platform/db/cursor.h"
+#include "platform/db/oracle/oci_api.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db::oracle {
+
+class OracleSession;
+
+// A column's fetch buffers: kBatch values of width bytes each, with indicators and lengths.
+struct ColumnBuffer {
+    ColumnType type = ColumnType::Text;
+    oci::ub2 fetchAs = oci::kSqltStr;
+    bool lob = false;
+    int width = 0;
+    std::vector<char> data;
+    std::vector<oci::sb2> indicators;
+    std::vector<oci::ub2> lengths;
+    std::vector<oci::ub2> codes;
+    std::string scratch;  // the current value when it needs rewriting (hex, 'T', a cut marker)
+};
+
+class OracleCursorState {
+public:
+    // Rows per array fetch, and rows the client prefetches ahead of them.
+    static constexpr oci::ub4 kBatch = 100;
+    static constexpr oci::ub4 kPrefetch = 500;
+
+    // readOnlyTransaction: the retrieval began a READ ONLY transaction that its end rolls back.
+    OracleCursorState(std::shared_ptr<OracleSession> session, oci::OCIStmt* stmt, bool readOnlyTransaction,
+        std::vector<ColumnBuffer> columns, QString sql);
+    ~OracleCursorState();
+
+    // Binds the buffers to the statement's columns; false with error() set on failure.
+    bool define();
+    Cursor::Step next();
+    void stop();
+    void end(Cursor::Step final, Error error);
+
+    bool isNull(int column) const;
+    std::string_view text(int column);
+    ColumnType columnType(int column) const { return m_columns.at(size_t(column)).type; }
+    const Error& error() const { return m_error; }
+
+    bool ownerAlive = true;
+
+private:
+    Cursor::Step fetch();
+
+    std::weak_ptr<OracleSession> m_session;
+    oci::OCIStmt* m_stmt;
+    bool m_readOnlyTransaction;
+    std::vector<ColumnBuffer> m_columns;
+    QString m_sql;
+    Error m_error;
+    oci::ub4 m_rows = 0;  // rows in the buffers
+    oci::ub4 m_row = 0;  // the current one, 1-based; 0 before the first
+    bool m_lastBatch = false;
+    bool m_finished = false;
+    bool m_waiting = false;
+    Cursor::Step m_final = Cursor::Step::Done;
+};
+
+}  // namespace db::oracle

@@ -1,0 +1,268 @@
+#include "platform/db/oracle/oracle_session.h"
+
+#include "platform/db/oracle/oracle_backend_p.h"
+#include "platform/db/oracle/oracle_cursor_p.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace db::oracle {
+
+using namespace oci;
+
+// Every handle of one session, freed together; the logon's worker thread may own them for a while.
+struct OracleSession::Handles {
+    explicit Handles(const Api& a)
+        : api(a)
+    {
+    }
+    ~Handles()
+    {
+        if (began)
+            (void)api.sessionEnd(svc, err, session, kDefault);
+        if (attached)
+            (void)api.serverDetach(server, err, kDefault);
+        // Freeing the environment frees every handle allocated under it.
+        if (env)
+            (void)api.handleFree(env, kHtypeEnv);
+    }
+    template <typename T> bool allocate(T*& handle, ub4 type)
+    {
+        void* raw = nullptr;
+        const bool ok = api.handleAlloc(env, &raw, type, 0, nullptr) == kSuccess;
+        handle = static_cast<T*>(raw);
+        return ok;
+    }
+    // Runs on the worker thread: environment, attach, session. Fills error on failure.
+    void logOn(const QByteArray& connectString, QByteArray user, QByteArray password)
+    {
+        if (api.envNlsCreate(&env, kThreaded, nullptr, nullptr, nullptr, nullptr, 0, nullptr, kAl32Utf8, kAl32Utf8)
+                != kSuccess
+            || !env) {
+            error = Error::failure(
+                QStringLiteral("the Oracle client could not create its environment"), {}, QStringLiteral("08001"));
+            return;
+        }
+        if (!allocate(err, kHtypeError) || !allocate(server, kHtypeServer) || !allocate(svc, kHtypeSvcCtx)
+            || !allocate(session, kHtypeSession)) {
+            error = Error::failure(
+                QStringLiteral("the Oracle client could not allocate its handles"), {}, QStringLiteral("08001"));
+            return;
+        }
+        auto text = [](const QByteArray& b) { return reinterpret_cast<const OraText*>(b.constData()); };
+        sword rc = api.serverAttach(server, err, text(connectString), sb4(connectString.size()), kDefault);
+        attached = rc == kSuccess || rc == kSuccessWithInfo;
+        if (attached) {
+            rc = api.attrSet(svc, kHtypeSvcCtx, server, 0, kAttrServer, err);
+            if (rc == kSuccess)
+                rc = api.attrSet(session, kHtypeSession, user.data(), ub4(user.size()), kAttrUsername, err);
+            if (rc == kSuccess)
+                rc = api.attrSet(session, kHtypeSession, password.data(), ub4(password.size()), kAttrPassword, err);
+            if (rc == kSuccess)
+                rc = api.sessionBegin(svc, err, session, kCredRdbms, kDefault);
+            began = rc == kSuccess || rc == kSuccessWithInfo;  // with info: the password expires soon
+            if (began)
+                rc = api.attrSet(svc, kHtypeSvcCtx, session, 0, kAttrSession, err);
+        }
+        password.fill('\0');
+        if (rc != kSuccess && rc != kSuccessWithInfo) {
+            error = ociError(api, err, rc, {});
+            // Whatever Oracle answered (the ORA text says), the logon's retries expect -1.
+            error.code = kError;
+            error.sqlstate = QStringLiteral("08001");
+        }
+    }
+
+    const Api& api;
+    OCIEnv* env = nullptr;
+    OCIError* err = nullptr;
+    OCIServer* server = nullptr;
+    OCISvcCtx* svc = nullptr;
+    OCISession* session = nullptr;
+    bool attached = false;
+    bool began = false;
+    Error error;
+};
+
+namespace {
+// What the caller and the logon's worker thread share.
+struct LogonHandoff {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+};
+}  // namespace
+
+std::shared_ptr<OracleSession> OracleSession::logon(const Api& api, const QString& connectString, const QString& user,
+    const QString& password, std::chrono::seconds timeout, Error& error)
+{
+    auto handles = std::make_unique<Handles>(api);
+    auto handoff = std::make_shared<LogonHandoff>();
+    Handles* working = handles.release();
+    std::thread worker([working, handoff, target = connectString.toUtf8(), u = user.toUtf8(), p = password.toUtf8()] {
+        working->logOn(target, u, p);
+        const std::lock_guard lock(handoff->mutex);
+        handoff->finished = true;
+        if (handoff->abandoned)
+            delete working;  // nobody waits any more: the session is ended and freed here
+        handoff->done.notify_all();
+    });
+    std::unique_lock lock(handoff->mutex);
+    if (!handoff->done.wait_for(lock, timeout, [&] { return handoff->finished; })) {
+        handoff->abandoned = true;
+        lock.unlock();
+        worker.detach();
+        error
+            = Error::failure(QStringLiteral("ORA-12170: TNS:Connect timeout occurred (no answer from %1 within "
+                                            "%2 seconds; setting oracle/connect_timeout)")
+                                 .arg(connectString.isEmpty() ? QStringLiteral("the default database") : connectString)
+                                 .arg(timeout.count()),
+                {}, QStringLiteral("08001"));
+        return nullptr;
+    }
+    lock.unlock();
+    worker.join();
+    handles.reset(working);
+    if (!handles->error.ok()) {
+        error = handles->error;
+        return nullptr;
+    }
+    std::shared_ptr<OracleSession> session(new OracleSession(api, std::move(handles)));
+    // Non-blocking from now on: every later call lets the window run while the server works.
+    if (sword rc
+        = api.attrSet(session->m_handles->server, kHtypeServer, nullptr, 0, kAttrNonblockingMode, session->m_err);
+        rc != kSuccess) {
+        error = session->error(rc, {});
+        return nullptr;
+    }
+    // Dates and numbers travel as text in the forms the rest of the program reads and writes.
+    error = session->command(QStringLiteral(
+        "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS' NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD "
+        "HH24:MI:SS.FF' NLS_TIMESTAMP_TZ_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM' NLS_NUMERIC_CHARACTERS = '.,'"));
+    if (!error.ok())
+        return nullptr;
+    return session;
+}
+
+OracleSession::OracleSession(const Api& api, std::unique_ptr<Handles> handles)
+    : m_api(api)
+    , m_handles(std::move(handles))
+    , m_svc(m_handles->svc)
+    , m_err(m_handles->err)
+{
+}
+
+OracleSession::~OracleSession()
+{
+    m_closeRequested = false;
+    close();
+}
+
+sword OracleSession::call(const std::function<sword()>& fn, Wait wait)
+{
+    if (!m_svc)
+        return kInvalidHandle;
+    m_cancelRequested = false;
+    bool breakSent = false;
+    sword rc = kSuccess;
+    m_pump.restart();
+    for (;;) {
+        rc = fn();
+        if (rc != kStillExecuting)
+            break;
+        if ((m_cancelRequested || m_closeRequested) && !breakSent) {
+            (void)m_api.breakCall(m_svc, m_err);
+            breakSent = true;
+        }
+        if (wait == Wait::Events && m_pump.untilDue().count() == 0) {
+            m_waiting = true;
+            m_pump.pump();
+            m_waiting = false;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (breakSent) {
+        // A broken call leaves the channel to be reset before the next one.
+        while (m_api.reset(m_svc, m_err) == kStillExecuting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_cancelRequested = false;
+    if (m_closeRequested)
+        release();
+    return rc;
+}
+
+Error OracleSession::error(sword rc, const QString& statement)
+{
+    if (!m_err)
+        return Error::failure(
+            QStringLiteral("the connection was closed while the statement ran"), statement, QStringLiteral("08003"));
+    Error e = ociError(m_api, m_err, rc, statement);
+    if (meansConnectionLost(int(-e.code)))
+        m_broken = true;
+    return e;
+}
+
+Error OracleSession::command(const QString& sql, Wait wait)
+{
+    if (!m_svc)
+        return Error::failure(QStringLiteral("not connected to a database"), sql, QStringLiteral("08003"));
+    const QByteArray text = sql.toUtf8();
+    OCIStmt* stmt = nullptr;
+    sword rc = m_api.stmtPrepare2(m_svc, &stmt, m_err, reinterpret_cast<const OraText*>(text.constData()),
+        ub4(text.size()), nullptr, 0, kNtvSyntax, kDefault);
+    if (rc == kSuccess)
+        rc = call([&] { return m_api.stmtExecute(m_svc, stmt, m_err, 1, 0, nullptr, nullptr, kDefault); }, wait);
+    Error e = rc == kSuccess || rc == kSuccessWithInfo ? Error {} : error(rc, sql);
+    releaseStatement(stmt);
+    return e;
+}
+
+void OracleSession::releaseStatement(OCIStmt* stmt)
+{
+    if (stmt && m_err)
+        (void)m_api.stmtRelease(stmt, m_err, nullptr, 0, kDefault);
+}
+
+void OracleSession::cancel()
+{
+    if (m_waiting)
+        m_cancelRequested = true;
+}
+
+void OracleSession::interruptActive()
+{
+    if (m_active) {
+        m_active->end(Cursor::Step::Failed,
+            Error::failure(QStringLiteral("the retrieval was interrupted by another statement on the same connection"),
+                {}, QStringLiteral("57014")));
+    }
+}
+
+void OracleSession::close()
+{
+    if (m_active) {
+        m_active->end(Cursor::Step::Failed,
+            Error::failure(
+                QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
+    }
+    // Inside a wait the call still runs on these handles: they go when it returns.
+    if (m_waiting) {
+        m_closeRequested = true;
+        return;
+    }
+    release();
+}
+
+void OracleSession::release()
+{
+    m_closeRequested = false;
+    m_svc = nullptr;
+    m_err = nullptr;
+    m_handles.reset();
+}
+
+}  // namespace db::oracle

@@ -1,0 +1,506 @@
+// A stand-in for Oracle's client library, for the tests only (never installed, never shipped): it
+// exports the OCI entry points the backend resolves and answers from scripted in-memory results,
+// logging every call so that tests can check which calls the backend made and in what order.
+// Scripting goes through the standin_* functions below.
+#include "platform/db/oracle/oci_api.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace db::oracle::oci;
+
+namespace {
+struct Column {
+    std::string name;
+    ub2 type = kSqltChr;
+    ub2 size = 0;
+    sb2 precision = 0;
+    signed char scale = 0;
+    ub1 nullable = 1;
+};
+struct Result {
+    std::string match;
+    std::vector<Column> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    long generated = 0;  // rows 1..generated of one NUMBER column, when set
+};
+struct Failure {
+    int code;
+    std::string message;
+};
+struct State {
+    std::deque<Result> results;  // statements point into it
+    std::map<std::string, Failure> failures;
+    std::string log;
+    int slowCalls = 0;
+    bool broken = false;
+    ub4 dmlRows = 1;
+} g;
+
+struct Handle {
+    ub4 type = 0;
+};
+template <typename T> T* make(ub4 type)
+{
+    auto* h = new T();
+    h->type = type;
+    return h;
+}
+struct ErrorHandle : Handle {
+    int code = 0;
+    std::string message;
+};
+struct Define {
+    char* buffer;
+    sb4 width;
+    ub2 type;
+    sb2* indicators;
+    ub2* lengths;
+    ub2* codes;
+};
+struct Bind {
+    char* value;
+    sb4 size;
+    ub2 type;
+    sb2* indicator;
+};
+struct Statement : Handle {
+    std::string text;
+    ub2 kind = 0;
+    const Result* result = nullptr;
+    long position = 0;
+    ub4 fetched = 0;
+    ub4 rowCount = 0;
+    std::map<ub4, Define> defines;
+    std::map<ub4, Bind> binds;
+};
+struct Param : Handle {
+    const Column* column = nullptr;
+};
+
+void note(const std::string& line) { g.log += line + "\n"; }
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+sword fail(OCIError* err, int code, const std::string& message)
+{
+    auto* e = reinterpret_cast<ErrorHandle*>(err);
+    e->code = code;
+    e->message = message;
+    return kError;
+}
+
+// A scripted failure of the named function, used once.
+bool injected(const char* function, OCIError* err, sword& rc)
+{
+    const auto it = g.failures.find(function);
+    if (it == g.failures.end())
+        return false;
+    rc = fail(err, it->second.code, it->second.message);
+    g.failures.erase(it);
+    return true;
+}
+
+// A scripted slow call: still executing for a number of calls, or until a break.
+bool stillExecuting(OCIError* err, sword& rc)
+{
+    if (g.broken) {
+        g.broken = false;
+        g.slowCalls = 0;
+        rc = fail(err, 1013, "ORA-01013: user requested cancel of current operation");
+        return true;
+    }
+    if (g.slowCalls == 0)
+        return false;
+    if (g.slowCalls > 0)
+        --g.slowCalls;
+    rc = kStillExecuting;
+    return true;
+}
+
+std::optional<std::string> cell(const Result& r, long row, size_t column)
+{
+    if (r.generated)
+        return std::to_string(row + 1);
+    return r.rows[size_t(row)][column];
+}
+
+long rowCount(const Result& r) { return r.generated ? r.generated : long(r.rows.size()); }
+
+void copyValue(const Define& d, ub4 slot, const std::optional<std::string>& value)
+{
+    char* target = d.buffer + size_t(d.width) * slot;
+    if (d.codes)
+        d.codes[slot] = 0;
+    if (!value) {
+        d.indicators[slot] = -1;
+        return;
+    }
+    std::string bytes = *value;
+    if (d.type == kSqltBin) {
+        std::string raw;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            raw += char(std::stoi(bytes.substr(i, 2), nullptr, 16));
+        bytes = raw;
+    }
+    const size_t room = size_t(d.width) - (d.type == kSqltStr ? 1 : 0);
+    const size_t n = std::min(bytes.size(), room);
+    std::memcpy(target, bytes.data(), n);
+    if (d.type == kSqltStr)
+        target[n] = '\0';
+    if (d.lengths)
+        d.lengths[slot] = ub2(n);
+    d.indicators[slot] = n < bytes.size() ? sb2(std::min<size_t>(bytes.size(), 32767)) : 0;
+    if (n < bytes.size() && d.codes)
+        d.codes[slot] = 1406;
+}
+}  // namespace
+
+extern "C" {
+
+// ---- scripting ----
+void standin_reset() { g = State {}; }
+
+// columns: "NAME TYPE SIZE PRECISION SCALE NULLABLE" separated by ';'. rows: lines of values
+// separated by '|', "~" for NULL.
+void standin_add_result(const char* match, const char* columns, const char* rows)
+{
+    Result r;
+    r.match = upper(match);
+    std::string spec(columns);
+    size_t start = 0;
+    while (start < spec.size()) {
+        size_t end = spec.find(';', start);
+        if (end == std::string::npos)
+            end = spec.size();
+        Column c;
+        char name[128] = {};
+        int type = 0, size = 0, precision = 0, scale = 0, nullable = 1;
+        std::sscanf(spec.substr(start, end - start).c_str(), "%127s %d %d %d %d %d", name, &type, &size, &precision,
+            &scale, &nullable);
+        c = { name, ub2(type), ub2(size), sb2(precision), static_cast<signed char>(scale), ub1(nullable) };
+        r.columns.push_back(c);
+        start = end + 1;
+    }
+    std::string text(rows ? rows : "");
+    start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::vector<std::optional<std::string>> row;
+        const std::string line = text.substr(start, end - start);
+        size_t from = 0;
+        for (;;) {
+            const size_t bar = line.find('|', from);
+            const std::string value = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+            row.push_back(value == "~" ? std::nullopt : std::optional<std::string>(value));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 1;
+        }
+        r.rows.push_back(row);
+        start = end + 1;
+    }
+    g.results.push_back(r);
+}
+
+void standin_add_generated(const char* match, long count)
+{
+    Result r;
+    r.match = upper(match);
+    r.columns.push_back({ "N", kSqltNum, 22, 10, 0, 0 });
+    r.generated = count;
+    g.results.push_back(r);
+}
+
+void standin_fail(const char* function, int code, const char* message) { g.failures[function] = { code, message }; }
+void standin_slow(int calls) { g.slowCalls = calls; }
+void standin_set_dml_rows(unsigned rows) { g.dmlRows = rows; }
+const char* standin_log() { return g.log.c_str(); }
+void standin_clear_log() { g.log.clear(); }
+
+// ---- the client library's entry points ----
+sword OCIEnvNlsCreate(OCIEnv** env, ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
+    void (*)(void*, void*), size_t, void**, ub2 charset, ub2 ncharset)
+{
+    note("env mode=" + std::to_string(mode) + " charset=" + std::to_string(charset) + "/" + std::to_string(ncharset));
+    *env = reinterpret_cast<OCIEnv*>(new Handle { kHtypeEnv });
+    return kSuccess;
+}
+
+sword OCIHandleAlloc(const void*, void** handle, ub4 type, size_t, void**)
+{
+    if (type == kHtypeError)
+        *handle = make<ErrorHandle>(type);
+    else if (type == kHtypeStmt)
+        *handle = make<Statement>(type);
+    else
+        *handle = new Handle { type };
+    return kSuccess;
+}
+
+// Handles live as long as the process in the stand-in: tests are short, and freeing the
+// environment frees its children in the real library, which the stand-in does not track.
+sword OCIHandleFree(void*, ub4 type)
+{
+    if (type == kHtypeEnv)
+        note("free env");
+    return kSuccess;
+}
+
+sword OCIDescriptorFree(void* descriptor, ub4)
+{
+    delete static_cast<Param*>(descriptor);
+    return kSuccess;
+}
+
+sword OCIServerAttach(OCIServer*, OCIError* err, const OraText* dblink, sb4 length, ub4)
+{
+    note("attach " + std::string(reinterpret_cast<const char*>(dblink), size_t(length)));
+    sword rc = kSuccess;
+    injected("OCIServerAttach", err, rc);
+    return rc;
+}
+
+sword OCIServerDetach(OCIServer*, OCIError*, ub4)
+{
+    note("detach");
+    return kSuccess;
+}
+
+sword OCISessionBegin(OCISvcCtx*, OCIError* err, OCISession*, ub4, ub4)
+{
+    note("session begin");
+    sword rc = kSuccess;
+    injected("OCISessionBegin", err, rc);
+    return rc;
+}
+
+sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession*, ub4)
+{
+    note("session end");
+    return kSuccess;
+}
+
+sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, OCIError*)
+{
+    if (type == kHtypeSession && attribute == kAttrUsername)
+        note("user " + std::string(static_cast<const char*>(value), size));
+    else if (type == kHtypeServer && attribute == kAttrNonblockingMode)
+        note("non-blocking");
+    else if (type == kHtypeStmt && attribute == kAttrPrefetchRows)
+        note("prefetch " + std::to_string(*static_cast<ub4*>(value)));
+    (void)handle;
+    return kSuccess;
+}
+
+sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attribute, OCIError*)
+{
+    if (type == kHtypeStmt) {
+        const auto* s = static_cast<const Statement*>(handle);
+        switch (attribute) {
+        case kAttrStmtType:
+            *static_cast<ub2*>(value) = s->kind;
+            break;
+        case kAttrParamCount:
+            *static_cast<ub4*>(value) = s->result ? ub4(s->result->columns.size()) : 0;
+            break;
+        case kAttrRowsFetched:
+            *static_cast<ub4*>(value) = s->fetched;
+            break;
+        case kAttrRowCount:
+            *static_cast<ub4*>(value) = s->rowCount;
+            break;
+        }
+        return kSuccess;
+    }
+    const Column& c = *static_cast<const Param*>(handle)->column;
+    switch (attribute) {
+    case kAttrDataType:
+        *static_cast<ub2*>(value) = c.type;
+        break;
+    case kAttrDataSize:
+        *static_cast<ub2*>(value) = c.size;
+        break;
+    case kAttrCharSize:
+        *static_cast<ub2*>(value) = c.type == kSqltChr || c.type == kSqltAfc ? c.size : 0;
+        break;
+    case kAttrPrecision:
+        *static_cast<sb2*>(value) = c.precision;
+        break;
+    case kAttrScale:
+        *static_cast<signed char*>(value) = c.scale;
+        break;
+    case kAttrIsNull:
+        *static_cast<ub1*>(value) = c.nullable;
+        break;
+    case kAttrName:
+        *static_cast<const char**>(value) = c.name.c_str();
+        *size = ub4(c.name.size());
+        break;
+    }
+    return kSuccess;
+}
+
+sword OCIStmtPrepare2(
+    OCISvcCtx*, OCIStmt** stmt, OCIError*, const OraText* text, ub4 length, const OraText*, ub4, ub4, ub4)
+{
+    auto* s = make<Statement>(kHtypeStmt);
+    s->text.assign(reinterpret_cast<const char*>(text), length);
+    const std::string head = upper(s->text.substr(0, 7));
+    if (head.starts_with("SELECT") || head.starts_with("WITH"))
+        s->kind = kStmtSelect;
+    else if (head.starts_with("UPDATE"))
+        s->kind = 2;
+    else if (head.starts_with("DELETE"))
+        s->kind = 3;
+    else if (head.starts_with("INSERT"))
+        s->kind = 4;
+    else if (head.starts_with("CREATE"))
+        s->kind = 5;
+    *stmt = reinterpret_cast<OCIStmt*>(s);
+    note("prepare " + s->text);
+    return kSuccess;
+}
+
+sword OCIStmtRelease(OCIStmt* stmt, OCIError*, const OraText*, ub4, ub4)
+{
+    note("release");
+    delete reinterpret_cast<Statement*>(stmt);
+    return kSuccess;
+}
+
+sword OCIStmtExecute(
+    OCISvcCtx*, OCIStmt* stmt, OCIError* err, ub4 iterations, ub4, const OCISnapshot*, OCISnapshot*, ub4 mode)
+{
+    auto* s = reinterpret_cast<Statement*>(stmt);
+    sword rc = kSuccess;
+    if (stillExecuting(err, rc))
+        return rc;
+    std::string line = std::string(mode == kDescribeOnly ? "describe " : "execute ") + s->text;
+    for (const auto& [position, b] : s->binds) {
+        if (b.type == kSqltStr)
+            continue;
+        line += " [" + (*b.indicator == -1 ? std::string("NULL") : std::string(b.value, size_t(b.size))) + "]";
+    }
+    note(line);
+    if (injected("OCIStmtExecute", err, rc))
+        return rc;
+    if (s->kind == kStmtSelect) {
+        const std::string text = upper(s->text);
+        s->result = nullptr;
+        for (const Result& r : g.results) {
+            if (text.find(r.match) != std::string::npos) {
+                s->result = &r;
+                break;
+            }
+        }
+        if (!s->result)
+            return fail(err, 942, "ORA-00942: table or view does not exist");
+        s->position = 0;
+        return kSuccess;
+    }
+    if (s->kind >= 2 && s->kind <= 4) {
+        s->rowCount = g.dmlRows;
+        for (auto& [position, b] : s->binds) {
+            if (b.type == kSqltStr) {
+                std::strcpy(b.value, "42");
+                *b.indicator = 0;
+            }
+        }
+    }
+    (void)iterations;
+    return kSuccess;
+}
+
+sword OCIParamGet(const void* handle, ub4, OCIError*, void** param, ub4 position)
+{
+    const auto* s = static_cast<const Statement*>(handle);
+    auto* p = make<Param>(kDtypeParam);
+    p->column = &s->result->columns.at(position - 1);
+    *param = p;
+    return kSuccess;
+}
+
+sword OCIDefineByPos(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position, void* value, sb4 size, ub2 type,
+    void* indicator, ub2* length, ub2* code, ub4)
+{
+    reinterpret_cast<Statement*>(stmt)->defines[position]
+        = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), length, code };
+    *define = nullptr;
+    return kSuccess;
+}
+
+sword OCIBindByPos(OCIStmt* stmt, OCIBind** bind, OCIError*, ub4 position, void* value, sb4 size, ub2 type,
+    void* indicator, ub2*, ub2*, ub4, ub4*, ub4)
+{
+    reinterpret_cast<Statement*>(stmt)->binds[position]
+        = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator) };
+    *bind = nullptr;
+    return kSuccess;
+}
+
+sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
+{
+    auto* s = reinterpret_cast<Statement*>(stmt);
+    sword rc = kSuccess;
+    if (stillExecuting(err, rc) || injected("OCIStmtFetch2", err, rc))
+        return rc;
+    const Result& r = *s->result;
+    ub4 n = 0;
+    for (; n < rows && s->position < rowCount(r); ++n, ++s->position) {
+        for (auto& [position, d] : s->defines) {
+            copyValue(d, n, cell(r, s->position, position - 1));
+        }
+    }
+    s->fetched = n;
+    note("fetch " + std::to_string(rows) + " -> " + std::to_string(n));
+    return n < rows ? kNoData : kSuccess;
+}
+
+sword OCIErrorGet(void* handle, ub4, OraText*, sb4* code, OraText* buffer, ub4 size, ub4)
+{
+    const auto* e = static_cast<const ErrorHandle*>(handle);
+    *code = e->code;
+    std::snprintf(reinterpret_cast<char*>(buffer), size, "%s", e->message.c_str());
+    return kSuccess;
+}
+
+sword OCIBreak(void*, OCIError*)
+{
+    note("break");
+    g.broken = true;
+    return kSuccess;
+}
+
+sword OCIReset(void*, OCIError*)
+{
+    note("reset");
+    return kSuccess;
+}
+
+sword OCITransCommit(OCISvcCtx*, OCIError* err, ub4)
+{
+    note("commit");
+    sword rc = kSuccess;
+    injected("OCITransCommit", err, rc);
+    return rc;
+}
+
+sword OCITransRollback(OCISvcCtx*, OCIError*, ub4)
+{
+    note("rollback");
+    return kSuccess;
+}
+}

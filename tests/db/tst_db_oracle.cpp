@@ -1,0 +1,354 @@
+// The Oracle backend's calls and their order, against a stand-in for Oracle's client library made
+// for these tests (tests/db/oracle_standin): it answers from scripted results and logs every call.
+// What it proves is the backend's side of the contract; Oracle's own behaviour is assumed as its
+// reference documents it (scripts/oracle-check checks it against a real database).
+#include "platform/db/connection.h"
+#include "platform/db/program_settings.h"
+#include "platform/db/sql_text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+#include <dlfcn.h>
+
+namespace {
+// The stand-in's scripting functions, found in the very library the backend loaded.
+struct Script {
+    void (*reset)();
+    void (*addResult)(const char*, const char*, const char*);
+    void (*addGenerated)(const char*, long);
+    void (*fail)(const char*, int, const char*);
+    void (*slow)(int);
+    void (*setDmlRows)(unsigned);
+    const char* (*log)();
+    void (*clearLog)();
+};
+
+template <typename Fn> void resolve(void* library, const char* name, Fn& fn)
+{
+    fn = reinterpret_cast<Fn>(::dlsym(library, name));
+    QVERIFY2(fn, name);
+}
+
+// Column specs: NAME TYPE SIZE PRECISION SCALE NULLABLE (TYPE: 1 VARCHAR2, 2 NUMBER, 12 DATE,
+// 23 RAW, 112 CLOB).
+const char* const kEmpColumns = "EMPNO 2 22 4 0 0;ENAME 1 10 0 0 1;SAL 2 22 0 -127 1";
+}  // namespace
+
+class TestDbOracle : public QObject {
+    Q_OBJECT
+
+private:
+    Script s {};
+    void* m_library = nullptr;
+
+    QString log() const { return QString::fromUtf8(s.log()); }
+    void connect(db::Connection& conn, const QString& server = QStringLiteral("ORCL"))
+    {
+        conn.setServerName(server);
+        conn.setLogId(QStringLiteral("scott"));
+        conn.setLogPass(QStringLiteral("tiger"));
+        QCOMPARE(conn.connect(), 0L);
+        QCOMPARE(conn.backendName(), QStringLiteral("oracle"));
+    }
+    // Rows of the cursor's first column as text, reading to the end.
+    static QStringList readAll(db::Cursor& cursor)
+    {
+        QStringList values;
+        while (cursor.next() == db::Cursor::Step::Row)
+            values << QString::fromUtf8(cursor.textValue(0).data(), qsizetype(cursor.textValue(0).size()));
+        return values;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir().mkpath(QFileInfo(db::programSettingsPath()).path());
+        QSettings(db::programSettingsPath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("oracle/client_library"), QStringLiteral(VANTORIN_ORACLE_STANDIN));
+        m_library = ::dlopen(VANTORIN_ORACLE_STANDIN, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY(m_library);
+        resolve(m_library, "standin_reset", s.reset);
+        resolve(m_library, "standin_add_result", s.addResult);
+        resolve(m_library, "standin_add_generated", s.addGenerated);
+        resolve(m_library, "standin_fail", s.fail);
+        resolve(m_library, "standin_slow", s.slow);
+        resolve(m_library, "standin_set_dml_rows", s.setDmlRows);
+        resolve(m_library, "standin_log", s.log);
+        resolve(m_library, "standin_clear_log", s.clearLog);
+    }
+
+    void init()
+    {
+        s.reset();
+        s.addResult("FROM EMP", kEmpColumns, "7369|SMITH|800\n7499|~|1600.5");
+        s.addResult("ALL_TAB_COLUMNS", "COLUMN_NAME 1 128 0 0 0;NULLABLE 1 1 0 0 0", "EMPNO|N\nENAME|Y\nSAL|Y");
+        s.addResult("ALL_CONSTRAINTS", "COLUMN_NAME 1 128 0 0 0", "EMPNO");
+    }
+
+    void connectPassesTheServerName_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("attached");
+        QTest::newRow("alias") << QStringLiteral("ORCL") << QStringLiteral("attach ORCL\n");
+        QTest::newRow("@TNS alias") << QStringLiteral("@TNS:PROD") << QStringLiteral("attach PROD\n");
+        QTest::newRow("default database") << QString() << QStringLiteral("attach \n");
+        QTest::newRow("EZConnect") << QStringLiteral("db.example:1521/XEPDB1")
+                                   << QStringLiteral("attach db.example:1521/XEPDB1\n");
+    }
+    void connectPassesTheServerName()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, attached);
+        db::Connection conn;
+        connect(conn, server);
+        const QString calls = log();
+        // UTF-8 both ways, then the logon, then non-blocking mode and the session's formats.
+        QVERIFY2(calls.startsWith(QStringLiteral("env mode=1 charset=873/873\n") + attached
+                     + QStringLiteral("user scott\nsession begin\nnon-blocking\n")),
+            qPrintable(calls));
+        QVERIFY(calls.contains(QStringLiteral("execute ALTER SESSION SET NLS_DATE_FORMAT")));
+        QVERIFY(!calls.contains(QStringLiteral("tiger")));
+    }
+
+    void connectFailureGivesTheOraText_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<int>("ora");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unknown alias") << QStringLiteral("OCIServerAttach") << 12154
+                                       << QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier");
+        QTest::newRow("wrong password") << QStringLiteral("OCISessionBegin") << 1017
+                                        << QStringLiteral("ORA-01017: invalid username/password; logon denied");
+    }
+    void connectFailureGivesTheOraText()
+    {
+        QFETCH(QString, function);
+        QFETCH(int, ora);
+        QFETCH(QString, text);
+        s.fail(function.toLatin1().constData(), ora, text.toUtf8().constData());
+        db::Connection conn;
+        conn.setServerName(QStringLiteral("NOWHERE"));
+        conn.setLogId(QStringLiteral("scott"));
+        conn.setLogPass(QStringLiteral("tiger"));
+        // -1 whatever Oracle's number: the logon's retries look for it.
+        QCOMPARE(conn.connect(), -1L);
+        QCOMPARE(conn.lastError().message, text);
+        QVERIFY(!conn.isConnected());
+    }
+
+    void describeNeverExecutes()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        db::ResultDescription d;
+        QVERIFY(conn.describe(QStringLiteral("SELECT empno, ename, sal FROM emp;"), d).ok());
+        const QString calls = log();
+        QVERIFY2(calls.contains(QStringLiteral("describe SELECT empno, ename, sal FROM emp\n")), qPrintable(calls));
+        QVERIFY2(!calls.contains(QStringLiteral("execute SELECT empno")), qPrintable(calls));
+        QCOMPARE(int(d.columns.size()), 3);
+        QCOMPARE(d.columns[0].type, db::ColumnType::Integer);
+        QCOMPARE(d.columns[1].type, db::ColumnType::Text);
+        QCOMPARE(d.columns[2].type, db::ColumnType::Numeric);
+        QCOMPARE(d.columns[0].declaredType, QStringLiteral("NUMBER(4)"));
+        QVERIFY(!d.columns[0].nullable);
+        QCOMPARE(d.updateTable, QStringLiteral("EMP"));
+        QCOMPARE(d.keyColumns, QStringList { QStringLiteral("EMPNO") });
+    }
+
+    // A renamed column or an expression is not the table's column: no update table then.
+    void describeKeepsRenamedColumnsApart()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.addResult("FROM EMP E", "EMPNO 2 22 4 0 0;ENAME 1 10 0 0 1", "");
+        db::ResultDescription d;
+        QVERIFY(conn.describe(QStringLiteral("SELECT sal empno, ename FROM emp e"), d).ok());
+        QVERIFY(d.updateTable.isEmpty());
+    }
+
+    void fetchStreamsInBatches()
+    {
+        s.addGenerated("FROM BIG", 250);
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        auto cursor = conn.openCursor(QStringLiteral("SELECT n FROM big"));
+        QVERIFY(cursor);
+        const QStringList values = readAll(*cursor);
+        QCOMPARE(values.size(), 250);
+        QCOMPARE(values.last(), QStringLiteral("250"));
+        const QString calls = log();
+        QVERIFY2(calls.contains(QStringLiteral("execute SET TRANSACTION READ ONLY\n")), qPrintable(calls));
+        QVERIFY(calls.contains(QStringLiteral("prefetch 500\n")));
+        QVERIFY2(
+            calls.contains(QStringLiteral("fetch 100 -> 100\nfetch 100 -> 100\nfetch 100 -> 50\nrelease\nrollback\n")),
+            qPrintable(calls));
+        QVERIFY(!conn.inTransaction());
+    }
+
+    void valuesKeepTheirForm()
+    {
+        s.addResult("FROM VALS", "N 2 22 0 -127 1;D 12 7 0 0 1;R 23 4 0 0 1;C 112 4000 0 0 1;I 2 22 10 0 1",
+            ("12345678901234567890.123456789|2024-01-05 10:30:00|0AFF|short|7\n"
+             "-.5|~|~|"
+                + std::string(40000, 'x') + "|~")
+                .c_str());
+        db::Connection conn;
+        connect(conn);
+        auto cursor = conn.openCursor(QStringLiteral("SELECT n, d, r, c, i FROM vals"));
+        QVERIFY(cursor);
+        QCOMPARE(cursor->description().columns[1].type, db::ColumnType::DateTime);
+        QCOMPARE(cursor->description().columns[2].type, db::ColumnType::Blob);
+        QCOMPARE(cursor->description().columns[4].type, db::ColumnType::Integer);
+        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(cursor->textValue(0), std::string_view("12345678901234567890.123456789"));
+        QCOMPARE(cursor->textValue(1), std::string_view("2024-01-05T10:30:00"));
+        QCOMPARE(cursor->textValue(2), std::string_view("\\x0aff"));
+        QCOMPARE(cursor->textValue(3), std::string_view("short"));
+        QCOMPARE(cursor->intValue(4), 7);
+        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(cursor->textValue(0), std::string_view("-0.5"));
+        QVERIFY(cursor->isNull(1) && cursor->isNull(2) && cursor->isNull(4));
+        QVERIFY(!cursor->isNull(3));
+        QVERIFY(cursor->textValue(3).ends_with(" [...]"));
+        QCOMPARE(cursor->textValue(3).size(), size_t(32000 + 6));
+        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+    }
+
+    // Stop while the server works: the call is broken, then the channel reset, and the window's
+    // events ran meanwhile (the timer that pressed Stop).
+    void cancelBreaksAndResets()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        s.slow(-1);
+        QTimer::singleShot(50, [&conn] { conn.cancel(); });
+        auto cursor = conn.openCursor(QStringLiteral("SELECT empno, ename, sal FROM emp"));
+        QVERIFY(!cursor);
+        QCOMPARE(conn.sqlCode(), -1013L);
+        QCOMPARE(conn.lastError().sqlstate, QStringLiteral("57014"));
+        QVERIFY2(log().contains(QStringLiteral("break\nreset\n")), qPrintable(log()));
+        // The session works on.
+        cursor = conn.openCursor(QStringLiteral("SELECT empno, ename, sal FROM emp"));
+        QVERIFY(cursor);
+        QCOMPARE(readAll(*cursor), (QStringList { QStringLiteral("7369"), QStringLiteral("7499") }));
+    }
+
+    void stopDuringFetchBreaks()
+    {
+        db::Connection conn;
+        connect(conn);
+        auto cursor = conn.openCursor(QStringLiteral("SELECT empno, ename, sal FROM emp"));
+        QVERIFY(cursor);
+        s.clearLog();
+        s.slow(-1);
+        QTimer::singleShot(50, [&cursor] { cursor->stop(); });
+        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+        QVERIFY2(log().startsWith(QStringLiteral("break\nreset\nrelease\nrollback\n")), qPrintable(log()));
+        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+    }
+
+    void oneStatementPerCall_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("refusal");  // empty: accepted, sent as sent
+        QTest::addColumn<QString>("sent");
+        const QString second = db::sqltext::kSecondStatement;
+        QTest::newRow("two") << QStringLiteral("SELECT 1 FROM emp; SELECT 2 FROM emp") << second << QString();
+        QTest::newRow("two semicolons") << QStringLiteral("SELECT 1 FROM emp;;") << second << QString();
+        QTest::newRow("trailing ;") << QStringLiteral("SELECT 1 FROM emp ; -- done") << QString()
+                                    << QStringLiteral("SELECT 1 FROM emp");
+        QTest::newRow("trailing /") << QStringLiteral("SELECT 1 FROM emp\n/") << QString()
+                                    << QStringLiteral("SELECT 1 FROM emp");
+        QTest::newRow("; in literal") << QStringLiteral("SELECT 'a;''b' FROM emp") << QString()
+                                      << QStringLiteral("SELECT 'a;''b' FROM emp");
+        QTest::newRow("; in q-quote") << QStringLiteral("SELECT q'[it's; ]' FROM emp") << QString()
+                                      << QStringLiteral("SELECT q'[it's; ]' FROM emp");
+        QTest::newRow("; in name and comment") << QStringLiteral("SELECT \"a;b\" /* ; */ FROM emp") << QString()
+                                               << QStringLiteral("SELECT \"a;b\" /* ; */ FROM emp");
+        QTest::newRow("unclosed") << QStringLiteral("SELECT 'x FROM emp") << QStringLiteral("not closed") << QString();
+        QTest::newRow("blank") << QStringLiteral(" -- nothing\n;") << db::sqltext::kNoStatement << QString();
+        QTest::newRow("not a query") << QStringLiteral("DELETE FROM emp") << db::sqltext::kNotAQuery << QString();
+        QTest::newRow("DDL never sent") << QStringLiteral("CREATE TABLE x (a NUMBER)") << db::sqltext::kNotAQuery
+                                        << QString();
+    }
+    void oneStatementPerCall()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, refusal);
+        QFETCH(QString, sent);
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        db::ResultDescription d;
+        const db::Error e = conn.describe(sql, d);
+        if (refusal.isEmpty()) {
+            QVERIFY2(e.ok(), qPrintable(e.message));
+            QVERIFY2(log().contains(QStringLiteral("describe ") + sent + QLatin1Char('\n')), qPrintable(log()));
+        } else {
+            QVERIFY2(e.message.contains(refusal), qPrintable(e.message));
+            QVERIFY2(!log().contains(QStringLiteral("describe")) && !log().contains(QStringLiteral("execute")),
+                qPrintable(log()));
+        }
+    }
+
+    void dmlIsBoundAndNeverCommittedByItself()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        s.setDmlRows(3);
+        qint64 rows = 0;
+        QVERIFY(conn.execute(QStringLiteral("UPDATE emp SET ename = :1, sal = :2 WHERE empno = :3"),
+                        { QStringLiteral("Ann"), QVariant(), 7369 }, &rows)
+                    .ok());
+        QCOMPARE(rows, 3);
+        QVERIFY(conn.inTransaction());
+        QVERIFY2(log().contains(QStringLiteral("execute UPDATE emp SET ename = :1, sal = :2 WHERE empno = :3 [Ann] "
+                                               "[NULL] [7369]\n")),
+            qPrintable(log()));
+        QVERIFY(!log().contains(QStringLiteral("commit")));
+        QCOMPARE(conn.commit(), 0L);
+        QVERIFY(log().endsWith(QStringLiteral("commit\n")));
+        QVERIFY(!conn.inTransaction());
+
+        QVERIFY(conn.execute(QStringLiteral("DELETE FROM emp WHERE empno = :1"), { 7499 }).ok());
+        QCOMPARE(conn.rollback(), 0L);
+        QVERIFY(log().endsWith(QStringLiteral("rollback\n")));
+        QVERIFY(!conn.inTransaction());
+    }
+
+    void failedDmlReportsOraAndLeavesNoTransaction()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.fail("OCIStmtExecute", 1, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated");
+        const db::Error e = conn.execute(QStringLiteral("INSERT INTO emp (empno) VALUES (:1)"), { 7369 });
+        QCOMPARE(e.code, -1L);
+        QCOMPARE(e.message, QStringLiteral("ORA-00001: unique constraint (SCOTT.PK_EMP) violated"));
+        QVERIFY(!conn.inTransaction());
+        QVERIFY(log().endsWith(QStringLiteral("rollback\nrelease\n")));
+    }
+
+    void returningGetsItsVariables()
+    {
+        db::Connection conn;
+        connect(conn);
+        QVariantList returned;
+        QVERIFY(conn.executeReturning(QStringLiteral("INSERT INTO emp (ename) VALUES (:1) RETURNING empno"),
+                        { QStringLiteral("Bo") }, returned)
+                    .ok());
+        QVERIFY2(log().contains(
+                     QStringLiteral("execute INSERT INTO emp (ename) VALUES (:1) RETURNING empno INTO :2 [Bo]\n")),
+            qPrintable(log()));
+        QCOMPARE(returned, QVariantList { QStringLiteral("42") });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbOracle)
+#include "tst_db_oracle.moc"
