@@ -15,6 +15,7 @@
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -239,6 +240,24 @@ private slots:
             QVERIFY(!m_fx.boxes->reports.isEmpty());
         }
         QCOMPARE(seen(backend, QStringLiteral("select count(*) from emp")), QStringList { QStringLiteral("3") });
+    }
+
+    // What a screen reader reads: the grid as a table of its cells (NULL said as such), the count
+    // with its meaning.
+    void theResultReadsThroughAccessibility()
+    {
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        run(pad, QStringLiteral("select id, name, salary from emp order by id"));
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(pad->dw_1);
+        QVERIFY(grid && grid->tableInterface());
+        QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Result"));
+        QCOMPARE(grid->tableInterface()->rowCount(), 3);
+        QCOMPARE(grid->tableInterface()->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("O'Brien"));
+        QCOMPARE(grid->tableInterface()->cellAt(2, 2)->text(QAccessible::Name), QStringLiteral("null"));
+        QAccessibleInterface* count = QAccessible::queryAccessibleInterface(pad->st_retrieved);
+        QCOMPARE(count->text(QAccessible::Name), QStringLiteral("3"));
+        QCOMPARE(count->text(QAccessible::Description), QStringLiteral("Rows retrieved"));
     }
 
     // Tab visits every control of the workspace once, the grid and the statement included.

@@ -128,15 +128,23 @@ Error OracleBackend::endTransaction(bool commit)
     return succeeded(rc) ? Error {} : m_session->error(rc, statement);
 }
 
+Error OracleBackend::takeStatement(const QString& sql, QString& statement)
+{
+    if (!m_session->isOpen())
+        return notConnected(sql);
+    if (Error e = sqltext::singleStatement(sql, statement); !e.ok())
+        return e;
+    // A retrieval still reading on the connection ends before another statement runs.
+    m_session->interruptActive();
+    return {};
+}
+
 Error OracleBackend::prepareQuery(const QString& sql, void*& stmtOut)
 {
     stmtOut = nullptr;
-    if (!m_session->isOpen())
-        return notConnected(sql);
     QString statement;
-    if (Error e = sqltext::singleStatement(sql, statement); !e.ok())
+    if (Error e = takeStatement(sql, statement); !e.ok())
         return e;
-    m_session->interruptActive();
     const Api& api = m_session->api();
     const QByteArray text = statement.toUtf8();
     OCIStmt* stmt = nullptr;
@@ -358,12 +366,9 @@ Error OracleBackend::execute(
 {
     if (affectedRows)
         *affectedRows = 0;
-    if (!m_session->isOpen())
-        return notConnected(sql);
     QString statement;
-    if (Error e = sqltext::singleStatement(sql, statement); !e.ok())
+    if (Error e = takeStatement(sql, statement); !e.ok())
         return e;
-    m_session->interruptActive();
     // The caller writes RETURNING a, b; Oracle wants the variables that receive them too.
     const int returnedCount = returned ? sqltext::returningCount(statement) : 0;
     for (int i = 0; i < returnedCount; ++i)

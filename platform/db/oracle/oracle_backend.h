@@ -50,6 +50,8 @@ public:
 private:
     explicit OracleBackend(std::shared_ptr<OracleSession> session);
     // A prepared query of the user's: refuses anything but one SELECT.
+    // The one statement of sql, checked, with the connection ready to run it.
+    Error takeStatement(const QString& sql, QString& statement);
     Error prepareQuery(const QString& sql, void*& stmt);
     Error describePrepared(void* stmt, const QString& sql, ResultDescription& out, std::vector<ColumnBuffer>* buffers);
     Error findUpdateTable(ResultDescription& out);
