@@ -1,6 +1,7 @@
 // Edits in the SQL Workspace are never lost nor written twice, and no retrieval leaves the program
 // stuck: failed commits, typed values that do not fit, unsaved edits at close and at a new
 // retrieve, saves the grid cannot do now, and a workspace closed while its rows arrive.
+#include "common/frame_fixture.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
