@@ -303,7 +303,7 @@ void TestDbConnection::nullSafeEquals_data()
     QTest::addColumn<qint64>("rows");
     for (const char* backend : { "sqlite", "postgresql" }) {
         const bool pg = QLatin1String(backend) == QLatin1String("postgresql");
-        const QString sql = pg ? QStringLiteral("v IS NOT DISTINCT FROM $1") : QStringLiteral("v IS ?");
+        const QString sql = pg ? QStringLiteral("v IS NOT DISTINCT FROM $1") : QStringLiteral("v IS ?1");
         QTest::addRow("%s null", backend) << QString::fromLatin1(backend) << sql << QVariant() << qint64(1);
         QTest::addRow("%s value", backend)
             << QString::fromLatin1(backend) << sql << QVariant(QStringLiteral("one")) << qint64(1);
