@@ -7,6 +7,7 @@
 #include "platform/grid/data_window.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -57,4 +58,10 @@ private:
     // holds the focus, back to its designed place when it loses it.
     void enlarge(grid::DataWindow* list);
     void shrink(grid::DataWindow* list);
+    // The focus arrives before the click that brought it: growing at once would move the rows
+    // under the pointer, so the list grows once the click is handled, unless the click took a
+    // table and shrank it meanwhile.
+    void enlargeLater(grid::DataWindow* list);
+
+    QPointer<grid::DataWindow> m_toEnlarge;
 };

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using sheet_controls::makeButton;
@@ -16,7 +17,7 @@ using sheet_controls::makeText;
 
 namespace {
 // The table lists' designed height, in text lines, and how much taller a list grows with the focus.
-constexpr int kListLines = 9;
+constexpr int kListLines = 12;
 constexpr double kEnlargement = 1.5;
 }  // namespace
 
@@ -121,11 +122,21 @@ bool w_tbl_sel::eventFilter(QObject* watched, QEvent* event)
     auto* list = qobject_cast<grid::DataWindow*>(watched);
     if (list && (list == dw_tbl_1 || list == dw_tbl_2)) {
         if (event->type() == QEvent::FocusIn)
-            enlarge(list);
+            enlargeLater(list);
         else if (event->type() == QEvent::FocusOut)
             shrink(list);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void w_tbl_sel::enlargeLater(grid::DataWindow* list)
+{
+    m_toEnlarge = list;
+    QTimer::singleShot(0, this, [this, list] {
+        if (m_toEnlarge == list && list->hasFocus())
+            enlarge(list);
+        m_toEnlarge = nullptr;
+    });
 }
 
 void w_tbl_sel::enlarge(grid::DataWindow* list)
@@ -138,6 +149,8 @@ void w_tbl_sel::enlarge(grid::DataWindow* list)
 
 void w_tbl_sel::shrink(grid::DataWindow* list)
 {
+    if (m_toEnlarge == list)
+        m_toEnlarge = nullptr;
     const bool master = list == dw_tbl_1;
     list->setFixedHeight(master ? h1 : h2);
     (master ? st_1 : st_2)->show();

@@ -245,15 +245,14 @@ private slots:
         const int designed = sel->dw_tbl_2->height();
         QCOMPARE(designed, sel->h2);
         sel->dw_tbl_2->setFocus();
-        QTRY_VERIFY(sel->dw_tbl_2->hasFocus());
-        QCOMPARE(sel->dw_tbl_2->height(), qRound(designed * 1.5));
+        QTRY_COMPARE(sel->dw_tbl_2->height(), qRound(designed * 1.5));
         QVERIFY(sel->st_2->isHidden() && sel->ddlb_2->isHidden());
         QVERIFY(!sel->st_1->isHidden());
         // A related table taken: the list shrinks back while it keeps the focus.
         QVERIFY(multi::clickTable(sel->dw_tbl_1, QStringLiteral("emp")));
-        sel->dw_tbl_2->setFocus();
-        QTRY_VERIFY(sel->dw_tbl_2->hasFocus());
         QVERIFY(multi::clickTable(sel->dw_tbl_2, QStringLiteral("dept")));
+        QCoreApplication::processEvents();
+        QVERIFY(sel->dw_tbl_2->hasFocus());
         QCOMPARE(sel->dw_tbl_2->height(), designed);
         QVERIFY(!sel->st_2->isHidden() && !sel->ddlb_2->isHidden());
         sel->cb_ok->setFocus();
