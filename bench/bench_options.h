@@ -6,7 +6,7 @@
 
 struct BenchOptions {
     // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
-    // "describe", "stop", "save").
+    // "describe", "stop", "save", "monitor").
     QString probe;
 
     // Driver: where the data is and how often each figure is taken.
@@ -17,14 +17,15 @@ struct BenchOptions {
     QString workDir;  // scratch files (CSV exports, child output)
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
-    // The measurements to take, of "fetch", "preview", "describe", "stop" and "save"; all by default.
+    // The measurements to take, of "fetch", "preview", "describe", "stop", "save" and "monitor"; all
+    // by default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
     qint64 saveRows = 1000000;
 
     // Probe: one statement on one server.
     QString server;  // a server name as db::Connection reads it
-    QString sql;
+    QString sql;  // monitor: the master table
     QString nextSql;  // preview: a statement to time after the stopped preview
     QString csvPath;  // fetch: also save the grid as CSV here
     // fetch: how far the rows go: "cursor" (read and dropped), "store" (kept in a row store with no
@@ -39,7 +40,7 @@ struct BenchOptions {
     static QStringList allStages()
     {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
-            QStringLiteral("save") };
+            QStringLiteral("save"), QStringLiteral("monitor") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.
