@@ -1,5 +1,7 @@
 #include "bench_driver.h"
 
+#include "monitor_probe.h"
+
 #include "platform/db/connection.h"
 
 #include <QCoreApplication>
@@ -48,6 +50,8 @@ int BenchDriver::run()
         tableView();
     if (wants("save"))
         saveAsWriters();
+    if (wants("monitor"))
+        monitorClick();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
     return m_failed ? 1 : 0;
 }
@@ -362,6 +366,37 @@ void BenchDriver::saveAsWriters()
     print("psql_copy_generated_mb", double(QFileInfo(copyCsv).size()) / (kKiBPerMiB * kKiBPerMiB), 1);
     print("save_csv_vs_psql_copy_generated", copy.median() > 0 ? csvSeconds / copy.median() : 0, 2);
     QFile::remove(copyCsv);
+}
+
+void BenchDriver::monitorClick()
+{
+    QStringList statements;
+    for (const QString& condition : MonitorProbe::firstRowConditions())
+        statements << QStringLiteral("select * from t where ") + condition;
+    Samples ours, theirs;
+    double related = 0;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Monitor clicks, run %1 of %2").arg(run).arg(m_options.runs));
+        double psqlSeconds = 0;
+        for (const QString& statement : std::as_const(statements)) {
+            ChildProcess::Outcome outcome;
+            if (!anchor(psql(statement), outcome))
+                return;
+            psqlSeconds += outcome.wallSeconds;
+        }
+        Values values;
+        if (!probe(pgProbe(QStringLiteral("monitor"), QStringLiteral("monitor_master")), values))
+            return;
+        theirs.add(psqlSeconds);
+        ours.add(values.value(QStringLiteral("click_s")));
+        related = values.value(QStringLiteral("related_rows"));
+    }
+    print("monitor_runs", ours.count(), 0);
+    print("monitor_last_click_related_rows", related, 0);
+    print("monitor_click_ms", ours.median() * 1000, 1);
+    checkGoal("monitor_click_ms", ours.median() * 1000, 100);
+    print("psql_four_selects_ms", theirs.median() * 1000, 1);
+    ratio("monitor_click_vs_psql_four_selects", ours.median(), theirs.median(), 4.0);
 }
 
 bool BenchDriver::wants(const char* stage) const { return m_options.stages.contains(QLatin1String(stage)); }

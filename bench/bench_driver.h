@@ -33,6 +33,9 @@ private:
     void tableView();
     // Every writer of Save As on a generated grid, and psql's \copy of the same rows to CSV.
     void saveAsWriters();
+    // A click on a master row of the monitor filling four related grids, against psql running the
+    // four statements the click runs.
+    void monitorClick();
     bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when

@@ -83,9 +83,10 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
 const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
-           "                      [--stages fetch,preview,describe,stop,table,save] [--save-rows N]\n"
+           "                      [--stages fetch,preview,describe,stop,table,save,monitor] [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases, t10m (10,000,000 rows) in PostgreSQL; the\n"
-           "  SQLite file is needed by the fetch stage only, the tables by fetch, preview and stop.\n"
+           "  SQLite file is needed by the fetch stage only, the tables by fetch, preview, stop, table and\n"
+           "  monitor.\n"
            "  scripts/bench makes them and runs this.\n";
 }

@@ -6,7 +6,7 @@
 
 struct BenchOptions {
     // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
-    // "describe", "stop", "save", "table").
+    // "describe", "stop", "save", "table", "monitor").
     QString probe;
 
     // Driver: where the data is and how often each figure is taken.
@@ -17,7 +17,7 @@ struct BenchOptions {
     QString workDir;  // scratch files (CSV exports, child output)
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
-    // The measurements to take, of "fetch", "preview", "describe", "stop", "table" and "save"; all
+    // The measurements to take, of "fetch", "preview", "describe", "stop", "table", "save" and "monitor"; all
     // by default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
@@ -25,7 +25,7 @@ struct BenchOptions {
 
     // Probe: one statement on one server.
     QString server;  // a server name as db::Connection reads it
-    QString sql;
+    QString sql;  // monitor: the master table
     QString nextSql;  // preview: a statement to time after the stopped preview
     QString table;  // table: the table clicked in the Single Table View's list
     QString csvPath;  // fetch: also save the grid as CSV here
@@ -42,7 +42,7 @@ struct BenchOptions {
     static QStringList allStages()
     {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
-            QStringLiteral("table"), QStringLiteral("save") };
+            QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

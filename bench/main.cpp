@@ -4,6 +4,7 @@
 #include "bench_driver.h"
 #include "bench_options.h"
 #include "grid_probe.h"
+#include "monitor_probe.h"
 #include "table_view_probe.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     }
     if (!options.probe.isEmpty()) {
         QApplication app(argc, argv);
+        if (options.probe == u"monitor")
+            return MonitorProbe(options).run();
         return GridProbe(options).run();
     }
     QCoreApplication app(argc, argv);

@@ -29,14 +29,11 @@ w_sqlpad::w_sqlpad(QWidget* parent)
 {
     setObjectName(QStringLiteral("w_sqlpad"));
     setWindowTitle(tr("SQL Workspace"));
-    QFont bold = font();
-    bold.setBold(true);
-    setFont(bold);
+    sheet_controls::useBoldFont(this);
     buildControls();
     buildLayout();
 
-    const rt::Message& message = rt::message();
-    istr_sqlca = message.holds<str_sqlca>() ? message.take<str_sqlca>() : str_sqlca {};
+    istr_sqlca = rt::message().takeOrEmpty<str_sqlca>();
     rt::post(this, "ue_initialize");
 }
 
@@ -90,13 +87,7 @@ void w_sqlpad::buildControls()
     });
     cb_stop->installEventFilter(this);
     connect(cb_retrieve, &QPushButton::clicked, this, &w_sqlpad::retrieveClicked);
-    connect(cb_close, &QPushButton::clicked, this, [this] {
-        // The sheet's frame is what closes; closing only the widget would leave an empty frame.
-        if (QWidget* sub = parentWidget(); sub && sub->inherits("QMdiSubWindow"))
-            sub->close();
-        else
-            close();
-    });
+    connect(cb_close, &QPushButton::clicked, this, [this] { rt::closeSheet(this); });
 
     auto* run = new QShortcut(
         QKeySequence(Qt::CTRL | Qt::Key_Return), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);

@@ -48,32 +48,46 @@ void setCountText(QLabel* label, long value)
 }
 }  // namespace
 
-bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, const QString& boxTitle)
+BuildResult buildQuietly(grid::DataWindow* dw, const QString& slotName, const QString& sql)
 {
     db::Connection* slot = sqlca_slots::byName(slotName);
     if (!slot) {
         dw->setTransObject(nullptr);
         (void)dw->create(QString());  // a blank description: no columns, nothing to fail
-        return true;
+        return {};
     }
     // Describing lets events run while the database waits: the sheet may be closed meanwhile.
     const QPointer<grid::DataWindow> alive(dw);
     const WaitingOnSlot waiting(dw);
     const rt::ResultOf<QString> description = grid::syntaxFromSql(slot, sql, kStyle);
     if (!alive)
+        return { BuildFailure::Closed, {} };
+    if (!description.ok())
+        return { BuildFailure::Describe, description.error() };
+    if (const rt::Result created = dw->create(description.value()); !created.ok())
+        return { BuildFailure::Create, created.error() };
+    dw->setTransObject(slot);
+    return {};
+}
+
+bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, const QString& boxTitle)
+{
+    const BuildResult built = buildQuietly(dw, slotName, sql);
+    switch (built.failure) {
+    case BuildFailure::None:
+        return true;
+    case BuildFailure::Closed:
         return false;
-    if (!description.ok()) {
+    case BuildFailure::Describe:
         endFailedStep(boxTitle,
-            QStringLiteral("SyntaxFromSQL errors: ") + description.error() + QStringLiteral("\r\n")
+            QStringLiteral("SyntaxFromSQL errors: ") + built.error + QStringLiteral("\r\n")
                 + QStringLiteral("Some columns are not presentable."));
         return false;
-    }
-    if (const rt::Result created = dw->create(description.value()); !created.ok()) {
-        endFailedStep(boxTitle, QStringLiteral("Create datawindow errors: ") + created.error());
+    case BuildFailure::Create:
+        endFailedStep(boxTitle, QStringLiteral("Create datawindow errors: ") + built.error);
         return false;
     }
-    dw->setTransObject(slot);
-    return true;
+    return false;
 }
 
 int perRowRule(const Protocol& p, long row)

@@ -35,6 +35,17 @@ struct Protocol {
 bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql,
     const QString& boxTitle = QStringLiteral("Caution"));
 
+// The step of a build that failed, for the windows that word the failure themselves.
+enum class BuildFailure { None, Describe, Create, Closed };
+struct BuildResult {
+    BuildFailure failure = BuildFailure::None;
+    QString error;  // the facility's error text
+    bool ok() const { return failure == BuildFailure::None; }
+};
+// The steps of build() without its box and status text: the caller reports a failure its own way.
+// Closed: the grid went away while the database was describing.
+BuildResult buildQuietly(grid::DataWindow* dw, const QString& slotName, const QString& sql);
+
 // The per-row rule: 1 stops after this row, 0 goes on. Its preview branch serves the table views'
 // five-row preview; the SQL Workspace never previews.
 int perRowRule(const Protocol& protocol, long row);

@@ -7,10 +7,10 @@
 #include "platform/grid/tilde_text.h"
 #include "platform/runtime/runtime.h"
 #include "tables/query_text.h"
+#include "tables/sheet_controls.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 
@@ -34,17 +34,14 @@ w_tbl_view::w_tbl_view(QWidget* parent)
     : QWidget(parent)
 {
     setWindowTitle(tr("Table Management"));
-    QFont bold = font();
-    bold.setBold(true);
-    setFont(bold);
+    sheet_controls::useBoldFont(this);
     buildControls();
     buildLayout();
     const rt::Result counted = dw_rows->createFromStored(QStringLiteral(":/tables/d_rows.vdw"));
     Q_ASSERT_X(counted.ok(), "w_tbl_view", qPrintable(counted.error()));
 
     // The message holds the opener's record only while the window is being created.
-    const rt::Message& message = rt::message();
-    istr_sqlca = message.holds<str_sqlca>() ? message.take<str_sqlca>() : str_sqlca {};
+    istr_sqlca = rt::message().takeOrEmpty<str_sqlca>();
     // The descendant's handlers exist only once construction is over.
     QTimer::singleShot(0, this, [this] { open(); });
 }
@@ -212,8 +209,7 @@ void w_tbl_view::ue_print() { grid_printing::printTableView(dw_1); }
 
 void w_tbl_view::ue_sqlpad()
 {
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    QMdiArea* area = rt::areaOf(this);
     if (!area)
         return;
     // By class name: the table views are built without the workspace's code.
@@ -236,14 +232,7 @@ void w_tbl_view::ue_delete()
         dw_1->deleteRow(row);
 }
 
-void w_tbl_view::closeSheet()
-{
-    // The sheet's frame is what closes; closing only the widget would leave an empty frame.
-    if (QWidget* sub = parentWidget(); sub && sub->inherits("QMdiSubWindow"))
-        sub->close();
-    else
-        close();
-}
+void w_tbl_view::closeSheet() { rt::closeSheet(this); }
 
 void w_tbl_view::closeEvent(QCloseEvent* event)
 {

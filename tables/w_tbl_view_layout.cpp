@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 using sheet_controls::makeButton;
+using sheet_controls::makeGrid;
 using sheet_controls::makeText;
 
 namespace {
@@ -19,14 +20,6 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, QLabel* label)
     edit->setObjectName(QString::fromLatin1(name));
     label->setBuddy(edit);
     return edit;
-}
-
-grid::DataWindow* makeGrid(QWidget* parent, const char* name, const QString& accessibleName)
-{
-    auto* dw = new grid::DataWindow(parent);
-    dw->setObjectName(QString::fromLatin1(name));
-    dw->setAccessibleName(accessibleName);
-    return dw;
 }
 }  // namespace
 

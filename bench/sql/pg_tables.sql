@@ -27,7 +27,15 @@ select i,
        date '2000-01-01' + i % 9000,
        case when i % 7 = 0 then null else date '2020-01-01' + (i * 37) % 3650 end
 from generate_series(1, 1000000) i;
+-- The monitor's related side is t four times over, joined on four indexed columns; its master is
+-- a hundred rows of t.
+create index t_qty on t (qty);
+create index t_code on t (code);
+create index t_created on t (created);
+create table monitor_master as select id, qty, code, created from t where id % 10000 = 1;
+alter table monitor_master add primary key (id);
 vacuum (freeze, analyze) t;
+vacuum analyze monitor_master;
 
 create unlogged table t10m as
 select k * 1000000 + t.id as id, qty, amount, rate, name, code, created, due

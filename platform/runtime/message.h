@@ -20,6 +20,8 @@ struct Message {
         return powerObjectParm.canConvert<T>() && powerObjectParm.metaType() == QMetaType::fromType<T>();
     }
     template <typename T> T take() const { return powerObjectParm.value<T>(); }
+    // The record a window opens with: the object parameter when it holds a T, else an empty T.
+    template <typename T> T takeOrEmpty() const { return holds<T>() ? take<T>() : T {}; }
 };
 
 // The program's one message object (owned by the application object, handed to the library).

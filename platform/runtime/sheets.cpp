@@ -42,6 +42,20 @@ QWidget* activeSheet(QMdiArea* area)
     return sub ? sub->widget() : nullptr;
 }
 
+QMdiArea* areaOf(const QWidget* sheet)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(sheet->parentWidget());
+    return sub ? sub->mdiArea() : nullptr;
+}
+
+void closeSheet(QWidget* sheet)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(sheet->parentWidget()))
+        sub->close();
+    else
+        sheet->close();
+}
+
 QWidget* openSheet(
     QMdiArea* area, const QString& className, const QVariant& parm, Arrangement arrangement, Instances instances)
 {

@@ -21,6 +21,11 @@ QWidget* openSheet(QMdiArea* area, const QString& className, const QVariant& par
 QWidget* findSheet(QMdiArea* area, const QString& className);
 // The widget of the active sheet, or nullptr when no sheet is open.
 QWidget* activeSheet(QMdiArea* area);
+// The area a sheet lives in, nullptr when the widget is not a sheet.
+QMdiArea* areaOf(const QWidget* sheet);
+// Closes a sheet: its frame inside the area (closing only the widget would leave an empty frame),
+// or the widget itself when it is not a sheet.
+void closeSheet(QWidget* sheet);
 
 // Create a dialog of the class with the parameter, run it modally and return; its result is in
 // message() afterwards. Returns false when the class is unknown (nothing was shown).

@@ -1,0 +1,111 @@
+#include "monitor_probe.h"
+
+#include "samples.h"
+
+#include "globals/globals.h"
+#include "multi/w_monitor.h"
+#include "platform/grid/data_window.h"
+#include "platform/runtime/sheets.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Clicks per probe; the rows rotate through the master table so no click repeats the last one.
+constexpr int kClicks = 25;
+constexpr long kRowStep = 7;
+
+void report(const char* key, double value)
+{
+    std::printf("%s=%.9g\n", key, value);
+    std::fflush(stdout);
+}
+}  // namespace
+
+MonitorProbe::MonitorProbe(const BenchOptions& options)
+    : m_options(options)
+{
+}
+
+QStringList MonitorProbe::relations()
+{
+    return { QStringLiteral("id = id"), QStringLiteral("qty = qty"), QStringLiteral("code = code"),
+        QStringLiteral("created = created") };
+}
+
+QStringList MonitorProbe::firstRowConditions()
+{
+    // monitor_master's row id 1, as the monitor writes the conditions for it.
+    return { QStringLiteral("t.ID = '1'"), QStringLiteral("t.QTY = '7919'"),
+        QStringLiteral("t.CODE = 'C0000000000000000001'"), QStringLiteral("t.CREATED = '2000-01-02'") };
+}
+
+int MonitorProbe::fail(const QString& what) const
+{
+    std::fprintf(stderr, "probe monitor: %s\n", qPrintable(what));
+    return 1;
+}
+
+int MonitorProbe::run()
+{
+    Globals globals;
+    setGlobals(&globals);
+    for (std::unique_ptr<db::Connection>* slot : { &globals.sqlca, &globals.sqlca1, &globals.sqlca2, &globals.sqlca3 })
+        *slot = std::make_unique<db::Connection>();
+    db::Connection& sqlca = *globals.sqlca;
+    sqlca.setServerName(m_options.server);
+    sqlca.setLogId(m_options.pgUser);
+    sqlca.setLogPass(m_options.pgPassword);
+    if (sqlca.connect() != db::kSuccess)
+        return fail(QStringLiteral("connect: ") + sqlca.lastError().message);
+
+    str_tbl_cols record;
+    record.s_tbl_master = m_options.sql;
+    record.s_sqlca = QStringLiteral("SQLCA");
+    const QStringList relations = MonitorProbe::relations();
+    for (int position = 1; position <= relations.size(); ++position) {
+        record.s_tables.set(position, QStringLiteral("t"));
+        record.s_relation.set(position, relations[position - 1]);
+    }
+    QMdiArea area;
+    area.resize(1280, 900);
+    area.show();
+    auto* monitor = qobject_cast<w_monitor*>(rt::openSheet(&area, QStringLiteral("w_monitor"),
+        QVariant::fromValue(record), rt::Arrangement::Layered, rt::Instances::Single));
+    if (!monitor)
+        return fail(QStringLiteral("no monitor"));
+    QApplication::processEvents();  // the posted set-up
+    const long masterRows = monitor->dw_1->rowCount();
+    if (masterRows < 2)
+        return fail(QStringLiteral("the master table has %1 rows").arg(masterRows));
+
+    const QList<QLabel*> counts { monitor->st_2, monitor->st_3, monitor->st_4, monitor->st_5 };
+    Samples clicks;
+    long row = 1;
+    long related = 0;
+    for (int click = 0; click < kClicks; ++click) {
+        for (QLabel* count : counts)
+            count->clear();
+        const auto start = Clock::now();
+        emit monitor->dw_1->gridClicked(row, QStringLiteral("column"));
+        QApplication::processEvents();  // painted as the user sees it
+        clicks.add(std::chrono::duration<double>(Clock::now() - start).count());
+        related = 0;
+        for (QLabel* count : counts) {
+            bool number = false;
+            const long rows = count->text().toLong(&number);
+            if (!number || rows < 0)
+                return fail(QStringLiteral("a related grid did not fill: ") + count->text());
+            related += rows;
+        }
+        row = 1 + (row - 1 + kRowStep) % masterRows;
+    }
+    report("click_s", clicks.median());
+    report("related_rows", double(related));
+    return 0;
+}

@@ -1,0 +1,203 @@
+#include "multi/w_monitor.h"
+
+#include "connect/connection_slots.h"
+#include "multi/grid_printing.h"
+#include "multi/related_condition.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/row_source.h"
+#include "platform/runtime/runtime.h"
+#include "tables/query_grid.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+
+VT_REGISTER_WINDOW(w_monitor);
+
+namespace {
+void showTableError(const QString& table, const QString& details)
+{
+    rt::messageBox(QStringLiteral("Error"), QStringLiteral("Error reading table ") + table,
+        { rt::Buttons::Ok, rt::Icon::Exclamation, details });
+}
+
+void setCount(QLabel* label, long rows)
+{
+    label->setText(QString::number(rows));
+    label->setAccessibleName(label->text());
+}
+}  // namespace
+
+w_monitor::w_monitor(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("w_monitor"));
+    setWindowTitle(tr("Related Table Monitor"));
+    buildControls();
+    buildLayout();
+    // The message holds the opener's record only while the window is being created.
+    istr_tables = rt::message().takeOrEmpty<str_tbl_cols>();
+    if (istr_tables.s_tables.isEmpty() || istr_tables.s_relation.isEmpty())
+        return;
+    rt::post(this, "ue_initialize");
+}
+
+void w_monitor::ue_update() { }
+void w_monitor::ue_report() { }
+void w_monitor::ue_update_evts() { }
+
+grid::DataWindow* w_monitor::relatedGrid(int number) const
+{
+    switch (number) {
+    case 2:
+        return dw_2;
+    case 3:
+        return dw_3;
+    case 4:
+        return dw_4;
+    case 5:
+        return dw_5;
+    default:
+        return nullptr;
+    }
+}
+
+QLabel* w_monitor::countText(int number) const
+{
+    switch (number) {
+    case 2:
+        return st_2;
+    case 3:
+        return st_3;
+    case 4:
+        return st_4;
+    case 5:
+        return st_5;
+    default:
+        return nullptr;
+    }
+}
+
+QList<grid::DataWindow*> w_monitor::relatedGrids() const { return { dw_2, dw_3, dw_4, dw_5 }; }
+
+bool w_monitor::buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table)
+{
+    const QPointer<w_monitor> alive(this);
+    const query_grid::BuildResult built = query_grid::buildQuietly(dw, istr_tables.s_sqlca, sql);
+    if (!alive || built.failure == query_grid::BuildFailure::Closed)
+        return false;
+    if (built.ok())
+        return true;
+    showTableError(table, built.error);
+    return false;
+}
+
+void w_monitor::ue_initialize()
+{
+    db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
+    const QPointer<w_monitor> alive(this);
+    const QString master = istr_tables.s_tbl_master;
+    if (!buildGrid(dw_1, QStringLiteral("select * from ") + related_condition::tableInStatement(slot, master), master))
+        return;
+    const long rows = dw_1->retrieve();
+    if (!alive || !isOpen())
+        return;
+    dw_1->setMouseSelection(false);
+    if (dw_1->rows().columnCount() > 0 && dw_1->setSort(QStringLiteral("#1 A")).ok())
+        dw_1->sort();
+    setCount(st_1, rows);
+    if (slot)
+        (void)slot->commit();
+    int number = kFirstRelated;
+    for (const int position : istr_tables.s_tables.filledPositions()) {
+        const QString table = istr_tables.s_tables.at(position);
+        const QString sql = related_condition::relatedStatement(slot, table, related_condition::kNoRows);
+        grid::DataWindow* dw = relatedGrid(number++);
+        if (!dw)
+            break;  // no grid to show it in: nothing to build
+        if (!buildGrid(dw, sql, table) || !isOpen())
+            return;
+    }
+}
+
+void w_monitor::masterClicked(long row)
+{
+    if (row < 1)
+        return;
+    if (dw_1->isSelected(row)) {
+        dw_1->selectRow(row, false);
+        return;
+    }
+    dw_1->selectRow(0, false);
+    dw_1->selectRow(row, true);
+    rt::setStatusText(QStringLiteral("Please wait..."));
+    // The pointer comes back on every way out, a failing table included; the status line then
+    // keeps "Please wait..." to say the refill did not finish.
+    const rt::BusyPointer busy;
+    const QPointer<w_monitor> alive(this);
+    int number = kFirstRelated;
+    for (const int position : istr_tables.s_tables.filledPositions()) {
+        if (!fillRelated(number++, position, row) || !alive || !isOpen())
+            return;
+    }
+    rt::setStatusText(QStringLiteral("Ready"));
+}
+
+bool w_monitor::fillRelated(int number, int position, long row)
+{
+    db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
+    const QString table = istr_tables.s_tables.at(position);
+    const related_condition::Relation relation = related_condition::parseRelation(istr_tables.s_relation.at(position));
+    grid::DataWindow* dw = relatedGrid(number);
+    // The related column's type, as the grid built for the table knows it: a timestamp compares
+    // in the forms the database may keep it in.
+    db::ColumnType relatedType = db::ColumnType::Text;
+    if (dw) {
+        const int column = dw->description().columnIndex(relation.relatedColumn);
+        if (column >= 0)
+            relatedType = dw->description().columns[size_t(column)].type;
+    }
+    const int masterColumn = dw_1->description().columnIndex(relation.masterColumn);
+    const std::optional<QString> value = related_condition::valueText(dw_1->rows(), row - 1, masterColumn);
+    const QString condition = related_condition::condition(slot, table, relation.relatedColumn, relatedType, value);
+    if (dw)
+        is_relation.set(number - 1, condition);
+    const QString sql = related_condition::relatedStatement(slot, table, condition);
+    if (!dw) {
+        // No grid shows this table; its statement is still checked, so a broken table is reported.
+        if (!slot)
+            return true;
+        db::ResultDescription described;
+        const db::Error error = slot->describe(sql, described);
+        if (error.ok())
+            return true;
+        showTableError(table, error.message);
+        return false;
+    }
+    if (!buildGrid(dw, sql, table))
+        return false;
+    const QPointer<w_monitor> alive(this);
+    const long rows = dw->retrieve();
+    if (!alive)
+        return false;
+    dw->setMouseSelection(false);
+    setCount(countText(number), rows);
+    return true;
+}
+
+void w_monitor::ue_print()
+{
+    QStringList relations;
+    for (int position = 1; position <= kLastRelated - 1; ++position)
+        relations << is_relation.at(position);
+    grid_printing::printMonitor(is_dw, relatedGrids(), relations);
+}
+
+void w_monitor::closeEvent(QCloseEvent* event)
+{
+    m_closed = true;
+    query_grid::stopWaiting(dw_1, istr_tables.s_sqlca);
+    for (grid::DataWindow* dw : relatedGrids())
+        query_grid::stopWaiting(dw, istr_tables.s_sqlca);
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The Related Table Monitor: the master table across the top and up to four related tables in two
+// by two below it. Clicking a master row fills each related grid with the rows of its table that
+// match that row, as the relation record says; Report (or the frame's Print) prints the related grid
+// clicked last under a dated heading and the condition that filled it.
+#include "multi/str_tbl_cols.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace grid {
+class DataWindow;
+}
+
+class w_monitor : public QWidget {
+    Q_OBJECT
+public:
+    explicit w_monitor(QWidget* parent = nullptr);
+
+    QLabel* st_1 = nullptr;
+    QLabel* st_5 = nullptr;
+    QLabel* st_4 = nullptr;
+    QLabel* st_3 = nullptr;
+    QLabel* st_2 = nullptr;
+    QPushButton* cb_report = nullptr;
+    grid::DataWindow* dw_5 = nullptr;
+    grid::DataWindow* dw_4 = nullptr;
+    grid::DataWindow* dw_3 = nullptr;
+    grid::DataWindow* dw_2 = nullptr;
+    grid::DataWindow* dw_1 = nullptr;
+
+    QString is_dw;
+    string_array is_relation;
+    str_tbl_cols istr_tables;
+
+    // The related grids: numbers 2 to 5.
+    static constexpr int kFirstRelated = 2;
+    static constexpr int kLastRelated = 5;
+
+    Q_INVOKABLE void ue_update();
+    Q_INVOKABLE void ue_print();
+    Q_INVOKABLE void ue_report();
+    Q_INVOKABLE void ue_update_evts();
+    Q_INVOKABLE void ue_initialize();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildLayout();
+    void masterClicked(long row);
+    // Fills the related grid of that number (none above 5) for the master row; false after the
+    // "Error reading table" box.
+    bool fillRelated(int number, int position, long row);
+    // Builds the grid from sql on the record's slot; false after the box naming table.
+    bool buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table);
+    grid::DataWindow* relatedGrid(int number) const;
+    QLabel* countText(int number) const;
+    QList<grid::DataWindow*> relatedGrids() const;
+    bool isOpen() const { return !m_closed; }
+
+    bool m_closed = false;
+};

@@ -1,0 +1,169 @@
+#include "multi/w_tbl_sel.h"
+
+#include "connect/connection_slots.h"
+#include "multi/column_dropdown.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/runtime/runtime.h"
+#include "tables/query_grid.h"
+#include "tables/query_text.h"
+#include "tables/sheet_controls.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
+
+VT_REGISTER_WINDOW(w_tbl_sel);
+
+namespace {
+const QString kSlotDefault = QStringLiteral("SQLCA");
+
+void showError(const QString& text, const QString& details = {})
+{
+    rt::messageBox(QStringLiteral("Error"), text, { rt::Buttons::Ok, rt::Icon::Exclamation, details });
+}
+}  // namespace
+
+w_tbl_sel::w_tbl_sel(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("w_tbl_sel"));
+    setWindowTitle(tr("Table selection"));
+    sheet_controls::useBoldFont(this);
+    buildControls();
+    buildLayout();
+    // The message holds the opener's record only while the window is being created.
+    istr_sqlca = rt::message().takeOrEmpty<str_sqlca>();
+    QTimer::singleShot(0, this, [this] { open(); });
+}
+
+void w_tbl_sel::open()
+{
+    if (istr_sqlca.s_sqlca.isEmpty())
+        istr_sqlca.s_sqlca = kSlotDefault;
+    const QPointer<w_tbl_sel> alive(this);
+    dw_tbl_1->setTransObject(sqlca_slots::byName(istr_sqlca.s_sqlca));
+    (void)dw_tbl_1->retrieve();
+    if (alive)
+        dw_tbl_1->shareData(dw_tbl_2);
+}
+
+QString w_tbl_sel::tableAt(grid::DataWindow* list, long row) const
+{
+    return list->getItem(row, QStringLiteral("table_name")).toString().trimmed();
+}
+
+void w_tbl_sel::masterClicked(long row)
+{
+    if (row <= 0)
+        return;
+    if (dw_tbl_1->isSelected(row)) {
+        dw_tbl_1->selectRow(row, false);
+        return;
+    }
+    dw_tbl_1->selectRow(0, false);
+    dw_tbl_1->selectRow(row, true);
+    istr_tables = str_tbl_cols {};
+    dw_col_2->clearRows();
+    ddlb_2->clear();
+    dw_tbl_2->selectRow(0, false);
+    const QString table = tableAt(dw_tbl_1, row);
+    istr_tables.s_tbl_master = table;
+    dw_col_1->clearRows();
+    const QPointer<w_tbl_sel> alive(this);
+    ue_create_dw(table);
+    if (!alive)
+        return;
+    ue_get_columns(dw_col_1);
+    shrink(dw_tbl_1);
+}
+
+void w_tbl_sel::relatedClicked(long row)
+{
+    if (row <= 0)
+        return;
+    if (istr_tables.s_relation.length() < istr_tables.s_tables.length()) {
+        showError(QStringLiteral("Table relation not specified"));
+        shrink(dw_tbl_2);
+        return;
+    }
+    const QString table = tableAt(dw_tbl_2, row);
+    if (dw_tbl_2->isSelected(row)) {
+        dw_tbl_2->selectRow(row, false);
+        istr_tables.s_tables.clearValue(table);
+        return;
+    }
+    dw_tbl_2->selectRow(row, true);
+    ++il_index;
+    istr_tables.s_tables.set(int(il_index), table);
+    dw_col_2->clearRows();
+    const QPointer<w_tbl_sel> alive(this);
+    ue_create_dw(table);
+    if (!alive)
+        return;
+    ue_get_columns(dw_col_2);
+    shrink(dw_tbl_2);
+}
+
+void w_tbl_sel::ue_create_dw(const QString& as_tbl_name)
+{
+    const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
+    const QString table = slot ? slot->nameInStatement(as_tbl_name) : as_tbl_name;
+    const QPointer<w_tbl_sel> alive(this);
+    const query_grid::BuildResult built
+        = query_grid::buildQuietly(dw_1, istr_sqlca.s_sqlca, QStringLiteral("select * from ") + table);
+    if (!alive || built.failure == query_grid::BuildFailure::None || built.failure == query_grid::BuildFailure::Closed)
+        return;
+    // Without columns the lists filled next stay empty, rather than showing a table read earlier.
+    (void)dw_1->create(QString());
+    showError(built.failure == query_grid::BuildFailure::Describe ? QStringLiteral("Error reading the table")
+                                                                  : QStringLiteral("Data retrieval error"),
+        built.error);
+}
+
+void w_tbl_sel::ue_get_columns(grid::DataWindow* as_dw)
+{
+    for (const QString& name : query_text::columnNames(dw_1->describe())) {
+        const long row = as_dw->insertRow(0);
+        (void)as_dw->setItem(row, QStringLiteral("es_name"), name);
+    }
+    column_dropdown* dropdown = as_dw == dw_col_1 ? ddlb_1 : as_dw == dw_col_2 ? ddlb_2 : nullptr;
+    if (!dropdown)
+        return;
+    dropdown->clear();
+    rt::raise(dropdown, "ue_populate");
+}
+
+void w_tbl_sel::columnClicked(grid::DataWindow* list, column_dropdown* dropdown, long row)
+{
+    if (row <= 0)
+        return;
+    dropdown->selectText(list->getItem(row, QStringLiteral("es_name")).toString());
+    ue_relate();
+}
+
+void w_tbl_sel::ue_relate()
+{
+    const QString master = ddlb_1->currentText();
+    const QString related = ddlb_2->currentText();
+    if (master.isEmpty() || related.isEmpty())
+        return;
+    istr_tables.s_relation.set(int(il_index), related + QStringLiteral(" = ") + master);
+}
+
+void w_tbl_sel::ue_ok()
+{
+    if (istr_tables.s_relation.length() < istr_tables.s_tables.length())
+        ue_relate();
+    istr_tables.s_sqlca = istr_sqlca.s_sqlca;
+    if (QMdiArea* area = rt::areaOf(this))
+        rt::openSheet(area, QStringLiteral("w_monitor"), QVariant::fromValue(istr_tables), rt::Arrangement::Layered,
+            rt::Instances::Single);
+}
+
+void w_tbl_sel::closeEvent(QCloseEvent* event)
+{
+    dw_tbl_1->stopRetrieve();
+    query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
+    QWidget::closeEvent(event);
+}
