@@ -29,8 +29,7 @@ void DataWindow::fitColumnsToShownRows()
     for (int column = 0; column < int(d.columns.size()); ++column) {
         if (d.columns[size_t(column)].width > 0 || isColumnHidden(column))
             continue;
-        header->resizeSection(
-            column, qMax(header->sectionSizeHint(column), qMin(widest, sizeHintForColumn(column))));
+        header->resizeSection(column, qMax(header->sectionSizeHint(column), qMin(widest, sizeHintForColumn(column))));
     }
     header->setResizeContentsPrecision(precision);
 }
