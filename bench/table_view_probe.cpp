@@ -46,6 +46,14 @@ void clickRow(grid::DataWindow* dw, long row)
     QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// The press alone, which is what the list answers: when the click closes the window, no grid is
+// left for the release.
+void pressRow(grid::DataWindow* dw, long row)
+{
+    const QRect cell = dw->visualRect(dw->model()->index(int(row - 1), 0));
+    QTest::mousePress(dw->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
 }  // namespace
 
 TableViewProbe::TableViewProbe(const BenchOptions& options)
@@ -127,7 +135,10 @@ int TableViewProbe::run()
         else
             QTest::mouseClick(view->cb_stop, Qt::LeftButton);
     });
-    clickRow(view->dw_tables, row);
+    if (stage == u"close")
+        pressRow(view->dw_tables, row);
+    else
+        clickRow(view->dw_tables, row);
     const auto returned = Clock::now();
     if (!stopAsked)
         return fail(QStringLiteral("the count ended before the request"));
