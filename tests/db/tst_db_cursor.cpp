@@ -1,5 +1,6 @@
 // Streaming retrievals: values of each kind, stopping or dropping a cursor part way, stopping a
-// statement before its first row from the event loop, and a second statement on the connection.
+// statement before its first row from the event loop, a second statement on the connection, and
+// a stopped PostgreSQL statement finishing on the server while nothing else is asked.
 #include "common/test_database.h"
 
 #include <QDeadlineTimer>
@@ -57,6 +58,8 @@ private slots:
     void endPartWay();
     void stopBeforeFirstRow_data();
     void stopBeforeFirstRow();
+    void stoppedStatementSettlesByItself_data();
+    void stoppedStatementSettlesByItself();
 };
 
 void TestDbCursor::valuesOfEachKind_data() { testdb::addBackendRows(); }
@@ -237,6 +240,45 @@ void TestDbCursor::stopBeforeFirstRow()
     c.reset();
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList { "0" });
     QVERIFY(!conn.inTransaction());
+}
+
+void TestDbCursor::stoppedStatementSettlesByItself_data()
+{
+    QTest::addColumn<bool>("writing");
+    QTest::newRow("no transaction") << false;
+    QTest::newRow("inside a write transaction") << true;
+}
+
+// Stop returns before the server has ended the statement; while the window idles, the connection
+// must still come back to rest, its read-only scope ended, holding no lock another session waits
+// on, and a write transaction open before the retrieval must keep its change.
+void TestDbCursor::stoppedStatementSettlesByItself()
+{
+    QFETCH(bool, writing);
+    VT_OPEN_DB(test, testdb::kPostgres, QStringLiteral("CREATE TABLE t (a INTEGER);"));
+    db::Connection& conn = test.conn();
+    const QString pid = testdb::query(conn, QStringLiteral("SELECT pg_backend_pid()")).value(0);
+    if (writing)
+        QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (7)"), {}).ok());
+    std::unique_ptr<db::Cursor> c
+        = conn.openCursor(QStringLiteral("SELECT a, pg_sleep(30) FROM t UNION ALL SELECT 1, pg_sleep(30)"));
+    QVERIFY2(c, qPrintable(conn.lastError().message));
+    QTimer::singleShot(100, [&] { c->stop(); });
+    QCOMPARE(c->next(), db::Cursor::Step::Done);
+
+    const std::unique_ptr<db::Connection> other = test.connect();
+    QVERIFY(other);
+    const QString state = QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = %1").arg(pid);
+    const QString rest = writing ? QStringLiteral("idle in transaction") : QStringLiteral("idle");
+    QTRY_COMPARE_WITH_TIMEOUT(testdb::query(*other, state), QStringList { rest }, 5000);
+    if (!writing)
+        QVERIFY(other->execute(QStringLiteral("LOCK TABLE t IN ACCESS EXCLUSIVE MODE NOWAIT"), {}).ok());
+    QCOMPARE(other->rollback(), 0L);
+
+    QCOMPARE(conn.inTransaction(), writing);
+    if (writing)
+        QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(testdb::query(*other, QStringLiteral("SELECT count(*) FROM t")), QStringList { writing ? "1" : "0" });
 }
 
 QTEST_GUILESS_MAIN(TestDbCursor)

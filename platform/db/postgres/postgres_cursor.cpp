@@ -102,8 +102,10 @@ void PostgresCursorState::end(Cursor::Step final, Error error)
     session->setActiveCursor(nullptr);
     // Cancel rather than read a large result to its end: the server stops, and what is left to
     // read is the little already on its way.
-    if (!m_gotFinal)
-        session->cancelRunning();
+    if (!m_gotFinal) {
+        session->abandonRunning(scopeEnd(m_scope));
+        return;
+    }
     session->discardResults();
     (void)session->command(scopeEnd(m_scope));
 }

@@ -7,7 +7,11 @@
 #include "platform/db/event_pump.h"
 #include "platform/db/postgres/postgres_backend_p.h"
 
+#include <QTimer>
+
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace db::postgres {
 
@@ -57,8 +61,15 @@ public:
 
     PostgresCursorState* activeCursor() const { return m_active; }
     void setActiveCursor(PostgresCursorState* cursor) { m_active = cursor; }
-    // Ends the retrieval streaming on the connection; its cursor answers Failed with the reason.
+    // Ends the retrieval streaming on the connection (its cursor answers Failed with the reason) and
+    // finishes a statement given up by abandonRunning: the connection then takes a new statement.
     void interruptActive();
+    // Gives up the statement running now without waiting for the server: the cancel goes out from
+    // a thread of its own, and what is still due, followed by scopeEnd, is taken in as it arrives
+    // while the event loop runs, or at the latest before the next statement. A Stop or a closed
+    // window so returns at once instead of after the server's abort, which takes a good part of a
+    // second on a parallel scan.
+    void abandonRunning(const char* scopeEnd);
     // Asks the server to stop the statement it is running now.
     void cancelRunning();
     // Reads and drops whatever results are still due, so the connection takes a new statement.
@@ -72,6 +83,12 @@ public:
 private:
     // Waits until a result can be read without blocking; false when the connection closed meanwhile.
     bool awaitResult(Wait wait);
+    // Reads what has arrived of an abandoned statement without blocking; when all of it is in, ends
+    // its scope and answers true.
+    bool settleArrived();
+    // Finishes an abandoned statement, waiting for the server as long as it takes.
+    void settle();
+    void endAbandoned();
 
     ConnectionHandle m_conn;
     PostgresCursorState* m_active = nullptr;
@@ -80,6 +97,9 @@ private:
     bool m_waiting = false;
     bool m_cancelRequested = false;
     bool m_writeTransaction = false;
+    const char* m_abandonedScopeEnd = nullptr;
+    std::thread m_canceller;
+    std::unique_ptr<QTimer> m_settleTimer;
 };
 
 template <typename Fn> Error PostgresSession::protect(Fn fn)
