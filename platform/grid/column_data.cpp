@@ -76,20 +76,31 @@ ColumnData::ColumnData(ColumnType type)
     m_storageChosen = type != ColumnType::Numeric;
 }
 
-void ColumnData::chooseNumericStorage(ColumnType firstValue)
+void ColumnData::chooseNumericStorage(ColumnType firstValue, std::string_view firstText)
 {
-    // Numerics keep the exact text the database gives, unless the database itself holds them as
-    // binary numbers (SQLite does): a double then holds the same value in less room, and needs no
-    // formatting during the fetch. The rows so far are all NULL.
+    // Numerics keep the exact text the database gives, as a scaled integer while that gives the
+    // text back, unless the database itself holds them as binary numbers (SQLite does): a double
+    // then holds the same value in less room, and needs no formatting during the fetch. The rows so
+    // far are all NULL.
     m_storageChosen = true;
-    if (firstValue != ColumnType::Real && firstValue != ColumnType::Integer)
+    int scale = 0;
+    qint64 digits = 0;
+    if (firstValue == ColumnType::Numeric && vt::parseScaled(firstText, scale, digits)) {
+        m_scale = quint8(scale);
+        m_ints.reserve(m_size);
+        for (quint32 row = 0; row < m_size; ++row)
+            m_ints.push_back(0);
+        m_storage = Storage::Scaled;
+    } else if (firstValue == ColumnType::Real || firstValue == ColumnType::Integer) {
+        m_reals.reserve(m_size);
+        for (quint32 row = 0; row < m_size; ++row)
+            m_reals.push_back(0);
+        m_storage = Storage::Real;
+    } else {
         return;
+    }
     m_offsets = {};
     m_lengths = {};
-    m_reals.reserve(m_size);
-    for (quint32 row = 0; row < m_size; ++row)
-        m_reals.push_back(0);
-    m_storage = Storage::Real;
 }
 
 void ColumnData::pushNullBit(bool null)
@@ -112,6 +123,7 @@ void ColumnData::appendNull()
 {
     switch (m_storage) {
     case Storage::Int:
+    case Storage::Scaled:
         m_ints.push_back(0);
         break;
     case Storage::Real:
@@ -170,10 +182,10 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
         return true;
     }
     const ColumnType cell = cursor.valueType(column);
-    if (!m_storageChosen)
-        chooseNumericStorage(cell);
     const bool number = cell == ColumnType::Integer || cell == ColumnType::Real;
     const std::string_view text = number ? std::string_view() : cursor.textValue(column);
+    if (!m_storageChosen)
+        chooseNumericStorage(cell, text);
     bool stored = false;
     switch (m_storage) {
     case Storage::Int: {
@@ -210,6 +222,14 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
             m_days.push_back(day);
         break;
     }
+    case Storage::Scaled: {
+        int scale = 0;
+        qint64 digits = 0;
+        stored = cell == ColumnType::Numeric && vt::parseScaled(text, scale, digits) && scale == m_scale;
+        if (stored)
+            m_ints.push_back(digits);
+        break;
+    }
     case Storage::Text:
         // SQLite keeps any value in any column: a blob among texts, or a text among blobs, is told
         // apart per cell, so neither turns into the other.
@@ -226,8 +246,10 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
     }
     // Numbers are written here rather than read as the database's text, which can cost a formatting
     // call per cell (SQLite formats reals with its own printf).
+    if (m_storage == Storage::Scaled)
+        moveToText(cell != ColumnType::Numeric);
     if (m_storage != Storage::Text)
-        degradeToText();
+        moveToText(true);
     std::string canonical;
     if (cell == ColumnType::Integer)
         vt::appendInt(cursor.intValue(column), canonical);
@@ -238,14 +260,15 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
     return appendCursorText(canonical, cell);
 }
 
-void ColumnData::degradeToText()
+void ColumnData::moveToText(bool kindsPerCell)
 {
     TextArena arena;
     PodArray<quint32> offsets, lengths;
     PodArray<quint8> kinds;
     offsets.reserve(m_size + 1);
     lengths.reserve(m_size + 1);
-    kinds.reserve(m_size + 1);
+    if (kindsPerCell)
+        kinds.reserve(m_size + 1);
     std::string cell;
     for (quint32 row = 0; row < m_size; ++row) {
         cell.clear();
@@ -256,7 +279,8 @@ void ColumnData::degradeToText()
         arena.append(cell, address);
         offsets.push_back(address);
         lengths.push_back(quint32(cell.size()));
-        kinds.push_back(quint8(m_type));
+        if (kindsPerCell)
+            kinds.push_back(quint8(m_type));
     }
     m_ints = {};
     m_reals = {};
@@ -266,7 +290,7 @@ void ColumnData::degradeToText()
     m_lengths = std::move(lengths);
     m_kinds = std::move(kinds);
     m_storage = Storage::Text;
-    m_perCellKinds = true;
+    m_perCellKinds = kindsPerCell;
 }
 
 QVariant ColumnData::value(quint32 row) const
@@ -280,6 +304,8 @@ QVariant ColumnData::value(quint32 row) const
         return m_reals[row];
     case Storage::Days:
         return QDate::fromJulianDay(m_days[row]);
+    case Storage::Scaled:
+        return text(row);
     case Storage::Text:
         break;
     }
@@ -346,6 +372,9 @@ void ColumnData::appendUtf8(quint32 row, std::string& out) const
         return;
     case Storage::Days:
         vt::appendDate(m_days[row], out);
+        return;
+    case Storage::Scaled:
+        vt::appendScaled(m_ints[row], m_scale, out);
         return;
     case Storage::Text:
         if (kindOf(row) == ColumnType::Blob)
@@ -415,6 +444,8 @@ ColumnData ColumnData::probe() const
     ColumnData one(m_type);
     one.m_storage = m_storage;
     one.m_perCellKinds = m_perCellKinds;
+    one.m_storageChosen = m_storageChosen;
+    one.m_scale = m_scale;
     one.appendNull();
     return one;
 }
@@ -436,6 +467,9 @@ bool ColumnData::holds(quint32 row, const QVariant& value) const
         return std::memcmp(&one.m_reals[0], &m_reals[row], sizeof(double)) == 0;
     case Storage::Days:
         return one.m_days[0] == m_days[row];
+    case Storage::Scaled:
+        // A value of another number of decimals turned the probe into text: not the same text.
+        return one.m_storage == Storage::Scaled && one.m_ints[0] == m_ints[row];
     case Storage::Text:
         return one.kindOf(0) == kindOf(row) && one.bytes(0) == bytes(row);
     }
@@ -471,7 +505,7 @@ bool ColumnData::setValue(quint32 row, const QVariant& v)
             n = v.toLongLong(&ok);
         }
         if (ok)
-            m_ints[row] = n;
+            m_ints.set(row, n);
         break;
     }
     case Storage::Real: {
@@ -480,6 +514,21 @@ bool ColumnData::setValue(quint32 row, const QVariant& v)
         if (ok)
             m_reals[row] = d;
         break;
+    }
+    case Storage::Scaled: {
+        const QByteArray n = isText ? utf8 : v.toString().toUtf8();
+        if (!vt::isNumeric(vt::view(n)))
+            return false;
+        int scale = 0;
+        qint64 digits = 0;
+        if (vt::parseScaled(vt::view(n), scale, digits) && scale == m_scale) {
+            m_ints.set(row, digits);
+            ok = true;
+            break;
+        }
+        // Kept as typed, as a numeric column in the arena keeps it.
+        moveToText(false);
+        return storeText(row, vt::view(n), m_type);
     }
     case Storage::Days: {
         qint32 day = 0;
@@ -547,6 +596,7 @@ int ColumnData::compare(quint32 a, quint32 b) const
     auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (m_storage) {
     case Storage::Int:
+    case Storage::Scaled:
         return order(m_ints[a], m_ints[b]);
     case Storage::Real:
         return order(m_reals[a], m_reals[b]);
@@ -566,11 +616,10 @@ int ColumnData::compare(quint32 a, quint32 b) const
 
 qint64 ColumnData::memoryBytes() const
 {
-    return qint64(sizeof(*this)) + qint64(m_nullBits.capacity() * sizeof(quint64))
-        + qint64(m_ints.capacity() * sizeof(qint64)) + qint64(m_reals.capacity() * sizeof(double))
-        + qint64(m_days.capacity() * sizeof(qint32)) + m_arena.memoryBytes()
-        + qint64(m_offsets.capacity() * sizeof(quint32)) + qint64(m_lengths.capacity() * sizeof(quint32))
-        + qint64(m_kinds.capacity());
+    return qint64(sizeof(*this)) + qint64(m_nullBits.capacity() * sizeof(quint64)) + m_ints.memoryBytes()
+        + qint64(m_reals.capacity() * sizeof(double)) + qint64(m_days.capacity() * sizeof(qint32))
+        + m_arena.memoryBytes() + qint64(m_offsets.capacity() * sizeof(quint32))
+        + qint64(m_lengths.capacity() * sizeof(quint32)) + qint64(m_kinds.capacity());
 }
 
 void ColumnData::shrinkToFit()
@@ -581,7 +630,7 @@ void ColumnData::shrinkToFit()
             v.shrink_to_fit();
     };
     shrink(m_nullBits);
-    shrink(m_ints);
+    m_ints.shrinkToFit();
     shrink(m_reals);
     shrink(m_days);
     shrink(m_offsets);

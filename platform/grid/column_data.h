@@ -1,13 +1,16 @@
 #pragma once
 // One column of a grid's rows in compact form: a typed array per column instead of a QVariant per
-// cell. Integers and booleans are 64-bit integers, reals doubles, dates 32-bit day numbers; numerics,
-// texts, date-times and blobs live in a text arena per column, each cell an address and a length
-// (numerics that the database itself holds as numbers, as SQLite does, are doubles). Date-times keep
-// the database's text, since QDateTime would drop microseconds; blobs keep their bytes.
+// cell. Integers and booleans are integers (32 bits while they fit), reals doubles, dates 32-bit day
+// numbers; texts, date-times and blobs live in a text arena per column, each cell an address and a
+// length. Numerics are scaled integers while every value has the first one's number of decimals and
+// gives back its exact text (numerics that the database itself holds as numbers, as SQLite does,
+// are doubles), and otherwise the database's text in the arena. Date-times keep the database's
+// text, since QDateTime would drop microseconds; blobs keep their bytes.
 // A cell whose value does not fit the declared type (SQLite keeps any value in any column) turns the
 // column into text storage with a kind per cell, so nothing read from the database is lost.
 // Rows are addressed by their storage index, which never changes once the row is stored.
 #include "platform/db/db_types.h"
+#include "platform/grid/int_array.h"
 #include "platform/grid/pod_array.h"
 #include "platform/grid/text_arena.h"
 
@@ -71,7 +74,7 @@ public:
     void shrinkToFit();
 
 private:
-    enum class Storage : quint8 { Int, Real, Days, Text };
+    enum class Storage : quint8 { Int, Real, Days, Scaled, Text };
 
     void setNullBit(quint32 row, bool null);
     void pushNullBit(bool null);
@@ -81,8 +84,10 @@ private:
     void keepKindsPerCell();
     ColumnData probe() const;
     bool storeText(quint32 row, std::string_view bytes, db::ColumnType kind);
-    void degradeToText();
-    void chooseNumericStorage(db::ColumnType firstValue);
+    // Moves every cell into the arena as its text; a kind per cell when a value of another type is
+    // coming, the column's own when only the form of its numerics no longer fits.
+    void moveToText(bool kindsPerCell);
+    void chooseNumericStorage(db::ColumnType firstValue, std::string_view firstText);
     std::string_view bytes(quint32 row) const { return m_arena.view(m_offsets[row], m_lengths[row]); }
     db::ColumnType kindOf(quint32 row) const { return m_perCellKinds ? db::ColumnType(m_kinds[row]) : m_type; }
 
@@ -90,9 +95,10 @@ private:
     Storage m_storage;
     bool m_perCellKinds = false;
     bool m_storageChosen = true;  // numerics choose at their first value
+    quint8 m_scale = 0;
     quint32 m_size = 0;
     PodArray<quint64> m_nullBits;
-    PodArray<qint64> m_ints;
+    IntArray m_ints;  // Int, and Scaled (the digits with m_scale of them after the point)
     PodArray<double> m_reals;
     PodArray<qint32> m_days;
     TextArena m_arena;

@@ -6,9 +6,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <utility>
 
 namespace grid {
+
+namespace {
+long rowsOnFirstScreen(const QTableView& view)
+{
+    const int rowHeight = qMax(1, view.verticalHeader()->defaultSectionSize());
+    return qMax(1, view.viewport()->height() / rowHeight + 1);
+}
+}  // namespace
 
 void DataWindow::abandonRetrieval()
 {
@@ -68,6 +77,9 @@ long DataWindow::retrieve()
     } else {
         QElapsedTimer sinceEvents, sinceShown;  // the first rows are shown at the first turn
         sinceEvents.start();
+        // The first turn comes as soon as a screen of rows is in, not a whole interval later: on
+        // a big table that screen is all the user waits for.
+        const long firstScreen = rowsOnFirstScreen(*this);
         for (;;) {
             run->inNext = true;
             const db::Cursor::Step step = run->cursor->next();
@@ -97,7 +109,9 @@ long DataWindow::retrieve()
             }
             if (run->stop)
                 break;
-            if (fetched % kRetrieveClockRows == 0 && sinceEvents.elapsed() >= kRetrieveEventIntervalMs) {
+            const bool firstScreenIn = !fitted && fetched == firstScreen;
+            if (firstScreenIn
+                || (fetched % kRetrieveClockRows == 0 && sinceEvents.elapsed() >= kRetrieveEventIntervalMs)) {
                 if (!sinceShown.isValid() || sinceShown.elapsed() >= kRetrieveShowIntervalMs) {
                     rows->flushPending();
                     sinceShown.start();

@@ -251,8 +251,7 @@ void RowStore::squeeze()
 {
     for (ColumnData& c : m_columns)
         c.shrinkToFit();
-    if (m_order.capacity() > m_order.size() + m_order.size() / 2)
-        m_order.shrink_to_fit();
+    m_order.squeeze();
     if (m_states.capacity() > m_states.size() + m_states.size() / 2)
         m_states.shrink_to_fit();
 }
@@ -267,7 +266,7 @@ qint64 RowStore::insertRow(qint64 before)
     for (ColumnData& c : m_columns)
         c.appendNull();
     m_states.push_back(quint8(RowState::New));
-    m_order.insert(m_order.begin() + position, stored);
+    m_order.insert(size_t(position), stored);
     m_announced = qint64(m_order.size());
     endInsertRows();
     return position;
@@ -280,7 +279,7 @@ bool RowStore::deleteRow(qint64 row)
         return false;
     const quint32 stored = storedRow(row);
     beginRemoveRows({}, int(row), int(row));
-    m_order.erase(m_order.begin() + row);
+    m_order.erase(size_t(row));
     m_announced = qint64(m_order.size());
     if (RowState(m_states[stored]) == RowState::New) {
         // A row the database never saw leaves no trace.
@@ -351,8 +350,10 @@ QVariant RowStore::storedOriginal(quint32 stored, int column) const
 
 qint64 RowStore::modifiedCount() const
 {
-    return std::count_if(
-        m_order.begin(), m_order.end(), [&](quint32 s) { return RowState(m_states[s]) != RowState::Retrieved; });
+    qint64 count = 0;
+    for (size_t position = 0; position < m_order.size(); ++position)
+        count += RowState(m_states[m_order[position]]) != RowState::Retrieved;
+    return count;
 }
 
 void RowStore::acceptChanges()
@@ -371,17 +372,13 @@ void RowStore::acceptChanges()
 std::vector<quint32> RowStore::storedRows(RowState state) const
 {
     std::vector<quint32> rows;
-    for (quint32 s : m_order)
-        if (RowState(m_states[s]) == state)
-            rows.push_back(s);
+    for (size_t position = 0; position < m_order.size(); ++position)
+        if (RowState(m_states[m_order[position]]) == state)
+            rows.push_back(m_order[position]);
     return rows;
 }
 
-qint64 RowStore::positionOf(quint32 stored) const
-{
-    const auto it = std::find(m_order.begin(), m_order.end(), stored);
-    return it == m_order.end() ? -1 : qint64(it - m_order.begin());
-}
+qint64 RowStore::positionOf(quint32 stored) const { return m_order.positionOf(stored); }
 
 void RowStore::setGeneratedValue(quint32 stored, int column, const QVariant& value)
 {
@@ -416,8 +413,7 @@ qint64 RowStore::memoryBytes() const
     qint64 bytes = qint64(sizeof(*this));
     for (const ColumnData& c : m_columns)
         bytes += c.memoryBytes();
-    bytes
-        += qint64(m_order.capacity() * sizeof(quint32) + m_states.capacity() + m_deleted.capacity() * sizeof(quint32));
+    bytes += m_order.memoryBytes() + qint64(m_states.capacity() + m_deleted.capacity() * sizeof(quint32));
     // A hash node holds the key, the QVariant and bookkeeping; a rough figure is enough here.
     bytes += qint64(m_changed.size()) * qint64(sizeof(QPair<quint32, int>) + sizeof(QVariant) + 16);
     return bytes;

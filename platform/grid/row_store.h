@@ -14,6 +14,7 @@
 // the rows the view shows, does not.
 #include "platform/grid/column_data.h"
 #include "platform/grid/description.h"
+#include "platform/grid/row_order.h"
 #include "platform/grid/row_source.h"
 
 #include <QAbstractTableModel>
@@ -138,7 +139,7 @@ private:
 
     Description m_description;
     std::vector<ColumnData> m_columns;
-    std::vector<quint32> m_order;  // display position -> stored row
+    RowOrder m_order;
     std::vector<quint8> m_states;  // stored row -> RowState
     std::vector<quint32> m_deleted;  // stored rows deleted since the last accept
     QHash<QPair<quint32, int>, QVariant> m_changed;  // changed cell -> original value

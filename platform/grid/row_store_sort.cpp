@@ -51,8 +51,9 @@ void RowStore::sortRows()
     if (m_sortKeys.empty() || m_order.size() < 2)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const std::vector<quint32> before = m_order;
-    std::stable_sort(m_order.begin(), m_order.end(), [this](quint32 a, quint32 b) {
+    std::vector<quint32>& order = m_order.list();
+    const std::vector<quint32> before = order;
+    std::stable_sort(order.begin(), order.end(), [this](quint32 a, quint32 b) {
         for (const auto& [column, ascending] : m_sortKeys) {
             const int c = m_columns[size_t(column)].compare(a, b);
             if (c != 0)
@@ -62,8 +63,8 @@ void RowStore::sortRows()
     });
     // Stored row -> new position, so selections and the current cell follow their rows.
     std::vector<qint64> newPosition(m_states.size(), -1);
-    for (size_t i = 0; i < m_order.size(); ++i)
-        newPosition[m_order[i]] = qint64(i);
+    for (size_t i = 0; i < order.size(); ++i)
+        newPosition[order[i]] = qint64(i);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

@@ -182,6 +182,60 @@ inline void appendInt(qint64 v, std::string& out)
     out.append(buf, size_t(end - buf));
 }
 
+// A decimal in the one form that appendScaled writes back character for character: an optional
+// '-', an integer part without leading zeros, an optional fraction, at most 18 digits in all, and
+// no negative zero. scale is the number of digits after the point, value all digits as an integer.
+inline bool parseScaled(std::string_view s, int& scale, qint64& value)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool negative = !s.empty() && s.front() == '-';
+    size_t i = negative ? 1 : 0;
+    const size_t integerStart = i;
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    const size_t integerDigits = i - integerStart;
+    if (integerDigits == 0 || (integerDigits > 1 && s[integerStart] == '0'))
+        return false;
+    size_t fractionDigits = 0;
+    if (i < s.size() && s[i] == '.') {
+        const size_t fractionStart = ++i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i;
+        fractionDigits = i - fractionStart;
+        if (fractionDigits == 0)
+            return false;
+    }
+    if (i != s.size() || integerDigits + fractionDigits > 18)
+        return false;
+    qint64 digits = 0;
+    for (char c : s.substr(integerStart))
+        if (c != '.')
+            digits = digits * 10 + (c - '0');
+    if (negative && digits == 0)
+        return false;
+    scale = int(fractionDigits);
+    value = negative ? -digits : digits;
+    return true;
+}
+
+inline void appendScaled(qint64 value, int scale, std::string& out)
+{
+    char reversed[24];
+    quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    int count = 0;
+    do {
+        reversed[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0 || count <= scale);
+    if (value < 0)
+        out += '-';
+    for (int k = count - 1; k >= 0; --k) {
+        out += reversed[k];
+        if (k == scale && scale > 0)
+            out += '.';
+    }
+}
+
 inline void appendReal(double v, std::string& out)
 {
     char buf[40];

@@ -91,6 +91,8 @@ private slots:
     void typedValuesAndNull_data() { backends(); }
     void typedValuesAndNull();
     void sqliteNumericsKeepTheirValues();
+    void postgresNumericsKeepTheirText_data();
+    void postgresNumericsKeepTheirText();
     void perRowStop_data();
     void perRowStop();
     void stopMidStreamShowsBatches_data();
@@ -201,6 +203,57 @@ void TestGridRetrieve::sqliteNumericsKeepTheirValues()
         texts.append(dw->rowStore()->text(row, 0));
     QCOMPARE(texts, QStringList({ "", "1234.5", "5", "-0.01", "9007199254740993", "n/a" }));
     QVERIFY(dw->rowStore()->isNull(0, 0));
+}
+
+void TestGridRetrieve::postgresNumericsKeepTheirText_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("values");
+    // The grid keeps numerics compactly while they share the first value's decimals; these cover
+    // the values that end that and those that must not be mistaken for one another.
+    QTest::newRow("same decimals") << "numeric(12,2)" << QStringList { "0.10", "-0.50", "0.00", "-1234567890.12" };
+    QTest::newRow("decimals change") << "numeric" << QStringList { "12.50", "7", "-0.001", "12.5", "12.500" };
+    QTest::newRow("too many digits") << "numeric"
+                                     << QStringList { "1.5", "9999999999999999999.9", "-0.000000000000000001" };
+    QTest::newRow("not a number") << "numeric" << QStringList { "42", "NaN", "Infinity", "-Infinity" };
+    QTest::newRow("integers") << "numeric" << QStringList { "0", "-9", "123456789012345678" };
+}
+
+void TestGridRetrieve::postgresNumericsKeepTheirText()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, values);
+    VT_REQUIRE_BACKEND(testdb::kPostgres);
+    QString script = QStringLiteral("create table n (id integer primary key, v %1);").arg(type);
+    script += QStringLiteral("insert into n values (0, null);");
+    for (int i = 0; i < values.size(); ++i)
+        script += QStringLiteral("insert into n values (%1, '%2');").arg(i + 1).arg(values[i]);
+    TestDatabase db;
+    QVERIFY2(db.create(testdb::kPostgres, script), qPrintable(db.error()));
+    std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&db.conn(), QStringLiteral("select v from n order by id")));
+    QVERIFY(dw);
+    QCOMPARE(dw->retrieve(), long(values.size() + 1));
+    grid::RowStore* store = dw->rowStore();
+    QStringList texts;
+    for (qint64 row = 1; row <= values.size(); ++row)
+        texts.append(store->text(row, 0));
+    QCOMPARE(texts, testdb::query(db.conn(), QStringLiteral("select v::text from n where id > 0 order by id")));
+    QVERIFY(store->isNull(0, 0));
+
+    // Sorted by value as the database sorts them (NULL first), without asking it.
+    store->sort(0, Qt::AscendingOrder);
+    QStringList sorted;
+    for (qint64 row = 1; row <= values.size(); ++row)
+        sorted.append(store->text(row, 0));
+    const QStringList expected
+        = testdb::query(db.conn(), QStringLiteral("select v::text from n where id > 0 order by n.v, n.id"));
+    if (!values.contains(QStringLiteral("NaN")))
+        QCOMPARE(sorted, expected);
+
+    // An edit with other decimals is kept as typed, and the others keep theirs.
+    QVERIFY(store->setValue(1, 0, QStringLiteral("3.14159")));
+    QCOMPARE(store->text(1, 0), QStringLiteral("3.14159"));
+    QCOMPARE(store->text(2, 0), sorted.value(1));
 }
 
 void TestGridRetrieve::perRowStop_data()

@@ -1,0 +1,78 @@
+#pragma once
+// The grid's display order: display position -> stored row. Until rows are sorted, inserted,
+// deleted or left out, the order is the order of storage and no list is kept; the first such change
+// writes the list out once. A million retrieved rows so cost nothing here instead of 4 MB.
+#include <QtGlobal>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace grid {
+
+class RowOrder {
+public:
+    size_t size() const { return m_identity ? m_count : m_list.size(); }
+    quint32 operator[](size_t position) const { return m_identity ? quint32(position) : m_list[position]; }
+
+    // Appends a stored row at the end: the next stored row keeps the order of storage.
+    void push_back(quint32 stored)
+    {
+        if (m_identity && stored == m_count) {
+            ++m_count;
+            return;
+        }
+        list().push_back(stored);
+    }
+    void insert(size_t position, quint32 stored)
+    {
+        if (m_identity && position == m_count && stored == m_count) {
+            ++m_count;
+            return;
+        }
+        std::vector<quint32>& l = list();
+        l.insert(l.begin() + qptrdiff(position), stored);
+    }
+    void erase(size_t position)
+    {
+        std::vector<quint32>& l = list();
+        l.erase(l.begin() + qptrdiff(position));
+    }
+    void clear()
+    {
+        m_list = {};
+        m_count = 0;
+        m_identity = true;
+    }
+    // -1 when the stored row is in no position.
+    qint64 positionOf(quint32 stored) const
+    {
+        if (m_identity)
+            return stored < m_count ? qint64(stored) : -1;
+        const auto it = std::find(m_list.begin(), m_list.end(), stored);
+        return it == m_list.end() ? -1 : qint64(it - m_list.begin());
+    }
+    // The list itself, for a reordering (a sort): written out when it is not yet.
+    std::vector<quint32>& list()
+    {
+        if (m_identity) {
+            m_list.resize(m_count);
+            std::iota(m_list.begin(), m_list.end(), quint32(0));
+            m_identity = false;
+        }
+        return m_list;
+    }
+    void squeeze()
+    {
+        if (m_list.capacity() > m_list.size() + m_list.size() / 2)
+            m_list.shrink_to_fit();
+    }
+    qint64 memoryBytes() const { return qint64(m_list.capacity() * sizeof(quint32)); }
+
+private:
+    std::vector<quint32> m_list;  // when not m_identity
+    size_t m_count = 0;  // when m_identity
+    bool m_identity = true;
+};
+
+}  // namespace grid
