@@ -14,7 +14,9 @@
 namespace {
 
 constexpr double kKiBPerMiB = 1024.0;
-const QStringList kStages { QStringLiteral("cursor"), QStringLiteral("store"), QStringLiteral("hidden") };
+const QStringList kStages { QStringLiteral("cursor"), QStringLiteral("values"), QStringLiteral("store"),
+    QStringLiteral("hidden") };
+constexpr size_t kValuesStage = 1;
 const QString kSelect1m = QStringLiteral("select * from t");
 const QString kSelect10m = QStringLiteral("select * from t10m");
 
@@ -30,7 +32,7 @@ int BenchDriver::run()
 {
     print("runs", m_options.runs, 0);
     print("quick_runs", m_options.quickRuns, 0);
-    if (wants("fetch") || wants("preview") || wants("stop") || wants("table")) {
+    if (wants("fetch") || wants("preview") || wants("stop") || wants("table") || wants("floor")) {
         print("rows_pg_t", double(countRows(m_options.pgUri, QStringLiteral("t"))), 0);
         print("rows_pg_t10m", double(countRows(m_options.pgUri, QStringLiteral("t10m"))), 0);
     }
@@ -52,6 +54,8 @@ int BenchDriver::run()
         saveAsWriters();
     if (wants("monitor"))
         monitorClick();
+    if (wants("floor"))
+        floors();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
     return m_failed ? 1 : 0;
 }
@@ -96,7 +100,7 @@ void BenchDriver::pgFullFetch()
     print("pg_full_fetch_runs", ours.count(), 0);
     print("pg_full_fetch_s", ours.median(), 3);
     print("psql_full_fetch_s", theirs.median(), 3);
-    ratio("pg_full_fetch_vs_psql", ours.median(), theirs.median(), 1.0);
+    ratio("pg_full_fetch_vs_psql", ours.median(), theirs.median(), 0.45);
     print("pg_full_fetch_cpu_s", oursCpu.median(), 3);
     print("psql_full_fetch_cpu_s", theirCpu.median(), 3);
     print("pg_fetch_rss_growth_mb", growth.median() / kKiBPerMiB, 1);
@@ -109,7 +113,7 @@ void BenchDriver::pgFullFetch()
     print("rowstore_mb", bytes / (kKiBPerMiB * kKiBPerMiB), 1);
     const double perCell = rows * columns > 0 ? bytes / (rows * columns) : 0;
     print("bytes_per_cell", perCell, 2);
-    checkGoal("bytes_per_cell", perCell, 24);
+    checkGoal("bytes_per_cell", perCell, 12);
     print("csv_export_s", save.median(), 3);
     print("psql_copy_s", copy.median(), 3);
     ratio("csv_export_vs_copy", save.median(), copy.median(), 1.0);
@@ -122,6 +126,8 @@ void BenchDriver::pgFullFetch()
     QFile::remove(gridCsv);
     QFile::remove(copyCsv);
     printStages("pg", stages);
+    ratio("pg_fetch_vs_cursor", ours.median(), stages[kValuesStage].median(), 1.5);
+    print("pg_fetch_vs_cursor_stepping", ours.median() / stages.front().median(), 2);
 }
 
 void BenchDriver::sqliteFullFetch()
@@ -152,11 +158,15 @@ void BenchDriver::sqliteFullFetch()
     print("sqlite_full_fetch_runs", ours.count(), 0);
     print("sqlite_full_fetch_s", ours.median(), 3);
     print("sqlite3_full_fetch_s", theirs.median(), 3);
-    ratio("sqlite_full_fetch_vs_sqlite3", ours.median(), theirs.median(), 1.2);
+    ratio("sqlite_full_fetch_vs_sqlite3", ours.median(), theirs.median(), 0.6);
     print("sqlite_full_fetch_cpu_s", oursCpu.median(), 3);
     print("sqlite3_full_fetch_cpu_s", theirCpu.median(), 3);
-    print("sqlite_bytes_per_cell", cells > 0 ? last.value(QStringLiteral("memory_bytes")) / cells : 0, 2);
+    const double perCell = cells > 0 ? last.value(QStringLiteral("memory_bytes")) / cells : 0;
+    print("sqlite_bytes_per_cell", perCell, 2);
+    checkGoal("sqlite_bytes_per_cell", perCell, 12);
     printStages("sqlite", stages);
+    ratio("sqlite_fetch_vs_cursor", ours.median(), stages[kValuesStage].median(), 1.5);
+    print("sqlite_fetch_vs_cursor_stepping", ours.median() / stages.front().median(), 2);
 }
 
 bool BenchDriver::fetchStages(const QString& server, std::vector<Samples>& times)
@@ -174,9 +184,10 @@ bool BenchDriver::fetchStages(const QString& server, std::vector<Samples>& times
 
 void BenchDriver::printStages(const char* prefix, const std::vector<Samples>& times)
 {
-    // The same fetch stopped at each stage: the cursor alone, rows kept in a row store with no
-    // view, a grid not shown; the full figure is a grid on screen.
-    const char* names[] = { "_stage_cursor_s", "_stage_rowstore_s", "_stage_hidden_grid_s" };
+    // The same fetch stopped at each stage: the cursor stepping alone, the cursor reading every
+    // value, rows kept in a row store with no view, a grid not shown; the full figure is a grid on
+    // screen.
+    const char* names[] = { "_stage_cursor_s", "_stage_cursor_values_s", "_stage_rowstore_s", "_stage_hidden_grid_s" };
     for (size_t i = 0; i < times.size() && i < std::size(names); ++i)
         print((QByteArray(prefix) + names[i]).constData(), times[i].median(), 3);
 }
@@ -397,6 +408,113 @@ void BenchDriver::monitorClick()
     checkGoal("monitor_click_ms", ours.median() * 1000, 100);
     print("psql_four_selects_ms", theirs.median() * 1000, 1);
     ratio("monitor_click_vs_psql_four_selects", ours.median(), theirs.median(), 4.0);
+}
+
+void BenchDriver::floors()
+{
+    inputLatency();
+    firstRows();
+    sortHeld();
+    startup();
+}
+
+void BenchDriver::inputLatency()
+{
+    Samples p50, p99, worst, events;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Input during a full fetch, run %1 of %2").arg(run).arg(m_options.runs));
+        Values values;
+        if (!probe(pgProbe(QStringLiteral("responsiveness"), kSelect1m)
+                    << QStringLiteral("--stage") << QStringLiteral("latency"),
+                values))
+            return;
+        p50.add(values.value(QStringLiteral("delay_p50_s")));
+        p99.add(values.value(QStringLiteral("delay_p99_s")));
+        worst.add(values.value(QStringLiteral("delay_max_s")));
+        events.add(values.value(QStringLiteral("events")));
+    }
+    print("input_events_during_fetch", events.median(), 0);
+    print("input_latency_during_fetch_p50_ms", p50.median() * 1000, 1);
+    print("input_latency_during_fetch_p99_ms", p99.median() * 1000, 1);
+    checkGoal("input_latency_during_fetch_p99_ms", p99.median() * 1000, 40);
+    print("input_latency_during_fetch_max_ms", worst.median() * 1000, 1);
+}
+
+void BenchDriver::firstRows()
+{
+    Samples first, preview;
+    for (int run = 1; run <= m_options.quickRuns; ++run) {
+        progress(QStringLiteral("First rows of ten million, run %1 of %2").arg(run).arg(m_options.quickRuns));
+        Values shown, previewed;
+        if (!probe(pgProbe(QStringLiteral("responsiveness"), kSelect10m)
+                    << QStringLiteral("--stage") << QStringLiteral("firstrows"),
+                shown)
+            || !probe(pgProbe(QStringLiteral("preview"), kSelect10m), previewed))
+            return;
+        first.add(shown.value(QStringLiteral("first_rows_s")));
+        preview.add(previewed.value(QStringLiteral("preview_s")));
+    }
+    print("first_rows_ms", first.median() * 1000, 1);
+    print("first_rows_preview_10m_ms", preview.median() * 1000, 1);
+    ratio("first_rows_vs_preview_10m", first.median(), preview.median(), 2.0);
+}
+
+void BenchDriver::sortHeld()
+{
+    const QString server = QStringLiteral("sqlite:") + m_options.sqlitePath;
+    const QStringList columns { QStringLiteral("name"), QStringLiteral("amount") };
+    Samples ours[2], theirs[2], oursTotal, theirsTotal;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Sorting a million rows held, run %1 of %2").arg(run).arg(m_options.runs));
+        Values values;
+        if (!probe(probeArguments(QStringLiteral("responsiveness"), server, kSelect1m)
+                    << QStringLiteral("--stage") << QStringLiteral("sort"),
+                values))
+            return;
+        double oursSum = 0, theirsSum = 0;
+        for (size_t i = 0; i < 2; ++i) {
+            ChildProcess::Outcome cli;
+            if (!anchor({ QStringLiteral("sqlite3"), QStringLiteral("-batch"), m_options.sqlitePath,
+                            kSelect1m + QStringLiteral(" order by ") + columns[qsizetype(i)] },
+                    cli))
+                return;
+            const double seconds = values.value(QStringLiteral("sort_") + columns[qsizetype(i)] + QStringLiteral("_s"));
+            ours[i].add(seconds);
+            theirs[i].add(cli.wallSeconds);
+            oursSum += seconds;
+            theirsSum += cli.wallSeconds;
+        }
+        oursTotal.add(oursSum);
+        theirsTotal.add(theirsSum);
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        const QByteArray column = columns[qsizetype(i)].toLatin1();
+        print(("sort_1m_" + column + "_ms").constData(), ours[i].median() * 1000, 1);
+        print(("sqlite3_order_by_" + column + "_ms").constData(), theirs[i].median() * 1000, 1);
+    }
+    ratio("sort_1m_vs_sqlite3", oursTotal.median(), theirsTotal.median(), 0.5);
+}
+
+void BenchDriver::startup()
+{
+    Samples ours, bare;
+    for (int run = 1; run <= m_options.quickRuns; ++run) {
+        progress(QStringLiteral("Start-up to the Logon dialog, run %1 of %2").arg(run).arg(m_options.quickRuns));
+        Values values;
+        ChildProcess::Outcome program, qt;
+        if (!probe({ QStringLiteral("--probe"), QStringLiteral("startup"), QStringLiteral("--stage"),
+                       QStringLiteral("program") },
+                values, &program)
+            || !probe({ QStringLiteral("--probe"), QStringLiteral("startup"), QStringLiteral("--stage"),
+                          QStringLiteral("bare") },
+                values, &qt))
+            return;
+        ours.add(program.wallSeconds);
+        bare.add(qt.wallSeconds);
+    }
+    print("startup_to_logon_ms", ours.median() * 1000, 1);
+    print("bare_qt_dialog_ms", bare.median() * 1000, 1);
+    ratio("startup_to_logon_vs_bare_qt", ours.median(), bare.median(), 1.5);
 }
 
 bool BenchDriver::wants(const char* stage) const { return m_options.stages.contains(QLatin1String(stage)); }

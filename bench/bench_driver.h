@@ -36,6 +36,15 @@ private:
     // A click on a master row of the monitor filling four related grids, against psql running the
     // four statements the click runs.
     void monitorClick();
+    // What the user meets beyond the fetch, against its floor in the same run: input delayed
+    // during a fetch, the first rows of the 10M table against its five-row preview, the grid's
+    // sort of the rows held against sqlite3 sorting the same file, and start-up to the Logon dialog
+    // against a bare Qt program showing a dialog.
+    void floors();
+    void inputLatency();
+    void firstRows();
+    void sortHeld();
+    void startup();
     bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when

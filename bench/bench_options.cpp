@@ -63,7 +63,8 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
         }
         if (!error.isEmpty())
             return options;
-        const bool sqlite = options.stages.contains(QStringLiteral("fetch"));
+        const bool sqlite
+            = options.stages.contains(QStringLiteral("fetch")) || options.stages.contains(QStringLiteral("floor"));
         if (options.pgUri.isEmpty() || (sqlite && options.sqlitePath.isEmpty()) || options.workDir.isEmpty())
             error = QStringLiteral("--pg, --sqlite and --work are needed");
         else if (options.runs < 1 || options.quickRuns < 1 || options.saveRows < 1)
@@ -74,6 +75,9 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
     } else if (options.probe == u"table") {
         if (options.server.isEmpty() || options.table.isEmpty())
             error = QStringLiteral("the table probe needs --server and --table");
+    } else if (options.probe == u"startup") {
+        if (options.stage != u"program" && options.stage != u"bare")
+            error = QStringLiteral("the startup probe needs --stage program or bare");
     } else if (options.server.isEmpty() || options.sql.isEmpty()) {
         error = QStringLiteral("a probe needs --server and --sql");
     }
@@ -83,10 +87,10 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
 const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
-           "                      [--stages fetch,preview,describe,stop,table,save,monitor] [--save-rows N]\n"
+           "                      [--stages fetch,preview,describe,stop,table,save,monitor,floor] [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases, t10m (10,000,000 rows) in PostgreSQL; the\n"
-           "  SQLite file is needed by the fetch stage only, the tables by fetch, preview, stop, table and\n"
-           "  monitor.\n"
+           "  SQLite file is needed by the fetch and floor stages only, the tables by fetch, preview, stop,\n"
+           "  table, monitor and floor.\n"
            "  scripts/bench makes them and runs this.\n";
 }

@@ -6,7 +6,7 @@
 
 struct BenchOptions {
     // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
-    // "describe", "stop", "save", "table", "monitor").
+    // "describe", "stop", "save", "table", "monitor", "responsiveness", "startup").
     QString probe;
 
     // Driver: where the data is and how often each figure is taken.
@@ -17,8 +17,8 @@ struct BenchOptions {
     QString workDir;  // scratch files (CSV exports, child output)
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
-    // The measurements to take, of "fetch", "preview", "describe", "stop", "table", "save" and "monitor"; all
-    // by default.
+    // The measurements to take, of "fetch", "preview", "describe", "stop", "table", "save", "monitor"
+    // and "floor"; all by default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
     qint64 saveRows = 1000000;
@@ -29,9 +29,12 @@ struct BenchOptions {
     QString nextSql;  // preview: a statement to time after the stopped preview
     QString table;  // table: the table clicked in the Single Table View's list
     QString csvPath;  // fetch: also save the grid as CSV here
-    // fetch: how far the rows go: "cursor" (read and dropped), "store" (kept in a row store with no
-    // view), "hidden" (a grid not shown), "shown" (a grid on screen, as the user sees it).
+    // fetch: how far the rows go: "cursor" (stepped through and dropped), "values" (every value read
+    // and dropped), "store" (kept in a row store with no view), "hidden" (a grid not shown), "shown"
+    // (a grid on screen, as the user sees it).
     // table: "click", "preview", "stop" or "close" (see TableViewProbe).
+    // responsiveness: "latency", "firstrows" or "sort" (see ResponsivenessProbe).
+    // startup: "program" or "bare" (see StartupProbe).
     QString stage = QStringLiteral("shown");
     int stopAfterMs = 500;
     // save: the format (a file name suffix: "csv", "xlsx"...) and the rows of the generated grid,
@@ -42,7 +45,7 @@ struct BenchOptions {
     static QStringList allStages()
     {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
-            QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor") };
+            QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor"), QStringLiteral("floor") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

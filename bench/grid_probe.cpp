@@ -23,6 +23,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Every value of the current row read in its own type, as any reader of the rows must: the floor
+// under the row store. The sum keeps the reads from being optimized away.
+double readValues(const db::Cursor& cursor, int columns)
+{
+    double sum = 0;
+    for (int column = 0; column < columns; ++column) {
+        if (cursor.isNull(column))
+            continue;
+        switch (cursor.valueType(column)) {
+        case db::ColumnType::Integer:
+            sum += double(cursor.intValue(column));
+            break;
+        case db::ColumnType::Real:
+            sum += cursor.realValue(column);
+            break;
+        default:
+            sum += double(cursor.textValue(column).size());
+            break;
+        }
+    }
+    return sum;
+}
+
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Processor time of this process so far: on a machine shared with other work it moves less than
@@ -115,14 +138,14 @@ void GridProbe::showGrid(grid::DataWindow& dw)
 int GridProbe::fetch()
 {
     const QString& stage = m_options.stage;
-    if (stage != u"cursor" && stage != u"store" && stage != u"hidden" && stage != u"shown")
+    if (stage != u"cursor" && stage != u"values" && stage != u"store" && stage != u"hidden" && stage != u"shown")
         return fail(QStringLiteral("unknown stage ") + stage);
     if (!connect())
         return 1;
     grid::DataWindow dw;
     if (!build(dw, m_options.sql))
         return 1;
-    if (stage == u"cursor" || stage == u"store")
+    if (stage == u"cursor" || stage == u"values" || stage == u"store")
         return fetchWithoutGrid(dw.description());
     if (stage == u"shown")
         showGrid(dw);
@@ -160,6 +183,8 @@ int GridProbe::fetchWithoutGrid(const grid::Description& description)
     grid::RowStore store;
     store.setDescription(description);
     const bool keep = m_options.stage == u"store";
+    const bool read = m_options.stage == u"values";
+    double sink = 0;
     const double cpuStart = cpuSeconds();
     const auto start = Clock::now();
     std::unique_ptr<db::Cursor> cursor = m_connection->openCursor(m_options.sql);
@@ -170,6 +195,8 @@ int GridProbe::fetchWithoutGrid(const grid::Description& description)
     while ((step = cursor->next()) == db::Cursor::Step::Row) {
         if (keep && !store.appendRetrieved(*cursor))
             return fail(QStringLiteral("the row store is full"));
+        if (read)
+            sink += readValues(*cursor, store.columnCount());
         ++rows;
     }
     if (step == db::Cursor::Step::Failed)
@@ -181,6 +208,8 @@ int GridProbe::fetchWithoutGrid(const grid::Description& description)
     report("rows", double(rows));
     report("columns", double(store.columnCount()));
     report("memory_bytes", double(store.memoryBytes()));
+    if (read)
+        report("values_sink", sink);
     return 0;
 }
 

@@ -4,7 +4,8 @@
 // counts) for the driver.
 //   fetch     connect, generate and create the grid, time retrieve() of every row and the peak
 //             memory it took; with a CSV path also time Save As CSV. Earlier stages of the same
-//             fetch (the cursor alone, the row store with no view) show where its time goes.
+//             fetch (the cursor stepping alone, the cursor reading every value, the row store with
+//             no view) show where its time goes.
 //   preview   connect, generate, create and retrieve until the row handler stops at row 5 (as the
 //             windows' preview does), each step timed; then time a next statement on the connection
 //   describe  time generating a grid from the statement (described, never run)

@@ -5,6 +5,8 @@
 #include "bench_options.h"
 #include "grid_probe.h"
 #include "monitor_probe.h"
+#include "responsiveness_probe.h"
+#include "startup_probe.h"
 #include "table_view_probe.h"
 
 #include <QApplication>
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vantorin_bench: %s\n%s", qPrintable(error), BenchOptions::usage());
         return 2;
     }
+    if (options.probe == u"startup")
+        return StartupProbe(options).run(argc, argv);
     if (options.probe == u"table") {
         QApplication app(argc, argv);
         return TableViewProbe(options).run();
@@ -33,6 +37,8 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         if (options.probe == u"monitor")
             return MonitorProbe(options).run();
+        if (options.probe == u"responsiveness")
+            return ResponsivenessProbe(options).run();
         return GridProbe(options).run();
     }
     QCoreApplication app(argc, argv);

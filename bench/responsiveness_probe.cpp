@@ -1,0 +1,202 @@
+#include "responsiveness_probe.h"
+
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/db_error_box.h"
+#include "platform/grid/row_store.h"
+#include "platform/grid/syntax_from_sql.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+void report(const char* key, double value)
+{
+    std::printf("%s=%.9g\n", key, value);
+    std::fflush(stdout);
+}
+
+// An event stamped with the moment it was posted.
+class StampedEvent : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    StampedEvent()
+        : QEvent(kind())
+        , posted(Clock::now())
+    {
+    }
+    const Clock::time_point posted;
+};
+
+// Receives the stamped events on the grid's thread and keeps how late each arrived.
+class DelayRecorder : public QObject {
+public:
+    std::vector<double> delays;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == StampedEvent::kind())
+            delays.push_back(secondsSince(static_cast<StampedEvent*>(event)->posted));
+    }
+};
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size())));
+    return values[at];
+}
+
+struct ShownGrid {
+    std::unique_ptr<db::Connection> connection = std::make_unique<db::Connection>();
+    std::unique_ptr<grid::DataWindow> dw = std::make_unique<grid::DataWindow>();
+};
+
+// The grid of sql on server, shown as in a window; its error in error when it cannot be made.
+std::unique_ptr<ShownGrid> showGrid(const BenchOptions& options, QString& error)
+{
+    auto shown = std::make_unique<ShownGrid>();
+    shown->connection->setServerName(options.server);
+    shown->connection->setLogId(options.pgUser);
+    shown->connection->setLogPass(options.pgPassword);
+    if (shown->connection->connect() != db::kSuccess) {
+        error = QStringLiteral("connect: ") + shown->connection->lastError().message;
+        return nullptr;
+    }
+    const rt::ResultOf<QString> description
+        = grid::syntaxFromSql(shown->connection.get(), options.sql, QStringLiteral("style(type=grid)"));
+    const rt::Result created
+        = description.ok() ? shown->dw->create(description.value()) : rt::Result::failure(description.error());
+    if (!created.ok()) {
+        error = QStringLiteral("the grid: ") + created.error();
+        return nullptr;
+    }
+    shown->dw->setTransObject(shown->connection.get());
+    shown->dw->resize(1000, 600);
+    shown->dw->show();
+    QApplication::processEvents();
+    return shown;
+}
+
+}  // namespace
+
+ResponsivenessProbe::ResponsivenessProbe(const BenchOptions& options)
+    : m_options(options)
+{
+    grid::setDbErrorHook([](const grid::DbErrorReport& r) {
+        std::fprintf(stderr, "database error: %s\n%s\n", qPrintable(r.text), qPrintable(r.details));
+    });
+}
+
+int ResponsivenessProbe::run()
+{
+    if (m_options.stage == u"latency")
+        return latency();
+    if (m_options.stage == u"firstrows")
+        return firstRows();
+    if (m_options.stage == u"sort")
+        return sort();
+    return fail(QStringLiteral("unknown stage ") + m_options.stage);
+}
+
+int ResponsivenessProbe::fail(const QString& what) const
+{
+    std::fprintf(stderr, "probe responsiveness %s: %s\n", qPrintable(m_options.stage), qPrintable(what));
+    return 1;
+}
+
+int ResponsivenessProbe::latency()
+{
+    QString error;
+    const std::unique_ptr<ShownGrid> shown = showGrid(m_options, error);
+    if (!shown)
+        return fail(error);
+    DelayRecorder recorder;
+    std::atomic<bool> fetching { true };
+    // Input arrives from outside the grid's thread, as the window system's does.
+    std::thread poster([&] {
+        while (fetching) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            QCoreApplication::postEvent(&recorder, new StampedEvent);
+        }
+    });
+    const long rows = shown->dw->retrieve();
+    fetching = false;
+    poster.join();
+    QCoreApplication::removePostedEvents(&recorder);
+    if (rows < 0)
+        return fail(QStringLiteral("retrieve failed"));
+    report("events", double(recorder.delays.size()));
+    report("delay_p50_s", percentile(recorder.delays, 0.50));
+    report("delay_p99_s", percentile(recorder.delays, 0.99));
+    report("delay_max_s", percentile(recorder.delays, 1.0));
+    return 0;
+}
+
+int ResponsivenessProbe::firstRows()
+{
+    QString error;
+    const std::unique_ptr<ShownGrid> shown = showGrid(m_options, error);
+    if (!shown)
+        return fail(error);
+    grid::DataWindow* dw = shown->dw.get();
+    Clock::time_point shownAt;
+    bool seen = false;
+    // The first rows reach the view in one batch; the user sees them at the paint that follows.
+    QObject::connect(dw->model(), &QAbstractItemModel::rowsInserted, dw, [&] {
+        if (std::exchange(seen, true))
+            return;
+        dw->viewport()->repaint();
+        shownAt = Clock::now();
+        dw->stopRetrieve();
+    });
+    const auto start = Clock::now();
+    const long rows = dw->retrieve();
+    if (rows < 0 || !seen)
+        return fail(QStringLiteral("no rows were shown"));
+    report("first_rows_s", std::chrono::duration<double>(shownAt - start).count());
+    report("rows", double(rows));
+    return 0;
+}
+
+int ResponsivenessProbe::sort()
+{
+    QString error;
+    const std::unique_ptr<ShownGrid> shown = showGrid(m_options, error);
+    if (!shown)
+        return fail(error);
+    grid::DataWindow* dw = shown->dw.get();
+    if (dw->retrieve() < 0)
+        return fail(QStringLiteral("retrieve failed"));
+    grid::RowStore* store = dw->rowStore();
+    for (const char* column : { "name", "amount" }) {
+        const int index = dw->description().columnIndex(QString::fromLatin1(column));
+        if (index < 0)
+            return fail(QStringLiteral("no column ") + QLatin1String(column));
+        const auto start = Clock::now();
+        store->sort(index, Qt::AscendingOrder);
+        QApplication::processEvents();
+        report((QByteArray("sort_") + column + "_s").constData(), secondsSince(start));
+    }
+    report("rows", double(dw->rowCount()));
+    return 0;
+}

@@ -1,0 +1,63 @@
+#include "startup_probe.h"
+
+#include "app/vantorin.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Ends the process the moment a widget of the given name is shown: what follows (the event loop,
+// tearing down) is not start-up, and both sides skip it alike.
+class EndWhenShown : public QObject {
+public:
+    explicit EndWhenShown(QString name)
+        : m_name(std::move(name))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == m_name) {
+            std::fflush(stdout);
+            ::_exit(0);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_name;
+};
+
+}  // namespace
+
+StartupProbe::StartupProbe(const BenchOptions& options)
+    : m_options(options)
+{
+}
+
+int StartupProbe::run(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (m_options.stage == u"bare") {
+        EndWhenShown end(QStringLiteral("dialog"));
+        application.installEventFilter(&end);
+        QDialog dialog;
+        dialog.setObjectName(QStringLiteral("dialog"));
+        dialog.show();
+        return QApplication::exec();
+    }
+    EndWhenShown end(QStringLiteral("w_logon"));
+    application.installEventFilter(&end);
+    QApplication::setQuitOnLastWindowClosed(false);
+    vantorin app;
+    QTimer::singleShot(0, &app, [&app] { app.open(QApplication::arguments()); });
+    QApplication::exec();
+    std::fprintf(stderr, "probe startup: the Logon dialog was never shown\n");
+    return 1;
+}
