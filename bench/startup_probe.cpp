@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <unistd.h>
 
@@ -47,8 +50,13 @@ int StartupProbe::run(int argc, char** argv)
     if (m_options.stage == u"bare") {
         EndWhenShown end(QStringLiteral("dialog"));
         application.installEventFilter(&end);
+        // A dialog as small as dialogs get, with a text and a button: a text costs every program
+        // its fonts.
         QDialog dialog;
         dialog.setObjectName(QStringLiteral("dialog"));
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(QStringLiteral("Ready."), &dialog));
+        layout->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok, &dialog));
         dialog.show();
         return QApplication::exec();
     }

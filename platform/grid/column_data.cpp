@@ -105,9 +105,11 @@ void ColumnData::chooseNumericStorage(ColumnType firstValue, std::string_view fi
 
 void ColumnData::pushNullBit(bool null)
 {
+    // Appending writes each bit once, into a word that starts at zero.
     if ((m_size & 63) == 0)
         m_nullBits.push_back(0);
-    setNullBit(m_size, null);
+    if (null)
+        m_nullBits[m_size >> 6] |= quint64(1) << (m_size & 63);
 }
 
 void ColumnData::setNullBit(quint32 row, bool null)

@@ -71,13 +71,23 @@ inline bool parseDate(std::string_view s, qint32& julianDay)
 {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-')
         return false;
+    // Digits by hand: a date column reads one per row, and this is its whole cost.
     auto number = [&](size_t from, size_t len, int& out) {
-        const auto [end, ec] = std::from_chars(s.data() + from, s.data() + from + len, out);
-        return ec == std::errc() && end == s.data() + from + len;
+        out = 0;
+        for (size_t i = from; i < from + len; ++i) {
+            const unsigned digit = unsigned(s[i]) - unsigned('0');
+            if (digit > 9)
+                return false;
+            out = out * 10 + int(digit);
+        }
+        return true;
     };
     int y = 0, m = 0, d = 0;
-    if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d))
+    const bool beforeChrist = s[0] == '-';
+    if (!number(beforeChrist ? 1 : 0, beforeChrist ? 3 : 4, y) || !number(5, 2, m) || !number(8, 2, d))
         return false;
+    if (beforeChrist)
+        y = -y;
     if (y == 0 || m < 1 || m > 12 || d < 1)
         return false;
     const int year = y < 0 ? y + 1 : y;
