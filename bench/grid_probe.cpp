@@ -1,6 +1,7 @@
 #include "grid_probe.h"
 
 #include "memory_meter.h"
+#include "probe_output.h"
 
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -65,10 +66,7 @@ const QString kStyle = QStringLiteral("style(type=grid)");
 GridProbe::GridProbe(const BenchOptions& options)
     : m_options(options)
 {
-    // A modal box would wait for a click that never comes: the error goes to the driver instead.
-    grid::setDbErrorHook([](const grid::DbErrorReport& r) {
-        std::fprintf(stderr, "database error: %s\n%s\n", qPrintable(r.text), qPrintable(r.details));
-    });
+    probe::sendDatabaseErrorsToStandardError();
 }
 
 GridProbe::~GridProbe() = default;
@@ -94,11 +92,7 @@ int GridProbe::fail(const QString& what)
     return 1;
 }
 
-void GridProbe::report(const char* key, double value)
-{
-    std::printf("%s=%.9g\n", key, value);
-    std::fflush(stdout);
-}
+void GridProbe::report(const char* key, double value) { probe::report(key, value); }
 
 bool GridProbe::connect()
 {

@@ -1,5 +1,7 @@
 #include "monitor_probe.h"
 
+#include "probe_output.h"
+
 #include "samples.h"
 
 #include "globals/globals.h"
@@ -20,11 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClicks = 25;
 constexpr long kRowStep = 7;
 
-void report(const char* key, double value)
-{
-    std::printf("%s=%.9g\n", key, value);
-    std::fflush(stdout);
-}
 }  // namespace
 
 MonitorProbe::MonitorProbe(const BenchOptions& options)
@@ -105,7 +102,7 @@ int MonitorProbe::run()
         }
         row = 1 + (row - 1 + kRowStep) % masterRows;
     }
-    report("click_s", clicks.median());
-    report("related_rows", double(related));
+    probe::report("click_s", clicks.median());
+    probe::report("related_rows", double(related));
     return 0;
 }

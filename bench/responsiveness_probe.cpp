@@ -1,5 +1,7 @@
 #include "responsiveness_probe.h"
 
+#include "probe_output.h"
+
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/db_error_box.h"
@@ -21,12 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-void report(const char* key, double value)
-{
-    std::printf("%s=%.9g\n", key, value);
-    std::fflush(stdout);
-}
 
 // An event stamped with the moment it was posted.
 class StampedEvent : public QEvent {
@@ -102,9 +98,7 @@ std::unique_ptr<ShownGrid> showGrid(const BenchOptions& options, QString& error)
 ResponsivenessProbe::ResponsivenessProbe(const BenchOptions& options)
     : m_options(options)
 {
-    grid::setDbErrorHook([](const grid::DbErrorReport& r) {
-        std::fprintf(stderr, "database error: %s\n%s\n", qPrintable(r.text), qPrintable(r.details));
-    });
+    probe::sendDatabaseErrorsToStandardError();
 }
 
 int ResponsivenessProbe::run()
@@ -145,10 +139,10 @@ int ResponsivenessProbe::latency()
     QCoreApplication::removePostedEvents(&recorder);
     if (rows < 0)
         return fail(QStringLiteral("retrieve failed"));
-    report("events", double(recorder.delays.size()));
-    report("delay_p50_s", percentile(recorder.delays, 0.50));
-    report("delay_p99_s", percentile(recorder.delays, 0.99));
-    report("delay_max_s", percentile(recorder.delays, 1.0));
+    probe::report("events", double(recorder.delays.size()));
+    probe::report("delay_p50_s", percentile(recorder.delays, 0.50));
+    probe::report("delay_p99_s", percentile(recorder.delays, 0.99));
+    probe::report("delay_max_s", percentile(recorder.delays, 1.0));
     return 0;
 }
 
@@ -173,8 +167,8 @@ int ResponsivenessProbe::firstRows()
     const long rows = dw->retrieve();
     if (rows < 0 || !seen)
         return fail(QStringLiteral("no rows were shown"));
-    report("first_rows_s", std::chrono::duration<double>(shownAt - start).count());
-    report("rows", double(rows));
+    probe::report("first_rows_s", std::chrono::duration<double>(shownAt - start).count());
+    probe::report("rows", double(rows));
     return 0;
 }
 
@@ -195,8 +189,8 @@ int ResponsivenessProbe::sort()
         const auto start = Clock::now();
         store->sort(index, Qt::AscendingOrder);
         QApplication::processEvents();
-        report((QByteArray("sort_") + column + "_s").constData(), secondsSince(start));
+        probe::report((QByteArray("sort_") + column + "_s").constData(), secondsSince(start));
     }
-    report("rows", double(dw->rowCount()));
+    probe::report("rows", double(dw->rowCount()));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "table_view_probe.h"
 
+#include "probe_output.h"
+
 #include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
 #include "globals/globals.h"
@@ -24,12 +26,6 @@ using Clock = std::chrono::steady_clock;
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
-}
-
-void report(const char* key, double value)
-{
-    std::printf("%s=%.9g\n", key, value);
-    std::fflush(stdout);
 }
 
 long rowOfTable(const grid::DataWindow* list, const QString& table)
@@ -79,10 +75,7 @@ int TableViewProbe::run()
     sqlca->setLogPass(m_options.pgPassword);
     if (sqlca->connect() != db::kSuccess)
         return fail(QStringLiteral("connect: ") + sqlca->lastError().message);
-    // A modal box would wait for a click that never comes: the error goes to the driver instead.
-    grid::setDbErrorHook([](const grid::DbErrorReport& r) {
-        std::fprintf(stderr, "database error: %s\n%s\n", qPrintable(r.text), qPrintable(r.details));
-    });
+    probe::sendDatabaseErrorsToStandardError();
 
     QMdiArea area;
     area.resize(1280, 900);
@@ -108,8 +101,8 @@ int TableViewProbe::run()
         const auto start = Clock::now();
         rt::raise(view, "ue_retrieve");
         QApplication::processEvents();
-        report("preview_s", secondsBetween(start, Clock::now()));
-        report("rows", double(view->dw_1->rowCount()));
+        probe::report("preview_s", secondsBetween(start, Clock::now()));
+        probe::report("rows", double(view->dw_1->rowCount()));
         return 0;
     }
 
@@ -117,9 +110,9 @@ int TableViewProbe::run()
         const auto start = Clock::now();
         clickRow(view->dw_tables, row);
         QApplication::processEvents();
-        report("click_s", secondsBetween(start, Clock::now()));
-        report("rows", double(view->dw_1->rowCount()));
-        report("count", view->dw_rows->getItem(1, QStringLiteral("tbl_rows")).toDouble());
+        probe::report("click_s", secondsBetween(start, Clock::now()));
+        probe::report("rows", double(view->dw_1->rowCount()));
+        probe::report("count", view->dw_rows->getItem(1, QStringLiteral("tbl_rows")).toDouble());
         return 0;
     }
 
@@ -144,6 +137,6 @@ int TableViewProbe::run()
         return fail(QStringLiteral("the count ended before the request"));
     if (view && view->dw_rows->rowCount() != 0)
         return fail(QStringLiteral("the count was not stopped"));
-    report("count_stop_s", secondsBetween(asked, returned));
+    probe::report("count_stop_s", secondsBetween(asked, returned));
     return 0;
 }

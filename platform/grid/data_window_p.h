@@ -27,9 +27,10 @@ struct RetrievalRun {
 };
 
 // During a retrieval user input is processed at this interval, not after every row; the clock is
-// read every kRetrieveClockRows rows. New rows reach the view less often: each batch costs the
-// view a layout and a repaint.
-constexpr int kRetrieveEventIntervalMs = 30;
+// read every kRetrieveClockRows rows. With the repaint of a batch on top, a key or click waits at
+// most some 30 ms. New rows reach the view less often: each batch costs the view a layout and a
+// repaint.
+constexpr int kRetrieveEventIntervalMs = 20;
 constexpr long kRetrieveClockRows = 16;
 constexpr int kRetrieveShowIntervalMs = 100;
 
