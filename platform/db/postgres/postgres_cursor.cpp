@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <poll.h>
+#include <utility>
 
 namespace db::postgres {
 
@@ -51,9 +52,11 @@ Cursor::Step PostgresCursorState::next()
     PGconn* conn = session->handle();
 
     // PQisBusy only parses what has arrived; the socket is read (one system call) only when no
-    // whole row is buffered, which keeps a fast stream cheap.
-    m_pump.restart();
+    // whole row is buffered, which keeps a fast stream cheap. So is the clock.
+    bool clockStarted = false;
     while (PQisBusy(conn)) {
+        if (!std::exchange(clockStarted, true))
+            m_pump.restart();
         if (!PQconsumeInput(conn)) {
             end(Cursor::Step::Failed, connectionError(conn, m_sql));
             return m_final;
@@ -173,13 +176,16 @@ double PostgresCursor::realValue(int column) const
 std::string_view PostgresCursor::textValue(int column) const
 {
     const PGresult* row = m_state->row();
-    if (!row || PQgetisnull(row, 0, column))
+    if (!row)
         return {};
     // PQgetvalue hands out the result's own writable buffer; the row is ours until the next next().
+    // A NULL reads as an empty text, which no boolean or date-time is.
     char* text = PQgetvalue(row, 0, column);
     const size_t size = size_t(PQgetlength(row, 0, column));
     switch (m_state->columnType(column)) {
     case ColumnType::Boolean:
+        if (size == 0)
+            return {};
         return text[0] == 't' ? std::string_view("true") : std::string_view("false");
     case ColumnType::DateTime:
         // ISO output has a space between date and time; the layer's form has a 'T'.

@@ -3,6 +3,8 @@
 #include "platform/db/sqlite/sqlite_cursor_p.h"
 #include "platform/db/sqlite/sqlite_session.h"
 
+#include <utility>
+
 namespace db::sqlite {
 
 namespace {
@@ -41,7 +43,11 @@ int SqliteCursorState::onProgress(void* state)
     auto* self = static_cast<SqliteCursorState*>(state);
     if (self->m_stopped || self->m_stepping->isClosing())
         return 1;
-    self->m_pump.pumpIfDue();
+    // The clock starts at the first check: most steps end before it and read no clock at all.
+    if (!std::exchange(self->m_stepClockStarted, true))
+        self->m_pump.restart();
+    else
+        self->m_pump.pumpIfDue();
     // The events may have stopped this cursor or closed the connection: end the step then.
     return (self->m_stopped || self->m_stepping->isClosing()) ? 1 : 0;
 }
@@ -66,7 +72,7 @@ Cursor::Step SqliteCursorState::next()
     }
 
     sqlite3* db = session->handle();
-    m_pump.restart();
+    m_stepClockStarted = false;
     m_stepping = session.get();
     session->beginStep();
     sqlite3_progress_handler(db, kProgressInstructions, &SqliteCursorState::onProgress, this);

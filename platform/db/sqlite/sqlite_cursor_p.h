@@ -45,6 +45,7 @@ private:
     std::vector<int> m_rowClasses;
     mutable std::vector<std::string> m_scratch;
     EventPump m_pump;
+    bool m_stepClockStarted = false;
     Error m_error;
     Cursor::Step m_final = Cursor::Step::Done;
     bool m_finished = false;
