@@ -67,8 +67,8 @@ public:
     // Gives up the statement running now without waiting for the server: the cancel goes out from
     // a thread of its own, and what is still due, followed by scopeEnd, is taken in as it arrives
     // while the event loop runs, or at the latest before the next statement. A Stop or a closed
-    // window so returns at once instead of after the server's abort, which takes a good part of a
-    // second on a parallel scan.
+    // window so returns at once instead of after the cancel's own connection and the server's
+    // abort, some 100 ms on a parallel scan.
     void abandonRunning(const char* scopeEnd);
     // Asks the server to stop the statement it is running now.
     void cancelRunning();
