@@ -165,30 +165,6 @@ std::string_view OracleCursorState::text(int column)
     return c.scratch;
 }
 
-OracleCursor::OracleCursor(std::shared_ptr<OracleCursorState> state, ResultDescription description)
-    : m_state(std::move(state))
-{
-    m_description = std::move(description);
-}
-
-OracleCursor::~OracleCursor()
-{
-    m_state->ownerAlive = false;
-    m_state->stop();
-}
-
-Cursor::Step OracleCursor::next()
-{
-    // The copy keeps the state alive should an event during the wait destroy this cursor.
-    const std::shared_ptr<OracleCursorState> state = m_state;
-    const Step step = state->next();
-    if (state->ownerAlive)
-        m_error = state->error();
-    return step;
-}
-
-void OracleCursor::stop() { m_state->stop(); }
-
 bool OracleCursor::isNull(int column) const { return m_state->isNull(column); }
 
 qint64 OracleCursor::intValue(int column) const

@@ -1,30 +1,21 @@
 #pragma once
 // A streaming retrieval of one query on Oracle: array fetches with prefetch; next() lets the event
 // loop run while the server works, and stop() breaks a fetch in progress.
-#include "platform/db/cursor.h"
-
-#include <memory>
+#include "platform/db/stateful_cursor.h"
 
 namespace db::oracle {
 
 class OracleCursorState;
 
-class OracleCursor final : public Cursor {
+class OracleCursor final : public StatefulCursor<OracleCursorState> {
 public:
-    OracleCursor(std::shared_ptr<OracleCursorState> state, ResultDescription description);
-    ~OracleCursor() override;
-
-    Step next() override;
-    void stop() override;
+    using StatefulCursor::StatefulCursor;
 
     bool isNull(int column) const override;
     qint64 intValue(int column) const override;
     double realValue(int column) const override;
     std::string_view textValue(int column) const override;
     ColumnType valueType(int column) const override;
-
-private:
-    std::shared_ptr<OracleCursorState> m_state;
 };
 
 }  // namespace db::oracle

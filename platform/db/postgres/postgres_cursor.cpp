@@ -113,30 +113,6 @@ void PostgresCursorState::end(Cursor::Step final, Error error)
     (void)session->command(scopeEnd(m_scope));
 }
 
-PostgresCursor::PostgresCursor(std::shared_ptr<PostgresCursorState> state, ResultDescription description)
-    : m_state(std::move(state))
-{
-    m_description = std::move(description);
-}
-
-PostgresCursor::~PostgresCursor()
-{
-    m_state->ownerAlive = false;
-    m_state->stop();
-}
-
-Cursor::Step PostgresCursor::next()
-{
-    // The copy keeps the state alive should an event during the wait destroy this cursor.
-    const std::shared_ptr<PostgresCursorState> state = m_state;
-    const Step step = state->next();
-    if (state->ownerAlive)
-        m_error = state->error();
-    return step;
-}
-
-void PostgresCursor::stop() { m_state->stop(); }
-
 bool PostgresCursor::isNull(int column) const
 {
     const PGresult* row = m_state->row();

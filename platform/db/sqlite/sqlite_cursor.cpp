@@ -139,30 +139,6 @@ Cursor::Step SqliteCursorState::finish(Cursor::Step step)
     return step;
 }
 
-SqliteCursor::SqliteCursor(std::shared_ptr<SqliteCursorState> state, ResultDescription description)
-    : m_state(std::move(state))
-{
-    m_description = std::move(description);
-}
-
-SqliteCursor::~SqliteCursor()
-{
-    m_state->ownerAlive = false;
-    m_state->stop();
-}
-
-Cursor::Step SqliteCursor::next()
-{
-    // The copy keeps the state alive should an event during the step destroy this cursor.
-    const std::shared_ptr<SqliteCursorState> state = m_state;
-    const Step step = state->next();
-    if (state->ownerAlive)
-        m_error = state->error();
-    return step;
-}
-
-void SqliteCursor::stop() { m_state->stop(); }
-
 bool SqliteCursor::isNull(int column) const { return m_state->storageClass(column) == SQLITE_NULL; }
 
 qint64 SqliteCursor::intValue(int column) const
