@@ -626,18 +626,13 @@ qint64 ColumnData::memoryBytes() const
 
 void ColumnData::shrinkToFit()
 {
-    // Copying costs time and fresh memory: only capacity beyond half again the size is given back.
-    auto shrink = [](auto& v) {
-        if (v.capacity() > v.size() + v.size() / 2)
-            v.shrink_to_fit();
-    };
-    shrink(m_nullBits);
+    shrinkSlack(m_nullBits);
     m_ints.shrinkToFit();
-    shrink(m_reals);
-    shrink(m_days);
-    shrink(m_offsets);
-    shrink(m_lengths);
-    shrink(m_kinds);
+    shrinkSlack(m_reals);
+    shrinkSlack(m_days);
+    shrinkSlack(m_offsets);
+    shrinkSlack(m_lengths);
+    shrinkSlack(m_kinds);
 }
 
 }  // namespace grid

@@ -40,12 +40,8 @@ public:
     }
     void shrinkToFit()
     {
-        auto shrink = [](auto& v) {
-            if (v.capacity() > v.size() + v.size() / 2)
-                v.shrink_to_fit();
-        };
-        shrink(m_narrowValues);
-        shrink(m_wideValues);
+        shrinkSlack(m_narrowValues);
+        shrinkSlack(m_wideValues);
     }
     qint64 memoryBytes() const
     {

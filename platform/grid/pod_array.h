@@ -22,6 +22,14 @@ void* grow(void* block, size_t oldBytes, size_t newBytes, size_t used);
 void release(void* block, size_t bytes);
 }  // namespace pod_memory
 
+// Gives back an array's spare capacity, but only beyond half again its size: copying costs time and
+// fresh memory. For PodArray and std::vector alike.
+template <typename Array> void shrinkSlack(Array& array)
+{
+    if (array.capacity() > array.size() + array.size() / 2)
+        array.shrink_to_fit();
+}
+
 template <typename T> class PodArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 

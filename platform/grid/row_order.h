@@ -2,6 +2,8 @@
 // The grid's display order: display position -> stored row. Until rows are sorted, inserted,
 // deleted or left out, the order is the order of storage and no list is kept; the first such change
 // writes the list out once. A million retrieved rows so cost nothing here instead of 4 MB.
+#include "platform/grid/pod_array.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -62,11 +64,7 @@ public:
         }
         return m_list;
     }
-    void squeeze()
-    {
-        if (m_list.capacity() > m_list.size() + m_list.size() / 2)
-            m_list.shrink_to_fit();
-    }
+    void squeeze() { shrinkSlack(m_list); }
     qint64 memoryBytes() const { return qint64(m_list.capacity() * sizeof(quint32)); }
 
 private:

@@ -252,8 +252,7 @@ void RowStore::squeeze()
     for (ColumnData& c : m_columns)
         c.shrinkToFit();
     m_order.squeeze();
-    if (m_states.capacity() > m_states.size() + m_states.size() / 2)
-        m_states.shrink_to_fit();
+    shrinkSlack(m_states);
 }
 
 qint64 RowStore::insertRow(qint64 before)
