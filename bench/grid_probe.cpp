@@ -1,7 +1,7 @@
 #include "grid_probe.h"
 
 #include "memory_meter.h"
-#include "probe_output.h"
+#include "probe_support.h"
 
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -59,7 +59,7 @@ double cpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-const QString kStyle = QStringLiteral("style(type=grid)");
+using probe::report;
 
 }  // namespace
 
@@ -92,41 +92,21 @@ int GridProbe::fail(const QString& what)
     return 1;
 }
 
-void GridProbe::report(const char* key, double value) { probe::report(key, value); }
-
 bool GridProbe::connect()
 {
     m_connection = std::make_unique<db::Connection>();
-    m_connection->setServerName(m_options.server);
-    m_connection->setLogId(m_options.pgUser);
-    m_connection->setLogPass(m_options.pgPassword);
-    if (m_connection->connect() == db::kSuccess)
-        return true;
-    fail(QStringLiteral("connect: ") + m_connection->lastError().message);
-    return false;
+    const QString error = probe::logOn(*m_connection, m_options);
+    if (!error.isEmpty())
+        fail(error);
+    return error.isEmpty();
 }
 
 bool GridProbe::build(grid::DataWindow& dw, const QString& sql)
 {
-    const rt::ResultOf<QString> description = grid::syntaxFromSql(m_connection.get(), sql, kStyle);
-    if (!description.ok()) {
-        fail(QStringLiteral("generating the grid: ") + description.error());
-        return false;
-    }
-    if (const rt::Result created = dw.create(description.value()); !created.ok()) {
-        fail(QStringLiteral("creating the grid: ") + created.error());
-        return false;
-    }
-    dw.setTransObject(m_connection.get());
-    return true;
-}
-
-void GridProbe::showGrid(grid::DataWindow& dw)
-{
-    // Shown as in a window, so rows reaching the view in batches cost what they cost on screen.
-    dw.resize(1000, 600);
-    dw.show();
-    QApplication::processEvents();
+    const QString error = probe::buildGrid(*m_connection, dw, sql);
+    if (!error.isEmpty())
+        fail(error);
+    return error.isEmpty();
 }
 
 int GridProbe::fetch()
@@ -142,7 +122,7 @@ int GridProbe::fetch()
     if (stage == u"cursor" || stage == u"values" || stage == u"store")
         return fetchWithoutGrid(dw.description());
     if (stage == u"shown")
-        showGrid(dw);
+        probe::showGrid(dw);
 
     MemoryMeter memory;
     memory.start();
@@ -213,7 +193,7 @@ int GridProbe::preview()
     // not part of the preview.
     grid::DataWindow dw;
     (void)dw.create(QString());
-    showGrid(dw);
+    probe::showGrid(dw);
 
     const auto connectStart = Clock::now();
     if (!connect())
@@ -262,7 +242,7 @@ int GridProbe::describe()
     if (!connect())
         return 1;
     const auto start = Clock::now();
-    const rt::ResultOf<QString> description = grid::syntaxFromSql(m_connection.get(), m_options.sql, kStyle);
+    const rt::ResultOf<QString> description = grid::syntaxFromSql(m_connection.get(), m_options.sql, probe::kGridStyle);
     const double seconds = secondsSince(start);
     if (!description.ok())
         return fail(QStringLiteral("generating the grid: ") + description.error());
@@ -277,7 +257,7 @@ int GridProbe::stop()
     grid::DataWindow dw;
     if (!build(dw, m_options.sql))
         return 1;
-    showGrid(dw);
+    probe::showGrid(dw);
 
     Clock::time_point asked;
     bool stopAsked = false;

@@ -39,12 +39,10 @@ private:
     int stop();
     int save();
 
+    // Both fail() and answer false when they cannot (see probe::logOn and probe::buildGrid).
     bool connect();
-    // Generates the grid's description from sql, creates the grid from it and binds the connection.
     bool build(grid::DataWindow& dw, const QString& sql);
-    void showGrid(grid::DataWindow& dw);
     int fail(const QString& what);
-    static void report(const char* key, double value);
 
     const BenchOptions& m_options;
     std::unique_ptr<db::Connection> m_connection;

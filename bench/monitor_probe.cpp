@@ -1,6 +1,6 @@
 #include "monitor_probe.h"
 
-#include "probe_output.h"
+#include "probe_support.h"
 
 #include "samples.h"
 
@@ -51,15 +51,10 @@ int MonitorProbe::fail(const QString& what) const
 int MonitorProbe::run()
 {
     Globals globals;
-    setGlobals(&globals);
-    for (std::unique_ptr<db::Connection>* slot : { &globals.sqlca, &globals.sqlca1, &globals.sqlca2, &globals.sqlca3 })
-        *slot = std::make_unique<db::Connection>();
+    probe::installGlobals(globals);
     db::Connection& sqlca = *globals.sqlca;
-    sqlca.setServerName(m_options.server);
-    sqlca.setLogId(m_options.pgUser);
-    sqlca.setLogPass(m_options.pgPassword);
-    if (sqlca.connect() != db::kSuccess)
-        return fail(QStringLiteral("connect: ") + sqlca.lastError().message);
+    if (const QString error = probe::logOn(sqlca, m_options); !error.isEmpty())
+        return fail(error);
 
     str_tbl_cols record;
     record.s_tbl_master = m_options.sql;

@@ -1,12 +1,10 @@
 #include "responsiveness_probe.h"
 
-#include "probe_output.h"
+#include "probe_support.h"
 
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
-#include "platform/grid/db_error_box.h"
 #include "platform/grid/row_store.h"
-#include "platform/grid/syntax_from_sql.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -71,25 +69,12 @@ struct ShownGrid {
 std::unique_ptr<ShownGrid> showGrid(const BenchOptions& options, QString& error)
 {
     auto shown = std::make_unique<ShownGrid>();
-    shown->connection->setServerName(options.server);
-    shown->connection->setLogId(options.pgUser);
-    shown->connection->setLogPass(options.pgPassword);
-    if (shown->connection->connect() != db::kSuccess) {
-        error = QStringLiteral("connect: ") + shown->connection->lastError().message;
+    error = probe::logOn(*shown->connection, options);
+    if (error.isEmpty())
+        error = probe::buildGrid(*shown->connection, *shown->dw, options.sql);
+    if (!error.isEmpty())
         return nullptr;
-    }
-    const rt::ResultOf<QString> description
-        = grid::syntaxFromSql(shown->connection.get(), options.sql, QStringLiteral("style(type=grid)"));
-    const rt::Result created
-        = description.ok() ? shown->dw->create(description.value()) : rt::Result::failure(description.error());
-    if (!created.ok()) {
-        error = QStringLiteral("the grid: ") + created.error();
-        return nullptr;
-    }
-    shown->dw->setTransObject(shown->connection.get());
-    shown->dw->resize(1000, 600);
-    shown->dw->show();
-    QApplication::processEvents();
+    probe::showGrid(*shown->dw);
     return shown;
 }
 

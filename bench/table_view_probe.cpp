@@ -1,6 +1,6 @@
 #include "table_view_probe.h"
 
-#include "probe_output.h"
+#include "probe_support.h"
 
 #include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
@@ -66,15 +66,10 @@ int TableViewProbe::fail(const QString& what) const
 int TableViewProbe::run()
 {
     Globals globals;
-    setGlobals(&globals);
-    for (std::unique_ptr<db::Connection>* slot : { &globals.sqlca, &globals.sqlca1, &globals.sqlca2, &globals.sqlca3 })
-        *slot = std::make_unique<db::Connection>();
+    probe::installGlobals(globals);
     db::Connection* sqlca = sqlca_slots::byName(QStringLiteral("SQLCA"));
-    sqlca->setServerName(m_options.server);
-    sqlca->setLogId(m_options.pgUser);
-    sqlca->setLogPass(m_options.pgPassword);
-    if (sqlca->connect() != db::kSuccess)
-        return fail(QStringLiteral("connect: ") + sqlca->lastError().message);
+    if (const QString error = probe::logOn(*sqlca, m_options); !error.isEmpty())
+        return fail(error);
     probe::sendDatabaseErrorsToStandardError();
 
     QMdiArea area;

@@ -1,0 +1,63 @@
+#include "probe_support.h"
+
+#include "globals/globals.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/db_error_box.h"
+#include "platform/grid/syntax_from_sql.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+
+namespace probe {
+
+void report(const char* key, double value)
+{
+    std::printf("%s=%.9g\n", key, value);
+    std::fflush(stdout);
+}
+
+void sendDatabaseErrorsToStandardError()
+{
+    grid::setDbErrorHook([](const grid::DbErrorReport& r) {
+        std::fprintf(stderr, "database error: %s\n%s\n", qPrintable(r.text), qPrintable(r.details));
+    });
+}
+
+void installGlobals(Globals& globals)
+{
+    setGlobals(&globals);
+    for (std::unique_ptr<db::Connection>* slot : { &globals.sqlca, &globals.sqlca1, &globals.sqlca2, &globals.sqlca3 })
+        *slot = std::make_unique<db::Connection>();
+}
+
+QString logOn(db::Connection& connection, const BenchOptions& options)
+{
+    connection.setServerName(options.server);
+    connection.setLogId(options.pgUser);
+    connection.setLogPass(options.pgPassword);
+    if (connection.connect() == db::kSuccess)
+        return {};
+    return QStringLiteral("connect: ") + connection.lastError().message;
+}
+
+QString buildGrid(db::Connection& connection, grid::DataWindow& dw, const QString& sql)
+{
+    const rt::ResultOf<QString> description = grid::syntaxFromSql(&connection, sql, kGridStyle);
+    if (!description.ok())
+        return QStringLiteral("generating the grid: ") + description.error();
+    if (const rt::Result created = dw.create(description.value()); !created.ok())
+        return QStringLiteral("creating the grid: ") + created.error();
+    dw.setTransObject(&connection);
+    return {};
+}
+
+void showGrid(grid::DataWindow& dw)
+{
+    dw.resize(1000, 600);
+    dw.show();
+    QApplication::processEvents();
+}
+
+}  // namespace probe
