@@ -15,6 +15,12 @@
 
 namespace grid {
 
+namespace {
+// Whether copiedText would give anything, without making the text: a right click on a grid with a
+// million highlighted rows must not copy them all to find out.
+bool hasCellsToCopy(const DataWindow& dw) { return dw.getSelectedRow(0) > 0 || dw.currentIndex().isValid(); }
+}  // namespace
+
 void DataWindow::fitColumnsToShownRows()
 {
     // A column's width follows what the user sees first, at once, however many rows follow; a
@@ -115,7 +121,7 @@ bool DataWindow::comfortKey(QKeyEvent* event)
 void DataWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    const bool anything = !copiedText(false).isEmpty();
+    const bool anything = hasCellsToCopy(*this);
     QAction* copy = menu.addAction(tr("&Copy"), this, [this] { copyCells(false); });
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(anything);
