@@ -17,6 +17,8 @@ inline const QString kNotAQuery = QStringLiteral("not a query: the statement ret
 inline const QString kNotReadOnly = QStringLiteral("a retrieval must not change data: the statement is not read-only");
 inline const QString kNotConnected = QStringLiteral("not connected to a database");
 inline const QString kCancelled = QStringLiteral("cancelled by the user");
+// next() called again from an event handled while the same cursor waits for its row.
+inline const QString kAlreadyWaiting = QStringLiteral("the retrieval is already waiting for its next row");
 inline const QString kBusy
     = QStringLiteral("the connection is busy with another statement: wait for it to end, or cancel it");
 

@@ -3,6 +3,7 @@
 #include "platform/db/oracle/oracle_backend_p.h"
 #include "platform/db/oracle/oracle_cursor_p.h"
 #include "platform/db/oracle/oracle_session.h"
+#include "platform/db/sql_text.h"
 
 #include <charconv>
 #include <cstring>
@@ -48,8 +49,7 @@ Cursor::Step OracleCursorState::next()
     if (m_finished)
         return m_final;
     if (m_waiting) {
-        m_error = Error::failure(
-            QStringLiteral("the retrieval is already waiting for its next row"), {}, QStringLiteral("55006"));
+        m_error = Error::failure(sqltext::kAlreadyWaiting, {}, QStringLiteral("55006"));
         return Cursor::Step::Failed;
     }
     if (m_row < m_rows) {

@@ -2,6 +2,7 @@
 
 #include "platform/db/postgres/postgres_cursor_p.h"
 #include "platform/db/postgres/postgres_session.h"
+#include "platform/db/sql_text.h"
 
 #include <charconv>
 #include <poll.h>
@@ -40,8 +41,7 @@ Cursor::Step PostgresCursorState::next()
         return m_final;
     if (m_waiting) {
         // Called again from an event handled while this cursor waits: refuse, keep waiting below.
-        m_error = Error::failure(
-            QStringLiteral("the retrieval is already waiting for its next row"), {}, QStringLiteral("55006"));
+        m_error = Error::failure(sqltext::kAlreadyWaiting, {}, QStringLiteral("55006"));
         return Cursor::Step::Failed;
     }
     const auto session = m_session.lock();
