@@ -13,6 +13,7 @@ struct RetrievalRun {
     bool stop = false;  // end after the row being fetched
     bool abandoned = false;  // the control went away, was created anew, or a newer retrieval took over
     bool inNext = false;  // cursor->next() is on the stack: the cursor may only be stopped, not freed
+    bool opening = false;  // openCursor() is on the stack: the connection's call may be cancelled
 
     // Stops the cursor; frees it unless a next() call still runs in it.
     void abandon()

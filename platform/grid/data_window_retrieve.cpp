@@ -32,6 +32,10 @@ void DataWindow::stopRetrieve()
     if (!m_run)
         return;
     m_run->stop = true;
+    // Waiting for the statement to open (a lock another session holds on its table, a long plan):
+    // cancel that call rather than wait for it.
+    if (m_run->opening && m_connection)
+        m_connection->cancel();
     // Waiting for the first row of a long statement: cancel it rather than wait for a row.
     if (m_run->inNext && m_run->cursor)
         m_run->cursor->stop();
@@ -64,16 +68,21 @@ long DataWindow::retrieve()
     }
 
     const QString sql = rows->description().query;
+    run->opening = true;
     run->cursor = m_connection->openCursor(sql);
+    run->opening = false;
     if (gone())
         return abandonedResult();
     db::Error failure;
     long fetched = 0;
     bool fitted = false;  // the columns fitted to the first rows shown
     if (!run->cursor) {
-        failure = m_connection->lastError();
-        if (failure.ok())
-            failure = db::Error::failure(tr("The query could not be run."), sql);
+        // Stopped before the statement opened, the open cancelled: no rows, and nothing went wrong.
+        if (!run->stop) {
+            failure = m_connection->lastError();
+            if (failure.ok())
+                failure = db::Error::failure(tr("The query could not be run."), sql);
+        }
     } else {
         QElapsedTimer sinceEvents, sinceShown;  // the first rows are shown at the first turn
         sinceEvents.start();

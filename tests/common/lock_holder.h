@@ -27,6 +27,14 @@ public:
             && m_pg.execute(statements, {}).ok();
     }
 
+    // Whether the lock is still held: the PostgreSQL session has not been ended meanwhile.
+    bool holds()
+    {
+        if (m_sqlite)
+            return true;
+        return m_pg.isConnected() && testdb::query(m_pg, QStringLiteral("SELECT 1")) == QStringList { "1" };
+    }
+
     void release()
     {
         if (m_sqlite) {

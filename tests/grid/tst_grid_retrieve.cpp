@@ -2,6 +2,7 @@
 // five-row preview), stopping mid-stream, rows reaching the view in batches, database errors shown
 // by the facility, and deleting the control or retrieving again while a retrieval runs.
 #include "common/grid_test.h"
+#include "common/lock_holder.h"
 #include "common/test_database.h"
 #include "platform/grid/cell_delegate.h"
 #include "platform/grid/data_window.h"
@@ -97,6 +98,7 @@ private slots:
     void perRowStop();
     void stopMidStreamShowsBatches_data();
     void stopMidStreamShowsBatches();
+    void stopWhileTheStatementWaitsToOpen();
     void databaseErrorIsShownByTheGrid_data() { backends(); }
     void databaseErrorIsShownByTheGrid();
     void unboundOrDisconnected();
@@ -342,6 +344,26 @@ void TestGridRetrieve::stopMidStreamShowsBatches()
     QVERIFY(batches.size() >= 2);
     QVERIFY(batches.size() < fetched);
     QCOMPARE(dw->getItem(fetched, QStringLiteral("id")), QVariant(qint64(fetched)));
+}
+
+// A statement naming a table another session has locked waits before its first row can even be
+// asked for; Stop ends that wait, quietly, while the other session still holds its lock.
+void TestGridRetrieve::stopWhileTheStatementWaitsToOpen()
+{
+    VT_REQUIRE_BACKEND(testdb::kPostgres);
+    Fixture f = open(testdb::kPostgres);
+    QVERIFY(f.conn);
+    std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select * from t100")));
+    QVERIFY(dw);
+    testdb::LockHolder holder;
+    QVERIFY(holder.take(*f.db, QStringLiteral("LOCK TABLE t100 IN ACCESS EXCLUSIVE MODE NOWAIT")));
+    ErrorBoxes boxes;
+    QTimer::singleShot(200, dw.get(), [&dw] { dw->stopRetrieve(); });
+    QCOMPARE(dw->retrieve(), 0L);
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(holder.holds());
+    holder.release();
+    QCOMPARE(dw->retrieve(), 100L);
 }
 
 void TestGridRetrieve::databaseErrorIsShownByTheGrid()

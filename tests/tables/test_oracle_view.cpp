@@ -276,6 +276,8 @@ private slots:
         QCOMPARE(view->dw_rows->rowCount(), 0L);
         QCOMPARE(view->dw_1->rowCount(), 0L);
         QCOMPARE(tableview::countLine(view), QString());
+        // Stop ended the wait itself, not the other session giving up its lock.
+        QVERIFY(holder.holds());
         holder.release();
         QVERIFY(tableview::clickTable(view, QStringLiteral("table_name"), QStringLiteral("three")));
         QCOMPARE(view->dw_1->rowCount(), 3L);
