@@ -29,10 +29,10 @@ MonitorProbe::MonitorProbe(const BenchOptions& options)
 {
 }
 
-QStringList MonitorProbe::relations()
+QStringList MonitorProbe::relatedColumns()
 {
-    return { QStringLiteral("id = id"), QStringLiteral("qty = qty"), QStringLiteral("code = code"),
-        QStringLiteral("created = created") };
+    // Each relates the column of the same name on both sides.
+    return { QStringLiteral("id"), QStringLiteral("qty"), QStringLiteral("code"), QStringLiteral("created") };
 }
 
 QStringList MonitorProbe::firstRowConditions()
@@ -59,10 +59,10 @@ int MonitorProbe::run()
     str_tbl_cols record;
     record.s_tbl_master = m_options.sql;
     record.s_sqlca = QStringLiteral("SQLCA");
-    const QStringList relations = MonitorProbe::relations();
-    for (int position = 1; position <= relations.size(); ++position) {
+    const QStringList columns = MonitorProbe::relatedColumns();
+    for (int position = 1; position <= columns.size(); ++position) {
         record.s_tables.set(position, QStringLiteral("t"));
-        record.s_relation.set(position, relations[position - 1]);
+        record.setRelation(position, columns[position - 1], columns[position - 1]);
     }
     QMdiArea area;
     area.resize(1280, 900);

@@ -11,8 +11,8 @@ public:
     explicit MonitorProbe(const BenchOptions& options);
     int run();  // the exit code of the child
 
-    // The four relation texts, related column = master column, in grid order.
-    static QStringList relations();
+    // The four relations' columns, in grid order, each the same name on both sides.
+    static QStringList relatedColumns();
     // The master table's values of its first row (id 1), by relation, for the anchor's statements.
     static QStringList firstRowConditions();
 

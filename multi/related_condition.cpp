@@ -30,14 +30,6 @@ QString withoutTrailingZeros(const QString& decimal)
 }
 }  // namespace
 
-Relation parseRelation(const QString& text)
-{
-    const qsizetype at = text.indexOf(kEquals);
-    if (at < 0)
-        return {};
-    return { text.left(at), text.mid(at + kEquals.size()) };
-}
-
 QString tableInStatement(const db::Connection* conn, const QString& table)
 {
     return conn ? conn->nameInStatement(table) : table;

@@ -1,6 +1,6 @@
 #pragma once
-// The monitor's statements over a related table. A relation text "related column = master column"
-// and a master row give the condition TABLE.RELATED-COLUMN = 'VALUE':
+// The monitor's statements over a related table. A relation's two column names and a master row
+// give the condition TABLE.RELATED-COLUMN = 'VALUE':
 // - TABLE is the catalog's name, quoted where the database needs it to reach that very table;
 // - the related column is written in upper case when it reads unquoted (both databases fold or
 //   ignore the case of unquoted names), and quoted exactly as the catalog names it otherwise, since
@@ -21,14 +21,6 @@ class RowSource;
 }
 
 namespace related_condition {
-
-// A relation text split at its first " = ": the related column before it, the master column after
-// it. Both empty when the text holds no " = ".
-struct Relation {
-    QString relatedColumn;
-    QString masterColumn;
-};
-Relation parseRelation(const QString& text);
 
 // The table's name as a statement writes it on the connection (the name itself when there is none).
 QString tableInStatement(const db::Connection* conn, const QString& table);

@@ -21,11 +21,13 @@ void showTableError(const QString& table, const QString& details)
         { rt::Buttons::Ok, rt::Icon::Exclamation, details });
 }
 
-void setCount(QLabel* label, long rows)
+void setCount(QLabel* label, const QString& text)
 {
-    label->setText(QString::number(rows));
-    label->setAccessibleName(label->text());
+    label->setText(text);
+    label->setAccessibleName(text);
 }
+
+void setCount(QLabel* label, long rows) { setCount(label, QString::number(rows)); }
 }  // namespace
 
 w_monitor::w_monitor(QWidget* parent)
@@ -109,7 +111,7 @@ void w_monitor::ue_initialize()
     if (slot)
         (void)slot->commit();
     int number = kFirstRelated;
-    for (const int position : istr_tables.s_tables.filledPositions()) {
+    for (const int position : istr_tables.relatedPositions()) {
         const QString table = istr_tables.s_tables.at(position);
         const QString sql = related_condition::relatedStatement(slot, table, related_condition::kNoRows);
         grid::DataWindow* dw = relatedGrid(number++);
@@ -135,31 +137,41 @@ void w_monitor::masterClicked(long row)
     // keeps "Please wait..." to say the refill did not finish.
     const rt::BusyPointer busy;
     const QPointer<w_monitor> alive(this);
+    emptyRelatedGrids();
     int number = kFirstRelated;
-    for (const int position : istr_tables.s_tables.filledPositions()) {
+    for (const int position : istr_tables.relatedPositions()) {
         if (!fillRelated(number++, position, row) || !alive || !isOpen())
             return;
     }
     rt::setStatusText(QStringLiteral("Ready"));
 }
 
+void w_monitor::emptyRelatedGrids()
+{
+    for (int number = kFirstRelated; number <= kLastRelated; ++number) {
+        relatedGrid(number)->clearRows();
+        setCount(countText(number), QString());
+        is_relation.set(number - 1, QString());
+    }
+}
+
 bool w_monitor::fillRelated(int number, int position, long row)
 {
     db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
     const QString table = istr_tables.s_tables.at(position);
-    const related_condition::Relation relation = related_condition::parseRelation(istr_tables.s_relation.at(position));
+    const QString relatedColumn = istr_tables.s_related_column.at(position);
     grid::DataWindow* dw = relatedGrid(number);
     // The related column's type, as the grid built for the table knows it: a timestamp compares
     // in the forms the database may keep it in.
     db::ColumnType relatedType = db::ColumnType::Text;
     if (dw) {
-        const int column = dw->description().columnIndex(relation.relatedColumn);
+        const int column = dw->description().columnIndex(relatedColumn);
         if (column >= 0)
             relatedType = dw->description().columns[size_t(column)].type;
     }
-    const int masterColumn = dw_1->description().columnIndex(relation.masterColumn);
+    const int masterColumn = dw_1->description().columnIndex(istr_tables.s_master_column.at(position));
     const std::optional<QString> value = related_condition::valueText(dw_1->rows(), row - 1, masterColumn);
-    const QString condition = related_condition::condition(slot, table, relation.relatedColumn, relatedType, value);
+    const QString condition = related_condition::condition(slot, table, relatedColumn, relatedType, value);
     if (dw)
         is_relation.set(number - 1, condition);
     const QString sql = related_condition::relatedStatement(slot, table, condition);

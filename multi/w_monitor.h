@@ -54,6 +54,9 @@ private:
     // Fills the related grid of that number (none above 5) for the master row; false after the
     // "Error reading table" box.
     bool fillRelated(int number, int position, long row);
+    // Rows, counts and conditions of every related grid gone, so that no grid shows rows of the
+    // master row highlighted before while this one's are read or after a table fails.
+    void emptyRelatedGrids();
     // Builds the grid from sql on the record's slot; false after the box naming table.
     bool buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table);
     grid::DataWindow* relatedGrid(int number) const;

@@ -50,7 +50,8 @@ void w_tbl_sel::open()
 
 QString w_tbl_sel::tableAt(grid::DataWindow* list, long row) const
 {
-    return list->getItem(row, QStringLiteral("table_name")).toString().trimmed();
+    // Exactly as the catalog gives it: a blank at either end belongs to the name.
+    return list->getItem(row, QStringLiteral("table_name")).toString();
 }
 
 void w_tbl_sel::masterClicked(long row)
@@ -78,16 +79,30 @@ void w_tbl_sel::masterClicked(long row)
     shrink(dw_tbl_1);
 }
 
+bool w_tbl_sel::relationPending() const
+{
+    return il_index > 0 && !istr_tables.s_tables.at(int(il_index)).isEmpty()
+        && istr_tables.s_relation.at(int(il_index)).isEmpty();
+}
+
 void w_tbl_sel::relatedClicked(long row)
 {
     if (row <= 0)
         return;
-    if (istr_tables.s_relation.length() < istr_tables.s_tables.length()) {
-        showError(QStringLiteral("Table relation not specified"));
+    const QString table = tableAt(dw_tbl_2, row);
+    if (relationPending()) {
+        const QString pending = istr_tables.s_tables.at(int(il_index));
+        if (dw_tbl_2->isSelected(row) && table == pending) {
+            takeOutPending(row);
+            return;
+        }
+        showError(QStringLiteral("Table relation not specified"),
+            tr("The related table %1 has no relation yet. Choose the master table's column in the drop-down on "
+               "the left and %1's column in the drop-down on the right, or click %1 again to take it out.")
+                .arg(pending));
         shrink(dw_tbl_2);
         return;
     }
-    const QString table = tableAt(dw_tbl_2, row);
     if (dw_tbl_2->isSelected(row)) {
         dw_tbl_2->selectRow(row, false);
         istr_tables.s_tables.clearValue(table);
@@ -102,6 +117,15 @@ void w_tbl_sel::relatedClicked(long row)
     if (!alive)
         return;
     ue_get_columns(dw_col_2);
+    shrink(dw_tbl_2);
+}
+
+void w_tbl_sel::takeOutPending(long row)
+{
+    dw_tbl_2->selectRow(row, false);
+    istr_tables.s_tables.set(int(il_index), QString());
+    dw_col_2->clearRows();
+    ddlb_2->clear();
     shrink(dw_tbl_2);
 }
 
@@ -148,12 +172,12 @@ void w_tbl_sel::ue_relate()
     const QString related = ddlb_2->currentText();
     if (master.isEmpty() || related.isEmpty())
         return;
-    istr_tables.s_relation.set(int(il_index), related + QStringLiteral(" = ") + master);
+    istr_tables.setRelation(int(il_index), related, master);
 }
 
 void w_tbl_sel::ue_ok()
 {
-    if (istr_tables.s_relation.length() < istr_tables.s_tables.length())
+    if (relationPending())
         ue_relate();
     istr_tables.s_sqlca = istr_sqlca.s_sqlca;
     if (QMdiArea* area = rt::areaOf(this))

@@ -52,6 +52,10 @@ private:
     void open();
     void masterClicked(long row);
     void relatedClicked(long row);
+    // Whether the related table added last still waits for its relation.
+    bool relationPending() const;
+    // A click on the pending related table itself: it leaves the record and its columns the lists.
+    void takeOutPending(long row);
     void columnClicked(grid::DataWindow* list, column_dropdown* dropdown, long row);
     QString tableAt(grid::DataWindow* list, long row) const;
     // The focus enlargement of a table list: taller and over its heading and drop-down while it

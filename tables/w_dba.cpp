@@ -40,8 +40,8 @@ QString w_dba::tablesDefinition() const { return QStringLiteral(":/tables/d_sysc
 
 QString w_dba::tableAt(long row) const
 {
-    // The creator is trimmed (fixed-width catalogs pad it); the table part is used as retrieved.
-    const QString creator = dw_tables->getItem(row, QStringLiteral("creator")).toString().trimmed();
+    // Both parts as the catalog gives them: a blank at either end belongs to the name.
+    const QString creator = dw_tables->getItem(row, QStringLiteral("creator")).toString();
     const QString table = dw_tables->getItem(row, QStringLiteral("tname")).toString();
     const db::Connection* slot = dw_tables->transObject();
     if (!slot)

@@ -22,8 +22,9 @@ QString w_oracle::tablesDefinition() const { return QStringLiteral(":/tables/d_t
 
 QString w_oracle::tableAt(long row) const
 {
-    // cat names the connected user's own objects, unqualified.
-    const QString name = dw_tables->getItem(row, QStringLiteral("table_name")).toString().trimmed();
+    // cat names the connected user's own objects, unqualified, and exactly: a blank at either end
+    // belongs to the name.
+    const QString name = dw_tables->getItem(row, QStringLiteral("table_name")).toString();
     const db::Connection* slot = dw_tables->transObject();
     return slot ? slot->nameInStatement(name) : name;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 namespace db {
 
@@ -20,8 +21,13 @@ public:
     // SQL text that is true when lhs and rhs are equal or both NULL.
     virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
     // SQL text giving column's stored value in the form a retrieval hands it out, so that a value
-    // as retrieved compares equal to what the table holds.
-    virtual QString asRetrieved(const QString& column, ColumnType) const { return column; }
+    // as retrieved compares equal to what the table holds; nullopt for a type the database cannot
+    // compare with a bound value at all (declaredType as the description gives it).
+    virtual std::optional<QString> asRetrieved(const QString& column, ColumnType, const QString& declaredType) const
+    {
+        (void)declaredType;
+        return column;
+    }
     // SQL text that is true when the key column holds the value a retrieval handed out, written so
     // that the key's index still finds the row.
     virtual QString keyEquals(const QString& column, ColumnType, const QString& value) const

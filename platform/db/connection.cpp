@@ -314,9 +314,10 @@ QString Connection::nameInStatement(const QString& name) const
 
 QString Connection::placeholder(int n) const { return m_backend ? m_backend->placeholder(n) : QStringLiteral("?"); }
 
-QString Connection::asRetrieved(const QString& column, ColumnType type) const
+std::optional<QString> Connection::asRetrieved(
+    const QString& column, ColumnType type, const QString& declaredType) const
 {
-    return m_backend ? m_backend->asRetrieved(column, type) : column;
+    return m_backend ? m_backend->asRetrieved(column, type, declaredType) : std::optional<QString>(column);
 }
 
 QString Connection::keyEquals(const QString& column, ColumnType type, const QString& value) const

@@ -36,6 +36,7 @@
 #include <QVariant>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace db {
 
@@ -144,8 +145,10 @@ public:
     // "lhs IS NOT DISTINCT FROM rhs" on PostgreSQL and when not connected).
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const;
     // SQL text giving a column's stored value in the form a retrieval hands it out (SQLite's
-    // timestamps with a 'T'), for comparing a retrieved value with what the table holds.
-    QString asRetrieved(const QString& column, ColumnType type) const;
+    // timestamps with a 'T', PostgreSQL's json as its text), for comparing a retrieved value with
+    // what the table holds; nullopt for a type the database cannot compare (Oracle's LOBs).
+    // declaredType is the database's own type name, as a description gives it.
+    std::optional<QString> asRetrieved(const QString& column, ColumnType type, const QString& declaredType) const;
     // SQL text that is true when a key column holds the value (a placeholder) as a retrieval handed
     // it out; unlike a comparison with asRetrieved, the key's index still serves.
     QString keyEquals(const QString& column, ColumnType type, const QString& value) const;

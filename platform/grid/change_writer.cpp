@@ -62,7 +62,7 @@ db::Error ChangeWriter::apply()
             continue;
         seen.insert(base);
         const QString quoted = m_connection.quoteIdentifier(base);
-        m_targets.push_back({ int(i), quoted, c.key, m_connection.asRetrieved(quoted, c.type) });
+        m_targets.push_back({ int(i), quoted, c.key, m_connection.asRetrieved(quoted, c.type, c.dbType) });
     }
 
     for (quint32 stored : m_store.deletedStoredRows())
@@ -81,13 +81,12 @@ QString ChangeWriter::where(quint32 stored, QVariantList& params) const
 {
     QStringList terms;
     for (const Target& t : m_targets) {
-        const bool changed = m_store.storedCellChanged(stored, t.column);
-        if (!t.key && !changed)
+        if (!t.key && !t.compared)
             continue;
         params.append(m_store.storedOriginal(stored, t.column));
         const QString value = m_connection.placeholder(int(params.size()));
         terms.append(t.key ? m_connection.keyEquals(t.quoted, m_store.description().columns[t.column].type, value)
-                           : m_connection.nullSafeEquals(t.compared, value));
+                           : m_connection.nullSafeEquals(*t.compared, value));
     }
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }

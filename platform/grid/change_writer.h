@@ -1,14 +1,16 @@
 #pragma once
 // Writes a grid's pending changes to its update table: deletes, then updates, then inserts, each a
 // bound statement keyed by the table's primary key. An UPDATE or DELETE must touch exactly one row
-// whose changed columns still hold the values the grid read; otherwise the apply stops with "the
-// row changed since it was retrieved". The writer never commits or rolls back: the statements run in
-// the connection's transaction, which the window ends. The grid's rows keep every edit either way;
-// only the keys the database generates for new rows are written into the grid.
+// whose every column the grid read from that table still holds the value the grid read (columns
+// of a type the database cannot compare, Oracle's LOBs, aside); otherwise the apply stops with
+// "the row changed since it was retrieved", so no other client's change is overwritten or lost. The writer never
+// commits or rolls back: the statements run in the connection's transaction, which the window ends. The grid's rows
+// keep every edit either way; only the keys the database generates for new rows are written into the grid.
 #include "platform/db/db_types.h"
 
 #include <QPointer>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -36,7 +38,9 @@ private:
         int column;
         QString quoted;  // the base column, quoted for the database
         bool key;
-        QString compared;  // the base column as a retrieval gives its values, for non-key conditions
+        // The base column as a retrieval gives its values, for non-key conditions; nullopt when the
+        // database cannot compare the column's type.
+        std::optional<QString> compared;
     };
 
     QString where(quint32 stored, QVariantList& params) const;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <dlfcn.h>
+#include <memory>
 
 namespace {
 // The stand-in's scripting functions, found in the very library the backend loaded.
@@ -335,6 +336,36 @@ private slots:
         QVERIFY(log().endsWith(QStringLiteral("rollback\nrelease\n")));
     }
 
+    // Oracle commits what a session leaves open when it ends: closing rolls back first, and the
+    // session end and the detach really complete, not left "still executing" in non-blocking mode.
+    void closingNeverCommits_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("disconnect") << false;
+        QTest::newRow("connection destroyed") << true;
+    }
+    void closingNeverCommits()
+    {
+        QFETCH(bool, destroyed);
+        auto conn = std::make_unique<db::Connection>();
+        connect(*conn);
+        QVERIFY(
+            conn->execute(QStringLiteral("UPDATE emp SET ename = :1 WHERE empno = :2"), { QStringLiteral("Ann"), 7369 })
+                .ok());
+        s.clearLog();
+        if (destroyed)
+            conn.reset();
+        else
+            QCOMPARE(conn->disconnect(), 0L);
+        const QString ended = log();
+        QVERIFY2(!ended.contains(QStringLiteral("commit")), qPrintable(ended));
+        const qsizetype rollback = ended.indexOf(QStringLiteral("rollback\n"));
+        const qsizetype end = ended.indexOf(QStringLiteral("session end\n"));
+        const qsizetype detach = ended.indexOf(QStringLiteral("detach\n"));
+        QVERIFY2(rollback >= 0 && rollback < end && end < detach, qPrintable(ended));
+    }
+
+    // Oracle fills RETURNING ... INTO variables only through dynamic binds (ORA-24369 otherwise).
     void returningGetsItsVariables()
     {
         db::Connection conn;

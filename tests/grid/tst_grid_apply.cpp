@@ -1,6 +1,8 @@
 // Applying a grid's changes on SQLite and PostgreSQL: inserts, updates and deletes reach the table;
-// a row changed by another connection fails the apply and keeps every edit; a result without one
-// table and its key refuses; keys the database generates come back and survive saving again.
+// a row another connection changed in any column the grid read fails the apply and keeps every
+// edit; every column type compares with what the table holds, those without an "=" of their own
+// too; a result without one table and its key refuses; keys the database generates come back and
+// survive saving again.
 #include "common/grid_test.h"
 #include "common/test_database.h"
 #include "platform/grid/change_writer.h"
@@ -88,6 +90,8 @@ private slots:
     void timestampsWrittenByTheDatabaseSaveEdited();
     void timestampKeysAreFoundThroughTheirIndex_data() { backends(); }
     void timestampKeysAreFoundThroughTheirIndex();
+    void everyColumnTypeComparesAsRetrieved_data();
+    void everyColumnTypeComparesAsRetrieved();
 
 private:
     static void backends() { testdb::addBackendRows(); }
@@ -147,7 +151,12 @@ void TestGridApply::otherConnectionChangedTheRow_data()
             << backend << "update emp set note = 'filled' where emp_id = 2"
             << "note" << true;
         QTest::addRow("%s: another column changed", b) << backend << "update emp set note = 'other' where emp_id = 2"
-                                                       << "name" << false;
+                                                       << "name" << true;
+        QTest::addRow("%s: changed under a delete", b) << backend << "update emp set note = 'other' where emp_id = 2"
+                                                       << "delete" << true;
+        QTest::addRow("%s: rewritten with the same values", b)
+            << backend << "update emp set note = null, name = 'Bob' where emp_id = 2"
+            << "name" << false;
     }
 }
 
@@ -175,7 +184,8 @@ void TestGridApply::otherConnectionChangedTheRow()
         QCOMPARE(s.dw->update(), 1);
         QCOMPARE(s.conn->commit(), 0L);
         QCOMPARE(tableRows(s),
-            (QStringList { QStringLiteral("1|Annie|first"), QStringLiteral("2|Mine|other"), QStringLiteral("3|Cy|") }));
+            (QStringList {
+                QStringLiteral("1|Annie|first"), QStringLiteral("2|Mine|<null>"), QStringLiteral("3|Cy|") }));
         return;
     }
     QCOMPARE(s.dw->update(), -1);
@@ -460,6 +470,70 @@ void TestGridApply::timestampKeysAreFoundThroughTheirIndex()
               .join(QLatin1Char('\n'));
     QVERIFY2(plan.contains(QStringLiteral("USING INDEX")) || plan.contains(QStringLiteral("USING PRIMARY KEY")),
         qPrintable(plan));
+}
+
+// The check that a row is unchanged compares every column the grid read: each type must compare
+// equal to what the table holds, or no edit of such a row could ever be saved. Types without an
+// "=" of their own (json, xml, point) compare by their text, and still catch another client's change.
+void TestGridApply::everyColumnTypeComparesAsRetrieved_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("column");  // the column edited first, and its new value
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("theirs");  // another client's change to a column the grid read
+    QTest::newRow("sqlite") << testdb::kSqlite
+                            << "create table t (id integer primary key, v text, r real, n numeric, i integer,"
+                               " d date, ts timestamp, b boolean, bl blob, a);"
+                               "insert into t values (1, 'x', 0.1, 12.50, 7, '2020-02-29', '2020-02-29 13:45:10.123',"
+                               " 1, x'00ff10', 'any');"
+                            << "v"
+                            << "mine"
+                            << "update t set bl = x'00ff11'";
+    QTest::newRow("postgresql")
+        << testdb::kPostgres
+        << "create table t (id integer primary key, v text, r real, f double precision, n numeric(10,2),"
+           " d date, ts timestamp, tz timestamptz, b boolean, bl bytea, c char(5), u uuid, iv interval,"
+           " ta text[], j json, jb jsonb, x xml, p point, bx box, ja json[]);"
+           "insert into t values (1, 'x', 0.1, 0.30000000000000004, 12.50, '2020-02-29',"
+           " '2020-02-29 13:45:10.123456', '2020-02-29 13:45:10.5+02', true, '\\x00ff10', 'ab',"
+           " 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '1 day 02:03:04', '{a,\"b c\"}',"
+           " '{\"k\": [1, 2.50]}', '{\"k\": 1}', '<a>1</a>', '(1.5,2)', '(1,1),(0,0)',"
+           " array['{\"a\": 1}']::json[]);"
+        << "j"
+        << "{\"k\": 3}"
+        << "update t set x = '<a>2</a>'";
+}
+
+void TestGridApply::everyColumnTypeComparesAsRetrieved()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, schema);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, theirs);
+    VT_OPEN_DB(test, backend, schema);
+    ErrorBoxes boxes;
+    std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&test.conn(), QStringLiteral("select * from t")));
+    QVERIFY(dw);
+    QCOMPARE(dw->retrieve(), 1L);
+    QVERIFY(dw->setItem(1, column, value));
+    QCOMPARE(dw->update(), 1);
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('\n') + boxes.reports.value(0).details));
+    QCOMPARE(test.conn().commit(), 0L);
+    dw->resetUpdate();
+    const std::unique_ptr<db::Connection> other = test.connect();
+    const QString read = QStringLiteral("select %1 from t").arg(column);
+    QCOMPARE(testdb::query(*other, read), QStringList { value });
+
+    // Another client's change of a column nobody edits here is seen; the edit waits in the grid.
+    QVERIFY(other->execute(theirs, {}).ok());
+    QCOMPARE(other->commit(), 0L);
+    QVERIFY(dw->setItem(1, QStringLiteral("v"), QStringLiteral("again")));
+    QCOMPARE(dw->update(), -1);
+    QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::conflictMessage() });
+    QCOMPARE(test.conn().rollback(), 0L);
+    QCOMPARE(testdb::query(*other, read), QStringList { value });
 }
 
 #include "tst_grid_apply.moc"

@@ -74,7 +74,8 @@ inline w_monitor* openMonitor(QMdiArea* area, const str_tbl_cols& record)
     return qobject_cast<w_monitor*>(w);
 }
 
-// A relation record on slot SQLCA: master, then pairs of related table and relation text.
+// A relation record on slot SQLCA: master, then pairs of related table and relation text
+// "related = master" (column names without " = " of their own; an empty text records no relation).
 inline str_tbl_cols record(const QString& master, const QList<QPair<QString, QString>>& related)
 {
     str_tbl_cols r;
@@ -84,7 +85,9 @@ inline str_tbl_cols record(const QString& master, const QList<QPair<QString, QSt
     for (const auto& [table, relation] : related) {
         ++position;
         r.s_tables.set(position, table);
-        r.s_relation.set(position, relation);
+        const QStringList columns = relation.split(QStringLiteral(" = "));
+        if (columns.size() == 2)
+            r.setRelation(position, columns[0], columns[1]);
     }
     return r;
 }

@@ -146,7 +146,8 @@ private slots:
     }
 
     // A table dropped after the monitor was built: the box names it, the grids before it are
-    // refilled, the ones after it keep what they had, and the pointer is normal again.
+    // refilled, and neither it nor the ones after it keep the rows of the master row highlighted
+    // before; the pointer is normal again.
     void aFailingRelatedTable_data() { testdb::addBackendRows(); }
     void aFailingRelatedTable()
     {
@@ -154,15 +155,18 @@ private slots:
         VT_REQUIRE_BACKEND(backend);
         w_monitor* monitor = monitorOn(backend, { { "r", "i = i" }, { "gone", "x = i" }, { "r", "t = t" } });
         QVERIFY(monitor);
-        QVERIFY(clickMaster(monitor, 3));
-        QCOMPARE(counts(monitor), (QStringList { "0", "0", "0", "" }));
+        QVERIFY(clickMaster(monitor, 1));
+        QCOMPARE(counts(monitor), (QStringList { "1", "1", "1", "" }));
         QVERIFY(m_db->run(QStringLiteral("drop table gone")));
         auto box = ui::answerBox();
-        QVERIFY(clickMaster(monitor, 1));
+        QVERIFY(clickMaster(monitor, 3));
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Error"));
         QCOMPARE(box->text, QStringLiteral("Error reading table gone"));
-        QCOMPARE(counts(monitor), (QStringList { "1", "0", "0", "" }));
+        QCOMPARE(counts(monitor), (QStringList { "0", "", "", "" }));
+        QCOMPARE(monitor->dw_3->rowCount(), 0L);
+        QCOMPARE(monitor->dw_4->rowCount(), 0L);
+        QCOMPARE(monitor->is_relation.at(3), QString());
         QCOMPARE(rt::pointer(), rt::Pointer::Normal);
         QCOMPARE(rt::statusText(), QStringLiteral("Please wait..."));
     }

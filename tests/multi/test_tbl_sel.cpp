@@ -14,8 +14,17 @@ const QString kSchema = QStringLiteral("create table emp(empno integer primary k
                                        "create table dept(deptno integer primary key, dname varchar(20));"
                                        "insert into dept values (10, 'Accounting'), (20, 'Sales');"
                                        "create table bonus(ename varchar(20), amount integer);"
-                                       "create table \"Mixed Case\"(id integer primary key, \"Odd Col\" varchar(10));");
+                                       "create table \"Mixed Case\"(id integer primary key, \"Odd Col\" varchar(10));"
+                                       "create table \" odd = names\"(\"k = x\" integer primary key, note varchar(10));"
+                                       "insert into \" odd = names\" values (10, 'ten'), (20, 'twenty');");
 }  // namespace
+
+// The relation window on the backend of the test row.
+#define OPEN_RELATION_WINDOW(sel)                                                                                      \
+    QFETCH(QString, backend);                                                                                          \
+    VT_REQUIRE_BACKEND(backend);                                                                                       \
+    w_tbl_sel* sel = openOn(backend);                                                                                  \
+    QVERIFY(sel)
 
 class TestTblSel : public QObject {
     Q_OBJECT
@@ -56,10 +65,7 @@ private slots:
     void bothListsShowOneRetrieval_data() { testdb::addBackendRows(); }
     void bothListsShowOneRetrieval()
     {
-        QFETCH(QString, backend);
-        VT_REQUIRE_BACKEND(backend);
-        w_tbl_sel* sel = openOn(backend);
-        QVERIFY(sel);
+        OPEN_RELATION_WINDOW(sel);
         QCOMPARE(sel->windowTitle(), QStringLiteral("Table selection"));
         QCOMPARE(sel->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
         QVERIFY(tableview::rowOf(sel->dw_tbl_1, "table_name", "emp") > 0);
@@ -75,10 +81,7 @@ private slots:
     void masterChosenAndRechosen_data() { testdb::addBackendRows(); }
     void masterChosenAndRechosen()
     {
-        QFETCH(QString, backend);
-        VT_REQUIRE_BACKEND(backend);
-        w_tbl_sel* sel = openOn(backend);
-        QVERIFY(sel);
+        OPEN_RELATION_WINDOW(sel);
         QVERIFY(relateEmpDept(sel));
         const QStringList empColumns { "empno", "ename", "deptno" };
         QCOMPARE(multi::columnValues(sel->dw_col_1, "es_name"), empColumns);
@@ -118,10 +121,7 @@ private slots:
     void pendingRelationRefusesAndRemovingEmptiesThePosition_data() { testdb::addBackendRows(); }
     void pendingRelationRefusesAndRemovingEmptiesThePosition()
     {
-        QFETCH(QString, backend);
-        VT_REQUIRE_BACKEND(backend);
-        w_tbl_sel* sel = openOn(backend);
-        QVERIFY(sel);
+        OPEN_RELATION_WINDOW(sel);
         QVERIFY(multi::clickTable(sel->dw_tbl_1, QStringLiteral("emp")));
         QVERIFY(multi::clickTable(sel->dw_tbl_2, QStringLiteral("dept")));
         auto box = ui::answerBox();
@@ -129,6 +129,8 @@ private slots:
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Error"));
         QCOMPARE(box->text, QStringLiteral("Table relation not specified"));
+        QVERIFY2(box->details.contains(QStringLiteral("dept")) && box->details.contains(QStringLiteral("drop-down")),
+            qPrintable(box->details));
         QVERIFY(!sel->dw_tbl_2->isSelected(tableview::rowOf(sel->dw_tbl_2, "table_name", "bonus")));
         QCOMPARE(sel->istr_tables.s_tables.length(), 1);
 
@@ -193,13 +195,71 @@ private slots:
         QCOMPARE(monitor->istr_tables.s_tbl_master, QStringLiteral("emp"));
     }
 
+    // A click on the pending related table itself takes it out again, and another can be added.
+    void thePendingTableIsTakenOutByItsOwnClick_data() { testdb::addBackendRows(); }
+    void thePendingTableIsTakenOutByItsOwnClick()
+    {
+        OPEN_RELATION_WINDOW(sel);
+        QVERIFY(multi::clickTable(sel->dw_tbl_1, QStringLiteral("emp")));
+        QVERIFY(multi::clickTable(sel->dw_tbl_2, QStringLiteral("dept")));
+        QVERIFY(multi::clickTable(sel->dw_tbl_2, QStringLiteral("dept")));
+        QVERIFY(!sel->dw_tbl_2->isSelected(tableview::rowOf(sel->dw_tbl_2, "table_name", "dept")));
+        QCOMPARE(sel->istr_tables.s_tables.filledPositions(), QList<int>());
+        QCOMPARE(sel->dw_col_2->rowCount(), 0L);
+        QCOMPARE(sel->ddlb_2->count(), 0);
+
+        QVERIFY(multi::clickTable(sel->dw_tbl_2, QStringLiteral("bonus")));
+        QVERIFY(m_fx.boxes->reports.isEmpty());
+        QVERIFY(sel->dw_tbl_2->isSelected(tableview::rowOf(sel->dw_tbl_2, "table_name", "bonus")));
+        QCOMPARE(sel->istr_tables.s_tables.filledPositions(), QList<int> { 2 });
+        QCOMPARE(multi::items(sel->ddlb_2), (QStringList { "ename", "amount" }));
+    }
+
+    // OK with one related table related and the next still pending: the monitor shows the related
+    // one and skips the other, without a failure on any master row.
+    void okSkipsARelatedTableWithoutItsPair_data() { testdb::addBackendRows(); }
+    void okSkipsARelatedTableWithoutItsPair()
+    {
+        OPEN_RELATION_WINDOW(sel);
+        QVERIFY(relateEmpDept(sel));
+        QVERIFY(multi::clickTable(sel->dw_tbl_2, QStringLiteral("bonus")));
+        QTest::mouseClick(sel->cb_ok, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        w_monitor* monitor = multi::findMonitor(m_fx.frame->mdi_1);
+        QVERIFY(monitor);
+        QCOMPARE(monitor->dw_3->rows().columnCount(), 0);
+        QVERIFY(multi::clickValue(monitor->dw_1, QStringLiteral("ename"), QStringLiteral("Blake")));
+        QVERIFY2(m_fx.boxes->reports.isEmpty(), qPrintable(m_fx.boxes->texts().join('\n')));
+        QCOMPARE(monitor->dw_2->getItem(1, QStringLiteral("dname")).toString(), QStringLiteral("Sales"));
+        QCOMPARE(rt::statusText(), QStringLiteral("Ready"));
+    }
+
+    // Names as the catalog gives them, " = " inside a column name and a blank leading a table's,
+    // reach the monitor's statement intact.
+    void namesHoldingTheRelationSignReachTheMonitor_data() { testdb::addBackendRows(); }
+    void namesHoldingTheRelationSignReachTheMonitor()
+    {
+        OPEN_RELATION_WINDOW(sel);
+        QVERIFY(multi::clickTable(sel->dw_tbl_1, QStringLiteral("emp")));
+        QVERIFY(multi::clickTable(sel->dw_tbl_2, QStringLiteral(" odd = names")));
+        QCOMPARE(sel->istr_tables.s_tables.at(1), QStringLiteral(" odd = names"));
+        QVERIFY(multi::chooseItem(sel->ddlb_1, QStringLiteral("deptno")));
+        QVERIFY(multi::clickColumn(sel->dw_col_2, QStringLiteral("k = x")));
+        QCOMPARE(sel->istr_tables.s_relation.at(1), QStringLiteral("k = x = deptno"));
+        sel->ue_ok();
+        QCoreApplication::processEvents();
+        w_monitor* monitor = multi::findMonitor(m_fx.frame->mdi_1);
+        QVERIFY(monitor);
+        QVERIFY(multi::clickValue(monitor->dw_1, QStringLiteral("ename"), QStringLiteral("Blake")));
+        QVERIFY2(m_fx.boxes->reports.isEmpty(), qPrintable(m_fx.boxes->texts().join('\n')));
+        QCOMPARE(monitor->st_2->text(), QStringLiteral("1"));
+        QCOMPARE(monitor->dw_2->getItem(1, QStringLiteral("note")).toString(), QStringLiteral("twenty"));
+    }
+
     void okOpensTheMonitorOnTheRelation_data() { testdb::addBackendRows(); }
     void okOpensTheMonitorOnTheRelation()
     {
-        QFETCH(QString, backend);
-        VT_REQUIRE_BACKEND(backend);
-        w_tbl_sel* sel = openOn(backend);
-        QVERIFY(sel);
+        OPEN_RELATION_WINDOW(sel);
         QVERIFY(relateEmpDept(sel));
         QTest::mouseClick(sel->cb_ok, Qt::LeftButton);
         QCoreApplication::processEvents();

@@ -37,6 +37,12 @@ QString schema(const QString& backend)
                           "create table \"Emp\"(id integer primary key);"
                           "insert into \"Emp\" values (1);"
                           "create table \"say \"\"hi\"\"\"(id integer primary key);"
+                          "create table x(id integer primary key, v varchar(10));"
+                          "insert into x values (1, 'plain');"
+                          "create table \" x\"(id integer primary key, v varchar(10));"
+                          "insert into \" x\" values (1, 'leading');"
+                          "create table \"x \"(id integer primary key, v varchar(10));"
+                          "insert into \"x \" values (1, 'trailing');"
                           "create table many(id integer primary key, v varchar(20));")
         + many.arg(kManyRows);
 }
@@ -319,6 +325,36 @@ private slots:
         QVERIFY(m_fx.boxes->reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
         QVERIFY(view->dw_1->hasChanges());
         QCOMPARE(seen(QStringLiteral("select name from three where id = 2")), QStringLiteral("Theirs"));
+    }
+
+    // A blank at either end belongs to the name: the view shows, and saves into, that very table,
+    // never the table named without it.
+    void blanksAtTheEndsBelongToTheName_data()
+    {
+        testdb::addBackendColumn();
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("value");
+        for (const QString& backend : testdb::backends()) {
+            QTest::newRow(qPrintable(backend + QStringLiteral(": leading"))) << backend << " x"
+                                                                             << "leading";
+            QTest::newRow(qPrintable(backend + QStringLiteral(": trailing"))) << backend << "x "
+                                                                              << "trailing";
+        }
+    }
+    void blanksAtTheEndsBelongToTheName()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, table);
+        QFETCH(QString, value);
+        VT_REQUIRE_BACKEND(backend);
+        w_tbl_view* view = viewOn(backend, table);
+        QVERIFY(view);
+        QCOMPARE(view->dw_1->getItem(1, QStringLiteral("v")).toString(), value);
+        QVERIFY(view->dw_1->setItem(1, QStringLiteral("v"), QStringLiteral("edited")));
+        m_fx.frame->ue_save();
+        QVERIFY2(m_fx.boxes->reports.isEmpty(), qPrintable(m_fx.boxes->texts().join('\n')));
+        QCOMPARE(seen(QStringLiteral("select v from \"%1\"").arg(table)), QStringLiteral("edited"));
+        QCOMPARE(seen(QStringLiteral("select v from x")), QStringLiteral("plain"));
     }
 
     void insertOnAnEmptyGridAndDeleteWithoutACurrentRow_data() { testdb::addBackendRows(); }

@@ -39,6 +39,7 @@ constexpr ub4 kHtypeEnv = 1;
 constexpr ub4 kHtypeError = 2;
 constexpr ub4 kHtypeSvcCtx = 3;
 constexpr ub4 kHtypeStmt = 4;
+constexpr ub4 kHtypeBind = 5;
 constexpr ub4 kHtypeServer = 8;
 constexpr ub4 kHtypeSession = 9;
 constexpr ub4 kDtypeParam = 53;
@@ -50,6 +51,9 @@ constexpr ub4 kDescribeOnly = 0x10;
 constexpr ub4 kCredRdbms = 1;
 constexpr ub4 kNtvSyntax = 1;
 constexpr ub2 kFetchNext = 0x02;
+constexpr ub4 kDataAtExec = 0x02;  // a bind whose data its callbacks give and take (OCIBindDynamic)
+constexpr ub1 kOnePiece = 0;
+constexpr sb4 kContinue = -24200;  // what a bind callback answers to let the call go on
 
 // Attributes.
 constexpr ub4 kAttrDataSize = 1;
@@ -62,6 +66,7 @@ constexpr ub4 kAttrIsNull = 7;
 constexpr ub4 kAttrServer = 6;
 constexpr ub4 kAttrSession = 7;
 constexpr ub4 kAttrRowCount = 9;
+constexpr ub4 kAttrRowsReturned = 42;  // of a bind handle: rows a RETURNING clause gives it
 constexpr ub4 kAttrPrefetchRows = 11;
 constexpr ub4 kAttrParamCount = 18;
 constexpr ub4 kAttrUsername = 22;
@@ -121,6 +126,14 @@ using Break = sword (*)(void* handle, OCIError* err);
 using Reset = sword (*)(void* handle, OCIError* err);
 using TransCommit = sword (*)(OCISvcCtx* svc, OCIError* err, ub4 flags);
 using TransRollback = sword (*)(OCISvcCtx* svc, OCIError* err, ub4 flags);
+// A dynamic bind's callbacks: the input one gives the value to send, the output one the buffer for
+// each value returned (index counts the rows of one iteration).
+using CallbackInBind = sb4 (*)(
+    void* context, OCIBind* bind, ub4 iteration, ub4 index, void** buffer, ub4* length, ub1* piece, void** indicator);
+using CallbackOutBind = sb4 (*)(void* context, OCIBind* bind, ub4 iteration, ub4 index, void** buffer, ub4** length,
+    ub1* piece, void** indicator, ub2** returnCode);
+using BindDynamic = sword (*)(
+    OCIBind* bind, OCIError* err, void* inContext, CallbackInBind in, void* outContext, CallbackOutBind out);
 
 // The entry points, each resolved from the client library by its exported name.
 struct Api {
@@ -146,6 +159,7 @@ struct Api {
     Reset reset = nullptr;
     TransCommit transCommit = nullptr;
     TransRollback transRollback = nullptr;
+    BindDynamic bindDynamic = nullptr;
 };
 
 }  // namespace db::oracle::oci

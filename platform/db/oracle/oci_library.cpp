@@ -55,6 +55,7 @@ bool resolveAll(void* library, oci::Api& api, QStringList& missing)
     resolve(library, "OCIReset", api.reset, missing);
     resolve(library, "OCITransCommit", api.transCommit, missing);
     resolve(library, "OCITransRollback", api.transRollback, missing);
+    resolve(library, "OCIBindDynamic", api.bindDynamic, missing);
     return missing.isEmpty();
 }
 }  // namespace

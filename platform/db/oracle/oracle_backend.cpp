@@ -9,6 +9,9 @@
 #include "platform/db/oracle/oracle_sql_text.h"
 #include "platform/db/transaction_guard.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace db::oracle {
 
 using namespace oci;
@@ -28,6 +31,44 @@ const char* const kPrimaryKeyQuery
 // The width of a text value in bytes: up to four per character in AL32UTF8.
 constexpr int kTextWidth = 4 * 4000 + 1;
 constexpr int kReturnedWidth = 4001;
+
+// One variable of a RETURNING ... INTO clause. Oracle fills such variables only through a dynamic
+// bind (ORA-24369 otherwise): it sends no value in, and asks the output callback for a buffer for
+// each row the statement returns; a single-row insert returns one.
+struct ReturnedValue {
+    std::vector<char> buffer = std::vector<char>(kReturnedWidth, '\0');
+    ub4 length = 0;
+    sb2 indicator = -1;
+    ub2 code = 0;
+
+    static sb4 sendNothing(void*, OCIBind*, ub4, ub4, void** buffer, ub4* length, ub1* piece, void** indicator)
+    {
+        static sb2 null = -1;
+        *buffer = nullptr;
+        *length = 0;
+        *piece = kOnePiece;
+        *indicator = &null;
+        return kContinue;
+    }
+    static sb4 receive(
+        void* context, OCIBind*, ub4, ub4, void** buffer, ub4** length, ub1* piece, void** indicator, ub2** code)
+    {
+        auto* self = static_cast<ReturnedValue*>(context);
+        self->length = ub4(self->buffer.size());
+        *buffer = self->buffer.data();
+        *length = &self->length;
+        *piece = kOnePiece;
+        *indicator = &self->indicator;
+        *code = &self->code;
+        return kContinue;
+    }
+    QVariant value() const
+    {
+        if (indicator == -1)
+            return {};
+        return QString::fromUtf8(buffer.data(), qsizetype(std::min<size_t>(length, buffer.size())));
+    }
+};
 
 Error notConnected(const QString& statement)
 {
@@ -105,6 +146,16 @@ bool OracleBackend::isBroken() const { return m_session->isBroken(); }
 void OracleBackend::cancel() { m_session->cancel(); }
 
 void OracleBackend::close() { m_session->close(); }
+
+std::optional<QString> OracleBackend::asRetrieved(const QString& column, ColumnType, const QString& declaredType) const
+{
+    // Oracle compares none of these with a bound value (ORA-00932, ORA-00997).
+    static const QStringList kIncomparable { QStringLiteral("CLOB"), QStringLiteral("NCLOB"), QStringLiteral("BLOB"),
+        QStringLiteral("BFILE"), QStringLiteral("LONG"), QStringLiteral("LONG RAW") };
+    if (kIncomparable.contains(declaredType))
+        return std::nullopt;
+    return column;
+}
 
 Error OracleBackend::commit() { return endTransaction(true); }
 
@@ -389,12 +440,14 @@ Error OracleBackend::execute(
         rc = api.bindByPos(stmt, &bind, err, ub4(i + 1), bound.storage[i].data(), sb4(bound.storage[i].size()),
             bound.types[i], &bound.indicators[i], nullptr, nullptr, 0, nullptr, kDefault);
     }
-    std::vector<std::vector<char>> out(size_t(returnedCount), std::vector<char>(kReturnedWidth, '\0'));
-    std::vector<sb2> outIndicators(size_t(returnedCount), 0);
+    std::vector<ReturnedValue> out(static_cast<size_t>(returnedCount));
     for (int i = 0; i < returnedCount && succeeded(rc); ++i) {
         OCIBind* bind = nullptr;
-        rc = api.bindByPos(stmt, &bind, err, ub4(params.size() + i + 1), out[size_t(i)].data(), kReturnedWidth,
-            kSqltStr, &outIndicators[size_t(i)], nullptr, nullptr, 0, nullptr, kDefault);
+        ReturnedValue* target = &out[size_t(i)];
+        rc = api.bindByPos(stmt, &bind, err, ub4(params.size() + i + 1), nullptr, kReturnedWidth, kSqltChr, nullptr,
+            nullptr, nullptr, 0, nullptr, kDataAtExec);
+        if (succeeded(rc))
+            rc = api.bindDynamic(bind, err, target, &ReturnedValue::sendNothing, target, &ReturnedValue::receive);
     }
     if (!succeeded(rc))
         return m_session->error(rc, sql);
@@ -421,9 +474,8 @@ Error OracleBackend::execute(
         (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrRowCount, err);
         *affectedRows = count;
     }
-    for (int i = 0; i < returnedCount; ++i)
-        returned->append(
-            outIndicators[size_t(i)] == -1 ? QVariant() : QVariant(QString::fromUtf8(out[size_t(i)].data())));
+    for (const ReturnedValue& value : out)
+        returned->append(value.value());
     return {};
 }
 

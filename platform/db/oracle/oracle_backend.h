@@ -35,6 +35,8 @@ public:
     {
         return QStringLiteral("DECODE(%1, %2, 1, 0) = 1").arg(lhs, rhs);
     }
+    std::optional<QString> asRetrieved(
+        const QString& column, ColumnType type, const QString& declaredType) const override;
     bool inTransaction() const override;
     bool isBroken() const override;
 

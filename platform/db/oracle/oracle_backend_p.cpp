@@ -78,6 +78,10 @@ QString declaredType(oci::ub2 oracleType, int precision, int scale, int size)
         return QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE");
     case oci::kSqltBin:
         return QStringLiteral("RAW(%1)").arg(size);
+    case oci::kSqltLng:
+        return QStringLiteral("LONG");
+    case oci::kSqltLbi:
+        return QStringLiteral("LONG RAW");
     case oci::kSqltClob:
         return QStringLiteral("CLOB");
     case oci::kSqltBlob:

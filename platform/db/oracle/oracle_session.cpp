@@ -19,13 +19,29 @@ struct OracleSession::Handles {
     }
     ~Handles()
     {
-        if (began)
+        if (attached)
+            blockForLogoff();
+        if (began) {
+            // Ending a session commits what it left open (OCISessionEnd): what was neither saved
+            // nor confirmed must not reach the database when the connection closes.
+            (void)api.transRollback(svc, err, kDefault);
             (void)api.sessionEnd(svc, err, session, kDefault);
+        }
         if (attached)
             (void)api.serverDetach(server, err, kDefault);
         // Freeing the environment frees every handle allocated under it.
         if (env)
             (void)api.handleFree(env, kHtypeEnv);
+    }
+    // In non-blocking mode the last calls could come back "still executing" and be abandoned
+    // with the handles, leaving the session to the server: back to blocking mode, which setting
+    // the attribute toggles.
+    void blockForLogoff()
+    {
+        ub1 nonBlocking = 0;
+        if (api.attrGet(server, kHtypeServer, &nonBlocking, nullptr, kAttrNonblockingMode, err) == kSuccess
+            && nonBlocking)
+            (void)api.attrSet(server, kHtypeServer, nullptr, 0, kAttrNonblockingMode, err);
     }
     template <typename T> bool allocate(T*& handle, ub4 type)
     {

@@ -88,7 +88,28 @@ private:
 };
 
 using Wait = PostgresSession::Wait;
+
+// Built-in types with no "=" of their own (json, xml, the snapshots), or whose "=" compares
+// something other than the value (the geometric types compare areas or lengths). A column of one
+// of them, or an array of one, compares by its text: exactly what a retrieval hands out.
+bool comparesByText(const QString& declaredType)
+{
+    static const QStringList kTypes { QStringLiteral("json"), QStringLiteral("xml"), QStringLiteral("point"),
+        QStringLiteral("line"), QStringLiteral("lseg"), QStringLiteral("box"), QStringLiteral("path"),
+        QStringLiteral("polygon"), QStringLiteral("circle"), QStringLiteral("txid_snapshot"),
+        QStringLiteral("pg_snapshot") };
+    QString element = declaredType;
+    while (element.endsWith(QLatin1String("[]")))
+        element.chop(2);
+    return kTypes.contains(element);
+}
 }  // namespace
+
+std::optional<QString> PostgresBackend::asRetrieved(
+    const QString& column, ColumnType, const QString& declaredType) const
+{
+    return comparesByText(declaredType) ? column + QStringLiteral("::text") : column;
+}
 
 std::unique_ptr<PostgresBackend> PostgresBackend::connect(
     const QString& uri, const QString& user, const QString& password, Error& error)

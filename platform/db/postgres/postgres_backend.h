@@ -32,6 +32,8 @@ public:
     {
         return lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;
     }
+    std::optional<QString> asRetrieved(
+        const QString& column, ColumnType type, const QString& declaredType) const override;
     bool inTransaction() const override;
     bool isBroken() const override;
 

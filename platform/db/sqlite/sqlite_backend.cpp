@@ -246,7 +246,7 @@ Error SqliteBackend::rollback()
     return call.result(execOwn(m_session->handle(), "ROLLBACK"), statement);
 }
 
-QString SqliteBackend::asRetrieved(const QString& column, ColumnType type) const
+std::optional<QString> SqliteBackend::asRetrieved(const QString& column, ColumnType type, const QString&) const
 {
     if (type != ColumnType::DateTime)
         return column;

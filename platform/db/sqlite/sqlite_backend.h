@@ -32,7 +32,8 @@ public:
     {
         return lhs + QStringLiteral(" IS ") + rhs;
     }
-    QString asRetrieved(const QString& column, ColumnType type) const override;
+    std::optional<QString> asRetrieved(
+        const QString& column, ColumnType type, const QString& declaredType) const override;
     QString keyEquals(const QString& column, ColumnType type, const QString& value) const override;
     bool inTransaction() const override;
     bool isBroken() const override { return false; }

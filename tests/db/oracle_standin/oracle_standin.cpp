@@ -1,7 +1,12 @@
 // A stand-in for Oracle's client library, for the tests only (never installed, never shipped): it
 // exports the OCI entry points the backend resolves and answers from scripted in-memory results,
 // logging every call so that tests can check which calls the backend made and in what order.
-// Scripting goes through the standin_* functions below.
+// Scripting goes through the standin_* functions below. Where Oracle's documentation says how the
+// library behaves, the stand-in does the same, so that a backend relying on anything else fails:
+// - ending a session commits its open transaction (logged "commit at session end");
+// - in non-blocking mode, ending the session and detaching come back "still executing" and do
+//   nothing until called again; setting the non-blocking attribute toggles the mode;
+// - a RETURNING ... INTO variable bound in any way but dynamically fails with ORA-24369.
 #include "platform/db/oracle/oci_api.h"
 
 #include <algorithm>
@@ -41,6 +46,10 @@ struct State {
     int slowCalls = 0;
     bool broken = false;
     ub4 dmlRows = 1;
+    bool nonBlocking = false;
+    bool openTransaction = false;  // a change executed and neither committed nor rolled back
+    bool sessionEndStarted = false;  // asked for once in non-blocking mode, not yet done
+    bool detachStarted = false;
 } g;
 
 struct Handle {
@@ -69,6 +78,10 @@ struct Bind {
     sb4 size;
     ub2 type;
     sb2* indicator;
+    ub4 mode = 0;
+    void* outContext = nullptr;
+    CallbackInBind in = nullptr;
+    CallbackOutBind out = nullptr;
 };
 struct Statement : Handle {
     std::string text;
@@ -136,6 +149,38 @@ std::optional<std::string> cell(const Result& r, long row, size_t column)
 }
 
 long rowCount(const Result& r) { return r.generated ? r.generated : long(r.rows.size()); }
+
+// The first bind position of a RETURNING ... INTO clause's variables (one past the last when none).
+size_t firstReturnedPosition(const std::string& text)
+{
+    const std::string t = upper(text);
+    const size_t returning = t.find(" RETURNING ");
+    const size_t into = returning == std::string::npos ? std::string::npos : t.find(" INTO ", returning);
+    if (into == std::string::npos)
+        return size_t(-1);
+    const size_t before = size_t(std::count(t.begin(), t.begin() + long(into), ':'));
+    return before + 1;
+}
+
+// A generated key, "42", handed to a dynamic bind's callbacks as Oracle does: the input callback
+// is asked for nothing to send, the output one for a buffer for the one row returned.
+void returnGenerated(Bind& b)
+{
+    void* buffer = nullptr;
+    ub4 length = 0;
+    ub1 piece = 0;
+    void* indicator = nullptr;
+    (void)b.in(nullptr, nullptr, 0, 0, &buffer, &length, &piece, &indicator);
+    ub4* room = nullptr;
+    ub2* code = nullptr;
+    (void)b.out(b.outContext, nullptr, 0, 0, &buffer, &room, &piece, &indicator, &code);
+    const std::string key = "42";
+    const size_t n = std::min<size_t>(key.size(), *room);
+    std::memcpy(buffer, key.data(), n);
+    *room = ub4(n);
+    *static_cast<sb2*>(indicator) = 0;
+    *code = 0;
+}
 
 void copyValue(const Define& d, ub4 slot, const std::optional<std::string>& value)
 {
@@ -273,8 +318,19 @@ sword OCIServerAttach(OCIServer*, OCIError* err, const OraText* dblink, sb4 leng
     return rc;
 }
 
+// A non-blocking call that Oracle does not finish at once: the first call only starts it.
+bool stillEnding(bool& started)
+{
+    if (!g.nonBlocking)
+        return false;
+    started = !started;
+    return started;
+}
+
 sword OCIServerDetach(OCIServer*, OCIError*, ub4)
 {
+    if (stillEnding(g.detachStarted))
+        return kStillExecuting;
     note("detach");
     return kSuccess;
 }
@@ -289,6 +345,11 @@ sword OCISessionBegin(OCISvcCtx*, OCIError* err, OCISession*, ub4, ub4)
 
 sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession*, ub4)
 {
+    if (stillEnding(g.sessionEndStarted))
+        return kStillExecuting;
+    if (g.openTransaction)
+        note("commit at session end");
+    g.openTransaction = false;
     note("session end");
     return kSuccess;
 }
@@ -297,9 +358,10 @@ sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, O
 {
     if (type == kHtypeSession && attribute == kAttrUsername)
         note("user " + std::string(static_cast<const char*>(value), size));
-    else if (type == kHtypeServer && attribute == kAttrNonblockingMode)
-        note("non-blocking");
-    else if (type == kHtypeStmt && attribute == kAttrPrefetchRows)
+    else if (type == kHtypeServer && attribute == kAttrNonblockingMode) {
+        g.nonBlocking = !g.nonBlocking;
+        note(g.nonBlocking ? "non-blocking" : "blocking");
+    } else if (type == kHtypeStmt && attribute == kAttrPrefetchRows)
         note("prefetch " + std::to_string(*static_cast<ub4*>(value)));
     (void)handle;
     return kSuccess;
@@ -307,6 +369,11 @@ sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, O
 
 sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attribute, OCIError*)
 {
+    if (type == kHtypeServer) {
+        if (attribute == kAttrNonblockingMode)
+            *static_cast<ub1*>(value) = g.nonBlocking ? 1 : 0;
+        return kSuccess;
+    }
     if (type == kHtypeStmt) {
         const auto* s = static_cast<const Statement*>(handle);
         switch (attribute) {
@@ -389,8 +456,9 @@ sword OCIStmtExecute(
     if (stillExecuting(err, rc))
         return rc;
     std::string line = std::string(mode == kDescribeOnly ? "describe " : "execute ") + s->text;
+    const size_t returnedFrom = firstReturnedPosition(s->text);
     for (const auto& [position, b] : s->binds) {
-        if (b.type == kSqltStr)
+        if (position >= returnedFrom)
             continue;
         line += " [" + (*b.indicator == -1 ? std::string("NULL") : std::string(b.value, size_t(b.size))) + "]";
     }
@@ -412,12 +480,15 @@ sword OCIStmtExecute(
         return kSuccess;
     }
     if (s->kind >= 2 && s->kind <= 4) {
-        s->rowCount = g.dmlRows;
         for (auto& [position, b] : s->binds) {
-            if (b.type == kSqltStr) {
-                std::strcpy(b.value, "42");
-                *b.indicator = 0;
-            }
+            if (position >= returnedFrom && !((b.mode & kDataAtExec) && b.in && b.out))
+                return fail(err, 24369, "ORA-24369: required callbacks not registered for one or more bind handles");
+        }
+        s->rowCount = g.dmlRows;
+        g.openTransaction = true;
+        for (auto& [position, b] : s->binds) {
+            if (position >= returnedFrom)
+                returnGenerated(b);
         }
     }
     (void)iterations;
@@ -443,11 +514,20 @@ sword OCIDefineByPos(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position,
 }
 
 sword OCIBindByPos(OCIStmt* stmt, OCIBind** bind, OCIError*, ub4 position, void* value, sb4 size, ub2 type,
-    void* indicator, ub2*, ub2*, ub4, ub4*, ub4)
+    void* indicator, ub2*, ub2*, ub4, ub4*, ub4 mode)
 {
-    reinterpret_cast<Statement*>(stmt)->binds[position]
-        = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator) };
-    *bind = nullptr;
+    Bind& b = reinterpret_cast<Statement*>(stmt)->binds[position];
+    b = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), mode };
+    *bind = reinterpret_cast<OCIBind*>(&b);
+    return kSuccess;
+}
+
+sword OCIBindDynamic(OCIBind* bind, OCIError*, void*, CallbackInBind in, void* outContext, CallbackOutBind out)
+{
+    Bind& b = *reinterpret_cast<Bind*>(bind);
+    b.in = in;
+    b.outContext = outContext;
+    b.out = out;
     return kSuccess;
 }
 
@@ -494,13 +574,15 @@ sword OCITransCommit(OCISvcCtx*, OCIError* err, ub4)
 {
     note("commit");
     sword rc = kSuccess;
-    injected("OCITransCommit", err, rc);
+    if (!injected("OCITransCommit", err, rc))
+        g.openTransaction = false;
     return rc;
 }
 
 sword OCITransRollback(OCISvcCtx*, OCIError*, ub4)
 {
     note("rollback");
+    g.openTransaction = false;
     return kSuccess;
 }
 }
