@@ -377,6 +377,19 @@ void BenchDriver::saveAsWriters()
     print("psql_copy_generated_mb", double(QFileInfo(copyCsv).size()) / (kKiBPerMiB * kKiBPerMiB), 1);
     print("save_csv_vs_psql_copy_generated", copy.median() > 0 ? csvSeconds / copy.median() : 0, 2);
     QFile::remove(copyCsv);
+
+    Samples cancel;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Save As PDF cancelled, run %1 of %2").arg(run).arg(m_options.runs));
+        Values values;
+        const QStringList arguments { QStringLiteral("--probe"), QStringLiteral("save_cancel"),
+            QStringLiteral("--rows"), QString::number(m_options.saveRows), QStringLiteral("--work"),
+            m_options.workDir };
+        if (!probe(arguments, values))
+            return;
+        cancel.add(values.value(QStringLiteral("save_cancel_s")));
+    }
+    print("save_as_cancel_ms", cancel.median() * 1000, 1);
 }
 
 void BenchDriver::monitorClick()

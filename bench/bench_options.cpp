@@ -72,6 +72,9 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
     } else if (options.probe == u"save") {
         if (options.format.isEmpty() || options.rows < 1 || options.workDir.isEmpty())
             error = QStringLiteral("the save probe needs --format, --rows and --work");
+    } else if (options.probe == u"save_cancel") {
+        if (options.rows < 1 || options.workDir.isEmpty())
+            error = QStringLiteral("the save_cancel probe needs --rows and --work");
     } else if (options.probe == u"table") {
         if (options.server.isEmpty() || options.table.isEmpty())
             error = QStringLiteral("the table probe needs --server and --table");

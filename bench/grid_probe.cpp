@@ -7,6 +7,7 @@
 #include "platform/grid/data_window.h"
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/export/save_as.h"
+#include "platform/grid/export/save_as_job.h"
 #include "platform/grid/row_store.h"
 #include "platform/grid/syntax_from_sql.h"
 #include "tests/export/generated_rows.h"
@@ -83,6 +84,8 @@ int GridProbe::run()
         return stop();
     if (m_options.probe == u"save")
         return save();
+    if (m_options.probe == u"save_cancel")
+        return saveCancel();
     return fail(QStringLiteral("unknown probe ") + m_options.probe);
 }
 
@@ -300,5 +303,37 @@ int GridProbe::save()
     report("save_cpu_s", cpu);
     report("bytes", double(bytes));
     report("rows", double(m_options.rows));
+    return 0;
+}
+
+int GridProbe::saveCancel()
+{
+    // Cancel half a second into a PDF of the generated grid, as the progress dialog's button does;
+    // the time runs until the window hears that the writer stopped, its partial file gone.
+    const QString path = QDir(m_options.workDir).filePath(QStringLiteral("cancel.pdf"));
+    const GeneratedRows rows(m_options.rows);
+    QWidget window;
+    bool ended = false;
+    grid::SaveAsJob::Outcome outcome = grid::SaveAsJob::Outcome::Saved;
+    Clock::time_point asked, stopped;
+    grid::SaveAsJob job(
+        rows, { path, grid::FileFormat::Pdf }, &window, [&](grid::SaveAsJob::Outcome o, const QString&) {
+            outcome = o;
+            stopped = Clock::now();
+            ended = true;
+        });
+    QTimer::singleShot(500, [&] {
+        asked = Clock::now();
+        job.cancel();
+    });
+    while (!ended)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (outcome != grid::SaveAsJob::Outcome::Cancelled)
+        return fail(QStringLiteral("the save was not cancelled"));
+    const QStringList left = QDir(m_options.workDir).entryList({ QStringLiteral("cancel*") }, QDir::Files);
+    if (!left.isEmpty())
+        return fail(QStringLiteral("files left: ") + left.join(QLatin1Char(' ')));
+    report("save_cancel_s", std::chrono::duration<double>(stopped - asked).count());
+    report("rows_written", double(job.rowsWritten()));
     return 0;
 }

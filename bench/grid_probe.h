@@ -38,6 +38,7 @@ private:
     int describe();
     int stop();
     int save();
+    int saveCancel();
 
     // Both fail() and answer false when they cannot (see probe::logOn and probe::buildGrid).
     bool connect();

@@ -7,10 +7,14 @@
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/export/print_rows.h"
 #include "platform/grid/export/save_as.h"
+#include "platform/grid/export/save_as_job.h"
 #include "platform/grid/row_store.h"
 #include "platform/grid/tilde_text.h"
+#include "platform/runtime/message_box.h"
+#include "platform/runtime/status_line.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -40,6 +44,7 @@ DataWindow::DataWindow(QWidget* parent)
 
 DataWindow::~DataWindow()
 {
+    endSaveAs();
     abandonRetrieval();
     for (const QPointer<DataWindow>& sharer : std::as_const(m_sharers))
         if (sharer)
@@ -318,7 +323,62 @@ bool DataWindow::print(print::Job& job)
 bool DataWindow::saveAs()
 {
     acceptText();
-    return saveAsWithDialog(*store(), this);
+    if (m_saveAs || store()->hasReader()) {  // this grid's save, or one of a grid sharing the rows
+        rt::setStatusText(tr("These rows are still being saved: wait for it to end, or cancel it."));
+        return false;
+    }
+    const std::optional<SaveAsTarget> target = chooseSaveAsTarget(*store(), this);
+    if (!target)
+        return false;
+    startSaveAs(*target);
+    return true;
+}
+
+void DataWindow::startSaveAs(const SaveAsTarget& target)
+{
+    m_savingRows = store();
+    m_saveAs = std::make_unique<SaveAsJob>(*m_savingRows, target, this,
+        [this](SaveAsJob::Outcome outcome, const QString& error) { saveAsEnded(int(outcome), error); });
+    m_savingRows->setReader([this] {
+        if (m_saveAs)
+            m_saveAs->stopForChange();
+    });
+}
+
+void DataWindow::endSaveAs()
+{
+    if (m_savingRows)
+        m_savingRows->setReader({});
+    m_savingRows.clear();
+    m_saveAs.reset();
+}
+
+void DataWindow::saveAsEnded(int outcome, const QString& error)
+{
+    const QString path = QDir::toNativeSeparators(m_saveAs->target().path);
+    if (m_savingRows)
+        m_savingRows->setReader({});
+    m_savingRows.clear();
+    // The job is still on the stack that called here.
+    m_saveAs.release()->deleteLater();
+    switch (SaveAsJob::Outcome(outcome)) {
+    case SaveAsJob::Outcome::Saved:
+        rt::setStatusText(tr("Saved to %1.").arg(path));
+        break;
+    case SaveAsJob::Outcome::Cancelled:
+        rt::setStatusText(cancelledMessage());
+        break;
+    case SaveAsJob::Outcome::RowsChanged:
+        // Said in the status line, not a box: the change that stopped it (a retrieval) goes on.
+        rt::setStatusText(tr("The rows changed while %1 was being written, so it was not written: save again to "
+                             "write the rows as they are now.")
+                              .arg(path));
+        break;
+    case SaveAsJob::Outcome::Failed:
+        rt::setStatusText(error);
+        rt::messageBox(tr("Save As"), error, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
+        break;
+    }
 }
 
 rt::Result DataWindow::saveAs(const QString& path, const QString& format)

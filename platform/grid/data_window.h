@@ -25,7 +25,9 @@ namespace grid {
 
 class RowSource;
 class RowStore;
+class SaveAsJob;
 struct RetrievalRun;
+struct SaveAsTarget;
 
 class DataWindow : public QTableView {
     Q_OBJECT
@@ -120,8 +122,15 @@ public:
     void setPrintTopMargin(int units) { m_printTopMargin = units; }
     int printTopMargin() const { return m_printTopMargin; }
     bool print(print::Job& job);
-    bool saveAs();  // the facility's file dialog; false when cancelled or failed (error shown)
-    // format: "csv", "txt", "html", "xml", "json", "sql", "xlsx" or "pdf" (empty: from the suffix).
+    // The facility's file dialog, then the rows written on a thread of their own while the window
+    // goes on (see SaveAsJob): true when the writing started. Its end shows in the status line
+    // ("Saved to …"), a failure in a box titled "Save As". Meanwhile the cells cannot be edited,
+    // and anything that changes the rows (a retrieval, an insert) stops the writing first, leaving
+    // no file, and the status line says so.
+    bool saveAs();
+    bool isSavingAs() const { return m_saveAs != nullptr; }
+    // The same, written before it returns. format: "csv", "txt", "html", "xml", "json", "sql",
+    // "xlsx" or "pdf" (empty: from the suffix).
     rt::Result saveAs(const QString& path, const QString& format);
 
     const RowSource& rows() const;
@@ -163,6 +172,10 @@ private:
     void useStore(RowStore* store);
     void applyColumnWidths();
     void abandonRetrieval();
+    void startSaveAs(const SaveAsTarget& target);
+    // The Save As job ended (Saved, Failed, Cancelled or RowsChanged, see SaveAsJob::Outcome).
+    void saveAsEnded(int outcome, const QString& error);
+    void endSaveAs();
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
 
     RowStore* m_ownStore = nullptr;  // child of this control
@@ -174,6 +187,8 @@ private:
     std::function<int(long)> m_onRow;
     std::function<void(long)> m_onEnd;
     std::shared_ptr<RetrievalRun> m_run;  // set while a retrieval runs; shared with its stack frame
+    std::unique_ptr<SaveAsJob> m_saveAs;  // set while a Save As writes
+    QPointer<RowStore> m_savingRows;  // the rows it reads: own, or another control's when sharing
     bool m_mouseSelection = true;
     long m_pressRow = 0;
     int m_printTopMargin = 0;

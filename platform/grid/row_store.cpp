@@ -49,10 +49,22 @@ RowStore::RowStore(QObject* parent)
     m_boldFont.setBold(true);
 }
 
-RowStore::~RowStore() = default;
+RowStore::~RowStore() { settleReader(); }
+
+void RowStore::setReader(std::function<void()> stopReader) { m_stopReader = std::move(stopReader); }
+
+void RowStore::settleReader()
+{
+    if (!m_stopReader)
+        return;
+    const std::function<void()> stop = std::move(m_stopReader);
+    m_stopReader = nullptr;
+    stop();
+}
 
 void RowStore::setDescription(const Description& description)
 {
+    settleReader();
     beginResetModel();
     m_description = description;
     m_columns.clear();
@@ -71,6 +83,7 @@ void RowStore::setDescription(const Description& description)
 
 void RowStore::clear()
 {
+    settleReader();
     beginResetModel();
     for (size_t i = 0; i < m_columns.size(); ++i)
         m_columns[i] = ColumnData(m_description.columns[i].type);
@@ -139,7 +152,8 @@ Qt::ItemFlags RowStore::flags(const QModelIndex& index) const
     if (!index.isValid() || !validColumn(index.column()))
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editableApartFromSize(index.row(), index.column()) && !isTooLargeToEdit(index.row(), index.column()))
+    if (!m_stopReader && editableApartFromSize(index.row(), index.column())
+        && !isTooLargeToEdit(index.row(), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -221,6 +235,7 @@ QVariant RowStore::value(qint64 row, int column) const
 
 bool RowStore::appendRetrieved(const db::Cursor& cursor)
 {
+    settleReader();
     const quint32 stored = quint32(m_states.size());
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (!m_columns[i].appendFromCursor(cursor, int(i))) {
@@ -249,6 +264,7 @@ void RowStore::flushPending()
 
 void RowStore::squeeze()
 {
+    settleReader();
     for (ColumnData& c : m_columns)
         c.shrinkToFit();
     m_order.squeeze();
@@ -257,6 +273,7 @@ void RowStore::squeeze()
 
 qint64 RowStore::insertRow(qint64 before)
 {
+    settleReader();
     flushPending();
     const qint64 count = heldRowCount();
     const qint64 position = (before < 0 || before >= count) ? count : before;
@@ -273,6 +290,7 @@ qint64 RowStore::insertRow(qint64 before)
 
 bool RowStore::deleteRow(qint64 row)
 {
+    settleReader();
     flushPending();
     if (!validRow(row))
         return false;
@@ -298,6 +316,7 @@ bool RowStore::acceptsValue(qint64 row, int column, const QVariant& value) const
 
 bool RowStore::setValue(qint64 row, int column, const QVariant& value)
 {
+    settleReader();
     flushPending();
     if (!validRow(row) || !validColumn(column))
         return false;
@@ -357,6 +376,7 @@ qint64 RowStore::modifiedCount() const
 
 void RowStore::acceptChanges()
 {
+    settleReader();
     for (quint8& s : m_states)
         s = quint8(RowState::Retrieved);
     m_deleted.clear();
@@ -381,6 +401,7 @@ qint64 RowStore::positionOf(quint32 stored) const { return m_order.positionOf(st
 
 void RowStore::setGeneratedValue(quint32 stored, int column, const QVariant& value)
 {
+    settleReader();
     if (!validColumn(column) || stored >= m_states.size())
         return;
     m_columns[size_t(column)].setValue(stored, value);
@@ -394,6 +415,7 @@ void RowStore::setGeneratedValue(quint32 stored, int column, const QVariant& val
 
 void RowStore::discardGeneratedValues()
 {
+    settleReader();
     for (const auto& [stored, column] : std::exchange(m_generated, {})) {
         if (stored >= m_states.size() || RowState(m_states[stored]) != RowState::New
             || m_changed.contains({ stored, column }))

@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QHash>
 #include <QPair>
+#include <functional>
 #include <vector>
 
 namespace db {
@@ -129,6 +130,12 @@ public:
 
     qint64 memoryBytes() const;
 
+    // While a writer on another thread reads these rows (Save As): the view edits nothing, and
+    // every change, the rows' destruction included, first calls stopReader, which must return
+    // only once that writer reads no more. An empty function ends the arrangement.
+    void setReader(std::function<void()> stopReader);
+    bool hasReader() const { return bool(m_stopReader); }
+
 private:
     quint32 storedRow(qint64 row) const { return m_order[size_t(row)]; }
     qint64 positionOf(quint32 stored) const;
@@ -136,6 +143,7 @@ private:
     bool validColumn(int column) const { return column >= 0 && column < int(m_columns.size()); }
     bool editableApartFromSize(qint64 row, int column) const;
     bool isTooLargeToEdit(qint64 row, int column) const;
+    void settleReader();  // at the start of every change
 
     Description m_description;
     std::vector<ColumnData> m_columns;
@@ -147,6 +155,7 @@ private:
     qint64 m_announced = 0;  // rows the views know of
     std::vector<QPair<int, bool>> m_sortKeys;  // column, ascending
     QFont m_boldFont;
+    std::function<void()> m_stopReader;
 };
 
 }  // namespace grid

@@ -39,6 +39,7 @@ rt::Result RowStore::setSortCriteria(const QString& criteria)
 
 void RowStore::sort(int column, Qt::SortOrder order)
 {
+    settleReader();
     if (!validColumn(column))
         return;
     m_sortKeys = { { column, order == Qt::AscendingOrder } };
@@ -47,6 +48,7 @@ void RowStore::sort(int column, Qt::SortOrder order)
 
 void RowStore::sortRows()
 {
+    settleReader();
     flushPending();
     if (m_sortKeys.empty() || m_order.size() < 2)
         return;

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextLayout>
+#include <atomic>
 
 namespace print {
 namespace {
@@ -21,9 +22,10 @@ namespace {
 constexpr qreal kTextPointSize = 10;
 constexpr qreal kPdfMarginMm = 15;
 
-int& lastJobNumber()
+// Jobs open on the window's thread and on Save As's own.
+std::atomic<int>& lastJobNumber()
 {
-    static int number = 0;
+    static std::atomic<int> number { 0 };
     return number;
 }
 

@@ -5,8 +5,12 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -91,4 +95,11 @@ inline void onModal(const QString& objectName, std::function<void(QWidget*)> han
             handle(modal);
     });
     timer->start();
+}
+
+// Types a file name (a bare name or a whole path) and presses Save, as a user would.
+inline void saveAsTyped(QFileDialog* dialog, const QString& typed)
+{
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+    dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
 }

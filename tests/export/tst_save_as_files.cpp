@@ -1,7 +1,9 @@
 // Save As and files: failures leave nothing behind, an existing file is replaced whole, empty
 // grids, format choice by suffix and filter, and the facility's own dialog driven as a user would.
 #include "export_fixture.h"
+#include "generated_rows.h"
 #include "platform/grid/export/save_as.h"
+#include "platform/grid/export/write_progress.h"
 #include "platform/runtime/program.h"
 
 #include <QComboBox>
@@ -25,11 +27,12 @@ namespace {
 const QList<FileFormat> kFormats { FileFormat::Csv, FileFormat::Tab, FileFormat::Html, FileFormat::Xml,
     FileFormat::Json, FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf };
 
-// Types a file name (a bare name or a whole path) and presses Save, as a user would.
-void saveAsTyped(QFileDialog* dialog, const QString& typed)
+// The dialog's choice, written at once (the grid writes it on a thread of its own, see
+// tst_save_as_job); false when nothing was chosen or the writing failed.
+bool saveWithDialog(const grid::RowSource& rows)
 {
-    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
-    dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+    const std::optional<grid::SaveAsTarget> target = grid::chooseSaveAsTarget(rows, nullptr);
+    return target && grid::saveAs(rows, target->format, target->path).ok();
 }
 
 QStringList entriesOf(const QString& folder)
@@ -46,6 +49,28 @@ MemoryRowSource rowsFillingADisk()
         rows.addRow({ qint64(i), QStringLiteral("row %1, with some text to fill the disk").arg(i) });
     return rows;
 }
+
+// Generated rows that cancel the writing the first time a writer reads row cancelAt: the cancel
+// then lands in the middle of the rows, whatever the writer's speed.
+class CancellingRows : public GeneratedRows {
+public:
+    CancellingRows(qint64 rows, qint64 cancelAt, grid::WriteProgress& progress)
+        : GeneratedRows(rows)
+        , m_cancelAt(cancelAt)
+        , m_progress(progress)
+    {
+    }
+    bool isNull(qint64 row, int column) const override
+    {
+        if (row == m_cancelAt)
+            m_progress.cancel();
+        return GeneratedRows::isNull(row, column);
+    }
+
+private:
+    qint64 m_cancelAt;
+    grid::WriteProgress& m_progress;
+};
 
 void writeEarlierContents(const QString& path)
 {
@@ -74,6 +99,8 @@ private slots:
     void unwritableTarget();
     void replacesExistingFile_data();
     void replacesExistingFile();
+    void cancelLeavesTheEarlierFile_data();
+    void cancelLeavesTheEarlierFile();
     void fullDisk_data();
     void fullDisk();
     void fileSizeLimit_data();
@@ -86,7 +113,6 @@ private slots:
     void dialogSaves_data();
     void dialogSaves();
     void dialogCancelled();
-    void dialogReportsError();
     void dialogAsksBeforeExcelCutsCells_data();
     void dialogAsksBeforeExcelCutsCells();
 
@@ -152,6 +178,23 @@ void TestSaveAsFiles::replacesExistingFile()
     // No temporary file stays beside it, and the file is readable by others as a new file is.
     QCOMPARE(entriesOf(m_dir->path()), QStringList { name });
     QVERIFY(QFileInfo(path).permissions().testFlag(QFile::ReadOther));
+}
+
+// A cancel stops every writer at its next row: the answer says so, the rows after it are never
+// read, and an earlier file of that name stays as it was with nothing beside it.
+void TestSaveAsFiles::cancelLeavesTheEarlierFile_data() { replacesExistingFile_data(); }
+void TestSaveAsFiles::cancelLeavesTheEarlierFile()
+{
+    QFETCH(FileFormat, format);
+    const QString path = m_dir->filePath(QStringLiteral("out.") + grid::defaultSuffix(format));
+    writeEarlierContents(path);
+    grid::WriteProgress progress;
+    const CancellingRows rows(20000, 5000, progress);
+    const rt::Result saved = grid::saveAs(rows, format, path, &progress);
+    QCOMPARE(saved.error(), grid::cancelledMessage());
+    QVERIFY2(progress.rows() <= 5001, qPrintable(QString::number(progress.rows())));
+    QCOMPARE(readAll(path), QByteArray("earlier contents"));
+    QCOMPARE(entriesOf(m_dir->path()), QStringList { QFileInfo(path).fileName() });
 }
 
 void TestSaveAsFiles::fullDisk_data() { replacesExistingFile_data(); }
@@ -303,7 +346,7 @@ void TestSaveAsFiles::dialogSaves()
         dialog->setDirectory(folder);
         saveAsTyped(dialog, typed);
     });
-    QVERIFY(grid::saveAsWithDialog(m_rows, nullptr));
+    QVERIFY(saveWithDialog(m_rows));
     QCOMPARE(offered, grid::fileFilters());
     QCOMPARE(entriesOf(folder), QStringList { written });
     QVERIFY2(readAll(QDir(folder).filePath(written)).startsWith(start), qPrintable(written));
@@ -317,27 +360,8 @@ void TestSaveAsFiles::dialogCancelled()
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("never"));
         dialog->reject();
     });
-    QVERIFY(!grid::saveAsWithDialog(m_rows, nullptr));
+    QVERIFY(!grid::chooseSaveAsTarget(m_rows, nullptr));
     QVERIFY(entriesOf(m_dir->path()).isEmpty());
-}
-
-void TestSaveAsFiles::dialogReportsError()
-{
-    const QString path = m_dir->filePath(QStringLiteral("missing/out.csv"));
-    QString title;
-    QString text;
-    onModal(QStringLiteral("saveas_dialog"), [&](QWidget* modal) {
-        onModal(QStringLiteral("messagebox"), [&](QWidget* box) {
-            title = box->windowTitle();
-            text = qobject_cast<QMessageBox*>(box)->text();
-            qobject_cast<QMessageBox*>(box)->accept();
-        });
-        saveAsTyped(qobject_cast<QFileDialog*>(modal), path);
-    });
-    QVERIFY(!grid::saveAsWithDialog(m_rows, nullptr));
-    QCOMPARE(title, QStringLiteral("Save As"));
-    QVERIFY2(text.contains(path), qPrintable(text));
-    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestSaveAsFiles::dialogAsksBeforeExcelCutsCells_data()
@@ -378,7 +402,7 @@ void TestSaveAsFiles::dialogAsksBeforeExcelCutsCells()
         qobject_cast<QFileDialog*>(modal)->setDirectory(folder);
         saveAsTyped(qobject_cast<QFileDialog*>(modal), QStringLiteral("long.xlsx"));
     });
-    QCOMPARE(grid::saveAsWithDialog(rows, nullptr), answer != 3);
+    QCOMPARE(saveWithDialog(rows), answer != 3);
     QVERIFY2(asked.startsWith(QStringLiteral("2 cells hold more than 32,767 characters")), qPrintable(asked));
     QCOMPARE(dialogs, answer == 2 ? 2 : 1);
     QCOMPARE(entriesOf(folder), written);

@@ -388,6 +388,8 @@ private slots:
             buttons->button(QDialogButtonBox::Save)->click();
         });
         m_fx.frame->ue_saveas();
+        // The rows are written on a thread of their own; the status line says when they are.
+        QTRY_COMPARE(rt::statusText(), QStringLiteral("Saved to %1.").arg(QDir::toNativeSeparators(path)));
         QVERIFY(QFile::exists(path));
         QString text;
         if (suffix == QLatin1String("pdf")) {

@@ -6,8 +6,9 @@
 
 namespace grid {
 
-ChunkedOutput::ChunkedOutput(const QString& path)
+ChunkedOutput::ChunkedOutput(const QString& path, WriteProgress* progress)
     : m_path(path)
+    , m_progress(progress)
     , m_file(path)
 {
 }

@@ -67,7 +67,7 @@ bool writeCsv(const RowSource& rows, ChunkedOutput& output)
             finishField(out, start, scan[std::size_t(column)], singleColumn);
         }
         out.push_back('\n');
-        if (!output.flushIfFull())
+        if (!output.rowDone())
             return false;
     }
     return true;

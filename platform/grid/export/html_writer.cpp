@@ -93,7 +93,7 @@ bool writeHtml(const RowSource& rows, ChunkedOutput& output)
             out += "</td>";
         }
         out += "</tr>\n";
-        if (!output.flushIfFull())
+        if (!output.rowDone())
             return false;
     }
     out += "</tbody>\n</table>\n</body>\n</html>\n";

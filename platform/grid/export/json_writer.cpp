@@ -129,7 +129,7 @@ bool writeJson(const RowSource& rows, ChunkedOutput& output)
             appendValue(rows, row, column, types[std::size_t(column)], out);
         }
         out.push_back('}');
-        if (!output.flushIfFull())
+        if (!output.rowDone())
             return false;
     }
     out += "\n]\n";

@@ -1,6 +1,7 @@
 #include "platform/grid/export/print_rows.h"
 
 #include "platform/grid/export/save_as_p.h"
+#include "platform/grid/export/write_progress.h"
 #include "platform/grid/row_source.h"
 #include "platform/print/job.h"
 
@@ -79,9 +80,10 @@ std::vector<std::vector<PrintColumn>> bandsOf(std::vector<PrintColumn> columns, 
 
 class GridPrinter {
 public:
-    GridPrinter(const RowSource& rows, print::Job& job)
+    GridPrinter(const RowSource& rows, print::Job& job, WriteProgress* progress)
         : m_rows(rows)
         , m_job(job)
+        , m_progress(progress)
         , m_body(job.font())
         , m_padding(kPaddingInches * job.resolution())
     {
@@ -105,7 +107,8 @@ public:
             } else {
                 m_job.newPage();
             }
-            printBand(bands[band], body);
+            if (!printBand(bands[band], body))
+                return;
         }
     }
 
@@ -128,7 +131,8 @@ private:
         return columns;
     }
 
-    void printBand(const std::vector<PrintColumn>& band, const QFontMetricsF& body)
+    // False when the printing was cancelled.
+    bool printBand(const std::vector<PrintColumn>& band, const QFontMetricsF& body)
     {
         printHeadings(band);
         const qint64 count = m_rows.heldRowCount();
@@ -146,7 +150,10 @@ private:
                 x += column.width;
             }
             m_job.setY(m_job.y() + m_rowHeight);
+            if (m_progress && !m_progress->rowWritten())
+                return false;
         }
+        return true;
     }
 
     void printHeadings(const std::vector<PrintColumn>& band)
@@ -173,6 +180,7 @@ private:
 
     const RowSource& m_rows;
     print::Job& m_job;
+    WriteProgress* m_progress;
     QFont m_body;
     QFont m_heading;
     qreal m_padding;
@@ -182,11 +190,11 @@ private:
 
 }  // namespace
 
-bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits)
+bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits, WriteProgress* progress)
 {
     if (!job.isOpen())
         return false;
-    GridPrinter(rows, job).print(topMarginUnits);
+    GridPrinter(rows, job, progress).print(topMarginUnits);
     return true;
 }
 

@@ -10,6 +10,7 @@ class Job;
 namespace grid {
 
 class RowSource;
+class WriteProgress;
 
 // Grid layout units: 1 unit = 1/1000 inch (so a top margin of 250 is a quarter inch).
 constexpr int kLayoutUnitsPerInch = 1000;
@@ -19,7 +20,8 @@ constexpr int kLayoutUnitsPerInch = 1000;
 // headings and the first rows' texts; a text too long for its column is cut with "…", and line
 // breaks in a text print as spaces. Columns that do not fit across the page continue on the
 // following pages, with all rows again. An empty grid prints its headings.
-// Returns false (printing nothing) when the job is not open.
-bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits = 0);
+// Returns false (printing nothing) when the job is not open. progress, when given, counts the rows
+// printed (once per band of columns) and stops the printing at the next row once cancelled.
+bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits = 0, WriteProgress* progress = nullptr);
 
 }  // namespace grid

@@ -3,6 +3,7 @@
 #include "platform/grid/export/chunked_output.h"
 #include "platform/grid/export/print_rows.h"
 #include "platform/grid/export/save_as_p.h"
+#include "platform/grid/export/write_progress.h"
 #include "platform/grid/row_source.h"
 #include "platform/print/job.h"
 #include "platform/runtime/message_box.h"
@@ -60,32 +61,43 @@ QString startFolder()
 
 }  // namespace
 
-rt::Result writePdf(const RowSource& rows, const QString& path)
+QString cancelledMessage() { return QObject::tr("Save As was cancelled: no file was written."); }
+
+rt::Result writePdf(const RowSource& rows, const QString& path, WriteProgress* progress)
 {
     print::Job job;
     if (job.openPdf(path) < 0)
         return rt::Result::failure(job.errorString());
-    printRows(rows, job);
+    printRows(rows, job, 0, progress);
+    if (progress && progress->isCancelled()) {
+        job.cancel();
+        return rt::Result::failure(cancelledMessage());
+    }
     if (!job.close())
         return rt::Result::failure(job.errorString());
     return rt::Result::success();
 }
 
-rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path)
+rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path, WriteProgress* progress)
 {
     if (format == FileFormat::Xlsx)
-        return writeXlsx(rows, path);
+        return writeXlsx(rows, path, progress);
     if (format == FileFormat::Pdf)
-        return writePdf(rows, path);
-    ChunkedOutput out(path);
+        return writePdf(rows, path, progress);
+    ChunkedOutput out(path, progress);
     if (rt::Result opened = out.open(); !opened.ok())
         return opened;
-    if (!textWriterOf(format)(rows, out))
+    if (!textWriterOf(format)(rows, out)) {
+        if (progress && progress->isCancelled()) {
+            out.cancel();
+            return rt::Result::failure(cancelledMessage());
+        }
         return out.abandon();
+    }
     return out.commit();
 }
 
-bool saveAsWithDialog(const RowSource& rows, QWidget* parent)
+std::optional<SaveAsTarget> chooseSaveAsTarget(const RowSource& rows, QWidget* parent)
 {
     for (;;) {
         QFileDialog dialog(parent, QObject::tr("Save As"), startFolder());
@@ -101,7 +113,7 @@ bool saveAsWithDialog(const RowSource& rows, QWidget* parent)
                 dialog.setDefaultSuffix(defaultSuffix(*format));
         });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
+            return std::nullopt;
         const QString path = dialog.selectedFiles().constFirst();
         lastFolder() = QFileInfo(path).absolutePath();
         const FileFormat format
@@ -122,16 +134,10 @@ bool saveAsWithDialog(const RowSource& rows, QWidget* parent)
                 if (answer == 2)
                     continue;
                 if (answer != 1)
-                    return false;
+                    return std::nullopt;
             }
         }
-        const rt::Result saved = [&] {
-            rt::BusyPointer busy;
-            return saveAs(rows, format, path);
-        }();
-        if (!saved.ok())
-            rt::messageBox(QObject::tr("Save As"), saved.error(), { rt::Buttons::Ok, rt::Icon::StopSign, {} });
-        return saved.ok();
+        return SaveAsTarget { path, format };
     }
 }
 

@@ -34,22 +34,30 @@
 #include "platform/runtime/result.h"
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
 namespace grid {
 
 class RowSource;
+class WriteProgress;
 
-// Writes rows to path.
-rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path);
+// Writes rows to path. With progress, the rows written are counted as they go, and a cancel stops
+// the writing at the next row: the answer is then cancelledMessage() and no file is left.
+rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path, WriteProgress* progress = nullptr);
+QString cancelledMessage();
+
+struct SaveAsTarget {
+    QString path;
+    FileFormat format = FileFormat::Csv;
+};
 
 // The facility's own Save As dialog (a Qt file dialog named "saveas_dialog" offering every
-// format), then saveAs(). The format follows a known file name suffix, else the chosen filter.
-// Before an Excel file would cut cells at Excel's limit, a box titled "Save As" names how many and
-// asks: Yes writes it so, No opens the dialog again for another format, Cancel writes nothing.
-// An error is shown in a message box titled "Save As". Returns true when a file was written;
-// false when cancelled or failed.
-bool saveAsWithDialog(const RowSource& rows, QWidget* parent);
+// format): where and how to write the rows. The format follows a known file name suffix, else the
+// chosen filter. Before an Excel file would cut cells at Excel's limit, a box titled "Save As"
+// names how many and asks: Yes takes it so, No opens the dialog again for another format, Cancel
+// chooses nothing. nullopt when the user chose nothing.
+std::optional<SaveAsTarget> chooseSaveAsTarget(const RowSource& rows, QWidget* parent);
 
 }  // namespace grid

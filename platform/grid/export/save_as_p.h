@@ -12,6 +12,7 @@ namespace grid {
 
 class ChunkedOutput;
 class RowSource;
+class WriteProgress;
 
 bool writeCsv(const RowSource& rows, ChunkedOutput& out);
 bool writeTab(const RowSource& rows, ChunkedOutput& out);
@@ -19,10 +20,10 @@ bool writeHtml(const RowSource& rows, ChunkedOutput& out);
 bool writeXml(const RowSource& rows, ChunkedOutput& out);
 bool writeJson(const RowSource& rows, ChunkedOutput& out);
 bool writeSql(const RowSource& rows, ChunkedOutput& out);
-rt::Result writeXlsx(const RowSource& rows, const QString& path);
+rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* progress);
 // How many cells writeXlsx would cut at Excel's cell limit of 32767 characters.
 qint64 xlsxCellsCut(const RowSource& rows);
-rt::Result writePdf(const RowSource& rows, const QString& path);
+rt::Result writePdf(const RowSource& rows, const QString& path, WriteProgress* progress);
 
 // What a cell holds: the column's type, or for a column without one (Any) the value's own type.
 enum class ValueKind { Null, Integer, Real, Numeric, Text, Date, DateTime, Boolean, Blob };

@@ -100,7 +100,7 @@ bool writeSql(const RowSource& rows, ChunkedOutput& output)
             appendValue(rows, row, column, types[std::size_t(column)], out);
         }
         out += ");\n";
-        if (!output.flushIfFull())
+        if (!output.rowDone())
             return false;
     }
     return true;

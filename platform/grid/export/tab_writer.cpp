@@ -74,7 +74,7 @@ bool writeTab(const RowSource& rows, ChunkedOutput& output)
             escapeField(out, start);
         }
         out.push_back('\n');
-        if (!output.flushIfFull())
+        if (!output.rowDone())
             return false;
     }
     return true;

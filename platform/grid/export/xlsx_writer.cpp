@@ -1,4 +1,6 @@
+#include "platform/grid/export/save_as.h"
 #include "platform/grid/export/save_as_p.h"
+#include "platform/grid/export/write_progress.h"
 #include "platform/grid/export/xlsx_check.h"
 #include "platform/grid/row_source.h"
 #include "platform/print/staged_file.h"
@@ -140,7 +142,7 @@ qint64 xlsxCellsCut(const RowSource& rows)
     return cut;
 }
 
-rt::Result writeXlsx(const RowSource& rows, const QString& path)
+rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* progress)
 {
     const qint64 count = rows.heldRowCount();
     const int columns = rows.columnCount();
@@ -185,6 +187,8 @@ rt::Result writeXlsx(const RowSource& rows, const QString& path)
     for (qint64 row = 0; row < count && result == LXW_NO_ERROR; ++row) {
         for (int column = 0; column < columns && result == LXW_NO_ERROR; ++column)
             result = writeCell(rows, row, column, types[std::size_t(column)], sheet, formats);
+        if (progress && !progress->rowWritten())
+            return rt::Result::failure(cancelledMessage());  // the workbook is freed unwritten
     }
     if (result != LXW_NO_ERROR)
         return rt::Result::failure(excelError(path, result));

@@ -91,6 +91,8 @@ bool writeXml(const RowSource& rows, ChunkedOutput& output)
             xml.writeEndElement();
         }
         xml.writeEndElement();
+        if (!output.rowDone())
+            return false;
     }
     xml.writeEndDocument();
     return !xml.hasError();

@@ -1,0 +1,27 @@
+#pragma once
+// What a writer on a thread of its own and the window that waits for it share: how many rows are
+// written, and a cancel the writer heeds at its next row (it then leaves no file behind).
+#include <QtGlobal>
+#include <atomic>
+
+namespace grid {
+
+class WriteProgress {
+public:
+    // The writer's call after each row: false once cancelled, when the writer stops at once.
+    bool rowWritten()
+    {
+        m_rows.fetch_add(1, std::memory_order_relaxed);
+        return !m_cancelled.load(std::memory_order_relaxed);
+    }
+    // From any thread.
+    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    qint64 rows() const { return m_rows.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<qint64> m_rows { 0 };
+    std::atomic<bool> m_cancelled { false };
+};
+
+}  // namespace grid

@@ -1,0 +1,163 @@
+// Save As from a grid on a thread of its own: the window goes on while the rows are written, the
+// status line says how it ended, Cancel (in the progress dialog) and a change of the rows stop it
+// and leave no file, a failure is shown in a box, and closing the grid meanwhile is safe.
+#include "common/grid_test.h"
+#include "common/test_database.h"
+#include "export_fixture.h"
+#include "platform/grid/data_window.h"
+#include "platform/grid/row_store.h"
+#include "platform/runtime/status_line.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+// Enough rows that a PDF of them takes seconds: time to press Cancel or change them.
+constexpr int kManyRows = 60000;
+
+QString manyRows(int rows)
+{
+    return QStringLiteral("create table t(id integer primary key, name text, note text);"
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                          " insert into t select i, 'row ' || i, 'a note to print for row ' || i from n;")
+        .arg(rows);
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QProgressDialog* progressDialog(const grid::DataWindow* dw)
+{
+    return dw->findChild<QProgressDialog*>(QStringLiteral("saveas_progress"));
+}
+}  // namespace
+
+class TestSaveAsJob : public QObject {
+    Q_OBJECT
+    QStatusBar m_status;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testdb::TestDatabase> m_db;
+
+    // A grid holding rows rows of t, retrieved.
+    grid::DataWindow* grid(int rows)
+    {
+        m_db = std::make_unique<testdb::TestDatabase>();
+        if (!m_db->create(testdb::kSqlite, manyRows(rows)))
+            return nullptr;
+        grid::DataWindow* dw = gridtest::makeGrid(&m_db->conn(), QStringLiteral("select * from t order by id"));
+        if (dw && dw->retrieve() != rows) {
+            delete dw;
+            return nullptr;
+        }
+        return dw;
+    }
+
+    // Starts the grid's Save As with the name typed into its dialog.
+    static bool startSaveAs(grid::DataWindow* dw, const QString& path)
+    {
+        onModal(QStringLiteral("saveas_dialog"),
+            [path](QWidget* modal) { saveAsTyped(qobject_cast<QFileDialog*>(modal), path); });
+        return dw->saveAs();
+    }
+
+private slots:
+    void initTestCase() { rt::setStatusBar(&m_status); }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_db.reset(); }
+
+    void savesWhileTheWindowGoesOn()
+    {
+        std::unique_ptr<grid::DataWindow> dw(grid(1000));
+        QVERIFY(dw);
+        const QString path = m_dir->filePath(QStringLiteral("rows.csv"));
+        QVERIFY(startSaveAs(dw.get(), path));
+        QTRY_COMPARE(rt::statusText(), QStringLiteral("Saved to %1.").arg(QDir::toNativeSeparators(path)));
+        QVERIFY(!dw->isSavingAs());
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QCOMPARE(lines.size(), 1002);  // the header, the rows, the last line's end
+        QCOMPARE(lines.at(1000), QByteArray("1000,row 1000,a note to print for row 1000"));
+        // The cells can be edited again.
+        QVERIFY(dw->rowStore()->flags(dw->rowStore()->index(0, 1)) & Qt::ItemIsEditable);
+    }
+
+    // The progress dialog shows once the writing takes a while; its Cancel button (or Esc) stops
+    // it. Every writer heeds a cancel at its next row (tst_save_as_files); a PDF takes long enough
+    // for the dialog.
+    void cancelLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void cancelLeavesNoFile()
+    {
+        QFETCH(bool, escape);
+        std::unique_ptr<grid::DataWindow> dw(grid(kManyRows));
+        QVERIFY(dw);
+        QVERIFY(startSaveAs(dw.get(), m_dir->filePath(QStringLiteral("rows.pdf"))));
+        QVERIFY(!(dw->rowStore()->flags(dw->rowStore()->index(0, 1)) & Qt::ItemIsEditable));
+        QProgressDialog* dialog = progressDialog(dw.get());
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        if (escape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->findChild<QPushButton*>()->click();
+        QTRY_COMPARE(rt::statusText(), grid::cancelledMessage());
+        QVERIFY(!progressDialog(dw.get()) || !progressDialog(dw.get())->isVisible());
+        QCOMPARE(entriesOf(m_dir->path()), QStringList());
+    }
+
+    void changingTheRowsStopsTheSave()
+    {
+        std::unique_ptr<grid::DataWindow> dw(grid(kManyRows));
+        QVERIFY(dw);
+        QVERIFY(startSaveAs(dw.get(), m_dir->filePath(QStringLiteral("rows.pdf"))));
+        QCOMPARE(dw->insertRow(0), long(kManyRows + 1));
+        QTRY_VERIFY2(
+            rt::statusText().startsWith(QStringLiteral("The rows changed while")), qPrintable(rt::statusText()));
+        QCOMPARE(entriesOf(m_dir->path()), QStringList());
+        QVERIFY(!dw->isSavingAs());
+    }
+
+    void aFailureIsShownInABox()
+    {
+        std::unique_ptr<grid::DataWindow> dw(grid(10));
+        QVERIFY(dw);
+        const QString path = m_dir->filePath(QStringLiteral("missing/rows.csv"));
+        QString title, text;
+        onModal(QStringLiteral("messagebox"), [&](QWidget* box) {
+            title = box->windowTitle();
+            text = qobject_cast<QMessageBox*>(box)->text();
+            qobject_cast<QMessageBox*>(box)->accept();
+        });
+        QVERIFY(startSaveAs(dw.get(), path));
+        QTRY_COMPARE(title, QStringLiteral("Save As"));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // Closing the grid while it is written stops the writer before the rows go.
+    void closingTheGridDuringTheSave()
+    {
+        grid::DataWindow* dw = grid(kManyRows);
+        QVERIFY(dw);
+        QVERIFY(startSaveAs(dw, m_dir->filePath(QStringLiteral("rows.pdf"))));
+        QTest::qWait(200);
+        delete dw;
+        QCOMPARE(entriesOf(m_dir->path()), QStringList());
+    }
+};
+
+QTEST_MAIN(TestSaveAsJob)
+#include "tst_save_as_job.moc"
