@@ -42,4 +42,25 @@ bool columnTypeFromName(const QString& name, ColumnType& type)
     return false;
 }
 
+void setUpdatableWhenKeyShown(ResultDescription& out, const QString& schema, const QString& table,
+    const QStringList& keyColumns, const QStringList& baseColumns, Qt::CaseSensitivity names)
+{
+    bool keyShown = !keyColumns.isEmpty() && !table.isEmpty();
+    for (const QString& k : keyColumns)
+        keyShown = keyShown && baseColumns.contains(k, names);
+    if (!keyShown)
+        return;
+    out.updateSchema = schema;
+    out.updateTable = table;
+    out.keyColumns = keyColumns;
+}
+
+std::pair<QString, QString> firstBaseTable(const ResultDescription& out)
+{
+    for (const ColumnInfo& c : out.columns)
+        if (!c.baseTable.isEmpty())
+            return { c.baseSchema, c.baseTable };
+    return {};
+}
+
 }  // namespace db

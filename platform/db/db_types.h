@@ -1,7 +1,9 @@
 #pragma once
 // Value types shared by the connection object, its backends and the grid facility.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -69,5 +71,15 @@ struct ResultDescription {
     QString updateTable;
     QStringList keyColumns;
 };
+
+// The one rule for when a result can be written back: through its one table (schema and name as in
+// ColumnInfo), when that table's primary key (keyColumns, empty when it has none) lies wholly among
+// the result's base columns, since rows are found again by their whole key. Sets updateSchema,
+// updateTable and keyColumns of out then, and leaves them empty otherwise. names says how the
+// database compares column names.
+void setUpdatableWhenKeyShown(ResultDescription& out, const QString& schema, const QString& table,
+    const QStringList& keyColumns, const QStringList& baseColumns, Qt::CaseSensitivity names = Qt::CaseSensitive);
+// The schema and name of the table the result's first base column comes from; empty when none does.
+std::pair<QString, QString> firstBaseTable(const ResultDescription& out);
 
 }  // namespace db

@@ -306,15 +306,7 @@ Error OracleBackend::findUpdateTable(ResultDescription& out)
     QStringList keyColumns;
     for (const QStringList& row : key)
         keyColumns << row.value(0);
-    // Updatable only with the whole key in the result, since rows are found again by their key.
-    bool keyShown = !keyColumns.isEmpty();
-    for (const QString& k : keyColumns)
-        keyShown = keyShown && shown.contains(k);
-    if (keyShown) {
-        out.updateSchema = select.schema;
-        out.updateTable = select.table;
-        out.keyColumns = keyColumns;
-    }
+    setUpdatableWhenKeyShown(out, select.schema, select.table, keyColumns, shown);
     return {};
 }
 

@@ -422,20 +422,8 @@ Error PostgresBackend::lookUpColumns(const PGresult* described, ResultDescriptio
     QStringList keyColumns;
     for (int row = 0; row < PQntuples(key.get()); ++row)
         keyColumns << QString::fromUtf8(PQgetvalue(key.get(), row, 0));
-    // Updatable only with the whole key in the result, since rows are found again by their key.
-    bool keyShown = !keyColumns.isEmpty();
-    for (const QString& k : keyColumns)
-        keyShown = keyShown && baseColumns.contains(k);
-    if (keyShown) {
-        for (const ColumnInfo& c : out.columns) {
-            if (!c.baseTable.isEmpty()) {
-                out.updateSchema = c.baseSchema;
-                out.updateTable = c.baseTable;
-                break;
-            }
-        }
-        out.keyColumns = keyColumns;
-    }
+    const auto [schema, table] = firstBaseTable(out);
+    setUpdatableWhenKeyShown(out, schema, table, keyColumns, baseColumns);
     return {};
 }
 

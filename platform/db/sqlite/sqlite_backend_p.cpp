@@ -325,19 +325,8 @@ Error describeStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, Res
         QStringList key;
         if (Error e = primaryKey(db, oneSchema, oneTable, sql, key); !e.ok())
             return e;
-        bool keyShown = !key.isEmpty();
-        for (const QString& k : key)
-            keyShown = keyShown && baseColumns.contains(k, Qt::CaseInsensitive);
-        if (keyShown) {
-            for (const ColumnInfo& c : out.columns) {
-                if (!c.baseTable.isEmpty()) {
-                    out.updateSchema = c.baseSchema;
-                    out.updateTable = c.baseTable;
-                    break;
-                }
-            }
-            out.keyColumns = key;
-        }
+        const auto [schema, table] = firstBaseTable(out);
+        setUpdatableWhenKeyShown(out, schema, table, key, baseColumns, Qt::CaseInsensitive);
     }
     return {};
 }
