@@ -81,8 +81,7 @@ void w_tbl_sel::masterClicked(long row)
 
 bool w_tbl_sel::relationPending() const
 {
-    return il_index > 0 && !istr_tables.s_tables.at(int(il_index)).isEmpty()
-        && istr_tables.s_relation.at(int(il_index)).isEmpty();
+    return il_index > 0 && !istr_tables.s_tables.at(int(il_index)).isEmpty() && !istr_tables.isRelated(int(il_index));
 }
 
 void w_tbl_sel::relatedClicked(long row)

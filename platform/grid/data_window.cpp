@@ -21,6 +21,29 @@
 #include <QMouseEvent>
 
 namespace grid {
+namespace {
+void reportSaveAs(SaveAsJob::Outcome outcome, const QString& error, const QString& path)
+{
+    switch (outcome) {
+    case SaveAsJob::Outcome::Saved:
+        rt::setStatusText(DataWindow::tr("Saved to %1.").arg(path));
+        break;
+    case SaveAsJob::Outcome::Cancelled:
+        rt::setStatusText(cancelledMessage());
+        break;
+    case SaveAsJob::Outcome::RowsChanged:
+        // Said in the status line, not a box: the change that stopped it (a retrieval) goes on.
+        rt::setStatusText(DataWindow::tr("The rows changed while %1 was being written, so it was not written: save "
+                                         "again to write the rows as they are now.")
+                              .arg(path));
+        break;
+    case SaveAsJob::Outcome::Failed:
+        rt::setStatusText(error);
+        rt::messageBox(DataWindow::tr("Save As"), error, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
+        break;
+    }
+}
+}  // namespace
 
 DataWindow::DataWindow(QWidget* parent)
     : QTableView(parent)
@@ -337,8 +360,14 @@ bool DataWindow::saveAs()
 void DataWindow::startSaveAs(const SaveAsTarget& target)
 {
     m_savingRows = store();
-    m_saveAs = std::make_unique<SaveAsJob>(*m_savingRows, target, this,
-        [this](SaveAsJob::Outcome outcome, const QString& error) { saveAsEnded(int(outcome), error); });
+    m_saveAs = std::make_unique<SaveAsJob>(
+        *m_savingRows, target, this, [this](SaveAsJob::Outcome outcome, const QString& error) {
+            const QString path = QDir::toNativeSeparators(m_saveAs->target().path);
+            // The job is still on the stack that called here: it goes once that returns.
+            m_saveAs.release()->deleteLater();
+            endSaveAs();
+            reportSaveAs(outcome, error, path);
+        });
     m_savingRows->setReader([this] {
         if (m_saveAs)
             m_saveAs->stopForChange();
@@ -351,34 +380,6 @@ void DataWindow::endSaveAs()
         m_savingRows->setReader({});
     m_savingRows.clear();
     m_saveAs.reset();
-}
-
-void DataWindow::saveAsEnded(int outcome, const QString& error)
-{
-    const QString path = QDir::toNativeSeparators(m_saveAs->target().path);
-    if (m_savingRows)
-        m_savingRows->setReader({});
-    m_savingRows.clear();
-    // The job is still on the stack that called here.
-    m_saveAs.release()->deleteLater();
-    switch (SaveAsJob::Outcome(outcome)) {
-    case SaveAsJob::Outcome::Saved:
-        rt::setStatusText(tr("Saved to %1.").arg(path));
-        break;
-    case SaveAsJob::Outcome::Cancelled:
-        rt::setStatusText(cancelledMessage());
-        break;
-    case SaveAsJob::Outcome::RowsChanged:
-        // Said in the status line, not a box: the change that stopped it (a retrieval) goes on.
-        rt::setStatusText(tr("The rows changed while %1 was being written, so it was not written: save again to "
-                             "write the rows as they are now.")
-                              .arg(path));
-        break;
-    case SaveAsJob::Outcome::Failed:
-        rt::setStatusText(error);
-        rt::messageBox(tr("Save As"), error, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
-        break;
-    }
 }
 
 rt::Result DataWindow::saveAs(const QString& path, const QString& format)

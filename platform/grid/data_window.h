@@ -173,8 +173,7 @@ private:
     void applyColumnWidths();
     void abandonRetrieval();
     void startSaveAs(const SaveAsTarget& target);
-    // The Save As job ended (Saved, Failed, Cancelled or RowsChanged, see SaveAsJob::Outcome).
-    void saveAsEnded(int outcome, const QString& error);
+    // The rows are no longer read for a Save As, which ends (its writer stopped) if it still runs.
     void endSaveAs();
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
 
