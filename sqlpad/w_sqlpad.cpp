@@ -154,7 +154,7 @@ void w_sqlpad::ue_initialize()
     mle_1->setFocus();
 }
 
-void w_sqlpad::retrieveClicked() { query_grid::retrieveClicked(this, protocol()); }
+void w_sqlpad::retrieveClicked() { query_grid::retrieveClicked(this, protocol(), istr_sqlca.s_sqlca); }
 
 void w_sqlpad::showElapsed(qint64 milliseconds)
 {

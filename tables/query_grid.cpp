@@ -113,9 +113,18 @@ void installRowRule(const Protocol& protocol)
     protocol.dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });
 }
 
-void retrieveClicked(QWidget* sheet, const Protocol& protocol)
+bool refusedWhileBusy(grid::DataWindow* dw, const QString& slotName)
 {
-    if (!confirmPendingChanges(sheet, protocol.dw_1))
+    const db::Connection* slot = sqlca_slots::byName(slotName);
+    if (!dw->isRetrieving() && !(slot && slot->isBusy()))
+        return false;
+    rt::setStatusText(kConnectionBusy);
+    return true;
+}
+
+void retrieveClicked(QWidget* sheet, const Protocol& protocol, const QString& slotName)
+{
+    if (refusedWhileBusy(protocol.dw_1, slotName) || !confirmPendingChanges(sheet, protocol.dw_1))
         return;
     protocol.st_retrieved->clear();
     protocol.st_1->hide();
@@ -145,6 +154,8 @@ RetrievalStatus::~RetrievalStatus()
 
 bool saveChanges(grid::DataWindow* dw, const QString& slotName)
 {
+    if (refusedWhileBusy(dw, slotName))
+        return false;
     db::Connection* slot = sqlca_slots::byName(slotName);
     // Saving lets events run while the database waits: the sheet may be closed meanwhile.
     const QPointer<grid::DataWindow> alive(dw);

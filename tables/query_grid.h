@@ -53,9 +53,19 @@ int perRowRule(const Protocol& protocol, long row);
 // Installs the per-row rule and the pointer handling (busy at start, normal at the end) on dw_1.
 void installRowRule(const Protocol& protocol);
 
-// The Retrieve button: once unsaved edits are settled ("Save changes?"), clears the count text,
-// hides st_1, lowers the stop and preview flags and raises the sheet's ue_retrieve.
-void retrieveClicked(QWidget* sheet, const Protocol& protocol);
+// The sentence the status line shows when a command needs a connection that is still working.
+inline const QString kConnectionBusy
+    = QStringLiteral("The connection is still working: wait for it to end, or press Stop.");
+
+// Whether dw's connection is working now for a window (dw's retrieval, or any window's call
+// waiting on the database): then a command that needs it is refused, and the status line says so
+// (kConnectionBusy) instead of a database error box.
+bool refusedWhileBusy(grid::DataWindow* dw, const QString& slotName);
+
+// The Retrieve button: refused while the connection works (refusedWhileBusy); once unsaved edits
+// are settled ("Save changes?"), clears the count text, hides st_1, lowers the stop and preview
+// flags and raises the sheet's ue_retrieve.
+void retrieveClicked(QWidget* sheet, const Protocol& protocol, const QString& slotName);
 
 // Shows the count text for a retrieval result: the rows retrieved, or after a failed fetch (-1)
 // the rows kept, with st_1 saying that the fetch failed.
@@ -72,7 +82,8 @@ public:
     RetrievalStatus& operator=(const RetrievalStatus&) = delete;
 };
 
-// The Save command of a data window: applies dw's changes on the slot and commits them. On any
+// The Save command of a data window: applies dw's changes on the slot and commits them; refused
+// while the connection works (refusedWhileBusy), which answers false and keeps every edit. On any
 // failure the slot is rolled back and every edit stays in the grid, with a box saying why (the
 // grid facility's). Answers whether the changes are in the database. A slot name that selects no
 // slot skips the database steps and answers false.

@@ -166,7 +166,7 @@ bool w_tbl_view::countExceedsPreview(long rows) const
     return dw_rows->getItem(1, QStringLiteral("tbl_rows")).toLongLong() > query_grid::kPreviewRows;
 }
 
-void w_tbl_view::retrieveClicked() { query_grid::retrieveClicked(this, protocol()); }
+void w_tbl_view::retrieveClicked() { query_grid::retrieveClicked(this, protocol(), istr_sqlca.s_sqlca); }
 
 void w_tbl_view::ue_retrieve()
 {

@@ -37,12 +37,16 @@ public:
     // Whether the name, written without quotes, reaches the same object (no case folding changes
     // it, no character or keyword keeps it from being one identifier).
     virtual bool readsUnquoted(const QString& name) const = 0;
+    // Whether another statement ends a retrieval still streaming (true) or runs beside it.
+    virtual bool streamsOneStatement() const { return true; }
     virtual bool inTransaction() const = 0;
     // True once the connection to the server is known to be lost: nothing more can work on it.
     virtual bool isBroken() const = 0;
 
-    // The five hooks below may let the event loop run while they wait for the database; an event
-    // handled then may call cancel() or close(), after which the hook soon returns an error.
+    // Every hook runs on the connection's worker, but the dialect ones above (no handle needed)
+    // may be called from any thread. The five below deliver the worker's interrupts while they wait
+    // for the database (EventPump); an interrupt may call cancel(), after which the hook soon
+    // returns an error.
     virtual Error commit() = 0;
     virtual Error rollback() = 0;
     virtual Error describe(const QString& sql, ResultDescription& out) = 0;
@@ -52,10 +56,9 @@ public:
     virtual Error execute(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
         = 0;
 
-    // Makes the hook waiting now give up (does nothing when none waits).
+    // Makes the hook waiting now give up (does nothing when none waits). On the worker.
     virtual void cancel() = 0;
-    // Closes the connection now, or, inside a hook's wait, as soon as the database allows; the hook
-    // then returns an error. The object stays safe to call (everything fails) until destroyed.
+    // Closes the connection now. The object stays safe to call (everything fails) until destroyed.
     virtual void close() = 0;
 };
 

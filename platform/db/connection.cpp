@@ -1,12 +1,14 @@
 #include "platform/db/connection.h"
 
 #include "platform/db/backend.h"
+#include "platform/db/batched_cursor.h"
 #include "platform/db/oracle/oracle_backend.h"
 #include "platform/db/postgres/postgres_backend.h"
 #include "platform/db/sample_database.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace db {
@@ -39,17 +41,17 @@ Connection::Connection() = default;
 
 Connection::~Connection()
 {
-    // A call still waiting holds the backend: close it now, so its wait ends and the server stops.
+    // A call still waiting is cancelled; the worker ends once it and the backend's close have run.
     *m_alive = false;
-    if (m_backend)
-        m_backend->close();
+    dropBackend(Wait::No);
+    m_worker->finish();
 }
 
 bool Connection::isConnected() const { return m_backend != nullptr; }
 
 void Connection::setResult(Error e) { m_lastError = std::move(e); }
 
-std::unique_ptr<Backend> Connection::open(const Logon& logon, Error& error) const
+std::shared_ptr<Backend> Connection::open(const Logon& logon, std::chrono::milliseconds busyPatience, Error& error)
 {
     const QString& server = logon.serverName;
     std::unique_ptr<Backend> backend;
@@ -58,10 +60,10 @@ std::unique_ptr<Backend> Connection::open(const Logon& logon, Error& error) cons
         if (logon.logId.isEmpty() || logon.logPass.isEmpty()) {
             error = Error::failure(QStringLiteral("a user ID and a password are needed"), {}, QStringLiteral("28000"));
         } else if (error = SampleDatabase::ensure(); error.ok()) {
-            backend = sqlite::SqliteBackend::open(SampleDatabase::path(), false, m_busyPatience, error);
+            backend = sqlite::SqliteBackend::open(SampleDatabase::path(), false, busyPatience, error);
         }
     } else if (startsWith(server, "sqlite:")) {
-        backend = sqlite::SqliteBackend::open(server.mid(7), false, m_busyPatience, error);
+        backend = sqlite::SqliteBackend::open(server.mid(7), false, busyPatience, error);
     } else if (startsWith(server, "postgresql://") || startsWith(server, "postgres://")) {
         backend = postgres::PostgresBackend::connect(server, logon.logId, logon.logPass, error);
     } else {
@@ -73,13 +75,42 @@ std::unique_ptr<Backend> Connection::open(const Logon& logon, Error& error) cons
     return backend;
 }
 
-void Connection::dropBackend()
+void Connection::closeOnWorker(std::shared_ptr<Backend> backend, Wait wait)
+{
+    if (!backend)
+        return;
+    // A backend nobody else holds then ends on the worker too.
+    std::function<void()> close = [backend]() mutable {
+        backend->close();
+        backend.reset();
+    };
+    backend.reset();
+    if (wait == Wait::ForClose)
+        (void)m_worker->call(std::make_shared<Ticket>(), close);
+    else
+        m_worker->post(std::make_shared<Ticket>(), close, close);
+}
+
+void Connection::endRetrievals(const Error& why)
+{
+    for (const std::weak_ptr<CursorChannel>& weak : m_channels) {
+        if (const std::shared_ptr<CursorChannel> channel = weak.lock())
+            channel->fail(why);
+    }
+    m_channels.clear();
+}
+
+void Connection::dropBackend(Wait wait)
 {
     // Cursors still open answer Failed from now on; the backend ends what runs on the server.
-    if (m_backend)
-        m_backend->close();
+    endRetrievals(
+        Error::failure(QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
+    if (m_callTicket)
+        m_callTicket->cancel();
+    closeOnWorker(std::move(m_backend), wait);
     m_backend.reset();
     m_transactionLost = false;
+    m_inTransaction = false;
 }
 
 namespace {
@@ -92,11 +123,26 @@ quint64 nextLogonSerial()
 
 long Connection::connect()
 {
-    dropBackend();
+    if (m_depth > 0) {
+        setResult(busy(QStringLiteral("CONNECT")));
+        return sqlCode();
+    }
+    dropBackend(Wait::ForClose);
     m_logonSerial = nextLogonSerial();
     m_logon = { m_serverName.trimmed(), m_logId, m_logPass };
+    const Logon logon = m_logon;
+    const std::chrono::milliseconds patience = m_busyPatience;
+    const std::shared_ptr<bool> alive = m_alive;
     Error error;
-    m_backend = open(m_logon, error);
+    std::shared_ptr<Backend> backend;
+    ++m_depth;
+    const bool ran = m_worker->call(std::make_shared<Ticket>(), [&] { backend = open(logon, patience, error); });
+    if (!*alive)
+        return error.code;
+    --m_depth;
+    if (!ran && error.ok())
+        error = notConnected();
+    m_backend = std::move(backend);
     if (!m_backend)
         m_logon = {};
     setResult(std::move(error));
@@ -109,26 +155,78 @@ long Connection::disconnect()
         setResult(notConnected());
         return sqlCode();
     }
-    dropBackend();
+    dropBackend(Wait::ForClose);
     m_logonSerial = nextLogonSerial();
     m_logon = {};
     setResult({});
     return sqlCode();
 }
 
-Error Connection::reconnect(const QString& statement)
+Error Connection::reconnect(
+    std::shared_ptr<Backend>& backend, const Logon& logon, std::chrono::milliseconds patience, const QString& statement)
 {
     Error error;
-    std::unique_ptr<Backend> backend = open(m_logon, error);
-    if (!backend) {
+    std::shared_ptr<Backend> fresh = open(logon, patience, error);
+    if (!fresh) {
         error.message
             = QStringLiteral("the connection to the server was lost, and connecting again failed: ") + error.message;
         error.statement = statement;
         return error;
     }
-    m_backend->close();
-    m_backend = std::move(backend);
+    backend->close();
+    backend = std::move(fresh);
     return {};
+}
+
+Error Connection::makeWayFor(const QString& statement)
+{
+    std::erase_if(m_channels, [](const std::weak_ptr<CursorChannel>& weak) { return weak.expired(); });
+    if (!m_backend->streamsOneStatement()) {
+        const bool waiting
+            = std::any_of(m_channels.begin(), m_channels.end(), [](const std::weak_ptr<CursorChannel>& weak) {
+                  const std::shared_ptr<CursorChannel> channel = weak.lock();
+                  return channel && channel->isWaiting();
+              });
+        if (waiting) {
+            return Error::failure(QStringLiteral("the connection is busy with a retrieval; stop it first"), statement,
+                QStringLiteral("55006"));
+        }
+        return {};
+    }
+    endRetrievals(
+        Error::failure(QStringLiteral("the retrieval was interrupted by another statement on the same connection"), {},
+            QStringLiteral("57014")));
+    return {};
+}
+
+std::shared_ptr<Ticket> Connection::beginCall(Call& call)
+{
+    ++m_depth;
+    m_cancelRequested = false;
+    // Runs inside the call's wait, on the worker: the backend the call uses now, after a reconnect too.
+    m_callTicket = std::make_shared<Ticket>([&call] {
+        if (call.backend)
+            call.backend->cancel();
+    });
+    return m_callTicket;
+}
+
+void Connection::endCall(Call& call, bool ran, const std::shared_ptr<Backend>& original)
+{
+    m_callTicket.reset();
+    --m_depth;
+    m_cancelRequested = false;
+    if (!ran && call.error.ok())
+        call.error = notConnected(call.statement);
+    if (m_backend != original) {
+        // Disconnected meanwhile: a connection made again for the call is not wanted either.
+        if (call.backend != original)
+            closeOnWorker(std::move(call.backend), Wait::No);
+        return;
+    }
+    m_backend = call.backend;
+    m_inTransaction = call.inTransaction;
+    m_transactionLost = call.transactionLost;
 }
 
 template <typename Step> Error Connection::run(const QString& statement, Kind kind, Step step)
@@ -137,45 +235,51 @@ template <typename Step> Error Connection::run(const QString& statement, Kind ki
         return notConnected(statement);
     if (m_depth > 0)
         return busy(statement);
-    // Events during the step may disconnect or destroy this object: these copies outlive it.
+    if (Error e = makeWayFor(statement); !e.ok())
+        return e;
+    // Events during the call may disconnect or destroy this object: these copies outlive it.
     const std::shared_ptr<bool> alive = m_alive;
-    std::shared_ptr<Backend> backend = m_backend;
-    // A retrieval may have found the connection lost while a transaction was open.
-    if (backend->isBroken() && backend->inTransaction())
-        m_transactionLost = true;
-    if (m_transactionLost && kind == Kind::Write)
-        return transactionLost(statement);
-
-    ++m_depth;
-    m_cancelRequested = false;
-    Error e;
-    if (backend->isBroken()) {
-        e = reconnect(statement);
-        backend = m_backend;
-    }
-    if (e.ok()) {
-        const bool hadTransaction = backend->inTransaction();
-        e = step(*backend);
-        if (!*alive)
-            return e;
-        if (!e.ok() && backend == m_backend && backend->isBroken()) {
+    const std::shared_ptr<Backend> original = m_backend;
+    Call call { statement, m_backend, {}, m_inTransaction, m_transactionLost };
+    const Logon logon = m_logon;
+    const std::chrono::milliseconds patience = m_busyPatience;
+    const std::shared_ptr<Ticket> ticket = beginCall(call);
+    const bool ran = m_worker->call(ticket, [&] {
+        std::shared_ptr<Backend>& backend = call.backend;
+        call.error = [&]() -> Error {
+            if (ticket->cancelled())
+                return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+            // A retrieval may have found the connection lost while a transaction was open.
+            if (backend->isBroken() && backend->inTransaction())
+                call.transactionLost = true;
+            if (call.transactionLost && kind == Kind::Write)
+                return transactionLost(statement);
+            Error e;
+            if (backend->isBroken())
+                e = reconnect(backend, logon, patience, statement);
+            if (!e.ok())
+                return e;
+            const bool hadTransaction = backend->inTransaction();
+            e = step(*backend);
+            if (e.ok() || !backend->isBroken())
+                return e;
             if (hadTransaction) {
-                m_transactionLost = true;
-                e = transactionLost(statement, e.message);
-            } else if (!m_cancelRequested) {
-                // Nothing was open, so nothing is lost: the step runs again on a new connection.
-                if (e = reconnect(statement); e.ok()) {
-                    backend = m_backend;
-                    e = step(*backend);
-                    if (!*alive)
-                        return e;
-                }
+                call.transactionLost = true;
+                return transactionLost(statement, e.message);
             }
-        }
-    }
-    --m_depth;
-    m_cancelRequested = false;
-    return e;
+            // Nothing was open, so nothing is lost: the step runs again on a new connection.
+            if (ticket->cancelled())
+                return e;
+            if (e = reconnect(backend, logon, patience, statement); e.ok())
+                e = step(*backend);
+            return e;
+        }();
+        call.inTransaction = backend->inTransaction();
+    });
+    if (!*alive)
+        return call.error;
+    endCall(call, ran, original);
+    return call.error;
 }
 
 Error Connection::endTransaction(bool commit)
@@ -185,33 +289,44 @@ Error Connection::endTransaction(bool commit)
         return notConnected(statement);
     if (m_depth > 0)
         return busy(statement);
-    const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<Backend> backend = m_backend;
-    const bool lost = m_transactionLost || (backend->isBroken() && backend->inTransaction());
-    m_transactionLost = false;
-
-    ++m_depth;
-    m_cancelRequested = false;
-    // On a lost connection this fails at once; it still tells the backend the transaction is over.
-    Error e = commit ? backend->commit() : backend->rollback();
-    if (!*alive)
+    if (Error e = makeWayFor(statement); !e.ok())
         return e;
-    // A failed commit that left the transaction open (SQLite keeps it on "database is locked" and
-    // on deferred constraints) is rolled back: saving again then starts from a clean state instead
-    // of finding its own earlier writes. The commit's error is the one reported.
-    if (commit && !e.ok() && backend == m_backend && !backend->isBroken() && backend->inTransaction()) {
-        (void)backend->rollback();
-        if (!*alive)
-            return e;
-    }
-    --m_depth;
-    m_cancelRequested = false;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<Backend> original = m_backend;
+    Call call { statement, m_backend, {}, m_inTransaction, m_transactionLost };
+    bool lost = false;
+    bool broken = false;
+    const std::shared_ptr<Ticket> ticket = beginCall(call);
+    const bool ran = m_worker->call(ticket, [&] {
+        Backend& backend = *call.backend;
+        lost = call.transactionLost || (backend.isBroken() && backend.inTransaction());
+        // Stopped before it began: a cancelled commit rolls back.
+        const bool cancelled = ticket->cancelled();
+        // On a lost connection this fails at once; it still tells the backend the transaction is over.
+        Error e = commit && !cancelled ? backend.commit() : backend.rollback();
+        if (cancelled && commit)
+            e = Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+        // A failed commit that left the transaction open (SQLite keeps it on "database is locked" and
+        // on deferred constraints) is rolled back: saving again then starts from a clean state
+        // instead of finding its own earlier writes. The commit's error is the one reported.
+        if (commit && !e.ok() && !backend.isBroken() && backend.inTransaction())
+            (void)backend.rollback();
+        broken = backend.isBroken();
+        call.inTransaction = backend.inTransaction();
+        call.transactionLost = false;
+        call.error = std::move(e);
+    });
+    if (!*alive)
+        return call.error;
+    endCall(call, ran, original);
+    if (!ran)
+        return call.error;
     if (lost)
         return commit ? transactionLost(statement) : Error {};
     // Rolling back what the lost connection took with it: the changes are gone either way.
-    if (!commit && !e.ok() && backend->isBroken())
+    if (!commit && !call.error.ok() && broken)
         return {};
-    return e;
+    return call.error;
 }
 
 long Connection::commit()
@@ -239,7 +354,8 @@ void Connection::cancel()
     if (m_depth == 0 || !m_backend)
         return;
     m_cancelRequested = true;
-    m_backend->cancel();
+    if (m_callTicket)
+        m_callTicket->cancel();
 }
 
 Error Connection::describe(const QString& sql, ResultDescription& out)
@@ -258,17 +374,25 @@ Error Connection::describe(const QString& sql, ResultDescription& out)
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    std::unique_ptr<Cursor> cursor;
+    const std::shared_ptr<Worker> worker = m_worker;
+    std::shared_ptr<CursorChannel> channel;
     const Error e = run(sql, Kind::Read, [&](Backend& backend) {
         Error error;
-        cursor = backend.openCursor(sql, error);
+        std::unique_ptr<Cursor> source = backend.openCursor(sql, error);
+        if (source)
+            channel = CursorChannel::start(worker, std::move(source));
         return error;
     });
-    if (*alive)
-        setResult(e);
-    if (!e.ok())
-        cursor.reset();
-    return cursor;
+    if (!*alive)
+        return nullptr;
+    setResult(e);
+    if (!e.ok() || !channel) {
+        if (channel)
+            channel->stop();
+        return nullptr;
+    }
+    m_channels.push_back(channel);
+    return std::make_unique<BatchedCursor>(std::move(channel));
 }
 
 Error Connection::execute(const QString& sql, const QVariantList& params, qint64* affectedRows)
@@ -296,7 +420,7 @@ Error Connection::executeReturning(const QString& sql, const QVariantList& param
     return e;
 }
 
-bool Connection::inTransaction() const { return m_backend && (m_transactionLost || m_backend->inTransaction()); }
+bool Connection::inTransaction() const { return m_backend && (m_transactionLost || m_inTransaction); }
 
 QString Connection::quoteIdentifier(const QString& name) const { return sqltext::quoteIdentifier(name); }
 

@@ -11,13 +11,15 @@
 // number, except that a failed connect answers -1 on every backend) and lastError();
 // none throws. Passwords are never logged, printed or written anywhere.
 //
-// Waiting: describe(), openCursor(), execute(), executeReturning(), commit() and rollback() let the
-// event loop run about every 30 ms while they wait for the database (a lock another session holds,
-// a long statement, the server's answer), as Cursor::next() does. Events handled then run on the
-// caller's stack, so callers must expect re-entrancy: after any of these calls returns, check that
-// the window, the grid and the connection still exist and are still connected. During such a wait
-// the connection accepts cancel(), disconnect() and its own destruction; any other statement on it
-// is refused with an error (code -1, SQLSTATE 55006) and changes nothing.
+// Threads: the connection's database work runs on a worker thread of its own (see worker.h), which
+// alone touches the native handles; these calls are made from the window's thread and wait for
+// the worker. While connect(), describe(), openCursor(), execute(), executeReturning(), commit() and
+// rollback() wait, the event loop runs about every 30 ms, as it does while Cursor::next() waits for
+// rows not read yet. Events handled then run on the caller's stack, so callers must expect
+// re-entrancy: after any of these calls returns, check that the window, the grid and the
+// connection still exist and are still connected. During such a wait the connection accepts
+// cancel(), disconnect() and its own destruction; any other statement on it is refused with an
+// error (code -1, SQLSTATE 55006) and changes nothing.
 //
 // A lost PostgreSQL connection (the server restarted or ended the session) is connected again by
 // the next describe(), openCursor(), execute() or executeReturning(), once per step, with the
@@ -31,21 +33,24 @@
 
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
+#include "platform/db/worker.h"
 
 #include <QString>
 #include <QVariant>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace db {
 
 class Backend;
+class CursorChannel;
 
 class Connection {
 public:
     // SQLite: how long a statement waits for a lock another connection holds on the file before
-    // it fails with "database is locked" (events keep running meanwhile).
+    // it fails with "database is locked".
     static constexpr std::chrono::milliseconds kBusyPatience { 5000 };
 
     Connection();
@@ -78,7 +83,8 @@ public:
     // since that reaches the same database with the same logon.
     quint64 logonSerial() const { return m_logonSerial; }
     // Safe during a wait (from an event, e.g. closing the window): the statement waiting is
-    // cancelled on the server and its call returns an error. Destroying the connection likewise.
+    // cancelled on the server and its call returns an error. Destroying the connection likewise;
+    // the destructor then waits for the worker to end, which the cancel makes quick.
     long disconnect();
     // Ends the transaction. A commit that fails (a lock it cannot get, a deferred constraint, a lost
     // connection) leaves no transaction open: what was not committed is rolled back, inTransaction()
@@ -87,7 +93,9 @@ public:
     long rollback();
     // Stops the call that is waiting now (meant for a Stop button, from an event handled during the
     // wait); does nothing when no call waits, and a retrieval's next() is stopped by Cursor::stop().
-    // PostgreSQL is asked to cancel the statement (PQcancel); SQLite stops waiting for a lock. The
+    // The worker delivers it inside the call's wait: PostgreSQL is asked to cancel the statement
+    // (PQcancel), Oracle's call is broken (OCIBreak); SQLite stops waiting for a lock. A call not
+    // begun yet does not begin (a commit rolls back instead). The
     // call then returns an error, code -1 and SQLSTATE 57014, with the message "cancelled by the
     // user" or the server's own ("canceling statement due to user request"), unless the database
     // had already finished the call's last step when the cancel came (a commit that went through
@@ -162,12 +170,32 @@ private:
     };
     // A read (describe, openCursor) may run while a lost transaction waits to be ended; a write may not.
     enum class Kind { Read, Write };
+    // One call on the worker: what it starts from, and what it leaves.
+    struct Call {
+        QString statement;
+        std::shared_ptr<Backend> backend;  // replaced when the call connects again
+        Error error;
+        bool inTransaction = false;
+        bool transactionLost = false;
+    };
 
     void setResult(Error e);
-    std::unique_ptr<Backend> open(const Logon& logon, Error& error) const;
-    void dropBackend();
-    Error reconnect(const QString& statement);
-    // Runs one step on the backend: refuses during another call's wait, connects again before or
+    // On the worker.
+    static std::shared_ptr<Backend> open(const Logon& logon, std::chrono::milliseconds busyPatience, Error& error);
+    static Error reconnect(std::shared_ptr<Backend>& backend, const Logon& logon, std::chrono::milliseconds patience,
+        const QString& statement);
+    // Whether the window's thread waits for a backend's close (events running), or only posts it.
+    enum class Wait { No, ForClose };
+    void closeOnWorker(std::shared_ptr<Backend> backend, Wait wait);
+    void dropBackend(Wait wait);
+    // Retrievals open on the connection end with why, unless all their rows are in.
+    void endRetrievals(const Error& why);
+    // Before another statement: PostgreSQL and Oracle stream one statement at a time, so open
+    // retrievals end; SQLite keeps them, but refuses while one waits for its rows.
+    Error makeWayFor(const QString& statement);
+    std::shared_ptr<Ticket> beginCall(Call& call);
+    void endCall(Call& call, bool ran, const std::shared_ptr<Backend>& original);
+    // Runs one step on the worker: refuses during another call's wait, connects again before or
     // after the step as the class comment says, and survives the connection's destruction meanwhile.
     template <typename Step> Error run(const QString& statement, Kind kind, Step step);
     Error endTransaction(bool commit);
@@ -176,13 +204,17 @@ private:
     Error m_lastError;
     Logon m_logon;
     std::chrono::milliseconds m_busyPatience = kBusyPatience;
-    // Shared with a call in progress, which keeps the backend it waits in alive and learns from
-    // alive whether the connection still exists when the wait returns.
+    std::shared_ptr<Worker> m_worker = std::make_shared<Worker>();
+    // Used here for what needs no handle (quoting, placeholders); its calls run on the worker,
+    // each with a copy, which keeps it alive until the call has returned.
     std::shared_ptr<Backend> m_backend;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<Ticket> m_callTicket;  // the call waiting now
+    std::vector<std::weak_ptr<CursorChannel>> m_channels;
     int m_depth = 0;
     bool m_cancelRequested = false;
     bool m_transactionLost = false;
+    bool m_inTransaction = false;  // as the last call left it
     quint64 m_logonSerial = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/db/event_pump.h"
 
-#include <QCoreApplication>
+#include "platform/db/worker.h"
 
 namespace db {
 
@@ -24,8 +24,7 @@ bool EventPump::pumpIfDue()
 
 void EventPump::pump()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    Worker::deliverInterrupts();
     m_last = std::chrono::steady_clock::now();
 }
 

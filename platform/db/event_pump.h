@@ -1,23 +1,24 @@
 #pragma once
-// Lets the Qt event loop run at a fixed rate while the database layer waits for a statement, so
-// the window stays responsive and a Stop button can be pressed. One thread only: the events run
-// on the caller's stack, so whatever they do (stop, disconnect, destroy a cursor) must be checked
-// for when pump() returns.
+// The rhythm of a backend's wait for the database (a lock, a row, the server's answer): about
+// every 10 ms the wait hands control to Worker::deliverInterrupts(), so that a Stop, a closing
+// window or another statement's need reaches the call while it waits. Waits run on the
+// connection's worker; whatever the interrupt did (stop, cancel, close) must be checked for when
+// pump() returns.
 #include <chrono>
 
 namespace db {
 
 class EventPump {
 public:
-    static constexpr std::chrono::milliseconds kInterval { 30 };
+    static constexpr std::chrono::milliseconds kInterval { 10 };
 
     // Starts a new interval: the next pump is due kInterval from now.
     void restart();
     // Time left until the next pump is due (zero when due).
     std::chrono::milliseconds untilDue() const;
-    // Runs pending events when the interval has passed; answers whether it did.
+    // Delivers interrupts when the interval has passed; answers whether it did.
     bool pumpIfDue();
-    // Runs pending events now and starts a new interval.
+    // Delivers interrupts now and starts a new interval.
     void pump();
 
 private:

@@ -244,13 +244,17 @@ private slots:
     {
         db::Connection conn;
         connect(conn);
-        auto cursor = conn.openCursor(QStringLiteral("SELECT empno, ename, sal FROM emp"));
+        // More rows than are read ahead: a fetch is always still to come.
+        s.addGenerated("FROM HUGE", 1000000);
+        auto cursor = conn.openCursor(QStringLiteral("SELECT n FROM huge"));
         QVERIFY(cursor);
-        s.clearLog();
         s.slow(-1);
+        s.clearLog();
         QTimer::singleShot(50, [&cursor] { cursor->stop(); });
-        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
-        QVERIFY2(log().startsWith(QStringLiteral("break\nreset\nrelease\nrollback\n")), qPrintable(log()));
+        db::Cursor::Step step;
+        while ((step = cursor->next()) == db::Cursor::Step::Row) { }
+        QCOMPARE(step, db::Cursor::Step::Done);
+        QTRY_VERIFY2(log().contains(QStringLiteral("break\nreset\nrelease\nrollback\n")), qPrintable(log()));
         QCOMPARE(cursor->next(), db::Cursor::Step::Done);
     }
 

@@ -2,6 +2,7 @@
 // stuck: failed commits, typed values that do not fit, unsaved edits at close and at a new
 // retrieve, saves the grid cannot do now, and a workspace closed while its rows arrive.
 #include "common/frame_fixture.h"
+#include "common/lock_holder.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
@@ -15,6 +16,7 @@
 #include "platform/runtime/runtime.h"
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
+#include "tables/query_grid.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -301,6 +303,38 @@ private slots:
         QCOMPARE(pad->dw_1->rowCount(), 2L);
     }
 
+    // Save pressed again while the first save waits for another session's lock: the second is
+    // refused in the status line (no box that would hold the first one up), and once the lock is
+    // gone the first save ends and the edit is stored once.
+    void saveAgainDuringLockWaitIsRefusedInWords_data() { testdb::addBackendRows(); }
+    void saveAgainDuringLockWaitIsRefusedInWords()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        w_sqlpad* pad = workspaceOnEmp(backend);
+        QVERIFY(pad);
+        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("n"), 11));
+        testdb::LockHolder holder;
+        QVERIFY(holder.take(*m_db,
+            backend == testdb::kPostgres ? QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT")
+                                         : QStringLiteral("BEGIN IMMEDIATE")));
+        QString saying;
+        bool busyMeanwhile = false;
+        QTimer::singleShot(200, pad, [&] {
+            busyMeanwhile = m_slot->isBusy();
+            m_frame->ue_save();
+            saying = rt::statusText();
+            QTimer::singleShot(200, pad, [&holder] { holder.release(); });
+        });
+        m_frame->ue_save();
+        QVERIFY(busyMeanwhile);
+        QCOMPARE(saying, query_grid::kConnectionBusy);
+        QVERIFY(m_reports.empty());
+        QVERIFY(!pad->dw_1->hasChanges());
+        QCOMPARE(seen(QStringLiteral("select n from emp where id = 1")), QStringLiteral("11"));
+        QCOMPARE(seen(QStringLiteral("select count(*) from emp")), QStringLiteral("2"));
+    }
+
     // The elapsed time is the whole wait the user saw, including a describe that waits for a lock.
     void elapsedTimeCoversTheWaitForALock()
     {
@@ -459,16 +493,24 @@ private slots:
         QVERIFY2(m_reports.back().text.contains(QStringLiteral("Retrieve them before saving")),
             qPrintable(m_reports.back().text));
 
+        // While rows arrive the connection works for the window: Save and Retrieve are refused in
+        // the status line, never with a database box.
         pad->mle_1->setPlainText(QStringLiteral("select id, v from big"));
-        pad->dw_1->setRetrieveRowHandler([this](long row) {
-            if (row == 10)
+        QString saying, sayingOnRetrieve;
+        pad->dw_1->setRetrieveRowHandler([&](long row) {
+            if (row == 10) {
                 m_frame->ue_save();
+                saying = rt::statusText();
+                QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+                sayingOnRetrieve = rt::statusText();
+            }
             return row == 10 ? 1 : 0;
         });
         QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
-        QCOMPARE(m_reports.size(), size_t(2));
-        QVERIFY2(
-            m_reports.back().text.contains(QStringLiteral("still being retrieved")), qPrintable(m_reports.back().text));
+        QCOMPARE(m_reports.size(), size_t(1));
+        QCOMPARE(saying, query_grid::kConnectionBusy);
+        QCOMPARE(sayingOnRetrieve, query_grid::kConnectionBusy);
+        QCOMPARE(pad->dw_1->rowCount(), 10L);
     }
 
     void closingWhileRowsArriveLeavesNothingBusy()

@@ -1,7 +1,7 @@
 #pragma once
 // One open Oracle session, shared by the backend (owner) and its cursors (weak reference). The
 // server handle runs in non-blocking mode: a call the server has not answered yet returns at once,
-// and call() asks again while letting the event loop run, during which cancel() breaks the call
+// and call() asks again while delivering the worker's interrupts, during which cancel() breaks the call
 // (OCIBreak, then OCIReset once it returns) and close() ends the session as soon as it returns.
 #include "platform/db/db_types.h"
 #include "platform/db/event_pump.h"
@@ -17,7 +17,7 @@ class OracleCursorState;
 
 class OracleSession {
 public:
-    // How a call waits: letting events run (the user's work), or not (our own clean-up).
+    // How a call waits: delivering interrupts (the user's work), or not (our own clean-up).
     enum class Wait { Events, Block };
 
     // Logs on with the connect string (empty: the default database). Attaching runs on a worker

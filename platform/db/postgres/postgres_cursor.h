@@ -1,7 +1,7 @@
 #pragma once
 // A streaming retrieval of one statement on PostgreSQL: sent with the extended protocol in
-// single-row mode inside a read-only scope; next() waits on the socket while letting the event loop
-// run, and stop() cancels the statement on the server instead of reading the rest of the result.
+// single-row mode inside a read-only scope; next() waits on the socket while delivering the worker's
+// interrupts, and stop() cancels the statement on the server instead of reading the rest of the result.
 #include "platform/db/stateful_cursor.h"
 
 namespace db::postgres {

@@ -16,7 +16,6 @@ PostgresSession::~PostgresSession() { close(); }
 
 Error PostgresSession::run(const Send& send, const QString& statement, Wait wait, ResultHandle* result)
 {
-    settle();
     if (!m_conn)
         return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
     if (wait == Wait::Events && m_cancelRequested)
@@ -118,7 +117,6 @@ void PostgresSession::cancel()
 
 void PostgresSession::interruptActive()
 {
-    settle();
     if (m_active) {
         m_active->end(Cursor::Step::Failed,
             Error::failure(QStringLiteral("the retrieval was interrupted by another statement on the "
@@ -141,65 +139,13 @@ void PostgresSession::cancelRunning()
 
 void PostgresSession::abandonRunning(const char* scopeEnd)
 {
-    settle();
     if (!m_conn)
         return;
-    if (CancelHandle cancel { PQgetCancel(m_conn.get()) }) {
-        // PQcancel speaks to the server on a connection of its own and touches nothing of ours.
-        m_canceller = std::thread([cancel = std::move(cancel)] {
-            char message[256];
-            (void)PQcancel(cancel.get(), message, sizeof message);
-        });
-    }
-    m_abandonedScopeEnd = scopeEnd;
-    if (!m_settleTimer) {
-        m_settleTimer = std::make_unique<QTimer>();
-        m_settleTimer->setInterval(std::chrono::milliseconds(5));
-        QObject::connect(m_settleTimer.get(), &QTimer::timeout, [this] {
-            if (!m_waiting && settleArrived())
-                m_settleTimer->stop();
-        });
-    }
-    m_settleTimer->start();
-}
-
-bool PostgresSession::settleArrived()
-{
-    if (!m_abandonedScopeEnd)
-        return true;
-    PGconn* conn = m_conn.get();
-    if (!conn || !PQconsumeInput(conn)) {
-        settle();
-        return true;
-    }
-    while (!PQisBusy(conn)) {
-        PGresult* rest = PQgetResult(conn);
-        if (!rest) {
-            endAbandoned();
-            return true;
-        }
-        PQclear(rest);
-    }
-    return false;
-}
-
-void PostgresSession::settle()
-{
-    if (!m_abandonedScopeEnd)
-        return;
+    // Cancel rather than read a large result to its end: what is left to read is the little
+    // already on its way. The wait is the worker's, never the window's.
+    cancelRunning();
     discardResults();
-    endAbandoned();
-}
-
-void PostgresSession::endAbandoned()
-{
-    if (m_canceller.joinable())
-        m_canceller.join();
-    if (m_settleTimer)
-        m_settleTimer->stop();
-    const char* scopeEnd = std::exchange(m_abandonedScopeEnd, nullptr);
-    if (m_conn)
-        (void)command(scopeEnd);
+    (void)command(scopeEnd);
 }
 
 void PostgresSession::syncWriteTransaction()
@@ -232,10 +178,6 @@ void PostgresSession::abandonCopy(ExecStatusType status)
 
 void PostgresSession::close()
 {
-    if (m_canceller.joinable())
-        m_canceller.join();
-    m_abandonedScopeEnd = nullptr;
-    m_settleTimer.reset();
     if (m_active) {
         m_active->end(Cursor::Step::Failed,
             Error::failure(

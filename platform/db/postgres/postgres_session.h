@@ -2,16 +2,14 @@
 // One open PostgreSQL connection, shared by the backend (owner) and its cursor (weak reference).
 // A streaming retrieval occupies the connection until it ends; any other statement first ends it
 // (cancelling on the server), so the connection always takes the next statement at once.
-// Statements are sent without blocking and their results awaited on the socket; a wait for the
-// caller's work lets the event loop run, during which cancel() or close() may be called.
+// Statements are sent without blocking and their results awaited on the socket, on the
+// connection's worker; a wait for the caller's work delivers the worker's interrupts, during which
+// cancel() or close() may be called.
 #include "platform/db/event_pump.h"
 #include "platform/db/postgres/postgres_backend_p.h"
 
-#include <QTimer>
-
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace db::postgres {
 
@@ -19,9 +17,9 @@ class PostgresCursorState;
 
 class PostgresSession {
 public:
-    // How a statement's results are awaited: letting the event loop run (the caller's work, which
-    // may wait on locks), or blocking (our own clean-up, which never waits on anyone and must not
-    // run events from a destructor).
+    // How a statement's results are awaited: delivering interrupts (the caller's work, which may
+    // wait on locks), or blocking (our own clean-up, which never waits on anyone and must not be
+    // interrupted from a destructor).
     enum class Wait { Events, Block };
     // One PQsend* call on the connection; answers libpq's 1 (sent) or 0 (failed).
     using Send = std::function<int(PGconn*)>;
@@ -61,14 +59,11 @@ public:
 
     PostgresCursorState* activeCursor() const { return m_active; }
     void setActiveCursor(PostgresCursorState* cursor) { m_active = cursor; }
-    // Ends the retrieval streaming on the connection (its cursor answers Failed with the reason) and
-    // finishes a statement given up by abandonRunning: the connection then takes a new statement.
+    // Ends the retrieval streaming on the connection (its cursor answers Failed with the reason):
+    // the connection then takes a new statement.
     void interruptActive();
-    // Gives up the statement running now without waiting for the server: the cancel goes out from
-    // a thread of its own, and what is still due, followed by scopeEnd, is taken in as it arrives
-    // while the event loop runs, or at the latest before the next statement. A Stop or a closed
-    // window so returns at once instead of after the cancel's own connection and the server's
-    // abort, some 100 ms on a parallel scan.
+    // Gives up the statement running now: cancels it on the server, reads what is still due and
+    // runs scopeEnd. The window does not wait for it: it runs on the worker.
     void abandonRunning(const char* scopeEnd);
     // Asks the server to stop the statement it is running now.
     void cancelRunning();
@@ -83,12 +78,6 @@ public:
 private:
     // Waits until a result can be read without blocking; false when the connection closed meanwhile.
     bool awaitResult(Wait wait);
-    // Reads what has arrived of an abandoned statement without blocking; when all of it is in, ends
-    // its scope and answers true.
-    bool settleArrived();
-    // Finishes an abandoned statement, waiting for the server as long as it takes.
-    void settle();
-    void endAbandoned();
 
     ConnectionHandle m_conn;
     PostgresCursorState* m_active = nullptr;
@@ -97,9 +86,6 @@ private:
     bool m_waiting = false;
     bool m_cancelRequested = false;
     bool m_writeTransaction = false;
-    const char* m_abandonedScopeEnd = nullptr;
-    std::thread m_canceller;
-    std::unique_ptr<QTimer> m_settleTimer;
 };
 
 template <typename Fn> Error PostgresSession::protect(Fn fn)

@@ -35,6 +35,7 @@ public:
     std::optional<QString> asRetrieved(
         const QString& column, ColumnType type, const QString& declaredType) const override;
     QString keyEquals(const QString& column, ColumnType type, const QString& value) const override;
+    bool streamsOneStatement() const override { return false; }
     bool inTransaction() const override;
     bool isBroken() const override { return false; }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A streaming retrieval over one prepared, read-only SQLite statement. Rows are stepped one at a
-// time; a step that runs long lets the event loop run every ~30 ms and ends early after stop().
+// time; a step that runs long delivers the worker's interrupts every ~10 ms and ends early after stop().
 #include "platform/db/stateful_cursor.h"
 
 namespace db::sqlite {

@@ -1,10 +1,10 @@
 #pragma once
 // One open SQLite database, shared by the backend (owner) and its cursors (weak references).
 // SQLite forbids using a connection from inside its progress and busy handlers, where a cursor's
-// step or the backend's call lets the event loop run; the session knows when that is the case,
+// step or the backend's call delivers the worker's interrupts; the session knows when that is the case,
 // refuses other work meanwhile, and puts off closing until the step or call has returned.
 // Waiting for another connection's lock on the file is the session's busy handler: short sleeps,
-// with events running between them, until the lock is free, the patience runs out, or the wait is
+// with interrupts delivered between them, until the lock is free, the patience runs out, or the wait is
 // given up (cancel, a stopped cursor, closing).
 #include "platform/db/event_pump.h"
 #include "platform/db/sqlite/sqlite_backend_p.h"
@@ -27,10 +27,10 @@ public:
     // nullptr once closed.
     sqlite3* handle() const { return m_db.get(); }
     bool isClosing() const { return m_closeRequested; }
-    // An error when a cursor is inside a step or a call is inside a wait (the event loop may be
+    // An error when a cursor is inside a step or a call is inside a wait (an interrupt may be
     // running on top of either).
     Error checkIdle(const QString& statement) const;
-    // Whether a retrieval is inside a step right now (the event loop runs from within it).
+    // Whether a retrieval is inside a step right now (interrupts run from within it).
     bool isStepping() const { return m_stepDepth > 0; }
 
     void registerCursor(SqliteCursorState* cursor);

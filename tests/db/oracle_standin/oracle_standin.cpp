@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ struct State {
     bool sessionEndStarted = false;  // asked for once in non-blocking mode, not yet done
     bool detachStarted = false;
 } g;
+// The test's thread sets the script while the connection's worker calls in: one at a time.
+std::recursive_mutex g_mutex;
 
 struct Handle {
     ub4 type = 0;
@@ -214,12 +217,17 @@ void copyValue(const Define& d, ub4 slot, const std::optional<std::string>& valu
 extern "C" {
 
 // ---- scripting ----
-void standin_reset() { g = State {}; }
+void standin_reset()
+{
+    const std::lock_guard standinLock(g_mutex);
+    g = State {};
+}
 
 // columns: "NAME TYPE SIZE PRECISION SCALE NULLABLE" separated by ';'. rows: lines of values
 // separated by '|', "~" for NULL.
 void standin_add_result(const char* match, const char* columns, const char* rows)
 {
+    const std::lock_guard standinLock(g_mutex);
     Result r;
     r.match = upper(match);
     std::string spec(columns);
@@ -262,6 +270,7 @@ void standin_add_result(const char* match, const char* columns, const char* rows
 
 void standin_add_generated(const char* match, long count)
 {
+    const std::lock_guard standinLock(g_mutex);
     Result r;
     r.match = upper(match);
     r.columns.push_back({ "N", kSqltNum, 22, 10, 0, 0 });
@@ -269,16 +278,40 @@ void standin_add_generated(const char* match, long count)
     g.results.push_back(r);
 }
 
-void standin_fail(const char* function, int code, const char* message) { g.failures[function] = { code, message }; }
-void standin_slow(int calls) { g.slowCalls = calls; }
-void standin_set_dml_rows(unsigned rows) { g.dmlRows = rows; }
-const char* standin_log() { return g.log.c_str(); }
-void standin_clear_log() { g.log.clear(); }
+void standin_fail(const char* function, int code, const char* message)
+{
+    const std::lock_guard standinLock(g_mutex);
+    g.failures[function] = { code, message };
+}
+void standin_slow(int calls)
+{
+    const std::lock_guard standinLock(g_mutex);
+    g.slowCalls = calls;
+}
+void standin_set_dml_rows(unsigned rows)
+{
+    const std::lock_guard standinLock(g_mutex);
+    g.dmlRows = rows;
+}
+const char* standin_log()
+{
+    const std::lock_guard standinLock(g_mutex);
+    // A copy: the connection's worker may append while the test reads.
+    static thread_local std::string copy;
+    copy = g.log;
+    return copy.c_str();
+}
+void standin_clear_log()
+{
+    const std::lock_guard standinLock(g_mutex);
+    g.log.clear();
+}
 
 // ---- the client library's entry points ----
 sword OCIEnvNlsCreate(OCIEnv** env, ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
     void (*)(void*, void*), size_t, void**, ub2 charset, ub2 ncharset)
 {
+    const std::lock_guard standinLock(g_mutex);
     note("env mode=" + std::to_string(mode) + " charset=" + std::to_string(charset) + "/" + std::to_string(ncharset));
     *env = reinterpret_cast<OCIEnv*>(new Handle { kHtypeEnv });
     return kSuccess;
@@ -286,6 +319,7 @@ sword OCIEnvNlsCreate(OCIEnv** env, ub4 mode, void*, void* (*)(void*, size_t), v
 
 sword OCIHandleAlloc(const void*, void** handle, ub4 type, size_t, void**)
 {
+    const std::lock_guard standinLock(g_mutex);
     if (type == kHtypeError)
         *handle = make<ErrorHandle>(type);
     else if (type == kHtypeStmt)
@@ -299,6 +333,7 @@ sword OCIHandleAlloc(const void*, void** handle, ub4 type, size_t, void**)
 // environment frees its children in the real library, which the stand-in does not track.
 sword OCIHandleFree(void*, ub4 type)
 {
+    const std::lock_guard standinLock(g_mutex);
     if (type == kHtypeEnv)
         note("free env");
     return kSuccess;
@@ -306,12 +341,14 @@ sword OCIHandleFree(void*, ub4 type)
 
 sword OCIDescriptorFree(void* descriptor, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     delete static_cast<Param*>(descriptor);
     return kSuccess;
 }
 
 sword OCIServerAttach(OCIServer*, OCIError* err, const OraText* dblink, sb4 length, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     note("attach " + std::string(reinterpret_cast<const char*>(dblink), size_t(length)));
     sword rc = kSuccess;
     injected("OCIServerAttach", err, rc);
@@ -329,6 +366,7 @@ bool stillEnding(bool& started)
 
 sword OCIServerDetach(OCIServer*, OCIError*, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     if (stillEnding(g.detachStarted))
         return kStillExecuting;
     note("detach");
@@ -337,6 +375,7 @@ sword OCIServerDetach(OCIServer*, OCIError*, ub4)
 
 sword OCISessionBegin(OCISvcCtx*, OCIError* err, OCISession*, ub4, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     note("session begin");
     sword rc = kSuccess;
     injected("OCISessionBegin", err, rc);
@@ -345,6 +384,7 @@ sword OCISessionBegin(OCISvcCtx*, OCIError* err, OCISession*, ub4, ub4)
 
 sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession*, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     if (stillEnding(g.sessionEndStarted))
         return kStillExecuting;
     if (g.openTransaction)
@@ -356,6 +396,7 @@ sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession*, ub4)
 
 sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, OCIError*)
 {
+    const std::lock_guard standinLock(g_mutex);
     if (type == kHtypeSession && attribute == kAttrUsername)
         note("user " + std::string(static_cast<const char*>(value), size));
     else if (type == kHtypeServer && attribute == kAttrNonblockingMode) {
@@ -369,6 +410,7 @@ sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, O
 
 sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attribute, OCIError*)
 {
+    const std::lock_guard standinLock(g_mutex);
     if (type == kHtypeServer) {
         if (attribute == kAttrNonblockingMode)
             *static_cast<ub1*>(value) = g.nonBlocking ? 1 : 0;
@@ -423,6 +465,7 @@ sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attri
 sword OCIStmtPrepare2(
     OCISvcCtx*, OCIStmt** stmt, OCIError*, const OraText* text, ub4 length, const OraText*, ub4, ub4, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     auto* s = make<Statement>(kHtypeStmt);
     s->text.assign(reinterpret_cast<const char*>(text), length);
     const std::string head = upper(s->text.substr(0, 7));
@@ -443,6 +486,7 @@ sword OCIStmtPrepare2(
 
 sword OCIStmtRelease(OCIStmt* stmt, OCIError*, const OraText*, ub4, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     note("release");
     delete reinterpret_cast<Statement*>(stmt);
     return kSuccess;
@@ -451,6 +495,7 @@ sword OCIStmtRelease(OCIStmt* stmt, OCIError*, const OraText*, ub4, ub4)
 sword OCIStmtExecute(
     OCISvcCtx*, OCIStmt* stmt, OCIError* err, ub4 iterations, ub4, const OCISnapshot*, OCISnapshot*, ub4 mode)
 {
+    const std::lock_guard standinLock(g_mutex);
     auto* s = reinterpret_cast<Statement*>(stmt);
     sword rc = kSuccess;
     if (stillExecuting(err, rc))
@@ -497,6 +542,7 @@ sword OCIStmtExecute(
 
 sword OCIParamGet(const void* handle, ub4, OCIError*, void** param, ub4 position)
 {
+    const std::lock_guard standinLock(g_mutex);
     const auto* s = static_cast<const Statement*>(handle);
     auto* p = make<Param>(kDtypeParam);
     p->column = &s->result->columns.at(position - 1);
@@ -507,6 +553,7 @@ sword OCIParamGet(const void* handle, ub4, OCIError*, void** param, ub4 position
 sword OCIDefineByPos(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position, void* value, sb4 size, ub2 type,
     void* indicator, ub2* length, ub2* code, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     reinterpret_cast<Statement*>(stmt)->defines[position]
         = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), length, code };
     *define = nullptr;
@@ -516,6 +563,7 @@ sword OCIDefineByPos(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position,
 sword OCIBindByPos(OCIStmt* stmt, OCIBind** bind, OCIError*, ub4 position, void* value, sb4 size, ub2 type,
     void* indicator, ub2*, ub2*, ub4, ub4*, ub4 mode)
 {
+    const std::lock_guard standinLock(g_mutex);
     Bind& b = reinterpret_cast<Statement*>(stmt)->binds[position];
     b = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), mode };
     *bind = reinterpret_cast<OCIBind*>(&b);
@@ -524,6 +572,7 @@ sword OCIBindByPos(OCIStmt* stmt, OCIBind** bind, OCIError*, ub4 position, void*
 
 sword OCIBindDynamic(OCIBind* bind, OCIError*, void*, CallbackInBind in, void* outContext, CallbackOutBind out)
 {
+    const std::lock_guard standinLock(g_mutex);
     Bind& b = *reinterpret_cast<Bind*>(bind);
     b.in = in;
     b.outContext = outContext;
@@ -533,6 +582,7 @@ sword OCIBindDynamic(OCIBind* bind, OCIError*, void*, CallbackInBind in, void* o
 
 sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     auto* s = reinterpret_cast<Statement*>(stmt);
     sword rc = kSuccess;
     if (stillExecuting(err, rc) || injected("OCIStmtFetch2", err, rc))
@@ -551,6 +601,7 @@ sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
 
 sword OCIErrorGet(void* handle, ub4, OraText*, sb4* code, OraText* buffer, ub4 size, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     const auto* e = static_cast<const ErrorHandle*>(handle);
     *code = e->code;
     std::snprintf(reinterpret_cast<char*>(buffer), size, "%s", e->message.c_str());
@@ -559,6 +610,7 @@ sword OCIErrorGet(void* handle, ub4, OraText*, sb4* code, OraText* buffer, ub4 s
 
 sword OCIBreak(void*, OCIError*)
 {
+    const std::lock_guard standinLock(g_mutex);
     note("break");
     g.broken = true;
     return kSuccess;
@@ -566,12 +618,14 @@ sword OCIBreak(void*, OCIError*)
 
 sword OCIReset(void*, OCIError*)
 {
+    const std::lock_guard standinLock(g_mutex);
     note("reset");
     return kSuccess;
 }
 
 sword OCITransCommit(OCISvcCtx*, OCIError* err, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     note("commit");
     sword rc = kSuccess;
     if (!injected("OCITransCommit", err, rc))
@@ -581,6 +635,7 @@ sword OCITransCommit(OCISvcCtx*, OCIError* err, ub4)
 
 sword OCITransRollback(OCISvcCtx*, OCIError*, ub4)
 {
+    const std::lock_guard standinLock(g_mutex);
     note("rollback");
     g.openTransaction = false;
     return kSuccess;

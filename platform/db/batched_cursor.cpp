@@ -1,0 +1,94 @@
+#include "platform/db/batched_cursor.h"
+
+#include <charconv>
+
+namespace db {
+
+BatchedCursor::BatchedCursor(std::shared_ptr<CursorChannel> channel)
+    : m_channel(std::move(channel))
+    , m_numberText(m_channel->description().columns.size())
+{
+    m_description = m_channel->description();
+}
+
+BatchedCursor::~BatchedCursor()
+{
+    *m_alive = false;
+    m_channel->stop();
+}
+
+Cursor::Step BatchedCursor::next()
+{
+    if (m_finished) {
+        m_onRow = false;
+        return m_final;
+    }
+    if (m_onRow && m_row + 1 < m_batch.rowCount() && !m_channel->failed()) {
+        ++m_row;
+        return Step::Row;
+    }
+    m_onRow = false;
+    // An event handled while take() waits may destroy this cursor: these outlive it.
+    const std::shared_ptr<CursorChannel> channel = m_channel;
+    const std::shared_ptr<bool> alive = m_alive;
+    RowBatch batch;
+    Step final = Step::Done;
+    Error error;
+    const bool got = channel->take(batch, final, error);
+    if (!*alive)
+        return Step::Done;
+    if (got) {
+        m_batch = std::move(batch);
+        m_row = 0;
+        m_onRow = true;
+        return Step::Row;
+    }
+    m_batch = RowBatch();
+    m_finished = true;
+    m_final = final;
+    m_error = std::move(error);
+    return m_final;
+}
+
+void BatchedCursor::stop()
+{
+    m_onRow = false;
+    if (m_finished) {
+        m_channel->stop();
+        return;
+    }
+    // Interrupted before the stop: next() answers that, as it would have.
+    RowBatch ignored;
+    if (m_channel->failed()) {
+        m_channel->stop();
+        (void)m_channel->take(ignored, m_final, m_error);
+    } else {
+        m_channel->stop();
+        m_final = Step::Done;
+    }
+    m_finished = true;
+}
+
+std::string_view BatchedCursor::textValue(int column) const
+{
+    if (!m_onRow)
+        return {};
+    const ColumnType kind = m_batch.valueType(m_row, column);
+    if (m_batch.isNull(m_row, column) || (kind != ColumnType::Integer && kind != ColumnType::Real))
+        return m_batch.textValue(m_row, column);
+    // A number kept as a number: its shortest text that reads back as the same value.
+    char digits[32];
+    const auto written = kind == ColumnType::Integer
+        ? std::to_chars(digits, digits + sizeof digits, m_batch.intValue(m_row, column))
+        : std::to_chars(digits, digits + sizeof digits, m_batch.realValue(m_row, column));
+    std::string& text = m_numberText[size_t(column)];
+    text.assign(digits, written.ptr);
+    return text;
+}
+
+ColumnType BatchedCursor::valueType(int column) const
+{
+    return m_onRow ? m_batch.valueType(m_row, column) : m_description.columns.at(size_t(column)).type;
+}
+
+}  // namespace db

@@ -1,0 +1,38 @@
+#pragma once
+// The cursor the window's thread holds: rows come in batches from a CursorChannel, read ahead on
+// the connection's worker. next() waits (events running) only when no row has arrived yet.
+#include "platform/db/cursor_channel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db {
+
+class BatchedCursor final : public Cursor {
+public:
+    explicit BatchedCursor(std::shared_ptr<CursorChannel> channel);
+    ~BatchedCursor() override;
+
+    Step next() override;
+    void stop() override;
+
+    bool isNull(int column) const override { return !m_onRow || m_batch.isNull(m_row, column); }
+    qint64 intValue(int column) const override { return m_onRow ? m_batch.intValue(m_row, column) : 0; }
+    double realValue(int column) const override { return m_onRow ? m_batch.realValue(m_row, column) : 0.0; }
+    std::string_view textValue(int column) const override;
+    ColumnType valueType(int column) const override;
+
+private:
+    std::shared_ptr<CursorChannel> m_channel;
+    // Shared with a next() that waits, which learns from it whether an event destroyed the cursor.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    RowBatch m_batch;
+    size_t m_row = 0;
+    bool m_onRow = false;
+    bool m_finished = false;
+    Step m_final = Step::Done;
+    mutable std::vector<std::string> m_numberText;  // numbers asked for as text
+};
+
+}  // namespace db

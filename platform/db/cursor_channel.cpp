@@ -1,0 +1,173 @@
+#include "platform/db/cursor_channel.h"
+
+#include <chrono>
+
+namespace db {
+
+namespace {
+// The first batch is about a screen of rows, so the first rows show at once; later ones grow to
+// amortize the hand-over.
+constexpr size_t kFirstBatchRows = 64;
+constexpr size_t kLargestBatchRows = 4096;
+// A batch is handed over once it holds this much text, or once reading it took this long (a slow
+// statement still shows its rows as they come).
+constexpr size_t kBatchTextBytes = size_t(1) << 20;
+constexpr std::chrono::milliseconds kBatchTime { 20 };
+// Batches read ahead of the window: enough to keep the second core busy, few enough that stopping
+// wastes little.
+constexpr size_t kBatchesAhead = 4;
+}  // namespace
+
+std::shared_ptr<CursorChannel> CursorChannel::start(
+    const std::shared_ptr<Worker>& worker, std::unique_ptr<Cursor> source)
+{
+    std::shared_ptr<CursorChannel> channel(new CursorChannel(worker, std::move(source)));
+    const std::lock_guard lock(channel->m_mutex);
+    channel->readAheadLocked();
+    return channel;
+}
+
+CursorChannel::CursorChannel(std::weak_ptr<Worker> worker, std::unique_ptr<Cursor> source)
+    : m_worker(std::move(worker))
+    , m_description(source->description())
+    , m_source(std::move(source))
+    , m_batchRows(kFirstBatchRows)
+{
+}
+
+// The last owner is a task on the worker, or, once the worker has ended, anyone.
+CursorChannel::~CursorChannel() = default;
+
+void CursorChannel::readAheadLocked()
+{
+    if (m_reading || m_ended || m_stopped || m_ready.size() >= kBatchesAhead)
+        return;
+    const std::shared_ptr<Worker> worker = m_worker.lock();
+    if (!worker) {
+        m_ended = true;
+        m_final = Cursor::Step::Failed;
+        m_error = Error::failure(
+            QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003"));
+        return;
+    }
+    const std::weak_ptr<CursorChannel> weak = weak_from_this();
+    // Runs inside the source's wait for a row: the source stops there, as a Stop button once did.
+    m_reading = std::make_shared<Ticket>([weak] {
+        if (const auto self = weak.lock(); self && self->m_source)
+            self->m_source->stop();
+    });
+    const std::shared_ptr<CursorChannel> self = shared_from_this();
+    worker->post(m_reading, [self, ticket = m_reading] { self->read(ticket); });
+}
+
+void CursorChannel::read(const std::shared_ptr<Ticket>& ticket)
+{
+    const auto started = std::chrono::steady_clock::now();
+    RowBatch batch(m_source ? m_source->columnCount() : 0);
+    Cursor::Step step = Cursor::Step::Row;
+    Error failure;
+    if (!m_source || ticket->cancelled()) {
+        step = Cursor::Step::Done;
+    } else {
+        while (batch.rowCount() < m_batchRows) {
+            step = m_source->next();
+            if (step != Cursor::Step::Row || ticket->cancelled())
+                break;
+            batch.append(*m_source);
+            if (batch.textBytes() >= kBatchTextBytes
+                || (batch.rowCount() % 64 == 0 && std::chrono::steady_clock::now() - started >= kBatchTime))
+                break;
+        }
+        if (step == Cursor::Step::Failed)
+            failure = m_source->error();
+        m_batchRows = std::min(m_batchRows * 4, kLargestBatchRows);
+    }
+    const bool ended = step != Cursor::Step::Row || ticket->cancelled();
+    if (ended)
+        releaseSource();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_reading.reset();
+        if (!m_stopped && !m_ended) {
+            if (batch.rowCount() > 0)
+                m_ready.push_back(std::move(batch));
+            if (ended) {
+                m_ended = true;
+                m_final = step == Cursor::Step::Failed ? step : Cursor::Step::Done;
+                m_error = std::move(failure);
+            }
+        }
+        readAheadLocked();
+    }
+    m_changed.notify_all();
+}
+
+bool CursorChannel::take(RowBatch& batch, Cursor::Step& final, Error& error)
+{
+    std::unique_lock lock(m_mutex);
+    readAheadLocked();
+    ++m_waiting;
+    waitWithEvents(lock, m_changed, [this] { return m_stopped || m_ended || !m_ready.empty(); });
+    --m_waiting;
+    if (!m_stopped && !m_ready.empty()) {
+        batch = std::move(m_ready.front());
+        m_ready.pop_front();
+        readAheadLocked();
+        return true;
+    }
+    // Stopped after it ended otherwise (a statement that interrupted it): that end stands.
+    final = m_ended ? m_final : Cursor::Step::Done;
+    error = m_ended ? m_error : Error {};
+    m_endTaken = true;
+    return false;
+}
+
+void CursorChannel::stop()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        if (!m_ended)
+            m_ready.clear();
+        if (m_reading)
+            m_reading->cancel();
+    }
+    m_changed.notify_all();
+    postRelease();
+}
+
+void CursorChannel::fail(const Error& error)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_endTaken || m_stopped)
+            return;
+        m_failed = true;
+        m_ended = true;
+        m_final = Cursor::Step::Failed;
+        m_error = error;
+        m_ready.clear();
+        if (m_reading)
+            m_reading->cancel();
+    }
+    m_changed.notify_all();
+    postRelease();
+}
+
+void CursorChannel::postRelease()
+{
+    const std::shared_ptr<CursorChannel> self = shared_from_this();
+    const std::shared_ptr<Worker> worker = m_worker.lock();
+    if (!worker) {
+        releaseSource();  // no worker left to race with
+        return;
+    }
+    worker->post(
+        std::make_shared<Ticket>(), [self] { self->releaseSource(); }, [self] { self->releaseSource(); });
+}
+
+void CursorChannel::releaseSource() { m_source.reset(); }
+
+}  // namespace db

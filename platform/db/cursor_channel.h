@@ -1,0 +1,67 @@
+#pragma once
+// The two ends of a retrieval: on the connection's worker the backend's cursor (the source) reads
+// rows into batches a few ahead of the window; on the window's thread BatchedCursor takes them.
+// The source is touched on the worker alone, and released there.
+#include "platform/db/cursor.h"
+#include "platform/db/row_batch.h"
+#include "platform/db/worker.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace db {
+
+class CursorChannel : public std::enable_shared_from_this<CursorChannel> {
+public:
+    // On the worker, with the source just opened; starts reading ahead.
+    static std::shared_ptr<CursorChannel> start(const std::shared_ptr<Worker>& worker, std::unique_ptr<Cursor> source);
+    ~CursorChannel();
+    CursorChannel(const CursorChannel&) = delete;
+    CursorChannel& operator=(const CursorChannel&) = delete;
+
+    const ResultDescription& description() const { return m_description; }
+
+    // Window's thread. The next batch, waiting for it (events run meanwhile) when none is ready:
+    // true with a batch, false at the end, with final and error set (Done after stop()).
+    bool take(RowBatch& batch, Cursor::Step& final, Error& error);
+    // Whether take() is waiting now for rows still wanted. (m_stopped is written on this thread only.)
+    bool isWaiting() const { return m_waiting > 0 && !m_stopped; }
+    // No more rows: what was read ahead is dropped, the source stopped and released.
+    void stop();
+    // The retrieval ends with error, also when all its rows were read ahead: the rows not taken yet
+    // are dropped. Used when the connection closes, or another statement ends the retrieval.
+    void fail(const Error& error);
+    // Whether fail() was called: the holder of the rows taken checks it before each row.
+    bool failed() const { return m_failed.load(std::memory_order_relaxed); }
+
+private:
+    CursorChannel(std::weak_ptr<Worker> worker, std::unique_ptr<Cursor> source);
+    // Window's thread, under the lock: posts a read when none is posted and room is left.
+    void readAheadLocked();
+    // Worker: reads one batch, then posts itself again while room is left.
+    void read(const std::shared_ptr<Ticket>& ticket);
+    // Worker (or any thread once the worker has ended): releases the source.
+    void releaseSource();
+    void postRelease();
+
+    std::weak_ptr<Worker> m_worker;
+    ResultDescription m_description;
+    std::unique_ptr<Cursor> m_source;  // worker only
+    size_t m_batchRows;  // worker only: grows from a first screen's worth
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<RowBatch> m_ready;
+    std::shared_ptr<Ticket> m_reading;  // the read posted, null when none is
+    bool m_ended = false;  // the source gave its last row, or failed
+    bool m_stopped = false;
+    Cursor::Step m_final = Cursor::Step::Done;
+    Error m_error;
+    int m_waiting = 0;  // window's thread only
+    bool m_endTaken = false;  // take() has answered the end
+    std::atomic<bool> m_failed { false };
+};
+
+}  // namespace db

@@ -1,0 +1,140 @@
+#include "platform/db/worker.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
+
+namespace db {
+
+namespace {
+// How often the window's events run while it waits for a worker: often enough that typing and a
+// Stop button feel immediate, rarely enough that a fast stream of rows is not slowed by them.
+constexpr std::chrono::milliseconds kEventInterval { 30 };
+
+thread_local Ticket* t_running = nullptr;
+thread_local bool t_isWorker = false;
+
+bool onApplicationThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+}  // namespace
+
+void waitWithEvents(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready)
+{
+    const bool events = onApplicationThread();
+    while (!ready()) {
+        if (!events) {
+            cv.wait(lock);
+            continue;
+        }
+        if (cv.wait_for(lock, kEventInterval, ready))
+            return;
+        lock.unlock();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        lock.lock();
+    }
+}
+
+void Completion::finish(bool ran)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_ran = ran;
+    }
+    m_done.notify_all();
+}
+
+bool Completion::waitWithEvents()
+{
+    std::unique_lock lock(m_mutex);
+    db::waitWithEvents(lock, m_done, [this] { return m_finished; });
+    return m_ran;
+}
+
+Worker::Worker()
+    : m_thread([this] { loop(); })
+{
+}
+
+Worker::~Worker() { finish(); }
+
+void Worker::finish()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_wake.notify_all();
+    if (!m_thread.joinable())
+        return;
+    // A task's last reference may end the worker on its own thread: it then ends by itself.
+    if (std::this_thread::get_id() == m_thread.get_id())
+        m_thread.detach();
+    else
+        m_thread.join();
+}
+
+void Worker::post(std::shared_ptr<Ticket> ticket, std::function<void()> task, std::function<void()> abandoned)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_ending || onWorkerThread()) {
+            m_queue.push_back({ std::move(ticket), std::move(task) });
+            m_wake.notify_one();
+            return;
+        }
+    }
+    if (abandoned)
+        abandoned();
+}
+
+bool Worker::call(std::shared_ptr<Ticket> ticket, const std::function<void()>& task)
+{
+    const auto done = std::make_shared<Completion>();
+    post(
+        std::move(ticket),
+        [done, &task] {
+            task();
+            done->finish(true);
+        },
+        [done] { done->finish(false); });
+    return done->waitWithEvents();
+}
+
+void Worker::loop()
+{
+    t_isWorker = true;
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        t_running = task.ticket.get();
+        task.run();
+        t_running = nullptr;
+    }
+}
+
+void Worker::deliverInterrupts()
+{
+    Ticket* ticket = t_running;
+    if (!ticket || ticket->m_delivered || !ticket->cancelled())
+        return;
+    ticket->m_delivered = true;
+    if (ticket->m_interrupt)
+        ticket->m_interrupt();
+}
+
+bool Worker::onWorkerThread() { return t_isWorker; }
+
+bool Worker::currentCancelled() { return t_running && t_running->cancelled(); }
+
+}  // namespace db

@@ -1,0 +1,97 @@
+#pragma once
+// A connection's own thread. The connection's native handles, its backend and its cursors are used
+// on this thread alone; the window's thread hands it tasks, which run one at a time in the order
+// given, and learns their results through Completion or a CursorChannel.
+//
+// Cancelling: every task carries a Ticket. The window's thread may cancel it at any time; the task
+// sees that through the ticket, and a backend waiting inside the task (for a lock, a row, the
+// server's answer) calls Worker::deliverInterrupts() about every 10 ms from its wait, which runs the
+// ticket's interrupt there, on the worker, once. So a cancel reaches the database from the thread
+// that owns the handles, and nothing of the backend is ever touched from two threads.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace db {
+
+class Ticket {
+public:
+    // interrupt runs on the worker, inside a wait of the task, once the ticket is cancelled.
+    explicit Ticket(std::function<void()> interrupt = {})
+        : m_interrupt(std::move(interrupt))
+    {
+    }
+    // Any thread.
+    void cancel() { m_cancelled.store(true, std::memory_order_release); }
+    bool cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+
+private:
+    friend class Worker;
+    std::atomic<bool> m_cancelled { false };
+    bool m_delivered = false;  // worker only
+    std::function<void()> m_interrupt;
+};
+
+// The end of a task another thread waits for.
+class Completion {
+public:
+    void finish(bool ran);
+    // Waits for finish(), letting the window's events run about every 30 ms when called on the
+    // application's thread (a Stop button, a closing window), and answers whether the task ran.
+    bool waitWithEvents();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_ran = false;
+};
+
+// Waits on cv until ready() holds (checked under lock), letting events run as Completion does.
+// Events run with lock released; ready() is checked again after them.
+void waitWithEvents(
+    std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready);
+
+class Worker {
+public:
+    Worker();
+    // Runs what was posted before (a cancelled task ends at once), then ends the thread; later
+    // posts are abandoned. The destructor does it too.
+    void finish();
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Any thread. task runs on the worker after everything posted before; when the worker has
+    // ended already, abandoned runs instead, on the caller's thread.
+    void post(std::shared_ptr<Ticket> ticket, std::function<void()> task, std::function<void()> abandoned = {});
+    // Posts task and waits for it (Completion::waitWithEvents); false when it never ran.
+    bool call(std::shared_ptr<Ticket> ticket, const std::function<void()>& task);
+
+    // On a worker, from inside a task's wait: runs the running task's interrupt if its ticket was
+    // cancelled and the interrupt has not run yet. Elsewhere nothing.
+    static void deliverInterrupts();
+    // Whether the calling thread is a worker.
+    static bool onWorkerThread();
+    // On a worker: whether the running task's ticket was cancelled.
+    static bool currentCancelled();
+
+private:
+    struct Task {
+        std::shared_ptr<Ticket> ticket;
+        std::function<void()> run;
+    };
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Task> m_queue;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+
+}  // namespace db
