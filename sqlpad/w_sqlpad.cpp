@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <memory>
 
 VT_REGISTER_WINDOW(w_sqlpad);
 
@@ -167,7 +168,8 @@ void w_sqlpad::ue_retrieve()
     // The time the user waits starts here: describing the statement may wait for a lock too.
     QElapsedTimer clock;
     clock.start();
-    const query_grid::RetrievalStatus status(tr("Retrieving data, please wait..."));
+    // Lives as long as the retrieval: "Ready." comes back however it ends.
+    auto status = std::make_shared<query_grid::RetrievalStatus>(tr("Retrieving data, please wait..."));
     st_preview->hide();
     const QString sql = mle_1->toPlainText();
     if (istr_sqlca.s_sqlca.isEmpty())
@@ -176,13 +178,16 @@ void w_sqlpad::ue_retrieve()
         showErrorPosition(sql);
         return;
     }
-    QPointer<w_sqlpad> alive(this);
-    const long rows = dw_1->retrieve();
-    if (!alive)
-        return;  // the sheet was closed while rows arrived
-    showElapsed(clock.elapsed());
-    st_1->show();
-    query_grid::showCount(protocol(), rows);
+    // The rows arrive while the window, and every other, goes on; the count and the time are
+    // this retrieval's own when it ends.
+    const QPointer<w_sqlpad> alive(this);
+    dw_1->retrieveThen([this, alive, clock, status](long rows) {
+        if (!alive)
+            return;
+        showElapsed(clock.elapsed());
+        st_1->show();
+        query_grid::showCount(protocol(), rows);
+    });
 }
 
 void w_sqlpad::showErrorPosition(const QString& sql)

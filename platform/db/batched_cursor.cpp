@@ -50,6 +50,11 @@ Cursor::Step BatchedCursor::next()
     return m_final;
 }
 
+bool BatchedCursor::rowReady() const
+{
+    return m_finished || (m_onRow && m_row + 1 < m_batch.rowCount() && !m_channel->failed()) || m_channel->hasArrived();
+}
+
 void BatchedCursor::stop()
 {
     m_onRow = false;

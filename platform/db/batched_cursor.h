@@ -16,6 +16,8 @@ public:
 
     Step next() override;
     void stop() override;
+    bool rowReady() const override;
+    void notifyWhenReady(std::function<void()> notify) override { m_channel->setNotifier(std::move(notify)); }
 
     bool isNull(int column) const override { return !m_onRow || m_batch.isNull(m_row, column); }
     qint64 intValue(int column) const override { return m_onRow ? m_batch.intValue(m_row, column) : 0; }

@@ -107,6 +107,8 @@ void Connection::dropBackend(Wait wait)
         Error::failure(QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
     if (m_callTicket)
         m_callTicket->cancel();
+    for (const std::shared_ptr<Ticket>& pending : m_pending)
+        pending->cancel();
     closeOnWorker(std::move(m_backend), wait);
     m_backend.reset();
     m_transactionLost = false;
@@ -199,15 +201,22 @@ Error Connection::makeWayFor(const QString& statement)
     return {};
 }
 
-std::shared_ptr<Ticket> Connection::beginCall(Call& call)
+namespace {
+// Runs inside the call's wait, on the worker: the backend the call uses now, after a reconnect too.
+template <typename CallState> std::shared_ptr<Ticket> ticketFor(const std::shared_ptr<CallState>& call)
+{
+    return std::make_shared<Ticket>([call] {
+        if (call->backend)
+            call->backend->cancel();
+    });
+}
+}  // namespace
+
+std::shared_ptr<Ticket> Connection::beginCall(const std::shared_ptr<Call>& call)
 {
     ++m_depth;
     m_cancelRequested = false;
-    // Runs inside the call's wait, on the worker: the backend the call uses now, after a reconnect too.
-    m_callTicket = std::make_shared<Ticket>([&call] {
-        if (call.backend)
-            call.backend->cancel();
-    });
+    m_callTicket = ticketFor(call);
     return m_callTicket;
 }
 
@@ -216,6 +225,11 @@ void Connection::endCall(Call& call, bool ran, const std::shared_ptr<Backend>& o
     m_callTicket.reset();
     --m_depth;
     m_cancelRequested = false;
+    settleCall(call, ran, original);
+}
+
+void Connection::settleCall(Call& call, bool ran, const std::shared_ptr<Backend>& original)
+{
     if (!ran && call.error.ok())
         call.error = notConnected(call.statement);
     if (m_backend != original) {
@@ -229,30 +243,29 @@ void Connection::endCall(Call& call, bool ran, const std::shared_ptr<Backend>& o
     m_transactionLost = call.transactionLost;
 }
 
-template <typename Step> Error Connection::run(const QString& statement, Kind kind, Step step)
+Error Connection::admit(const QString& statement)
 {
     if (!m_backend)
         return notConnected(statement);
     if (m_depth > 0)
         return busy(statement);
-    if (Error e = makeWayFor(statement); !e.ok())
-        return e;
-    // Events during the call may disconnect or destroy this object: these copies outlive it.
-    const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<Backend> original = m_backend;
-    Call call { statement, m_backend, {}, m_inTransaction, m_transactionLost };
-    const Logon logon = m_logon;
-    const std::chrono::milliseconds patience = m_busyPatience;
-    const std::shared_ptr<Ticket> ticket = beginCall(call);
-    const bool ran = m_worker->call(ticket, [&] {
-        std::shared_ptr<Backend>& backend = call.backend;
-        call.error = [&]() -> Error {
+    return makeWayFor(statement);
+}
+
+template <typename Step>
+std::function<void()> Connection::onWorker(
+    const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Kind kind, Step step) const
+{
+    return [call, ticket, kind, step, logon = m_logon, patience = m_busyPatience]() mutable {
+        const QString& statement = call->statement;
+        std::shared_ptr<Backend>& backend = call->backend;
+        call->error = [&]() -> Error {
             if (ticket->cancelled())
                 return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
             // A retrieval may have found the connection lost while a transaction was open.
             if (backend->isBroken() && backend->inTransaction())
-                call.transactionLost = true;
-            if (call.transactionLost && kind == Kind::Write)
+                call->transactionLost = true;
+            if (call->transactionLost && kind == Kind::Write)
                 return transactionLost(statement);
             Error e;
             if (backend->isBroken())
@@ -264,7 +277,7 @@ template <typename Step> Error Connection::run(const QString& statement, Kind ki
             if (e.ok() || !backend->isBroken())
                 return e;
             if (hadTransaction) {
-                call.transactionLost = true;
+                call->transactionLost = true;
                 return transactionLost(statement, e.message);
             }
             // Nothing was open, so nothing is lost: the step runs again on a new connection.
@@ -274,12 +287,63 @@ template <typename Step> Error Connection::run(const QString& statement, Kind ki
                 e = step(*backend);
             return e;
         }();
-        call.inTransaction = backend->inTransaction();
-    });
+        call->inTransaction = backend->inTransaction();
+    };
+}
+
+template <typename Step> Error Connection::run(const QString& statement, Kind kind, Step step)
+{
+    if (Error e = admit(statement); !e.ok())
+        return e;
+    // Events during the call may disconnect or destroy this object: these copies outlive it.
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<Backend> original = m_backend;
+    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
+    const std::shared_ptr<Ticket> ticket = beginCall(call);
+    const bool ran = m_worker->call(ticket, onWorker(call, ticket, kind, std::move(step)));
     if (!*alive)
-        return call.error;
-    endCall(call, ran, original);
-    return call.error;
+        return call->error;
+    endCall(*call, ran, original);
+    return call->error;
+}
+
+template <typename Step>
+std::shared_ptr<Ticket> Connection::runAsync(
+    const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done)
+{
+    if (Error e = admit(statement); !e.ok()) {
+        setResult(e);
+        done(e);
+        return std::make_shared<Ticket>();
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<Backend> original = m_backend;
+    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
+    const std::shared_ptr<Ticket> ticket = ticketFor(call);
+    m_pending.push_back(ticket);
+    // The answer goes back through the application's event loop; a connection destroyed meanwhile
+    // answers "not connected" without being touched.
+    auto answer = [this, alive, original, call, ticket, done = std::move(done)](bool ran) {
+        deliverToApplicationThread([this, alive, original, call, ticket, done, ran] {
+            if (!*alive) {
+                done(notConnected(call->statement));
+                return;
+            }
+            std::erase(m_pending, ticket);
+            settleCall(*call, ran, original);
+            setResult(call->error);
+            done(call->error);
+        });
+    };
+    std::function<void()> work = onWorker(call, ticket, kind, std::move(step));
+    m_worker->post(
+        ticket,
+        [work, answer] {
+            work();
+            answer(true);
+        },
+        [answer] { answer(false); });
+    return ticket;
 }
 
 Error Connection::endTransaction(bool commit)
@@ -293,10 +357,12 @@ Error Connection::endTransaction(bool commit)
         return e;
     const std::shared_ptr<bool> alive = m_alive;
     const std::shared_ptr<Backend> original = m_backend;
-    Call call { statement, m_backend, {}, m_inTransaction, m_transactionLost };
+    const auto callState
+        = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
+    Call& call = *callState;
     bool lost = false;
     bool broken = false;
-    const std::shared_ptr<Ticket> ticket = beginCall(call);
+    const std::shared_ptr<Ticket> ticket = beginCall(callState);
     const bool ran = m_worker->call(ticket, [&] {
         Backend& backend = *call.backend;
         lost = call.transactionLost || (backend.isBroken() && backend.inTransaction());
@@ -351,11 +417,13 @@ long Connection::rollback()
 
 void Connection::cancel()
 {
-    if (m_depth == 0 || !m_backend)
+    if (!isBusy() || !m_backend)
         return;
     m_cancelRequested = true;
     if (m_callTicket)
         m_callTicket->cancel();
+    for (const std::shared_ptr<Ticket>& pending : m_pending)
+        pending->cancel();
 }
 
 Error Connection::describe(const QString& sql, ResultDescription& out)
@@ -393,6 +461,33 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& sql)
     }
     m_channels.push_back(channel);
     return std::make_unique<BatchedCursor>(std::move(channel));
+}
+
+std::shared_ptr<Ticket> Connection::openCursorAsync(
+    const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done)
+{
+    const std::shared_ptr<Worker> worker = m_worker;
+    const auto channel = std::make_shared<std::shared_ptr<CursorChannel>>();
+    const std::shared_ptr<bool> alive = m_alive;
+    return runAsync(
+        sql, Kind::Read,
+        [worker, channel, sql](Backend& backend) {
+            Error error;
+            std::unique_ptr<Cursor> source = backend.openCursor(sql, error);
+            if (source)
+                *channel = CursorChannel::start(worker, std::move(source));
+            return error;
+        },
+        [this, alive, channel, sql, done = std::move(done)](const Error& e) {
+            if (!e.ok() || !*channel || !*alive) {
+                if (*channel)
+                    (*channel)->stop();
+                done(nullptr, e.ok() ? notConnected(sql) : e);
+                return;
+            }
+            m_channels.push_back(*channel);
+            done(std::make_unique<BatchedCursor>(*channel), e);
+        });
 }
 
 Error Connection::execute(const QString& sql, const QVariantList& params, qint64* affectedRows)

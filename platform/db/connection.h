@@ -73,8 +73,9 @@ public:
     long sqlCode() const { return m_lastError.code; }
     const Error& lastError() const { return m_lastError; }
     bool isConnected() const;
-    // True while one of the calls that wait (see above) is waiting: events handled now run inside it.
-    bool isBusy() const { return m_depth > 0; }
+    // True while one of the calls that wait (see above) is waiting, events handled now running
+    // inside it, or while a call made without waiting (openCursorAsync) has not answered yet.
+    bool isBusy() const { return m_depth > 0 || !m_pending.empty(); }
 
     // Connect with the current settings; disconnects first when connected. Returns sqlCode().
     long connect();
@@ -127,6 +128,14 @@ public:
     // retrievals open side by side, but refuses other work (an error, code -1) while a retrieval's
     // next() lets the event loop run inside a long step.
     [[nodiscard]] std::unique_ptr<Cursor> openCursor(const QString& sql);
+    // The same without waiting: returns at once, and done runs later through the event loop with
+    // the cursor, or with nullptr and the error (also set as lastError() while the connection
+    // exists). The connection counts as busy meanwhile (isBusy(), cancel()). A refused call (not
+    // connected, busy) answers before this returns.
+    // Calls made this way take turns with each other and with the waiting calls, in the order made;
+    // only a waiting call refuses others (see above). The ticket cancels this call alone.
+    std::shared_ptr<Ticket> openCursorAsync(
+        const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done);
 
     // Run one data-changing statement with bound values inside the connection's transaction
     // (begun on first use, ended by commit() or rollback()). affectedRows gets the row count.
@@ -193,11 +202,23 @@ private:
     // Before another statement: PostgreSQL and Oracle stream one statement at a time, so open
     // retrievals end; SQLite keeps them, but refuses while one waits for its rows.
     Error makeWayFor(const QString& statement);
-    std::shared_ptr<Ticket> beginCall(Call& call);
+    // Refuses a call that cannot start now (not connected, another call waiting, a retrieval).
+    Error admit(const QString& statement);
+    std::shared_ptr<Ticket> beginCall(const std::shared_ptr<Call>& call);
+    // What a call does on the worker: the step, with the reconnecting the class comment describes.
+    template <typename Step>
+    std::function<void()> onWorker(
+        const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Kind kind, Step step) const;
     void endCall(Call& call, bool ran, const std::shared_ptr<Backend>& original);
+    // What a call leaves: the backend (connected anew, perhaps) and its transaction state.
+    void settleCall(Call& call, bool ran, const std::shared_ptr<Backend>& original);
     // Runs one step on the worker: refuses during another call's wait, connects again before or
     // after the step as the class comment says, and survives the connection's destruction meanwhile.
     template <typename Step> Error run(const QString& statement, Kind kind, Step step);
+    // The same without waiting: done runs later on the window's thread (at once when refused).
+    template <typename Step>
+    std::shared_ptr<Ticket> runAsync(
+        const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done);
     Error endTransaction(bool commit);
 
     QString m_dbms, m_logId, m_logPass, m_serverName, m_dbParm;
@@ -210,6 +231,7 @@ private:
     std::shared_ptr<Backend> m_backend;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<Ticket> m_callTicket;  // the call waiting now
+    std::vector<std::shared_ptr<Ticket>> m_pending;  // calls made without waiting, not answered yet
     std::vector<std::weak_ptr<CursorChannel>> m_channels;
     int m_depth = 0;
     bool m_cancelRequested = false;

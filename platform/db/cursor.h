@@ -3,6 +3,7 @@
 #include "platform/db/db_types.h"
 
 #include <QString>
+#include <functional>
 #include <string_view>
 
 namespace db {
@@ -24,6 +25,12 @@ public:
     virtual Step next() = 0;
     // Stop the retrieval: no further row is read; a statement still running on the server is cancelled.
     virtual void stop() = 0;
+    // Whether next() would answer now, without waiting for the database. A cursor that reads as it
+    // is asked (the backends' own) always would.
+    virtual bool rowReady() const { return true; }
+    // notify runs, on any thread, each time rows or the end arrive from now on; it must only hand
+    // the news to the window's thread (a queued call), never touch the cursor itself.
+    virtual void notifyWhenReady(std::function<void()> notify) { (void)notify; }
 
     // Values of the current row. Text is UTF-8; for Any columns valueType tells what the cell holds.
     virtual bool isNull(int column) const = 0;

@@ -85,6 +85,7 @@ void CursorChannel::read(const std::shared_ptr<Ticket>& ticket)
     const bool ended = step != Cursor::Step::Row || ticket->cancelled();
     if (ended)
         releaseSource();
+    std::function<void()> notify;
     {
         const std::lock_guard lock(m_mutex);
         m_reading.reset();
@@ -98,8 +99,23 @@ void CursorChannel::read(const std::shared_ptr<Ticket>& ticket)
             }
         }
         readAheadLocked();
+        notify = m_notify;
     }
     m_changed.notify_all();
+    if (notify)
+        notify();
+}
+
+bool CursorChannel::hasArrived() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_stopped || m_ended || !m_ready.empty();
+}
+
+void CursorChannel::setNotifier(std::function<void()> notify)
+{
+    const std::lock_guard lock(m_mutex);
+    m_notify = std::move(notify);
 }
 
 bool CursorChannel::take(RowBatch& batch, Cursor::Step& final, Error& error)

@@ -26,6 +26,10 @@ public:
     // Window's thread. The next batch, waiting for it (events run meanwhile) when none is ready:
     // true with a batch, false at the end, with final and error set (Done after stop()).
     bool take(RowBatch& batch, Cursor::Step& final, Error& error);
+    // Window's thread: whether take() would answer without waiting.
+    bool hasArrived() const;
+    // Window's thread: notify runs on the worker each time a batch or the end has arrived.
+    void setNotifier(std::function<void()> notify);
     // Whether take() is waiting now for rows still wanted. (m_stopped is written on this thread only.)
     bool isWaiting() const { return m_waiting > 0 && !m_stopped; }
     // No more rows: what was read ahead is dropped, the source stopped and released.
@@ -55,6 +59,7 @@ private:
     std::condition_variable m_changed;
     std::deque<RowBatch> m_ready;
     std::shared_ptr<Ticket> m_reading;  // the read posted, null when none is
+    std::function<void()> m_notify;
     bool m_ended = false;  // the source gave its last row, or failed
     bool m_stopped = false;
     Cursor::Step m_final = Cursor::Step::Done;

@@ -56,6 +56,10 @@ private:
 void waitWithEvents(
     std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready);
 
+// Runs fn soon on the application's thread, through its event loop, in the order given. Any thread.
+// The hand-over is guarded by a mutex of ours, so ThreadSanitizer sees it as the ordering it is.
+void deliverToApplicationThread(std::function<void()> fn);
+
 class Worker {
 public:
     Worker();

@@ -16,7 +16,9 @@
 
 namespace db {
 class Connection;
-}
+class Cursor;
+struct Error;
+}  // namespace db
 namespace print {
 class Job;
 }
@@ -58,11 +60,16 @@ public:
     void setRetrieveRowHandler(std::function<int(long row)> handler) { m_onRow = std::move(handler); }
     void setRetrieveEndHandler(std::function<void(long rows)> handler) { m_onEnd = std::move(handler); }
 
-    // Drops the rows and fetches the query's rows one by one, processing user input about every
-    // 30 ms, the rows appearing in batches. Returns the rows fetched, or -1 after a database error
-    // (shown in the facility's box), when unbound, or when the control was deleted meanwhile.
-    // Called again while running, it stops the running retrieval first; the first call then returns
-    // the rows the control holds when it resumes.
+    // Drops the rows and fetches the query's rows, read ahead on the connection's worker and taken
+    // here in slices of about 20 ms, between which the event loop handles user input; the rows
+    // appear in batches. retrieveThen() returns at once, and done runs at the end with the rows
+    // fetched, or -1 after a database error (shown in the facility's box) or when unbound (then
+    // before retrieveThen() returns). done does not run when the retrieval is abandoned: the
+    // control deleted or created anew, or another retrieval started on it, which first stops the
+    // running one.
+    void retrieveThen(std::function<void(long rows)> done);
+    // The same, waiting in a local event loop for the end: returns the rows fetched, -1 as above or
+    // when the control was deleted meanwhile; when abandoned, the rows the control holds then.
     long retrieve();
     bool isRetrieving() const { return bool(m_run); }
     // Ends a running retrieval after the row being fetched (the same as the row handler answering 1).
@@ -172,6 +179,16 @@ private:
     void useStore(RowStore* store);
     void applyColumnWidths();
     void abandonRetrieval();
+    // whenAbandoned runs when the retrieval is abandoned instead of ending.
+    void startRetrieval(std::function<void(long)> done, std::function<void()> whenAbandoned);
+    void cursorOpened(
+        const std::shared_ptr<RetrievalRun>& run, std::unique_ptr<db::Cursor> cursor, const db::Error& error);
+    // Takes the rows that have arrived, in a slice of about kRetrieveEventIntervalMs, then returns
+    // to the event loop; the cursor's notice or a posted call brings it back.
+    void pumpRows(const std::shared_ptr<RetrievalRun>& run);
+    void postPump(const std::shared_ptr<RetrievalRun>& run);
+    void showRowsSoFar(RetrievalRun& run);
+    void finishRetrieval(const std::shared_ptr<RetrievalRun>& run, const db::Error& failure);
     void startSaveAs(const SaveAsTarget& target);
     // The rows are no longer read for a Save As, which ends (its writer stopped) if it still runs.
     void endSaveAs();
@@ -185,7 +202,7 @@ private:
     std::function<void()> m_onStart;
     std::function<int(long)> m_onRow;
     std::function<void(long)> m_onEnd;
-    std::shared_ptr<RetrievalRun> m_run;  // set while a retrieval runs; shared with its stack frame
+    std::shared_ptr<RetrievalRun> m_run;  // set while a retrieval runs; shared with its callbacks
     std::unique_ptr<SaveAsJob> m_saveAs;  // set while a Save As writes
     QPointer<RowStore> m_savingRows;  // the rows it reads: own, or another control's when sharing
     bool m_mouseSelection = true;

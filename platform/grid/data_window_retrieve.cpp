@@ -1,11 +1,11 @@
 #include "platform/db/connection.h"
+#include "platform/db/worker.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/data_window_p.h"
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/row_store.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <utility>
 
@@ -34,126 +34,222 @@ void DataWindow::stopRetrieve()
     m_run->stop = true;
     // Waiting for the statement to open (a lock another session holds on its table, a long plan):
     // cancel that call rather than wait for it.
-    if (m_run->opening && m_connection)
-        m_connection->cancel();
-    // Waiting for the first row of a long statement: cancel it rather than wait for a row.
-    if (m_run->inNext && m_run->cursor)
+    if (m_run->opening)
+        m_run->opening->cancel();
+    // Waiting for rows of a long statement: the cursor stops, and the rows held so far stand.
+    if (m_run->cursor) {
         m_run->cursor->stop();
+        postPump(m_run);
+    }
 }
 
 long DataWindow::retrieve()
 {
+    struct Waiting {
+        QEventLoop loop;
+        bool over = false;
+        bool abandoned = false;
+        long result = -1;
+    };
+    const auto waiting = std::make_shared<Waiting>();
+    const QPointer<DataWindow> self(this);
+    startRetrieval(
+        [waiting](long rows) {
+            waiting->over = true;
+            waiting->result = rows;
+            waiting->loop.quit();
+        },
+        [waiting] {
+            waiting->over = waiting->abandoned = true;
+            waiting->loop.quit();
+        });
+    if (!waiting->over)
+        waiting->loop.exec();
+    if (waiting->abandoned)
+        return self ? rowCount() : -1;
+    return waiting->result;
+}
+
+void DataWindow::retrieveThen(std::function<void(long)> done) { startRetrieval(std::move(done), {}); }
+
+void DataWindow::startRetrieval(std::function<void(long)> done, std::function<void()> whenAbandoned)
+{
     abandonRetrieval();
     RowStore* rows = store();
-    if (!m_connection || rows->description().query.isEmpty())
-        return -1;
+    if (!m_connection || rows->description().query.isEmpty()) {
+        done(-1);
+        return;
+    }
     acceptText();
     rows->clear();
     m_rowsLogon = m_connection->logonSerial();
 
     const auto run = std::make_shared<RetrievalRun>();
+    run->owner = this;
+    run->sql = rows->description().query;
+    run->done = std::move(done);
+    run->whenAbandoned = std::move(whenAbandoned);
     m_run = run;
-    const QPointer<DataWindow> self(this);
-    const QPointer<RowStore> rowsGuard(rows);
-    // After anything that can run foreign code: the control may be gone, or another retrieval may
-    // have taken over; then nothing of this call's state may be touched again.
-    auto gone = [&] { return run->abandoned || !self || !rowsGuard; };
-    auto abandonedResult = [&]() -> long { return self ? rowCount() : -1; };
-
     if (m_onStart) {
         const auto handler = m_onStart;
         handler();
-        if (gone())
-            return abandonedResult();
+        // The control may be gone, or another retrieval may have taken over.
+        if (run->abandoned || !run->owner)
+            return;
     }
+    const std::weak_ptr<RetrievalRun> weak = run;
+    const std::shared_ptr<db::Ticket> opening
+        = m_connection->openCursorAsync(run->sql, [weak](std::unique_ptr<db::Cursor> cursor, const db::Error& error) {
+              const std::shared_ptr<RetrievalRun> opened = weak.lock();
+              if (opened && !opened->abandoned && opened->owner)
+                  opened->owner->cursorOpened(opened, std::move(cursor), error);
+          });
+    // A refused call has answered already, and ended the run.
+    if (m_run == run)
+        run->opening = opening;
+}
 
-    const QString sql = rows->description().query;
-    run->opening = true;
-    run->cursor = m_connection->openCursor(sql);
-    run->opening = false;
-    if (gone())
-        return abandonedResult();
-    db::Error failure;
-    long fetched = 0;
-    bool fitted = false;  // the columns fitted to the first rows shown
-    if (!run->cursor) {
+void DataWindow::cursorOpened(
+    const std::shared_ptr<RetrievalRun>& run, std::unique_ptr<db::Cursor> cursor, const db::Error& error)
+{
+    run->opening.reset();
+    if (!cursor) {
         // Stopped before the statement opened, the open cancelled: no rows, and nothing went wrong.
+        db::Error failure;
         if (!run->stop) {
-            failure = m_connection->lastError();
+            failure = error;
             if (failure.ok())
-                failure = db::Error::failure(tr("The query could not be run."), sql);
+                failure = db::Error::failure(tr("The query could not be run."), run->sql);
         }
-    } else {
-        QElapsedTimer sinceEvents, sinceShown;  // the first rows are shown at the first turn
-        sinceEvents.start();
-        // The first turn comes as soon as a screen of rows is in, not a whole interval later: on
-        // a big table that screen is all the user waits for.
-        const long firstScreen = rowsOnFirstScreen(*this);
-        for (;;) {
-            run->inNext = true;
-            const db::Cursor::Step step = run->cursor->next();
-            run->inNext = false;
-            if (gone())
-                return abandonedResult();
-            if (step == db::Cursor::Step::Done)
-                break;
+        finishRetrieval(run, failure);
+        return;
+    }
+    run->cursor = std::move(cursor);
+    run->firstScreen = rowsOnFirstScreen(*this);
+    const std::weak_ptr<RetrievalRun> weak = run;
+    run->cursor->notifyWhenReady([weak] {
+        db::deliverToApplicationThread([weak] {
+            if (const std::shared_ptr<RetrievalRun> arrived = weak.lock(); arrived && arrived->owner)
+                arrived->owner->pumpRows(arrived);
+        });
+    });
+    pumpRows(run);
+}
+
+void DataWindow::postPump(const std::shared_ptr<RetrievalRun>& run)
+{
+    if (std::exchange(run->pumpPosted, true))
+        return;
+    const std::weak_ptr<RetrievalRun> weak = run;
+    QMetaObject::invokeMethod(
+        this,
+        [weak] {
+            if (const std::shared_ptr<RetrievalRun> due = weak.lock(); due && due->owner) {
+                due->pumpPosted = false;
+                due->owner->pumpRows(due);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DataWindow::showRowsSoFar(RetrievalRun& run)
+{
+    store()->flushPending();
+    run.sinceShown.start();
+    if (!std::exchange(run.fitted, true))
+        fitColumnsToShownRows();
+}
+
+void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
+{
+    if (run->abandoned || run != m_run || !run->cursor || run->pumping)
+        return;
+    run->pumping = true;
+    RowStore* rows = store();
+    const QPointer<RowStore> rowsGuard(rows);
+    // After anything that can run foreign code: the control may be gone, or another retrieval may
+    // have taken over; then nothing of this run may be touched again.
+    auto gone = [&] { return run->abandoned || !run->owner || !rowsGuard; };
+    QElapsedTimer slice;
+    slice.start();
+    db::Error failure;
+    bool ended = false;
+    while (run->cursor->rowReady()) {
+        const db::Cursor::Step step = run->cursor->next();
+        if (step != db::Cursor::Step::Row) {
             if (step == db::Cursor::Step::Failed) {
                 failure = run->cursor->error();
                 if (failure.ok())
-                    failure = db::Error::failure(tr("The rows could not be read."), sql);
-                break;
+                    failure = db::Error::failure(tr("The rows could not be read."), run->sql);
             }
-            if (!rows->appendRetrieved(*run->cursor)) {
-                failure = db::Error::failure(tr("The result is too large for the grid."), sql);
+            ended = true;
+            break;
+        }
+        if (!rows->appendRetrieved(*run->cursor)) {
+            failure = db::Error::failure(tr("The result is too large for the grid."), run->sql);
+            ended = true;
+            break;
+        }
+        const long fetched = ++run->fetched;
+        if (m_onRow) {
+            const auto handler = m_onRow;
+            const int answer = handler(fetched);
+            if (gone())
+                return;
+            if (answer == 1) {
+                ended = true;
                 break;
-            }
-            ++fetched;
-            if (m_onRow) {
-                const auto handler = m_onRow;
-                const int answer = handler(fetched);
-                if (gone())
-                    return abandonedResult();
-                if (answer == 1)
-                    break;
-            }
-            if (run->stop)
-                break;
-            const bool firstScreenIn = !fitted && fetched == firstScreen;
-            if (firstScreenIn
-                || (fetched % kRetrieveClockRows == 0 && sinceEvents.elapsed() >= kRetrieveEventIntervalMs)) {
-                if (!sinceShown.isValid() || sinceShown.elapsed() >= kRetrieveShowIntervalMs) {
-                    rows->flushPending();
-                    sinceShown.start();
-                    if (!std::exchange(fitted, true))
-                        fitColumnsToShownRows();
-                }
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                if (gone())
-                    return abandonedResult();
-                if (run->stop)
-                    break;
-                sinceEvents.restart();
             }
         }
+        if (run->stop) {
+            ended = true;
+            break;
+        }
+        // The first screen of rows shows as soon as it is in: on a big table it is all the user waits for.
+        const bool firstScreenIn = !run->fitted && fetched == run->firstScreen;
+        if (firstScreenIn || (fetched % kRetrieveClockRows == 0 && slice.elapsed() >= kRetrieveEventIntervalMs)) {
+            if (!run->sinceShown.isValid() || run->sinceShown.elapsed() >= kRetrieveShowIntervalMs)
+                showRowsSoFar(*run);
+            run->pumping = false;
+            postPump(run);
+            return;
+        }
     }
+    run->pumping = false;
+    if (ended) {
+        finishRetrieval(run, failure);
+        return;
+    }
+    // Waiting for rows: what is in shows now and then, the rest when the cursor says more arrived.
+    if (!run->sinceShown.isValid() || run->sinceShown.elapsed() >= kRetrieveShowIntervalMs)
+        showRowsSoFar(*run);
+}
+
+void DataWindow::finishRetrieval(const std::shared_ptr<RetrievalRun>& run, const db::Error& failure)
+{
+    RowStore* rows = store();
     run->cursor.reset();
+    run->whenAbandoned = {};
     m_run.reset();
     rows->flushPending();
     rows->squeeze();
-    if (!fitted)
+    if (!run->fitted)
         fitColumnsToShownRows();
 
-    const long result = failure.ok() ? fetched : -1;
+    const long result = failure.ok() ? run->fetched : -1;
+    const QPointer<DataWindow> self(this);
     if (!failure.ok()) {
-        showDbError(failure.message, failure.statement.isEmpty() ? sql : failure.statement);
-        if (!self)
-            return -1;
+        showDbError(failure.message, failure.statement.isEmpty() ? run->sql : failure.statement);
+        if (!self) {
+            run->done(-1);
+            return;
+        }
     }
     if (m_onEnd) {
         const auto handler = m_onEnd;
         handler(result);
     }
-    return result;
+    run->done(result);
 }
 
 }  // namespace grid

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QPointer>
 #include <QTest>
 
 namespace workspace {
@@ -30,10 +31,18 @@ inline w_sqlpad* open(QMdiArea* area, const QString& slot, const QString& user =
     return qobject_cast<w_sqlpad*>(w);
 }
 
+// Until the workspace's retrieval has ended (its count shown), or the workspace is gone.
+inline void waitForRetrieval(w_sqlpad* pad)
+{
+    const QPointer<w_sqlpad> alive(pad);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->dw_1->isRetrieving(), 60000);
+}
+
 inline void run(w_sqlpad* pad, const QString& sql)
 {
     pad->mle_1->setPlainText(sql);
     QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+    waitForRetrieval(pad);
 }
 
 }  // namespace workspace

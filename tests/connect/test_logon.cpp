@@ -191,6 +191,7 @@ private slots:
         // A window that held SQLCA2 now runs on the new connection.
         pad->mle_1->setPlainText(QStringLiteral("select label from t"));
         rt::raise(pad, "ue_retrieve");
+        QTRY_VERIFY(!pad->dw_1->isRetrieving());
         QCOMPARE(pad->dw_1->rowCount(), 1L);
         QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("label")).toString(), QStringLiteral("file 5"));
         delete pad;

@@ -318,13 +318,13 @@ void TestGridRetrieve::stopMidStreamShowsBatches()
     QSignalSpy batches(dw->model(), &QAbstractItemModel::rowsInserted);
     bool stop = false;
     int firstBatch = -1, rowsShownAtStop = -1;
-    // Runs from the event processing between rows, like a click on Stop; it waits until a second
-    // batch has reached the view.
+    // Runs from the event processing between rows, like a click on Stop; it waits until a first,
+    // then a second batch has reached the view.
     std::function<void()> tick = [&] {
         const int shown = dw->model()->rowCount();
-        if (firstBatch < 0)
+        if (firstBatch < 0 && shown > 0)
             firstBatch = shown;
-        if (shown <= firstBatch) {
+        if (firstBatch < 0 || shown <= firstBatch) {
             QTimer::singleShot(0, dw.get(), tick);
             return;
         }

@@ -181,6 +181,34 @@ private slots:
         QCOMPARE(pad->st_retrieved->text(), QString::number(kStopRow));
     }
 
+    // Two workspaces on two connections retrieve at once: the short statement, started first,
+    // ends while the long one still runs, with its own count and time, and neither waits for the
+    // other.
+    void twoWorkspacesRetrieveAtOnce()
+    {
+        VT_REQUIRE_PG();
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kPostgres));
+        QVERIFY(connectSlot(QStringLiteral("SQLCA2"), testdb::kPostgres));
+        w_sqlpad* shortPad = openPad(QStringLiteral("SQLCA"));
+        w_sqlpad* longPad = openPad(QStringLiteral("SQLCA2"));
+        shortPad->mle_1->setPlainText(QStringLiteral("select id from big, pg_sleep(0.5) where id <= 1000"));
+        longPad->mle_1->setPlainText(QStringLiteral("select id from big, pg_sleep(4) where id <= 10"));
+        bool longRunningAtShortEnd = false;
+        shortPad->dw_1->setRetrieveEndHandler([&](long) { longRunningAtShortEnd = longPad->dw_1->isRetrieving(); });
+        QTest::mouseClick(shortPad->cb_retrieve, Qt::LeftButton);
+        QTest::mouseClick(longPad->cb_retrieve, Qt::LeftButton);
+        QVERIFY(shortPad->dw_1->isRetrieving());
+        workspace::waitForRetrieval(shortPad);
+        QVERIFY(longRunningAtShortEnd);
+        QCOMPARE(shortPad->st_retrieved->text(), QStringLiteral("1000"));
+        workspace::waitForRetrieval(longPad);
+        QCOMPARE(longPad->st_retrieved->text(), QStringLiteral("10"));
+        // Each window's time is its own: the short one's is not the long one's.
+        const auto seconds = [](const w_sqlpad* pad) { return pad->st_time->text().section(u' ', 0, 0).toInt(); };
+        QVERIFY2(seconds(longPad) >= 4, qPrintable(longPad->st_time->text()));
+        QVERIFY2(seconds(shortPad) < seconds(longPad), qPrintable(shortPad->st_time->text()));
+    }
+
     void badStatementsGiveTheCautionBoxAndChangeNothing_data()
     {
         QTest::addColumn<QString>("backend");
@@ -359,6 +387,7 @@ private slots:
         QTest::keyClicks(pad->mle_1, QStringLiteral("from emp"));
         QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select id\nfrom emp"));
         QTest::keyClick(pad->mle_1, Qt::Key_Return, Qt::ControlModifier);
+        workspace::waitForRetrieval(pad);
         QCOMPARE(pad->dw_1->rowCount(), 3L);
         QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
         QTest::keyClick(pad->mle_1, Qt::Key_Escape);

@@ -451,6 +451,8 @@ private slots:
             m_frame->close();
         else
             QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        if (action == QLatin1String("retrieve"))
+            workspace::waitForRetrieval(pad);
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("SQL Workspace"));
         QCOMPARE(box->text, QStringLiteral("Save changes?"));
@@ -507,6 +509,7 @@ private slots:
             return row == 10 ? 1 : 0;
         });
         QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        workspace::waitForRetrieval(pad);
         QCOMPARE(m_reports.size(), size_t(1));
         QCOMPARE(saying, query_grid::kConnectionBusy);
         QCOMPARE(sayingOnRetrieve, query_grid::kConnectionBusy);
@@ -526,7 +529,7 @@ private slots:
             return 0;
         });
         QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
-        QVERIFY(sub.isNull());
+        QTRY_VERIFY(sub.isNull());
         QCOMPARE(rt::pointer(), rt::Pointer::Normal);
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
     }
