@@ -42,13 +42,10 @@ namespace {
 class Mailbox : public QObject {
     Q_OBJECT
 public:
+    // Made on the application's thread (see Worker::Worker).
     static Mailbox& instance()
     {
-        static Mailbox* const box = [] {
-            auto* made = new Mailbox;
-            made->moveToThread(QCoreApplication::instance()->thread());
-            return made;
-        }();
+        static Mailbox* const box = new Mailbox;
         return *box;
     }
 
@@ -106,8 +103,11 @@ bool Completion::waitWithEvents()
 }
 
 Worker::Worker()
-    : m_thread([this] { loop(); })
 {
+    // The mailbox is made here, on the thread that makes connections, before any worker needs it.
+    if (QCoreApplication::instance())
+        (void)Mailbox::instance();
+    m_thread = std::thread([this] { loop(); });
 }
 
 Worker::~Worker() { finish(); }
