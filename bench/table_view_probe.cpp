@@ -36,6 +36,14 @@ long rowOfTable(const grid::DataWindow* list, const QString& table)
     return 0;
 }
 
+// The preview's rows arrive while the window goes on: until the last is in.
+void waitForRows(const w_tbl_view* view)
+{
+    QApplication::processEvents();
+    while (view->dw_1->isRetrieving())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void clickRow(grid::DataWindow* dw, long row)
 {
     const QRect cell = dw->visualRect(dw->model()->index(int(row - 1), 0));
@@ -95,7 +103,7 @@ int TableViewProbe::run()
         view->ib_preview = true;
         const auto start = Clock::now();
         rt::raise(view, "ue_retrieve");
-        QApplication::processEvents();
+        waitForRows(view);
         probe::report("preview_s", secondsBetween(start, Clock::now()));
         probe::report("rows", double(view->dw_1->rowCount()));
         return 0;
@@ -104,7 +112,7 @@ int TableViewProbe::run()
     if (stage == u"click") {
         const auto start = Clock::now();
         clickRow(view->dw_tables, row);
-        QApplication::processEvents();
+        waitForRows(view);
         probe::report("click_s", secondsBetween(start, Clock::now()));
         probe::report("rows", double(view->dw_1->rowCount()));
         probe::report("count", view->dw_rows->getItem(1, QStringLiteral("tbl_rows")).toDouble());

@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 
 namespace {
 const QString kSlotDefault = QStringLiteral("SQLCA");
@@ -170,22 +171,25 @@ void w_tbl_view::retrieveClicked() { query_grid::retrieveClicked(this, protocol(
 
 void w_tbl_view::ue_retrieve()
 {
-    const query_grid::RetrievalStatus status;
+    // Lives as long as the retrieval: "Ready." comes back however it ends.
+    auto status = std::make_shared<query_grid::RetrievalStatus>();
     st_preview->setVisible(ib_preview);
     const QString sql
         = query_text::assembleSelect(is_tbl_name, sle_1->text(), sle_restriction->text(), sle_sort->text());
     istr_sqlca.s_sql = sql;
     if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql))
         return;
+    // The rows arrive while the window, and every other, goes on.
     const QPointer<w_tbl_view> alive(this);
-    const long rows = dw_1->retrieve();
-    if (!alive)
-        return;  // the sheet was closed while rows arrived
-    st_1->show();
-    if (rows == 0 || !countExceedsPreview(rows))
-        st_preview->hide();
-    query_grid::showCount(protocol(), rows);
-    is_old_name = is_tbl_name;
+    dw_1->retrieveThen([this, alive, status](long rows) {
+        if (!alive)
+            return;
+        st_1->show();
+        if (rows == 0 || !countExceedsPreview(rows))
+            st_preview->hide();
+        query_grid::showCount(protocol(), rows);
+        is_old_name = is_tbl_name;
+    });
 }
 
 void w_tbl_view::stopClicked()

@@ -5,9 +5,13 @@
 #include "platform/runtime/sheets.h"
 #include "tables/w_tbl_view.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QList>
 #include <QMdiArea>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -31,18 +35,44 @@ inline long rowOf(const grid::DataWindow* list, const QString& column, const QSt
     return 0;
 }
 
+// Until no grid of the sheet retrieves any more (rows arrive while the window goes on), or the
+// sheet is gone.
+inline void waitForRetrievals(QWidget* sheet)
+{
+    const QPointer<QWidget> alive(sheet);
+    const auto retrieving = [&alive] {
+        if (!alive)
+            return false;
+        const QList<grid::DataWindow*> grids = alive->findChildren<grid::DataWindow*>();
+        return std::any_of(grids.begin(), grids.end(), [](const grid::DataWindow* g) { return g->isRetrieving(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!retrieving(), 60000);
+}
+
+// A click on the row, and what it starts carried to its end.
 inline void clickRow(grid::DataWindow* dw, long row)
 {
+    QWidget* sheet = dw->parentWidget();
     const QRect cell = dw->visualRect(dw->model()->index(int(row - 1), 0));
     QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, cell.center());
+    waitForRetrievals(sheet);
 }
 
 // The press alone, which is what the grid answers: for a click that closes the window, whose
 // release would reach a grid no longer there.
 inline void pressRow(grid::DataWindow* dw, long row)
 {
+    QWidget* sheet = dw->parentWidget();
     const QRect cell = dw->visualRect(dw->model()->index(int(row - 1), 0));
     QTest::mousePress(dw->viewport(), Qt::LeftButton, {}, cell.center());
+    waitForRetrievals(sheet);
+}
+
+// The Retrieve button, and the retrieval carried to its end.
+inline void clickRetrieve(w_tbl_view* view)
+{
+    QTest::mouseClick(view->cb_retrieve, Qt::LeftButton);
+    waitForRetrievals(view);
 }
 
 inline void clickHeading(grid::DataWindow* dw)

@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(view->dw_1->rowCount(), 2L);
 
         auto box = ui::answerBox();
-        QTest::mouseClick(view->cb_retrieve, Qt::LeftButton);
+        tableview::clickRetrieve(view);
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Caution"));
         QVERIFY2(box->text.startsWith(QStringLiteral("SyntaxFromSQL errors: ")), qPrintable(box->text));
@@ -203,7 +203,7 @@ private slots:
         view->sle_1->setText(QStringLiteral("id, v"));
         view->sle_restriction->setText(QStringLiteral("id > 1990"));
         view->sle_sort->setText(QStringLiteral("id desc"));
-        QTest::mouseClick(view->cb_retrieve, Qt::LeftButton);
+        tableview::clickRetrieve(view);
         QCOMPARE(view->istr_sqlca.s_sql, QStringLiteral("select id, v from many where id > 1990 order by id desc"));
         QCOMPARE(view->dw_1->rowCount(), 10L);
         QCOMPARE(view->dw_1->getItem(1, QStringLiteral("id")).toLongLong(), 2000LL);
@@ -212,6 +212,7 @@ private slots:
         // Enter in Criteria starts a full retrieval.
         view->sle_restriction->setText(QStringLiteral("id <= 7"));
         QTest::keyClick(view->sle_restriction, Qt::Key_Return);
+        tableview::waitForRetrievals(view);
         QCOMPARE(view->dw_1->rowCount(), 7L);
         QCOMPARE(tableview::countLine(view), QStringLiteral("7 rows retrieved"));
         expectReady();
@@ -236,7 +237,7 @@ private slots:
                 QTest::mouseClick(view->cb_stop, Qt::LeftButton);
             return query_grid::perRowRule(protocol, row);
         });
-        QTest::mouseClick(view->cb_retrieve, Qt::LeftButton);
+        tableview::clickRetrieve(view);
         QCOMPARE(view->dw_1->rowCount(), kStopRow);
         QCOMPARE(tableview::countLine(view), QString::number(kStopRow) + QStringLiteral(" rows retrieved"));
         expectReady();
@@ -394,7 +395,7 @@ private slots:
         w_tbl_view* view = viewOn(testdb::kSqlite, QStringLiteral("three"));
         QVERIFY(view);
         view->sle_restriction->setText(QStringLiteral("id = 2"));
-        QTest::mouseClick(view->cb_retrieve, Qt::LeftButton);
+        tableview::clickRetrieve(view);
         m_fx.frame->ue_sqlpad();
         QCoreApplication::processEvents();
         auto* pad = qobject_cast<w_sqlpad*>(m_fx.frame->activeSheet());
