@@ -101,9 +101,15 @@ void w_monitor::ue_initialize()
     const QString master = istr_tables.s_tbl_master;
     if (!buildGrid(dw_1, QStringLiteral("select * from ") + related_condition::tableInStatement(slot, master), master))
         return;
-    const long rows = dw_1->retrieve();
-    if (!alive || !isOpen())
-        return;
+    dw_1->retrieveThen([this, alive](long rows) {
+        if (alive && isOpen())
+            masterRetrieved(rows);
+    });
+}
+
+void w_monitor::masterRetrieved(long rows)
+{
+    db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
     dw_1->setMouseSelection(false);
     if (dw_1->rows().columnCount() > 0 && dw_1->setSort(QStringLiteral("#1 A")).ok())
         dw_1->sort();
@@ -133,17 +139,25 @@ void w_monitor::masterClicked(long row)
     dw_1->selectRow(0, false);
     dw_1->selectRow(row, true);
     rt::setStatusText(QStringLiteral("Please wait..."));
+    emptyRelatedGrids();
     // The pointer comes back on every way out, a failing table included; the status line then
     // keeps "Please wait..." to say the refill did not finish.
-    const rt::BusyPointer busy;
-    const QPointer<w_monitor> alive(this);
-    emptyRelatedGrids();
-    int number = kFirstRelated;
-    for (const int position : istr_tables.relatedPositions()) {
-        if (!fillRelated(number++, position, row) || !alive || !isOpen())
-            return;
+    fillRelatedFrom(0, row, std::make_shared<rt::BusyPointer>());
+}
+
+void w_monitor::fillRelatedFrom(size_t index, long row, const std::shared_ptr<rt::BusyPointer>& busy)
+{
+    const QList<int> positions = istr_tables.relatedPositions();
+    if (index >= size_t(positions.size())) {
+        rt::setStatusText(QStringLiteral("Ready"));
+        return;
     }
-    rt::setStatusText(QStringLiteral("Ready"));
+    // Each related grid's rows arrive while the window goes on; the next grid fills after them.
+    const QPointer<w_monitor> alive(this);
+    fillRelated(kFirstRelated + int(index), positions[qsizetype(index)], row, [this, alive, index, row, busy] {
+        if (alive && isOpen())
+            fillRelatedFrom(index + 1, row, busy);
+    });
 }
 
 void w_monitor::emptyRelatedGrids()
@@ -155,7 +169,7 @@ void w_monitor::emptyRelatedGrids()
     }
 }
 
-bool w_monitor::fillRelated(int number, int position, long row)
+void w_monitor::fillRelated(int number, int position, long row, const std::function<void()>& filled)
 {
     db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
     const QString table = istr_tables.s_tables.at(position);
@@ -177,24 +191,25 @@ bool w_monitor::fillRelated(int number, int position, long row)
     const QString sql = related_condition::relatedStatement(slot, table, condition);
     if (!dw) {
         // No grid shows this table; its statement is still checked, so a broken table is reported.
-        if (!slot)
-            return true;
         db::ResultDescription described;
-        const db::Error error = slot->describe(sql, described);
-        if (error.ok())
-            return true;
-        showTableError(table, error.message);
-        return false;
+        const db::Error error = slot ? slot->describe(sql, described) : db::Error {};
+        if (!error.ok()) {
+            showTableError(table, error.message);
+            return;
+        }
+        filled();
+        return;
     }
     if (!buildGrid(dw, sql, table))
-        return false;
+        return;
     const QPointer<w_monitor> alive(this);
-    const long rows = dw->retrieve();
-    if (!alive)
-        return false;
-    dw->setMouseSelection(false);
-    setCount(countText(number), rows);
-    return true;
+    dw->retrieveThen([this, alive, dw, number, filled](long rows) {
+        if (!alive)
+            return;
+        dw->setMouseSelection(false);
+        setCount(countText(number), rows);
+        filled();
+    });
 }
 
 void w_monitor::ue_print()

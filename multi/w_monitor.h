@@ -4,10 +4,13 @@
 // match that row, as the relation record says; Report (or the frame's Print) prints the related grid
 // clicked last under a dated heading and the condition that filled it.
 #include "multi/str_tbl_cols.h"
+#include "platform/runtime/pointer.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 namespace grid {
 class DataWindow;
@@ -51,9 +54,14 @@ private:
     void buildControls();
     void buildLayout();
     void masterClicked(long row);
-    // Fills the related grid of that number (none above 5) for the master row; false after the
-    // "Error reading table" box.
-    bool fillRelated(int number, int position, long row);
+    // After the master's rows are in: sorted, counted, the related grids built without rows.
+    void masterRetrieved(long rows);
+    // Fills the related grids from the index-th related table of the record on, one after another,
+    // for the master row; "Ready" when the last is filled. busy lives as long as the filling.
+    void fillRelatedFrom(size_t index, long row, const std::shared_ptr<rt::BusyPointer>& busy);
+    // Fills the related grid of that number (none above 5) for the master row, then runs filled;
+    // not after the "Error reading table" box.
+    void fillRelated(int number, int position, long row, const std::function<void()>& filled);
     // Rows, counts and conditions of every related grid gone, so that no grid shows rows of the
     // master row highlighted before while this one's are read or after a table fails.
     void emptyRelatedGrids();

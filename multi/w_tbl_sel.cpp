@@ -43,9 +43,11 @@ void w_tbl_sel::open()
         istr_sqlca.s_sqlca = kSlotDefault;
     const QPointer<w_tbl_sel> alive(this);
     dw_tbl_1->setTransObject(sqlca_slots::byName(istr_sqlca.s_sqlca));
-    (void)dw_tbl_1->retrieve();
-    if (alive)
-        dw_tbl_1->shareData(dw_tbl_2);
+    // The list arrives while the window goes on; the related list shows it once it is in.
+    dw_tbl_1->retrieveThen([this, alive](long) {
+        if (alive)
+            dw_tbl_1->shareData(dw_tbl_2);
+    });
 }
 
 QString w_tbl_sel::tableAt(grid::DataWindow* list, long row) const

@@ -60,9 +60,13 @@ inline QStringList columnValues(const grid::DataWindow* dw, const QString& colum
     return values;
 }
 
+// The monitor open in the area, once the rows it was retrieving are in.
 inline w_monitor* findMonitor(QMdiArea* area)
 {
-    return qobject_cast<w_monitor*>(rt::findSheet(area, QStringLiteral("w_monitor")));
+    auto* monitor = qobject_cast<w_monitor*>(rt::findSheet(area, QStringLiteral("w_monitor")));
+    if (monitor)
+        tableview::waitForRetrievals(monitor);
+    return monitor;
 }
 
 // Opens the monitor with the record and lets its posted set-up run.
@@ -71,6 +75,7 @@ inline w_monitor* openMonitor(QMdiArea* area, const str_tbl_cols& record)
     QWidget* w = rt::openSheet(area, QStringLiteral("w_monitor"), QVariant::fromValue(record), rt::Arrangement::Layered,
         rt::Instances::Single);
     QCoreApplication::processEvents();
+    tableview::waitForRetrievals(w);
     return qobject_cast<w_monitor*>(w);
 }
 

@@ -43,7 +43,10 @@ class TestTblSel : public QObject {
         m_fx.frame->istr_rtn_is_null = false;
         m_fx.frame->ue_open_mul();
         QCoreApplication::processEvents();
-        return qobject_cast<w_tbl_sel*>(rt::findSheet(m_fx.frame->mdi_1, QStringLiteral("w_tbl_sel")));
+        auto* sel = qobject_cast<w_tbl_sel*>(rt::findSheet(m_fx.frame->mdi_1, QStringLiteral("w_tbl_sel")));
+        if (sel)
+            tableview::waitForRetrievals(sel);
+        return sel;
     }
 
     // Master emp, related dept, joined on deptno.
