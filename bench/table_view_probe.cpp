@@ -36,11 +36,12 @@ long rowOfTable(const grid::DataWindow* list, const QString& table)
     return 0;
 }
 
-// The preview's rows arrive while the window goes on: until the last is in.
-void waitForRows(const w_tbl_view* view)
+// The count's and the preview's rows arrive while the window goes on: until the last is in, or
+// the window is gone.
+void waitForRows(const QPointer<w_tbl_view>& view)
 {
     QApplication::processEvents();
-    while (view->dw_1->isRetrieving())
+    while (view && (view->dw_rows->isRetrieving() || view->dw_1->isRetrieving()))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -135,6 +136,7 @@ int TableViewProbe::run()
         pressRow(view->dw_tables, row);
     else
         clickRow(view->dw_tables, row);
+    waitForRows(view);
     const auto returned = Clock::now();
     if (!stopAsked)
         return fail(QStringLiteral("the count ended before the request"));

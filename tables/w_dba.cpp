@@ -22,11 +22,10 @@ void w_dba::open()
         setWindowTitle(QStringLiteral("DBA Workspace"));
 }
 
-void w_dba::ue_initialize()
+void w_dba::tablesListed(long rows)
 {
-    const QPointer<w_dba> alive(this);
-    w_tbl_view::ue_initialize();
-    if (alive && isOpen() && dw_tables->rowCount() == 0)
+    w_tbl_view::tablesListed(rows);
+    if (isOpen() && dw_tables->rowCount() == 0)
         closeSheet();
 }
 

@@ -9,10 +9,9 @@ class w_dba : public w_tbl_view {
 public:
     explicit w_dba(QWidget* parent = nullptr);
 
-    void ue_initialize() override;
-
 protected:
     void open() override;
+    void tablesListed(long rows) override;
     void tablesClicked(long row, const QString& objectKind) override;
     QString tablesDefinition() const override;
     QString tableAt(long row) const override;

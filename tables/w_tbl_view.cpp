@@ -78,9 +78,15 @@ void w_tbl_view::ue_initialize()
     if (!alive)
         return;
     dw_tables->setTransObject(slot);
-    (void)dw_tables->retrieve();
-    if (!alive)
-        return;
+    // The list arrives while the window, and every other, goes on.
+    dw_tables->retrieveThen([this, alive](long rows) {
+        if (alive)
+            tablesListed(rows);
+    });
+}
+
+void w_tbl_view::tablesListed(long)
+{
     ib_stop = false;
     rt::setStatusText(QStringLiteral("Ready."));
     rt::setPointer(rt::Pointer::Normal);
@@ -118,26 +124,32 @@ void w_tbl_view::previewTable(long row)
     dw_tables->selectRow(row, true);
     is_tbl_name = tableAt(row);
     const QPointer<w_tbl_view> alive(this);
-    {
-        // "Ready." however the count ends, the window closed meanwhile included.
-        const query_grid::RetrievalStatus counting(QStringLiteral("Counting row numbers, please wait..."));
-        rowsClicked();
-    }
-    if (!alive || !isOpen())
-        return;  // closed while counting: its deletion is pending, its work is over
-    if (ib_stop) {
-        showStoppedChoice();
-        return;
-    }
-    rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
-    rt::raise(this, "ue_retrieve");
+    // "Ready." however the count ends, the window closed meanwhile included.
+    auto counting
+        = std::make_shared<query_grid::RetrievalStatus>(QStringLiteral("Counting row numbers, please wait..."));
+    countRows([this, alive, counting]() mutable {
+        counting.reset();
+        if (!alive || !isOpen())
+            return;  // closed while counting: its work is over
+        if (ib_stop) {
+            showStoppedChoice();
+            return;
+        }
+        rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
+        rt::raise(this, "ue_retrieve");
+    });
 }
 
-void w_tbl_view::rowsClicked()
+void w_tbl_view::rowsClicked() { countRows({}); }
+
+void w_tbl_view::countRows(const std::function<void()>& counted)
 {
-    const rt::BusyPointer busy;
+    // The pointer comes back when the count has ended, however it ends.
+    auto busy = std::make_shared<rt::BusyPointer>();
     if (is_tbl_name.isEmpty()) {
         dw_rows->clearRows();  // no table chosen: no count, and the query keeps a table to rewrite
+        if (counted)
+            counted();
         return;
     }
     // The table is the one the query names now, read from the query itself: a name remembered
@@ -145,7 +157,10 @@ void w_tbl_view::rowsClicked()
     const QString query = grid::unescapeQuotes(dw_rows->storedQuery());
     dw_rows->setStoredQuery(grid::escapeQuotes(query_text::withCountedTable(query, is_tbl_name)));
     dw_rows->setTransObject(sqlca_slots::byName(istr_sqlca.s_sqlca));
-    (void)dw_rows->retrieve();
+    dw_rows->retrieveThen([busy, counted](long) {
+        if (counted)
+            counted();
+    });
 }
 
 void w_tbl_view::showStoppedChoice()

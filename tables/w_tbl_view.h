@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 
 namespace grid {
 class DataWindow;
@@ -55,10 +56,15 @@ protected:
 
     // The open handling: record, slot, title, then ue_initialize.
     virtual void open();
+    // The table list is in (rows, or -1 after its error box): the window is ready.
+    virtual void tablesListed(long rows);
     // The table list's click (row from 1, 0 for none; kind "text" for a heading).
     virtual void tablesClicked(long row, const QString& objectKind);
     // cb_rows: the chosen table's row count in dw_rows.
     virtual void rowsClicked();
+    // The count, arriving while the window goes on; counted runs once it has ended (stopped
+    // included), not when the window closed meanwhile.
+    void countRows(const std::function<void()>& counted);
 
     // The stored definition of the table list (a resource path).
     virtual QString tablesDefinition() const = 0;

@@ -18,12 +18,16 @@
 namespace tableview {
 
 // Opens a sheet of the class with the record (none when record is null) and lets its open
-// handling run.
+// handling run, its table list retrieved.
+inline void waitForRetrievals(QWidget* sheet);
+
 inline w_tbl_view* open(QMdiArea* area, const QString& className, const QVariant& record = {})
 {
     QWidget* w = rt::openSheet(area, className, record);
     QCoreApplication::processEvents();
-    return qobject_cast<w_tbl_view*>(w);
+    const QPointer<QWidget> alive(w);
+    waitForRetrievals(w);
+    return qobject_cast<w_tbl_view*>(alive.data());
 }
 
 // The row of the list whose column holds value, 0 when none does.

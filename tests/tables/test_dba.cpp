@@ -43,6 +43,7 @@ class TestDba : public QObject {
         const QPointer<w_tbl_view> view
             = qobject_cast<w_tbl_view*>(rt::findSheet(m_fx.frame->mdi_1, QStringLiteral("w_dba")));
         QCoreApplication::processEvents();
+        tableview::waitForRetrievals(view);
         return view;
     }
 
