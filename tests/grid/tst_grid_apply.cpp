@@ -342,6 +342,7 @@ void TestGridApply::namesWithDotsReachTheirOwnObjects_data()
     QTest::addColumn<QString>("table");  // as a statement names it
     QTest::addColumn<QString>("decoy");  // what splitting the names at their dots would reach
     // Each table holds row 1 with "a.b" = 'old' and b = 'keep'; only the edited table may change.
+    // Schemas of their own outlive the test's scratch schema: each row drops what an earlier run left.
     const QString columns = QStringLiteral(" (id integer primary key, \"a.b\" text, b text);");
     const auto row
         = [](const QString& table) { return QStringLiteral("insert into %1 values (1, 'old', 'keep');").arg(table); };
@@ -351,13 +352,16 @@ void TestGridApply::namesWithDotsReachTheirOwnObjects_data()
                                                     << QStringLiteral("\"main.x\"") << QStringLiteral("x");
     QTest::newRow("postgresql public table named my.t")
         << testdb::kPostgres
-        << QStringLiteral("create schema my; create table my.t") + columns + row(QStringLiteral("my.t"))
-            + QStringLiteral("create table public.\"my.t\"") + columns + row(QStringLiteral("public.\"my.t\""))
+        << QStringLiteral("drop schema if exists my cascade; create schema my; create table my.t") + columns
+            + row(QStringLiteral("my.t"))
+            + QStringLiteral("drop table if exists public.\"my.t\"; create table public.\"my.t\"") + columns
+            + row(QStringLiteral("public.\"my.t\""))
         << QStringLiteral("public.\"my.t\"") << QStringLiteral("my.t");
     QTest::newRow("postgresql schema and table with dots")
         << testdb::kPostgres
-        << QStringLiteral("create schema \"s.x\"; create table \"s.x\".\"t.y\"") + columns
-            + row(QStringLiteral("\"s.x\".\"t.y\"")) + QStringLiteral("create schema s; create table s.x") + columns
+        << QStringLiteral("drop schema if exists \"s.x\" cascade; create schema \"s.x\"; create table \"s.x\".\"t.y\"")
+            + columns + row(QStringLiteral("\"s.x\".\"t.y\""))
+            + QStringLiteral("drop schema if exists s cascade; create schema s; create table s.x") + columns
             + row(QStringLiteral("s.x"))
         << QStringLiteral("\"s.x\".\"t.y\"") << QStringLiteral("s.x");
 }
