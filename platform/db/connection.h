@@ -23,8 +23,8 @@
 //
 // A lost PostgreSQL connection (the server restarted or ended the session) is connected again by
 // the next describe(), openCursor(), execute() or executeReturning(), once per step, with the
-// server name, login ID and password of the last connect() (kept in memory only); connecting
-// blocks, as connect() does. A step that itself finds the connection lost runs again on the new
+// server name, login ID and password of the last connect() (kept in memory only), on the worker
+// within the step's own call. A step that itself finds the connection lost runs again on the new
 // one when no transaction was open. A transaction open when the connection was lost is never
 // continued on a new connection: the step that finds the loss fails with a message that says so,
 // and so does every execute() until commit() (which fails: nothing was committed) or rollback()
