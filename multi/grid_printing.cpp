@@ -6,24 +6,12 @@
 
 namespace grid_printing {
 
-void printTableView(grid::DataWindow* dw)
-{
-    print::Job job;
-    if (job.open() < 0)
-        return;
-    dw->print(job);
-    job.close();
-}
+void printTableView(grid::DataWindow* dw) { dw->printThen({}); }
 
 void printSqlWorkspace(grid::DataWindow* dw, const QString& statement)
 {
-    print::Job job;
-    if (job.open() < 0)
-        return;
     dw->setPrintTopMargin(kReportTopMargin);
-    job.textLine(statement);
-    dw->print(job);
-    job.close();
+    dw->printThen([statement](print::Job& job) { job.textLine(statement); });
 }
 
 QString reportDateLine(const QDateTime& when)
@@ -33,40 +21,61 @@ QString reportDateLine(const QDateTime& when)
 
 namespace {
 // The monitor's report ends with "Ready." and the normal pointer on every way out.
-struct ReportStatus {
+class ReportStatus {
+public:
     ReportStatus()
     {
         rt::setStatusText(QStringLiteral("Please wait..."));
         rt::setPointer(rt::Pointer::Busy);
     }
-    ~ReportStatus()
-    {
-        rt::setStatusText(QStringLiteral("Ready."));
-        rt::setPointer(rt::Pointer::Normal);
-    }
+    ~ReportStatus() { end(); }
     ReportStatus(const ReportStatus&) = delete;
     ReportStatus& operator=(const ReportStatus&) = delete;
+
+    // The status line says why the report was not printed: it stays.
+    void keepText() { m_keepText = true; }
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        if (!m_keepText)
+            rt::setStatusText(QStringLiteral("Ready."));
+        rt::setPointer(rt::Pointer::Normal);
+    }
+
+private:
+    bool m_keepText = false;
+    bool m_ended = false;
 };
 }  // namespace
 
 void printMonitor(const QString& clickedGrid, const QList<grid::DataWindow*>& grids, const QStringList& relations)
 {
-    const ReportStatus status;
-    print::Job job;
-    if (job.open() < 0)
-        return;
+    // Held until the printing has ended, on its thread perhaps.
+    auto status = std::make_shared<ReportStatus>();
     static const QStringList kGridNames { QStringLiteral("dw_2"), QStringLiteral("dw_3"), QStringLiteral("dw_4"),
         QStringLiteral("dw_5") };
     const int index = int(kGridNames.indexOf(clickedGrid));
-    if (index >= 0 && index < grids.size()) {
+    grid::DataWindow* dw = index >= 0 && index < grids.size() ? grids[index] : nullptr;
+    auto heading = [condition = relations.value(index)](print::Job& job) {
         job.textLine(reportDateLine(QDateTime::currentDateTime()));
-        const QString condition = relations.value(index);
         if (!condition.isEmpty())
             job.textLine(condition);
-        grid::DataWindow* dw = grids[index];
+    };
+    if (dw && dw->rowCount() > 0) {
         dw->setPrintTopMargin(kReportTopMargin);
-        if (dw->rowCount() > 0)
-            dw->print(job);
+        if (!dw->printThen(heading, [status] { status->end(); }))
+            status->keepText();
+        return;
+    }
+    // Nothing to print but the heading, or nothing at all: at once.
+    print::Job job;
+    if (job.open() < 0)
+        return;
+    if (dw) {
+        dw->setPrintTopMargin(kReportTopMargin);
+        heading(job);
     }
     if (clickedGrid.isEmpty()) {
         rt::messageBox(QStringLiteral("Report error"),

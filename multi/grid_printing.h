@@ -14,15 +14,17 @@ namespace grid_printing {
 // The SQL Workspace's and the monitor's top print margin, in the grid's layout units.
 constexpr int kReportTopMargin = 250;
 
-// Open a job, print the grid, close the job. For the table views.
+// Open a job, print the grid, close the job (once the grid, on a thread of its own, has printed).
+// For the table views.
 void printTableView(grid::DataWindow* dw);
-// Open a job, margin 250, the statement as one text line, the grid, close.
+// Open a job, margin 250, the statement as one text line, the grid, close (the same way).
 void printSqlWorkspace(grid::DataWindow* dw, const QString& statement);
 
 // "Report on: m/d/yyyy   hh:mm".
 QString reportDateLine(const QDateTime& when);
 
-// The monitor's report; until the monitor exists only the tests call it. clickedGrid names the related grid clicked
+// The monitor's report; the grid prints on a thread of its own (DataWindow::printThen), "Please wait..."
+// and the busy pointer shown until it has ended. clickedGrid names the related grid clicked
 // last ("dw_2" .. "dw_5", or "" when none was); grids holds dw_2 .. dw_5 in that order; relations the conditions that
 // filled them (position 1 for dw_2, an empty text where a grid was never filled).
 void printMonitor(const QString& clickedGrid, const QList<grid::DataWindow*>& grids, const QStringList& relations);

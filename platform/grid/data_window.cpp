@@ -10,6 +10,7 @@
 #include "platform/grid/export/save_as_job.h"
 #include "platform/grid/row_store.h"
 #include "platform/grid/tilde_text.h"
+#include "platform/print/job.h"
 #include "platform/runtime/message_box.h"
 #include "platform/runtime/status_line.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 
 namespace grid {
@@ -40,6 +42,27 @@ void reportSaveAs(SaveAsJob::Outcome outcome, const QString& error, const QStrin
     case SaveAsJob::Outcome::Failed:
         rt::setStatusText(error);
         rt::messageBox(DataWindow::tr("Save As"), error, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
+        break;
+    }
+}
+void reportPrint(WriteJob::Outcome outcome, const QString& error, const QString& printedTo)
+{
+    switch (outcome) {
+    case WriteJob::Outcome::Saved:
+        if (printedTo.isEmpty())
+            rt::setStatusText(DataWindow::tr("Sent to the printer."));
+        print::tellEnded({}, printedTo);
+        break;
+    case WriteJob::Outcome::RowsChanged:
+        rt::setStatusText(DataWindow::tr("The rows changed while they were being printed, so nothing was printed: "
+                                         "print again to print the rows as they are now."));
+        break;
+    case WriteJob::Outcome::Cancelled:
+        rt::setStatusText(error);
+        break;
+    case WriteJob::Outcome::Failed:
+        rt::setStatusText(error);
+        print::tellEnded(error, {});
         break;
     }
 }
@@ -67,7 +90,8 @@ DataWindow::DataWindow(QWidget* parent)
 
 DataWindow::~DataWindow()
 {
-    endSaveAs();
+    // The work stops, and its thread ends, before the rows it reads go.
+    endWriting(Ending::Now);
     abandonRetrieval();
     for (const QPointer<DataWindow>& sharer : std::as_const(m_sharers))
         if (sharer)
@@ -343,13 +367,24 @@ bool DataWindow::print(print::Job& job)
     return printRows(*store(), job, m_printTopMargin);
 }
 
+bool DataWindow::refusedWhileRowsBusy()
+{
+    if (m_writeJob || store()->hasReader()) {  // this grid's work, or one of a grid sharing the rows
+        rt::setStatusText(tr("These rows are still being saved: wait for it to end, or cancel it."));
+        return true;
+    }
+    if (isRetrieving()) {
+        rt::setStatusText(tr("The rows are still being retrieved: wait for them, or press Stop."));
+        return true;
+    }
+    return false;
+}
+
 bool DataWindow::saveAs()
 {
     acceptText();
-    if (m_saveAs || store()->hasReader()) {  // this grid's save, or one of a grid sharing the rows
-        rt::setStatusText(tr("These rows are still being saved: wait for it to end, or cancel it."));
+    if (refusedWhileRowsBusy())
         return false;
-    }
     const std::optional<SaveAsTarget> target = chooseSaveAsTarget(*store(), this);
     if (!target)
         return false;
@@ -359,27 +394,69 @@ bool DataWindow::saveAs()
 
 void DataWindow::startSaveAs(const SaveAsTarget& target)
 {
-    m_savingRows = store();
-    m_saveAs = std::make_unique<SaveAsJob>(
-        *m_savingRows, target, this, [this](SaveAsJob::Outcome outcome, const QString& error) {
-            const QString path = QDir::toNativeSeparators(m_saveAs->target().path);
-            // The job is still on the stack that called here: it goes once that returns.
-            m_saveAs.release()->deleteLater();
-            endSaveAs();
+    const QString path = QDir::toNativeSeparators(target.path);
+    startWriting(std::make_unique<SaveAsJob>(
+        *store(), target, this, [this, path](WriteJob::Outcome outcome, const QString& error) {
+            endWriting(Ending::Ended);
             reportSaveAs(outcome, error, path);
-        });
-    m_savingRows->setReader([this] {
-        if (m_saveAs)
-            m_saveAs->stopForChange();
+        }));
+}
+
+bool DataWindow::printThen(std::function<void(print::Job&)> heading, std::function<void()> done)
+{
+    acceptText();
+    if (refusedWhileRowsBusy())
+        return false;
+    const RowSource& rows = *store();
+    const qint64 total = rows.heldRowCount();
+    WriteJob::Display display { QStringLiteral("print_progress"), tr("Print"),
+        tr("Printing %1 rows…").arg(QLocale().toString(total)), total };
+    // Written by the job's thread, read here once it has ended.
+    const auto printedTo = std::make_shared<QString>();
+    auto work = [&rows, heading = std::move(heading), printedTo, margin = m_printTopMargin,
+                    pdf = print::Job::outputOverride()](WriteProgress& progress) -> rt::Result {
+        print::Job job;
+        if (job.open(print::Job::Telling::Caller, pdf) < 0)
+            return rt::Result::failure(job.errorString());
+        if (heading)
+            heading(job);
+        printRows(rows, job, margin, &progress);
+        if (progress.isCancelled())
+            return rt::Result::failure(tr("Printing was cancelled: nothing was printed."));
+        if (!job.close())
+            return rt::Result::failure(job.errorString());
+        *printedTo = job.outputFile();
+        return {};
+    };
+    startWriting(std::make_unique<WriteJob>(std::move(display), std::move(work), this,
+        [this, printedTo, done = std::move(done)](WriteJob::Outcome outcome, const QString& error) {
+            endWriting(Ending::Ended);
+            reportPrint(outcome, error, *printedTo);
+            if (done)
+                done();
+        }));
+    return true;
+}
+
+void DataWindow::startWriting(std::unique_ptr<WriteJob> job)
+{
+    m_writtenRows = store();
+    m_writeJob = std::move(job);
+    m_writtenRows->setReader([this] {
+        if (m_writeJob)
+            m_writeJob->stopForChange();
     });
 }
 
-void DataWindow::endSaveAs()
+void DataWindow::endWriting(Ending ending)
 {
-    if (m_savingRows)
-        m_savingRows->setReader({});
-    m_savingRows.clear();
-    m_saveAs.reset();
+    if (m_writtenRows)
+        m_writtenRows->setReader({});
+    m_writtenRows.clear();
+    if (ending == Ending::Now)
+        m_writeJob.reset();
+    else if (m_writeJob)
+        m_writeJob.release()->deleteLater();
 }
 
 rt::Result DataWindow::saveAs(const QString& path, const QString& format)

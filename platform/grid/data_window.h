@@ -27,7 +27,7 @@ namespace grid {
 
 class RowSource;
 class RowStore;
-class SaveAsJob;
+class WriteJob;
 struct RetrievalRun;
 struct SaveAsTarget;
 
@@ -128,14 +128,23 @@ public:
     // Printing and saving. The margin is in layout units (1/1000 inch) above the printed grid.
     void setPrintTopMargin(int units) { m_printTopMargin = units; }
     int printTopMargin() const { return m_printTopMargin; }
+    // Prints the rows into an open job, then returns.
     bool print(print::Job& job);
+    // A job of its own on a thread of its own while the window goes on, as Save As writes (below):
+    // opened there (print::Job::open), heading (if any) printing what goes above the rows, then the
+    // rows, with a progress dialog ("print_progress") whose Cancel discards the job. At the end, on
+    // this thread, the status line says where the printout went or why not ("Print error" box for a
+    // failure), and done runs, whichever way it ended. Refused while the rows are retrieved or
+    // written: false, with the reason in the status line, and done never run.
+    bool printThen(std::function<void(print::Job&)> heading, std::function<void()> done = {});
     // The facility's file dialog, then the rows written on a thread of their own while the window
     // goes on (see SaveAsJob): true when the writing started. Its end shows in the status line
     // ("Saved to …"), a failure in a box titled "Save As". Meanwhile the cells cannot be edited,
     // and anything that changes the rows (a retrieval, an insert) stops the writing first, leaving
     // no file, and the status line says so.
     bool saveAs();
-    bool isSavingAs() const { return m_saveAs != nullptr; }
+    // True while a Save As or a print reads this control's rows on a thread of its own.
+    bool isWriting() const { return m_writeJob != nullptr; }
     // The same, written before it returns. format: "csv", "txt", "html", "xml", "json", "sql",
     // "xlsx" or "pdf" (empty: from the suffix).
     rt::Result saveAs(const QString& path, const QString& format);
@@ -189,9 +198,15 @@ private:
     void postPump(const std::shared_ptr<RetrievalRun>& run);
     void showRowsSoFar(RetrievalRun& run);
     void finishRetrieval(const std::shared_ptr<RetrievalRun>& run, const db::Error& failure);
+    // Refuses, in the status line, long work over rows that are being retrieved or written.
+    bool refusedWhileRowsBusy();
     void startSaveAs(const SaveAsTarget& target);
-    // The rows are no longer read for a Save As, which ends (its writer stopped) if it still runs.
-    void endSaveAs();
+    // job reads the rows shown until endWriting().
+    void startWriting(std::unique_ptr<WriteJob> job);
+    // The rows are no longer read by the write job. Now: it is destroyed at once, its work stopped
+    // if it still runs; Ended: it has ended and called here, and goes once that call returns.
+    enum class Ending { Now, Ended };
+    void endWriting(Ending ending);
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
 
     RowStore* m_ownStore = nullptr;  // child of this control
@@ -203,8 +218,8 @@ private:
     std::function<int(long)> m_onRow;
     std::function<void(long)> m_onEnd;
     std::shared_ptr<RetrievalRun> m_run;  // set while a retrieval runs; shared with its callbacks
-    std::unique_ptr<SaveAsJob> m_saveAs;  // set while a Save As writes
-    QPointer<RowStore> m_savingRows;  // the rows it reads: own, or another control's when sharing
+    std::unique_ptr<WriteJob> m_writeJob;  // set while a Save As or a print reads the rows
+    QPointer<RowStore> m_writtenRows;  // the rows it reads: own, or another control's when sharing
     bool m_mouseSelection = true;
     long m_pressRow = 0;
     int m_printTopMargin = 0;

@@ -106,7 +106,7 @@ void JobPrivate::fail(const QString& reason)
 {
     error = reason;
     if (reportErrors)
-        rt::messageBox(QObject::tr("Print error"), reason, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
+        tellEnded(reason, {});
 }
 
 void JobPrivate::discard()
@@ -129,14 +129,16 @@ Job::Job()
 
 Job::~Job() { cancel(); }
 
-int Job::open()
+int Job::open(Telling telling) { return open(telling, overridePath()); }
+
+int Job::open(Telling telling, const QString& outputOverride)
 {
     cancel();
     d->error.clear();
     d->target.clear();
-    d->reportErrors = true;
-    d->announceFile = true;
-    QString path = overridePath();
+    d->reportErrors = telling == Telling::User;
+    d->announceFile = telling == Telling::User;
+    QString path = outputOverride;
     if (path.isEmpty()) {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (!info.isNull()) {
@@ -259,15 +261,23 @@ bool Job::close()
         d->fail(reason);
         return false;
     }
-    if (d->announceFile) {
-        const QString where = QObject::tr("Printed to %1").arg(QDir::toNativeSeparators(d->target));
-        rt::setStatusText(where);
-        rt::setStatusNote(where);
-    }
+    if (d->announceFile)
+        tellEnded({}, d->target);
     return true;
 }
 
 void Job::cancel() { d->discard(); }
+
+void tellEnded(const QString& error, const QString& outputFile)
+{
+    if (!error.isEmpty()) {
+        rt::messageBox(QObject::tr("Print error"), error, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
+    } else if (!outputFile.isEmpty()) {
+        const QString where = QObject::tr("Printed to %1").arg(QDir::toNativeSeparators(outputFile));
+        rt::setStatusText(where);
+        rt::setStatusNote(where);
+    }
+}
 
 void Job::setOutputOverride(const QString& pdfPath) { overridePath() = pdfPath; }
 QString Job::outputOverride() { return overridePath(); }

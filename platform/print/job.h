@@ -8,6 +8,10 @@
 // Failures never throw: open() and close() of a printer job report the reason in a message box
 // titled "Print error"; a job opened with openPdf() reports through errorString() instead, for
 // callers that show errors their own way (Save As).
+//
+// Threads: a job may run on any thread, but from open to close on that one alone (the fonts it
+// prints with belong to the thread). Off the window's thread, open it with Telling::Caller and
+// tell the user with tellEnded() afterwards.
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -21,6 +25,10 @@ class JobPrivate;
 
 class Job {
 public:
+    // Who hears of a failure and of where a PDF went: the user (the "Print error" box, and the
+    // status line naming the PDF) or only the caller (errorString(), outputFile()).
+    enum class Telling { User, Caller };
+
     Job();
     // An open job is cancelled: nothing half-finished is sent or left on disk.
     ~Job();
@@ -28,8 +36,11 @@ public:
     Job& operator=(const Job&) = delete;
 
     // Default printer, or a PDF in the documents folder when there is none (or the PDF named by
-    // setOutputOverride()). Returns the job number (> 0), or -1 after the "Print error" box.
-    int open();
+    // setOutputOverride()). Returns the job number (> 0), or -1 after the "Print error" box (with
+    // Telling::Caller: -1 with errorString() set, and close() shows and says nothing either).
+    int open(Telling telling = Telling::User);
+    // The same off the window's thread, with the test hook's PDF (outputOverride()) read there.
+    int open(Telling telling, const QString& outputOverride);
     // A PDF written to path; an existing file there is replaced only when the job closes.
     // Returns the job number, or -1 with errorString() set; shows no box.
     int openPdf(const QString& path);
@@ -73,5 +84,9 @@ public:
 private:
     std::unique_ptr<JobPrivate> d;
 };
+
+// On the window's thread, once a job opened with Telling::Caller has ended: the "Print error" box
+// for a failure (error not empty), or the status line naming the PDF the job wrote (outputFile).
+void tellEnded(const QString& error, const QString& outputFile);
 
 }  // namespace print

@@ -22,7 +22,7 @@ public:
     int number = 0;
     int pages = 0;
     qreal y = 0;
-    bool reportErrors = true;  // boxes for printer jobs; errorString() only for openPdf()
+    bool reportErrors = true;  // boxes for open() told the user; errorString() only otherwise
     bool announceFile = false;  // the status line names a PDF that stood in for the printer
 
     bool startPdf(const QString& path);

@@ -6,6 +6,7 @@
 #include "export_fixture.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
+#include "platform/print/job.h"
 #include "platform/runtime/status_line.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ private slots:
         const QString path = m_dir->filePath(QStringLiteral("rows.csv"));
         QVERIFY(startSaveAs(dw.get(), path));
         QTRY_COMPARE(rt::statusText(), QStringLiteral("Saved to %1.").arg(QDir::toNativeSeparators(path)));
-        QVERIFY(!dw->isSavingAs());
+        QVERIFY(!dw->isWriting());
         const QList<QByteArray> lines = readAll(path).split('\n');
         QCOMPARE(lines.size(), 1002);  // the header, the rows, the last line's end
         QCOMPARE(lines.at(1000), QByteArray("1000,row 1000,a note to print for row 1000"));
@@ -127,7 +128,7 @@ private slots:
         QTRY_VERIFY2(
             rt::statusText().startsWith(QStringLiteral("The rows changed while")), qPrintable(rt::statusText()));
         QCOMPARE(entriesOf(m_dir->path()), QStringList());
-        QVERIFY(!dw->isSavingAs());
+        QVERIFY(!dw->isWriting());
     }
 
     void aFailureIsShownInABox()
@@ -145,6 +146,39 @@ private slots:
         QTRY_COMPARE(title, QStringLiteral("Save As"));
         QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // Printing runs the same way: the grid refuses it while its rows arrive or are printed already,
+    // and a cancelled printout leaves no PDF.
+    void printingRunsOnItsOwnThread()
+    {
+        std::unique_ptr<grid::DataWindow> dw(grid(kManyRows));
+        QVERIFY(dw);
+        print::Job::setOutputOverride(m_dir->filePath(QStringLiteral("print.pdf")));
+        auto heading = [](print::Job& job) { job.textLine(QStringLiteral("heading")); };
+
+        bool retrieved = false;
+        dw->retrieveThen([&](long) { retrieved = true; });
+        QVERIFY(dw->isRetrieving());
+        QVERIFY(!dw->printThen(heading));
+        QCOMPARE(rt::statusText(), QStringLiteral("The rows are still being retrieved: wait for them, or press Stop."));
+        QTRY_VERIFY(retrieved);
+
+        bool ended = false;
+        QVERIFY(dw->printThen(heading, [&] { ended = true; }));
+        QVERIFY(dw->isWriting());
+        QVERIFY(!dw->printThen(heading));
+        QCOMPARE(
+            rt::statusText(), QStringLiteral("These rows are still being saved: wait for it to end, or cancel it."));
+        auto* dialog = dw->findChild<QProgressDialog*>(QStringLiteral("print_progress"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->findChild<QPushButton*>()->click();
+        QTRY_VERIFY(ended);
+        print::Job::setOutputOverride(QString());
+        QCOMPARE(rt::statusText(), QStringLiteral("Printing was cancelled: nothing was printed."));
+        QVERIFY(!dw->isWriting());
+        QCOMPARE(entriesOf(m_dir->path()), QStringList());
     }
 
     // Closing the grid while it is written stops the writer before the rows go.

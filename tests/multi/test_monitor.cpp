@@ -206,6 +206,7 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime();
         m_fx.frame->ue_print();
         const QDateTime after = QDateTime::currentDateTime();
+        QTRY_VERIFY(!monitor->dw_3->isWriting());
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
         QCOMPARE(rt::pointer(), rt::Pointer::Normal);
 

@@ -465,6 +465,7 @@ private slots:
         print::Job::setOutputOverride(pdf);
         m_fx.frame->ue_print();
         print::Job::setOutputOverride(QString());
+        QTRY_VERIFY(!pad->dw_1->isWriting());
         const QString text = pdfText(pdf);
         const qsizetype statement = text.indexOf(QStringLiteral("select id, name from emp order by id"));
         const qsizetype heading = text.indexOf(QStringLiteral("Name"));
@@ -484,11 +485,13 @@ private slots:
         // Table views: the grid alone, margin untouched.
         pad->dw_1->setPrintTopMargin(0);
         grid_printing::printTableView(pad->dw_1);
+        QTRY_VERIFY(!pad->dw_1->isWriting());
         QVERIFY(pdfText(pdf).contains(QStringLiteral("King")));
         QCOMPARE(pad->dw_1->printTopMargin(), 0);
 
         // Monitor: date line, condition line, then the clicked grid.
         grid_printing::printMonitor(QStringLiteral("dw_2"), { pad->dw_1 }, { QStringLiteral("emp.id = 7") });
+        QTRY_VERIFY(!pad->dw_1->isWriting());
         QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Report on: "))
                 && text.indexOf(QStringLiteral("emp.id = 7")) < text.indexOf(QStringLiteral("King")),

@@ -544,6 +544,7 @@ private slots:
         print::Job::setOutputOverride(pdf);
         grid_printing::printMonitor(QStringLiteral("dw_2"), { pad->dw_1 }, { QStringLiteral("EMP.ID = '1'") });
         print::Job::setOutputOverride(QString());
+        QTRY_VERIFY(!pad->dw_1->isWriting());
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
         QVERIFY2(rt::statusNote().contains(QDir::toNativeSeparators(pdf)), qPrintable(rt::statusNote()));
         auto* note = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("status_note"));

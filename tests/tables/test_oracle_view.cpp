@@ -385,6 +385,7 @@ private slots:
         print::Job::setOutputOverride(pdf);
         m_fx.frame->ue_print();
         print::Job::setOutputOverride(QString());
+        QTRY_VERIFY(!view->dw_1->isWriting());
         const QString text = tableview::pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Blake")) && text.contains(QStringLiteral("Clark")), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("select")));

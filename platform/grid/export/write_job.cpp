@@ -1,0 +1,90 @@
+#include "platform/grid/export/write_job.h"
+
+#include "platform/runtime/status_line.h"
+
+#include <QProgressDialog>
+#include <limits>
+
+namespace grid {
+namespace {
+constexpr int kTickMs = 100;
+constexpr qint64 kDialogAfterMs = 500;
+
+int progressValue(qint64 rows) { return int(std::min<qint64>(rows, std::numeric_limits<int>::max())); }
+}  // namespace
+
+WriteJob::WriteJob(Display display, Work work, QWidget* parent, Finished finished)
+    : m_total(display.rows)
+    , m_finished(std::move(finished))
+{
+    m_since.start();
+    m_dialog = new QProgressDialog(parent);
+    m_dialog->setObjectName(display.objectName);
+    m_dialog->setWindowTitle(display.title);
+    m_dialog->setLabelText(display.text);
+    m_dialog->setRange(0, progressValue(std::max<qint64>(m_total, 1)));
+    m_dialog->setAutoReset(false);
+    m_dialog->setAutoClose(false);
+    m_dialog->setMinimumDuration(std::numeric_limits<int>::max());  // shown by showProgress
+    connect(m_dialog, &QProgressDialog::canceled, this, &WriteJob::cancel);
+    connect(m_dialog, &QDialog::rejected, this, &WriteJob::cancel);  // Esc
+    m_ticker.setInterval(kTickMs);
+    connect(&m_ticker, &QTimer::timeout, this, &WriteJob::showProgress);
+    m_ticker.start();
+    rt::setStatusText(display.text);
+
+    m_worker = std::thread([this, work = std::move(work)] {
+        const rt::Result result = work(m_progress);
+        QMetaObject::invokeMethod(
+            this, [this, result] { ended(result); }, Qt::QueuedConnection);
+    });
+}
+
+WriteJob::~WriteJob()
+{
+    m_progress.cancel();
+    join();
+    delete m_dialog;
+}
+
+void WriteJob::join()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void WriteJob::cancel() { m_progress.cancel(); }
+
+void WriteJob::stopForChange()
+{
+    m_rowsChanged = true;
+    m_progress.cancel();
+    join();
+}
+
+void WriteJob::showProgress()
+{
+    if (!m_dialog)
+        return;
+    if (!m_dialog->isVisible() && m_since.elapsed() >= kDialogAfterMs)
+        m_dialog->show();
+    m_dialog->setValue(progressValue(std::min(m_progress.rows(), m_total)));
+}
+
+void WriteJob::ended(const rt::Result& result)
+{
+    join();
+    m_ticker.stop();
+    if (m_dialog)
+        m_dialog->hide();
+    const Outcome outcome = result.ok() ? Outcome::Saved
+        : m_rowsChanged                 ? Outcome::RowsChanged
+        : m_progress.isCancelled()      ? Outcome::Cancelled
+                                        : Outcome::Failed;
+    if (m_finished) {
+        const Finished finished = m_finished;
+        finished(outcome, result.ok() ? QString() : result.error());
+    }
+}
+
+}  // namespace grid

@@ -1,0 +1,63 @@
+#pragma once
+// Long work over a grid's rows on a thread of its own (Save As, printing), so the window goes on
+// meanwhile: the rows are read where they are (the grid keeps them unchanged, see
+// RowStore::setReader), a progress dialog counts them from half a second on, and its Cancel (or
+// Esc), or cancel(), stops the work at its next row, which then leaves no file behind.
+#include "platform/grid/export/write_progress.h"
+#include "platform/runtime/result.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <thread>
+
+class QProgressDialog;
+class QWidget;
+
+namespace grid {
+
+class WriteJob : public QObject {
+    Q_OBJECT
+public:
+    // How a job ended, on the thread that started it: success, a failure to show, or cancelled.
+    enum class Outcome { Saved, Failed, Cancelled, RowsChanged };
+    using Finished = std::function<void(Outcome, const QString& error)>;
+    // What runs on the job's thread; it counts its rows in progress and stops once it is cancelled.
+    using Work = std::function<rt::Result(WriteProgress& progress)>;
+    // The progress dialog's object name, title and text, and the rows it counts up to.
+    struct Display {
+        QString objectName, title, text;
+        qint64 rows = 0;
+    };
+
+    // Starts work at once; finished is called once, on this thread, unless the job is destroyed
+    // first. The dialog is a child of parent; its text shows in the status line meanwhile.
+    WriteJob(Display display, Work work, QWidget* parent, Finished finished);
+    // Cancels and waits for the work: nothing is left of a file, finished is not called.
+    ~WriteJob() override;
+
+    // Stops the work at its next row; finished then says Cancelled.
+    void cancel();
+    // The rows are about to change: stops the work and waits for it; finished (soon, from the
+    // event loop) says RowsChanged.
+    void stopForChange();
+    qint64 rowsWritten() const { return m_progress.rows(); }
+
+private:
+    void showProgress();
+    void ended(const rt::Result& result);
+    void join();
+
+    qint64 m_total;
+    Finished m_finished;
+    WriteProgress m_progress;
+    bool m_rowsChanged = false;
+    QPointer<QProgressDialog> m_dialog;
+    QTimer m_ticker;
+    QElapsedTimer m_since;
+    std::thread m_worker;
+};
+
+}  // namespace grid
