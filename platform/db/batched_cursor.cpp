@@ -23,7 +23,7 @@ Cursor::Step BatchedCursor::next()
         m_onRow = false;
         return m_final;
     }
-    if (m_onRow && m_row + 1 < m_batch.rowCount() && !m_channel->failed()) {
+    if (rowLeftInBatch()) {
         ++m_row;
         return Step::Row;
     }
@@ -50,25 +50,22 @@ Cursor::Step BatchedCursor::next()
     return m_final;
 }
 
-bool BatchedCursor::rowReady() const
-{
-    return m_finished || (m_onRow && m_row + 1 < m_batch.rowCount() && !m_channel->failed()) || m_channel->hasArrived();
-}
+bool BatchedCursor::rowReady() const { return m_finished || rowLeftInBatch() || m_channel->hasArrived(); }
+
+bool BatchedCursor::rowLeftInBatch() const { return m_onRow && m_row + 1 < m_batch.rowCount() && !m_channel->failed(); }
 
 void BatchedCursor::stop()
 {
     m_onRow = false;
-    if (m_finished) {
-        m_channel->stop();
+    const bool interrupted = !m_finished && m_channel->failed();
+    m_channel->stop();
+    if (m_finished)
         return;
-    }
     // Interrupted before the stop: next() answers that, as it would have.
-    RowBatch ignored;
-    if (m_channel->failed()) {
-        m_channel->stop();
+    if (interrupted) {
+        RowBatch ignored;
         (void)m_channel->take(ignored, m_final, m_error);
     } else {
-        m_channel->stop();
         m_final = Step::Done;
     }
     m_finished = true;

@@ -26,6 +26,9 @@ public:
     ColumnType valueType(int column) const override;
 
 private:
+    // The batch holds a row after the current one, and no failure came in since.
+    bool rowLeftInBatch() const;
+
     std::shared_ptr<CursorChannel> m_channel;
     // Shared with a next() that waits, which learns from it whether an event destroyed the cursor.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

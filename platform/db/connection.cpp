@@ -103,8 +103,7 @@ void Connection::endRetrievals(const Error& why)
 void Connection::dropBackend(Wait wait)
 {
     // Cursors still open answer Failed from now on; the backend ends what runs on the server.
-    endRetrievals(
-        Error::failure(QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
+    endRetrievals(Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
     if (m_callTicket)
         m_callTicket->cancel();
     for (const std::shared_ptr<Ticket>& pending : m_pending)
@@ -215,7 +214,6 @@ template <typename CallState> std::shared_ptr<Ticket> ticketFor(const std::share
 std::shared_ptr<Ticket> Connection::beginCall(const std::shared_ptr<Call>& call)
 {
     ++m_depth;
-    m_cancelRequested = false;
     m_callTicket = ticketFor(call);
     return m_callTicket;
 }
@@ -224,7 +222,6 @@ void Connection::endCall(Call& call, bool ran, const std::shared_ptr<Backend>& o
 {
     m_callTicket.reset();
     --m_depth;
-    m_cancelRequested = false;
     settleCall(call, ran, original);
 }
 
@@ -419,7 +416,6 @@ void Connection::cancel()
 {
     if (!isBusy() || !m_backend)
         return;
-    m_cancelRequested = true;
     if (m_callTicket)
         m_callTicket->cancel();
     for (const std::shared_ptr<Ticket>& pending : m_pending)

@@ -234,7 +234,6 @@ private:
     std::vector<std::shared_ptr<Ticket>> m_pending;  // calls made without waiting, not answered yet
     std::vector<std::weak_ptr<CursorChannel>> m_channels;
     int m_depth = 0;
-    bool m_cancelRequested = false;
     bool m_transactionLost = false;
     bool m_inTransaction = false;  // as the last call left it
     quint64 m_logonSerial = 0;

@@ -1,5 +1,7 @@
 #include "platform/db/cursor_channel.h"
 
+#include "platform/db/sql_text.h"
+
 #include <chrono>
 
 namespace db {
@@ -46,8 +48,7 @@ void CursorChannel::readAheadLocked()
     if (!worker) {
         m_ended = true;
         m_final = Cursor::Step::Failed;
-        m_error = Error::failure(
-            QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003"));
+        m_error = Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003"));
         return;
     }
     const std::weak_ptr<CursorChannel> weak = weak_from_this();

@@ -19,6 +19,8 @@ inline const QString kNotConnected = QStringLiteral("not connected to a database
 inline const QString kCancelled = QStringLiteral("cancelled by the user");
 // next() called again from an event handled while the same cursor waits for its row.
 inline const QString kAlreadyWaiting = QStringLiteral("the retrieval is already waiting for its next row");
+// A retrieval whose connection was disconnected or destroyed (SQLSTATE 08003).
+inline const QString kClosedDuringRetrieval = QStringLiteral("the connection was closed during the retrieval");
 inline const QString kBusy
     = QStringLiteral("the connection is busy with another statement: wait for it to end, or cancel it");
 

@@ -186,8 +186,6 @@ void Worker::deliverInterrupts()
 
 bool Worker::onWorkerThread() { return t_isWorker; }
 
-bool Worker::currentCancelled() { return t_running && t_running->cancelled(); }
-
 }  // namespace db
 
 #include "worker.moc"

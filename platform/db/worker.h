@@ -81,8 +81,6 @@ public:
     static void deliverInterrupts();
     // Whether the calling thread is a worker.
     static bool onWorkerThread();
-    // On a worker: whether the running task's ticket was cancelled.
-    static bool currentCancelled();
 
 private:
     struct Task {

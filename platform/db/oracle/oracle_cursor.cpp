@@ -67,9 +67,7 @@ Cursor::Step OracleCursorState::fetch()
 {
     const auto session = m_session.lock();
     if (!session || !session->isOpen() || session->activeCursor() != this) {
-        end(Cursor::Step::Failed,
-            Error::failure(
-                QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
+        end(Cursor::Step::Failed, Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
         return m_final;
     }
     const Api& api = session->api();

@@ -2,6 +2,7 @@
 
 #include "platform/db/oracle/oracle_backend_p.h"
 #include "platform/db/oracle/oracle_cursor_p.h"
+#include "platform/db/sql_text.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -261,9 +262,8 @@ void OracleSession::interruptActive()
 void OracleSession::close()
 {
     if (m_active) {
-        m_active->end(Cursor::Step::Failed,
-            Error::failure(
-                QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
+        m_active->end(
+            Cursor::Step::Failed, Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
     }
     // Inside a wait the call still runs on these handles: they go when it returns.
     if (m_waiting) {

@@ -16,11 +16,7 @@ const char* scopeEnd(PostgresCursorState::Scope scope)
     return scope == PostgresCursorState::Scope::Transaction ? kEndReadOnly : kEndReadOnlySavepoint;
 }
 
-Error closedError()
-{
-    return Error::failure(
-        QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003"));
-}
+Error closedError() { return Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")); }
 }  // namespace
 
 PostgresCursorState::PostgresCursorState(

@@ -179,9 +179,8 @@ void PostgresSession::abandonCopy(ExecStatusType status)
 void PostgresSession::close()
 {
     if (m_active) {
-        m_active->end(Cursor::Step::Failed,
-            Error::failure(
-                QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003")));
+        m_active->end(
+            Cursor::Step::Failed, Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
     }
     // Closing alone would leave the server waiting on, say, a lock for a client that is gone.
     if (m_waiting)

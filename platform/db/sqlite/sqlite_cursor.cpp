@@ -1,5 +1,6 @@
 #include "platform/db/sqlite/sqlite_cursor.h"
 
+#include "platform/db/sql_text.h"
 #include "platform/db/sqlite/sqlite_cursor_p.h"
 #include "platform/db/sqlite/sqlite_session.h"
 
@@ -12,11 +13,7 @@ namespace {
 // a due event pump is noticed quickly while the check itself costs nothing measurable.
 constexpr int kProgressInstructions = 1000;
 
-Error closedError()
-{
-    return Error::failure(
-        QStringLiteral("the connection was closed during the retrieval"), {}, QStringLiteral("08003"));
-}
+Error closedError() { return Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")); }
 }  // namespace
 
 SqliteCursorState::SqliteCursorState(
