@@ -32,7 +32,7 @@ int BenchDriver::run()
 {
     print("runs", m_options.runs, 0);
     print("quick_runs", m_options.quickRuns, 0);
-    if (wants("fetch") || wants("preview") || wants("stop") || wants("table") || wants("floor")) {
+    if (wants("fetch") || wants("preview") || wants("stop") || wants("windows") || wants("table") || wants("floor")) {
         print("rows_pg_t", double(countRows(m_options.pgUri, QStringLiteral("t"))), 0);
         print("rows_pg_t10m", double(countRows(m_options.pgUri, QStringLiteral("t10m"))), 0);
     }
@@ -48,6 +48,8 @@ int BenchDriver::run()
         describeSleep();
     if (wants("stop"))
         stopLatency();
+    if (wants("windows"))
+        twoWindows();
     if (wants("table"))
         tableView();
     if (wants("save"))
@@ -264,6 +266,28 @@ void BenchDriver::stopLatency()
     print("stop_rows_at_request", rows.median(), 0);
     print("stop_latency_ms", latency.median() * 1000, 1);
     checkGoal("stop_latency_ms", latency.median() * 1000, 100);
+}
+
+void BenchDriver::twoWindows()
+{
+    // Waits half a second on the server, then returns 1,000 rows.
+    const QString shortQuery = QStringLiteral(
+        "select g as id, 'name ' || g as name, g * 1.5 as amount from pg_sleep(0.5), generate_series(1, 1000) as g");
+    Samples alone, together;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("A short query beside a long one, run %1 of %2").arg(run).arg(m_options.runs));
+        Values single, beside;
+        if (!probe(pgProbe(QStringLiteral("windows"), shortQuery), single)
+            || !probe(
+                pgProbe(QStringLiteral("windows"), shortQuery) << QStringLiteral("--next-sql") << kSelect10m, beside))
+            return;
+        alone.add(single.value(QStringLiteral("retrieve_s")));
+        together.add(beside.value(QStringLiteral("retrieve_s")));
+    }
+    print("two_windows_runs", alone.count(), 0);
+    print("short_query_alone_ms", alone.median() * 1000, 1);
+    print("short_query_beside_10m_ms", together.median() * 1000, 1);
+    ratio("two_windows_short_vs_alone", together.median(), alone.median(), 1.3);
 }
 
 void BenchDriver::tableView()

@@ -45,6 +45,9 @@ private:
     void firstRows();
     void sortHeld();
     void startup();
+    // A short query in one window alone, and while another window on another connection retrieves
+    // the 10M table.
+    void twoWindows();
     bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when

@@ -17,8 +17,8 @@ struct BenchOptions {
     QString workDir;  // scratch files (CSV exports, child output)
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
-    // The measurements to take, of "fetch", "preview", "describe", "stop", "table", "save", "monitor"
-    // and "floor"; all by default.
+    // The measurements to take, of "fetch", "preview", "describe", "stop", "windows", "table", "save",
+    // "monitor" and "floor"; all by default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
     qint64 saveRows = 1000000;
@@ -26,7 +26,8 @@ struct BenchOptions {
     // Probe: one statement on one server.
     QString server;  // a server name as db::Connection reads it
     QString sql;  // monitor: the master table
-    QString nextSql;  // preview: a statement to time after the stopped preview
+    // preview: a statement to time after the stopped preview; windows: the other window's statement
+    QString nextSql;
     QString table;  // table: the table clicked in the Single Table View's list
     QString csvPath;  // fetch: also save the grid as CSV here
     // fetch: how far the rows go: "cursor" (stepped through and dropped), "values" (every value read
@@ -45,7 +46,8 @@ struct BenchOptions {
     static QStringList allStages()
     {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
-            QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor"), QStringLiteral("floor") };
+            QStringLiteral("windows"), QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor"),
+            QStringLiteral("floor") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

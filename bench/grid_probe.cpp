@@ -80,6 +80,8 @@ int GridProbe::run()
         return preview();
     if (m_options.probe == u"describe")
         return describe();
+    if (m_options.probe == u"windows")
+        return twoWindows();
     if (m_options.probe == u"stop")
         return stop();
     if (m_options.probe == u"save")
@@ -280,6 +282,54 @@ int GridProbe::stop()
     report("stop_latency_s", std::chrono::duration<double>(returned - asked).count());
     report("rows_at_request", double(rowsAtRequest));
     report("rows", double(rows));
+    return 0;
+}
+
+int GridProbe::twoWindows()
+{
+    if (!connect())
+        return 1;
+    grid::DataWindow shortGrid;
+    if (!build(shortGrid, m_options.sql))
+        return 1;
+    probe::showGrid(shortGrid);
+
+    // The other window, on a connection of its own, already taking rows when the first starts.
+    db::Connection otherConnection;
+    grid::DataWindow otherGrid;
+    bool otherEnded = false;
+    if (!m_options.nextSql.isEmpty()) {
+        if (const QString error = probe::logOn(otherConnection, m_options); !error.isEmpty())
+            return fail(error);
+        if (const QString error = probe::buildGrid(otherConnection, otherGrid, m_options.nextSql); !error.isEmpty())
+            return fail(error);
+        probe::showGrid(otherGrid);
+        otherGrid.retrieveThen([&](long) { otherEnded = true; });
+        while (!otherEnded && otherGrid.rows().heldRowCount() < 10000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (otherEnded)
+            return fail(QStringLiteral("the other window's retrieval ended before the first began"));
+    }
+
+    bool ended = false;
+    long rows = -1;
+    const auto start = Clock::now();
+    Clock::time_point end;
+    shortGrid.retrieveThen([&](long fetched) {
+        end = Clock::now();
+        rows = fetched;
+        ended = true;
+    });
+    while (!ended)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (rows < 0)
+        return fail(QStringLiteral("retrieve failed"));
+    if (!m_options.nextSql.isEmpty() && otherEnded)
+        return fail(QStringLiteral("the other window's retrieval ended before the first did"));
+    otherGrid.stopRetrieve();
+    report("retrieve_s", std::chrono::duration<double>(end - start).count());
+    report("rows", double(rows));
+    report("other_rows", double(otherGrid.rows().heldRowCount()));
     return 0;
 }
 

@@ -10,6 +10,9 @@
 //             windows' preview does), each step timed; then time a next statement on the connection
 //   describe  time generating a grid from the statement (described, never run)
 //   stop      retrieve every row; a timer asks to stop meanwhile: time from the request to return
+//   windows   retrieve sql in one grid, alone or (with --next-sql) while a second grid on a
+//             connection of its own retrieves that statement: the time from the first grid's
+//             retrieve to its end
 //   save      Save As of a generated grid (no database) in one format into the work folder: the
 //             time it took and the bytes it wrote
 #include "bench_options.h"
@@ -37,6 +40,7 @@ private:
     int preview();
     int describe();
     int stop();
+    int twoWindows();
     int save();
     int saveCancel();
 
