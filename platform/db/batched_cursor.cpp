@@ -31,7 +31,7 @@ Cursor::Step BatchedCursor::next()
     // An event handled while take() waits may destroy this cursor: these outlive it.
     const std::shared_ptr<CursorChannel> channel = m_channel;
     const std::shared_ptr<bool> alive = m_alive;
-    RowBatch batch;
+    RowBatch batch = std::move(m_batch);  // done with: the channel reuses its memory
     Step final = Step::Done;
     Error error;
     const bool got = channel->take(batch, final, error);

@@ -64,7 +64,11 @@ void CursorChannel::readAheadLocked()
 void CursorChannel::read(const std::shared_ptr<Ticket>& ticket)
 {
     const auto started = std::chrono::steady_clock::now();
-    RowBatch batch(m_source ? m_source->columnCount() : 0);
+    RowBatch batch;
+    {
+        const std::lock_guard lock(m_mutex);
+        batch = spareLocked(m_source ? m_source->columnCount() : 0);
+    }
     Cursor::Step step = Cursor::Step::Row;
     Error failure;
     if (!m_source || ticket->cancelled()) {
@@ -93,6 +97,8 @@ void CursorChannel::read(const std::shared_ptr<Ticket>& ticket)
         if (!m_stopped && !m_ended) {
             if (batch.rowCount() > 0)
                 m_ready.push_back(std::move(batch));
+            else
+                recycleLocked(std::move(batch));
             if (ended) {
                 m_ended = true;
                 m_final = step == Cursor::Step::Failed ? step : Cursor::Step::Done;
@@ -126,6 +132,8 @@ bool CursorChannel::take(RowBatch& batch, Cursor::Step& final, Error& error)
     ++m_waiting;
     waitWithEvents(lock, m_changed, [this] { return m_stopped || m_ended || !m_ready.empty(); });
     --m_waiting;
+    recycleLocked(std::move(batch));
+    batch = RowBatch();
     if (!m_stopped && !m_ready.empty()) {
         batch = std::move(m_ready.front());
         m_ready.pop_front();
@@ -186,5 +194,23 @@ void CursorChannel::postRelease()
 }
 
 void CursorChannel::releaseSource() { m_source.reset(); }
+
+void CursorChannel::recycleLocked(RowBatch batch)
+{
+    // One for each batch read ahead, and the one being read.
+    if (m_spare.size() <= kBatchesAhead && batch.rowCount() > 0)
+        m_spare.push_back(std::move(batch));
+}
+
+RowBatch CursorChannel::spareLocked(int columns)
+{
+    RowBatch batch;
+    if (!m_spare.empty()) {
+        batch = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    batch.reset(columns);
+    return batch;
+}
 
 }  // namespace db

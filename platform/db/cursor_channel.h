@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace db {
 
@@ -24,7 +25,8 @@ public:
     const ResultDescription& description() const { return m_description; }
 
     // Window's thread. The next batch, waiting for it (events run meanwhile) when none is ready:
-    // true with a batch, false at the end, with final and error set (Done after stop()).
+    // true with a batch, false at the end, with final and error set (Done after stop()). The batch
+    // passed in is done with: its memory serves a later batch.
     bool take(RowBatch& batch, Cursor::Step& final, Error& error);
     // Window's thread: whether take() would answer without waiting.
     bool hasArrived() const;
@@ -49,6 +51,9 @@ private:
     // Worker (or any thread once the worker has ended): releases the source.
     void releaseSource();
     void postRelease();
+    // Under the lock: a batch done with is kept for reuse; an empty batch to fill, reused if any.
+    void recycleLocked(RowBatch batch);
+    RowBatch spareLocked(int columns);
 
     std::weak_ptr<Worker> m_worker;
     ResultDescription m_description;
@@ -58,6 +63,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<RowBatch> m_ready;
+    std::vector<RowBatch> m_spare;  // taken and done with, kept for their memory
     std::shared_ptr<Ticket> m_reading;  // the read posted, null when none is
     std::function<void()> m_notify;
     bool m_ended = false;  // the source gave its last row, or failed

@@ -14,10 +14,11 @@ void RowBatch::append(const Cursor& source)
             continue;
         }
         cell.null = false;
-        cell.kind = source.valueType(column);
-        if (cell.kind == ColumnType::Integer) {
+        const ColumnType kind = source.valueType(column);
+        cell.kindCode = quint8(kind);
+        if (kind == ColumnType::Integer) {
             cell.integer = source.intValue(column);
-        } else if (cell.kind == ColumnType::Real) {
+        } else if (kind == ColumnType::Real) {
             cell.real = source.realValue(column);
         } else {
             const std::string_view text = source.textValue(column);
@@ -34,9 +35,9 @@ qint64 RowBatch::intValue(size_t row, int column) const
     const Cell& c = cell(row, column);
     if (c.null)
         return 0;
-    if (c.kind == ColumnType::Integer)
+    if (c.kind() == ColumnType::Integer)
         return c.integer;
-    if (c.kind == ColumnType::Real)
+    if (c.kind() == ColumnType::Real)
         return std::isfinite(c.real) ? qint64(c.real) : 0;
     const std::string_view text = textValue(row, column);
     if (text == "true")
@@ -51,9 +52,9 @@ double RowBatch::realValue(size_t row, int column) const
     const Cell& c = cell(row, column);
     if (c.null)
         return 0.0;
-    if (c.kind == ColumnType::Real)
+    if (c.kind() == ColumnType::Real)
         return c.real;
-    if (c.kind == ColumnType::Integer)
+    if (c.kind() == ColumnType::Integer)
         return double(c.integer);
     const std::string_view text = textValue(row, column);
     if (text == "true")
@@ -66,7 +67,7 @@ double RowBatch::realValue(size_t row, int column) const
 std::string_view RowBatch::textValue(size_t row, int column) const
 {
     const Cell& c = cell(row, column);
-    if (c.null || c.kind == ColumnType::Integer || c.kind == ColumnType::Real)
+    if (c.null || c.kind() == ColumnType::Integer || c.kind() == ColumnType::Real)
         return {};
     return { m_text.data() + c.offset, c.size };
 }
