@@ -88,6 +88,8 @@ void w_sqlpad::buildControls()
     });
     cb_stop->installEventFilter(this);
     connect(cb_retrieve, &QPushButton::clicked, this, &w_sqlpad::retrieveClicked);
+    connect(dw_1, &grid::DataWindow::insertRequested, this, &w_sqlpad::ue_insert);
+    connect(dw_1, &grid::DataWindow::deleteRequested, this, &w_sqlpad::ue_delete);
     connect(cb_close, &QPushButton::clicked, this, [this] { rt::closeSheet(this); });
 
     auto* run = new QShortcut(
@@ -174,13 +176,15 @@ void w_sqlpad::ue_retrieve()
     const QString sql = mle_1->toPlainText();
     if (istr_sqlca.s_sqlca.isEmpty())
         istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
+    // Describing waits for the database, and the window may be closed meanwhile.
+    const QPointer<w_sqlpad> alive(this);
     if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql)) {
-        showErrorPosition(sql);
+        if (alive)
+            showErrorPosition(sql);
         return;
     }
     // The rows arrive while the window, and every other, goes on; the count and the time are
     // this retrieval's own when it ends.
-    const QPointer<w_sqlpad> alive(this);
     dw_1->retrieveThen([this, alive, clock, status](long rows) {
         if (!alive)
             return;

@@ -157,6 +157,11 @@ signals:
     // cell, "text" for a heading, "datawindow" for the empty area. (Named apart from the view's own
     // clicked(QModelIndex), so connecting needs no overload cast.)
     void gridClicked(long row, const QString& objectKind);
+    // Ctrl+Insert or Ctrl+Delete, or the context menu, asked for a new row or for deleting the
+    // current one (only while the rows can be saved and none arrive). The grid changes nothing
+    // itself: the window holding it decides, as for its Edit menu's Insert and Delete.
+    void insertRequested();
+    void deleteRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -176,7 +181,6 @@ private:
     // ascending by its heading. Not while rows arrive.
     void sortByHeading(int column);
     bool canInsertOrDelete() const;
-    void raiseOnSheet(const char* event);
     // Ctrl+C, Ctrl+Shift+C, Ctrl+Insert and Ctrl+Delete; true when the key was one of them.
     bool comfortKey(QKeyEvent* event);
     void installComforts();

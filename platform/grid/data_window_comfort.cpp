@@ -4,7 +4,6 @@
 #include "platform/grid/clipboard_text.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
-#include "platform/runtime/events.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -87,24 +86,17 @@ void DataWindow::sortByHeading(int column)
 
 bool DataWindow::canInsertOrDelete() const { return description().isUpdatable() && !isRetrieving(); }
 
-void DataWindow::raiseOnSheet(const char* event)
-{
-    // The frame's command, as its Edit menu raises it on the active sheet: the one holding this grid.
-    if (QWidget* frame = window(); frame != this)
-        rt::raise(frame, event);
-}
-
 bool DataWindow::comfortKey(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Insert) {
         if (canInsertOrDelete())
-            raiseOnSheet("ue_insert");
+            emit insertRequested();
         return true;
     }
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Delete) {
         if (canInsertOrDelete() && getRow() > 0)
-            raiseOnSheet("ue_delete");
+            emit deleteRequested();
         return true;
     }
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_C) {
@@ -129,10 +121,10 @@ void DataWindow::contextMenuEvent(QContextMenuEvent* event)
     copyHeadings->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     copyHeadings->setEnabled(anything);
     menu.addSeparator();
-    QAction* insert = menu.addAction(tr("&Insert Row"), this, [this] { raiseOnSheet("ue_insert"); });
+    QAction* insert = menu.addAction(tr("&Insert Row"), this, &DataWindow::insertRequested);
     insert->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     insert->setEnabled(canInsertOrDelete());
-    QAction* remove = menu.addAction(tr("&Delete Row"), this, [this] { raiseOnSheet("ue_delete"); });
+    QAction* remove = menu.addAction(tr("&Delete Row"), this, &DataWindow::deleteRequested);
     remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     remove->setEnabled(canInsertOrDelete() && getRow() > 0);
     menu.exec(event->globalPos());

@@ -335,6 +335,80 @@ private slots:
         QCOMPARE(seen(QStringLiteral("select count(*) from emp")), QStringLiteral("2"));
     }
 
+    // Stop, or closing the window, while the connection waits on another session: in the describe
+    // of a retrieval, in a save's update, in a save's commit. The wait ends at once, the connection
+    // is left idle with no transaction, nothing was written, and the window (if it stays) keeps its
+    // edit; nothing it used is freed under the wait (the AddressSanitizer build would say).
+    void stopOrCloseDuringAWait_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("close");
+        const QString pgLock = QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT");
+        for (const bool close : { false, true }) {
+            const char* how = close ? "close" : "stop";
+            QTest::addRow("postgresql describe %s", how) << testdb::kPostgres << "describe" << pgLock << close;
+            QTest::addRow("postgresql update %s", how) << testdb::kPostgres << "save" << pgLock << close;
+            QTest::addRow("sqlite update %s", how)
+                << testdb::kSqlite << "save" << QStringLiteral("BEGIN IMMEDIATE") << close;
+            // A reader's shared lock lets the update through and holds off the commit.
+            QTest::addRow("sqlite commit %s", how)
+                << testdb::kSqlite << "save" << QStringLiteral("BEGIN; SELECT count(*) FROM emp") << close;
+        }
+    }
+    void stopOrCloseDuringAWait()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, wait);
+        QFETCH(QString, lock);
+        QFETCH(bool, close);
+        VT_REQUIRE_BACKEND(backend);
+        QPointer<w_sqlpad> pad = workspaceOnEmp(backend);
+        QVERIFY(pad);
+        QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        const bool saving = wait == QLatin1String("save");
+        if (saving)
+            QVERIFY(pad->dw_1->setItem(1, QStringLiteral("n"), 11));
+        testdb::LockHolder holder;
+        QVERIFY(holder.take(*m_db, lock));
+
+        bool busyMeanwhile = false;
+        QElapsedTimer sinceAction;
+        QTimer::singleShot(300, pad, [&] {
+            busyMeanwhile = m_slot->isBusy();
+            sinceAction.start();
+            if (!close)
+                QTest::mouseClick(pad->cb_stop, Qt::LeftButton);
+            else if (saving)
+                QTimer::singleShot(0, sub, [&] { sub->close(); });  // "Save changes?": Discard
+            else
+                sub->close();
+        });
+        auto box = ui::answerBox(2);
+        if (saving)
+            m_frame->ue_save();
+        else
+            run(pad, QStringLiteral("select id, name from emp"));
+        QTRY_VERIFY(!m_slot->isBusy());
+        QVERIFY(busyMeanwhile);
+        QVERIFY2(sinceAction.elapsed() < 2000, qPrintable(QString::number(sinceAction.elapsed())));
+        QVERIFY(!m_slot->inTransaction());
+        QCOMPARE(rt::pointer(), rt::Pointer::Normal);
+        if (close) {
+            QTRY_VERIFY(sub.isNull());
+        } else {
+            QVERIFY(pad);
+            QCOMPARE(pad->dw_1->hasChanges(), saving);
+        }
+        holder.release();
+        QCOMPARE(seen(QStringLiteral("select n from emp where id = 1")), QStringLiteral("10"));
+        // The connection serves the next window as before.
+        w_sqlpad* next = openPad();
+        run(next, QStringLiteral("select id, name, n from emp order by id"));
+        QCOMPARE(next->dw_1->rowCount(), 2L);
+    }
+
     // The elapsed time is the whole wait the user saw, including a describe that waits for a lock.
     void elapsedTimeCoversTheWaitForALock()
     {
