@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <chrono>
 
 using gridtest::ErrorBoxes;
 using testdb::TestDatabase;
@@ -335,7 +336,13 @@ void TestGridRetrieve::stopMidStreamShowsBatches()
             dw->stopRetrieve();
     };
     dw->setRetrieveStartHandler([&] { QTimer::singleShot(0, dw.get(), tick); });
-    dw->setRetrieveRowHandler([&](long) { return stop ? 1 : 0; });
+    dw->setRetrieveRowHandler([&](long) {
+        // Each row costs a little, as a window's row event may: on any machine the fetch then
+        // spans many slices, and the stop comes long before the last row.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+        while (std::chrono::steady_clock::now() < until) { }
+        return stop ? 1 : 0;
+    });
     const long fetched = dw->retrieve();
     QVERIFY2(fetched > 0 && fetched < BigTable::kRows, qPrintable(QString::number(fetched)));
     QVERIFY2(firstBatch > 0 && rowsShownAtStop > firstBatch, "rows reach the view while the fetch goes on");

@@ -100,6 +100,8 @@ public:
         m_headingHeight = heading.height() + 2 * m_padding;
         const qreal margin = qreal(topMarginUnits) * m_job.resolution() / kLayoutUnitsPerInch;
         const auto bands = bandsOf(measure(body, heading), m_job.pageRect().width());
+        if (m_progress)
+            m_progress->setRowsToWrite(m_rows.heldRowCount() * qint64(bands.size()));
         for (std::size_t band = 0; band < bands.size(); ++band) {
             if (band == 0) {
                 m_job.ensureSpace(margin + m_headingHeight + m_rowHeight);

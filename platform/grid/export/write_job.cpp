@@ -68,6 +68,10 @@ void WriteJob::showProgress()
         return;
     if (!m_dialog->isVisible() && m_since.elapsed() >= kDialogAfterMs)
         m_dialog->show();
+    if (const qint64 total = m_progress.rowsToWrite(); total > m_total) {
+        m_total = total;
+        m_dialog->setMaximum(progressValue(total));
+    }
     m_dialog->setValue(progressValue(std::min(m_progress.rows(), m_total)));
 }
 
