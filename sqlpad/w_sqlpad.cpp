@@ -176,21 +176,23 @@ void w_sqlpad::ue_retrieve()
     const QString sql = mle_1->toPlainText();
     if (istr_sqlca.s_sqlca.isEmpty())
         istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
-    // Describing waits for the database, and the window may be closed meanwhile.
+    // The statement is described, then its rows arrive, while the window, and every other, goes
+    // on; the count and the time are this retrieval's own when it ends.
     const QPointer<w_sqlpad> alive(this);
-    if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql)) {
-        if (alive)
-            showErrorPosition(sql);
-        return;
-    }
-    // The rows arrive while the window, and every other, goes on; the count and the time are
-    // this retrieval's own when it ends.
-    dw_1->retrieveThen([this, alive, clock, status](long rows) {
+    query_grid::buildThen(dw_1, istr_sqlca.s_sqlca, sql, [this, alive, sql, clock, status](bool built) {
         if (!alive)
             return;
-        showElapsed(clock.elapsed());
-        st_1->show();
-        query_grid::showCount(protocol(), rows);
+        if (!built) {
+            showErrorPosition(sql);
+            return;
+        }
+        dw_1->retrieveThen([this, alive, clock, status](long rows) {
+            if (!alive)
+                return;
+            showElapsed(clock.elapsed());
+            st_1->show();
+            query_grid::showCount(protocol(), rows);
+        });
     });
 }
 

@@ -48,20 +48,35 @@ void setCountText(QLabel* label, long value)
 }
 }  // namespace
 
-BuildResult buildQuietly(grid::DataWindow* dw, const QString& slotName, const QString& sql)
-{
-    db::Connection* slot = sqlca_slots::byName(slotName);
-    if (!slot) {
-        dw->setTransObject(nullptr);
-        (void)dw->create(QString());  // a blank description: no columns, nothing to fail
-        return {};
+namespace {
+const char* const kPendingDescribe = "vt_pending_describe";
+
+// The describe a grid's build waits for: Stop cancels it, and no other window's call.
+class PendingDescribe : public QObject {
+public:
+    explicit PendingDescribe(grid::DataWindow* dw)
+        : QObject(dw)
+    {
+        setObjectName(QString::fromLatin1(kPendingDescribe));
     }
-    // Describing lets events run while the database waits: the sheet may be closed meanwhile.
-    const QPointer<grid::DataWindow> alive(dw);
-    const WaitingOnSlot waiting(dw);
-    const rt::ResultOf<QString> description = grid::syntaxFromSql(slot, sql, kStyle);
-    if (!alive)
-        return { BuildFailure::Closed, {} };
+    std::shared_ptr<db::Ticket> ticket;
+};
+
+PendingDescribe* pendingDescribe(const grid::DataWindow* dw)
+{
+    return dw->findChild<PendingDescribe*>(QString::fromLatin1(kPendingDescribe), Qt::FindDirectChildrenOnly);
+}
+
+// A grid nothing can be described for: no columns, unbound.
+void buildUnbound(grid::DataWindow* dw)
+{
+    dw->setTransObject(nullptr);
+    (void)dw->create(QString());  // a blank description: no columns, nothing to fail
+}
+
+// The grid made from a description of the slot's, bound to the slot.
+BuildResult finishBuild(grid::DataWindow* dw, db::Connection* slot, const rt::ResultOf<QString>& description)
+{
     if (!description.ok())
         return { BuildFailure::Describe, description.error() };
     if (const rt::Result created = dw->create(description.value()); !created.ok())
@@ -70,9 +85,9 @@ BuildResult buildQuietly(grid::DataWindow* dw, const QString& slotName, const QS
     return {};
 }
 
-bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, const QString& boxTitle)
+// build()'s box for a failed build; true when it was built.
+bool reportBuild(const BuildResult& built, const QString& boxTitle)
 {
-    const BuildResult built = buildQuietly(dw, slotName, sql);
     switch (built.failure) {
     case BuildFailure::None:
         return true;
@@ -89,6 +104,57 @@ bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, co
     }
     return false;
 }
+}  // namespace
+
+BuildResult buildQuietly(grid::DataWindow* dw, const QString& slotName, const QString& sql)
+{
+    db::Connection* slot = sqlca_slots::byName(slotName);
+    if (!slot) {
+        buildUnbound(dw);
+        return {};
+    }
+    // Describing lets events run while the database waits: the sheet may be closed meanwhile.
+    const QPointer<grid::DataWindow> alive(dw);
+    const WaitingOnSlot waiting(dw);
+    const rt::ResultOf<QString> description = grid::syntaxFromSql(slot, sql, kStyle);
+    if (!alive)
+        return { BuildFailure::Closed, {} };
+    return finishBuild(dw, slot, description);
+}
+
+bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, const QString& boxTitle)
+{
+    return reportBuild(buildQuietly(dw, slotName, sql), boxTitle);
+}
+
+void buildQuietlyThen(
+    grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(const BuildResult&)> done)
+{
+    db::Connection* slot = sqlca_slots::byName(slotName);
+    if (!slot) {
+        buildUnbound(dw);
+        done({});
+        return;
+    }
+    const QPointer<grid::DataWindow> alive(dw);
+    const QPointer<PendingDescribe> pending = new PendingDescribe(dw);
+    std::shared_ptr<db::Ticket> ticket = grid::syntaxFromSqlThen(
+        slot, sql, kStyle, [alive, pending, slot, done = std::move(done)](const rt::ResultOf<QString>& description) {
+            delete pending.data();
+            done(alive ? finishBuild(alive, slot, description) : BuildResult { BuildFailure::Closed, {} });
+        });
+    if (pending)
+        pending->ticket = std::move(ticket);
+}
+
+void buildThen(grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(bool built)> done,
+    const QString& boxTitle)
+{
+    buildQuietlyThen(dw, slotName, sql,
+        [boxTitle, done = std::move(done)](const BuildResult& built) { done(reportBuild(built, boxTitle)); });
+}
+
+bool isBuilding(const grid::DataWindow* dw) { return pendingDescribe(dw) != nullptr; }
 
 int perRowRule(const Protocol& p, long row)
 {
@@ -185,6 +251,8 @@ bool saveChanges(grid::DataWindow* dw, const QString& slotName)
 void stopWaiting(grid::DataWindow* dw, const QString& slotName)
 {
     dw->stopRetrieve();
+    if (const PendingDescribe* pending = pendingDescribe(dw); pending && pending->ticket)
+        pending->ticket->cancel();
     db::Connection* slot = sqlca_slots::byName(slotName);
     if (slot && slot->isBusy() && dw->property(kWaitsOnSlot).toBool())
         slot->cancel();

@@ -4,6 +4,7 @@
 // table's rows through the stored count definition.
 #include <QLabel>
 #include <QString>
+#include <functional>
 
 namespace grid {
 class DataWindow;
@@ -45,6 +46,17 @@ struct BuildResult {
 // The steps of build() without its box and status text: the caller reports a failure its own way.
 // Closed: the grid went away while the database was describing.
 BuildResult buildQuietly(grid::DataWindow* dw, const QString& slotName, const QString& sql);
+
+// build() and buildQuietly() without waiting for the database: they return at once, and done runs
+// once the statement is described and the grid created (at once when there is nothing to
+// describe): with whether the grid was built (after build()'s box when not), or with the result.
+// When the grid went away meanwhile, done gets false or Closed and must not touch it. Meanwhile
+// isBuilding(dw) is true and stopWaiting() cancels the describe.
+void buildThen(grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(bool built)> done,
+    const QString& boxTitle = QStringLiteral("Caution"));
+void buildQuietlyThen(
+    grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(const BuildResult&)> done);
+bool isBuilding(const grid::DataWindow* dw);
 
 // The per-row rule: 1 stops after this row, 0 goes on. Its preview branch serves the table views'
 // five-row preview; the SQL Workspace never previews.

@@ -192,18 +192,20 @@ void w_tbl_view::ue_retrieve()
     const QString sql
         = query_text::assembleSelect(is_tbl_name, sle_1->text(), sle_restriction->text(), sle_sort->text());
     istr_sqlca.s_sql = sql;
-    if (!query_grid::build(dw_1, istr_sqlca.s_sqlca, sql))
-        return;
-    // The rows arrive while the window, and every other, goes on.
+    // The statement is described, then its rows arrive, while the window, and every other, goes on.
     const QPointer<w_tbl_view> alive(this);
-    dw_1->retrieveThen([this, alive, status](long rows) {
-        if (!alive)
+    query_grid::buildThen(dw_1, istr_sqlca.s_sqlca, sql, [this, alive, status](bool built) {
+        if (!alive || !built)
             return;
-        st_1->show();
-        if (rows == 0 || !countExceedsPreview(rows))
-            st_preview->hide();
-        query_grid::showCount(protocol(), rows);
-        is_old_name = is_tbl_name;
+        dw_1->retrieveThen([this, alive, status](long rows) {
+            if (!alive)
+                return;
+            st_1->show();
+            if (rows == 0 || !countExceedsPreview(rows))
+                st_preview->hide();
+            query_grid::showCount(protocol(), rows);
+            is_old_name = is_tbl_name;
+        });
     });
 }
 

@@ -435,6 +435,20 @@ Error Connection::describe(const QString& sql, ResultDescription& out)
     return e;
 }
 
+std::shared_ptr<Ticket> Connection::describeAsync(
+    const QString& sql, std::function<void(const Error&, const ResultDescription&)> done)
+{
+    // Written on the worker, read here once the answer is back.
+    const auto described = std::make_shared<ResultDescription>();
+    return runAsync(
+        sql, Kind::Read,
+        [described, sql](Backend& backend) {
+            *described = ResultDescription {};
+            return backend.describe(sql, *described);
+        },
+        [described, done = std::move(done)](const Error& e) { done(e, e.ok() ? *described : ResultDescription {}); });
+}
+
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql)
 {
     const std::shared_ptr<bool> alive = m_alive;

@@ -112,6 +112,10 @@ public:
     // ResultDescription::updateTable and keyColumns are set when every column that comes from a table
     // comes from the same one, that table has a primary key, and all its key columns are in the result.
     [[nodiscard]] Error describe(const QString& sql, ResultDescription& out);
+    // The same without waiting, as openCursorAsync: done runs later with the error and, when it
+    // is ok(), the description. The ticket cancels this call alone.
+    std::shared_ptr<Ticket> describeAsync(
+        const QString& sql, std::function<void(const Error&, const ResultDescription&)> done);
 
     // Open a read-only retrieval of one SELECT. Rows stream through the cursor; destroying or
     // stopping the cursor reads no further rows. A statement that would change data fails and

@@ -40,17 +40,21 @@ QString describeFailure(const db::Error& e, const QString& sql)
     return text;
 }
 
-}  // namespace
-
-rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style)
+// Why conn cannot describe for a grid of style, if it cannot.
+rt::Result refusal(const db::Connection* conn, const QString& style)
 {
     if (!conn || !conn->isConnected())
         return rt::Result::failure(QStringLiteral("Not connected to a database."));
     const QString type = styleType(style);
     if (!type.isEmpty() && type != QLatin1String("grid"))
         return rt::Result::failure(QStringLiteral("Unsupported grid style \"%1\".").arg(type));
-    db::ResultDescription described;
-    if (const db::Error e = conn->describe(sql, described); !e.ok())
+    return {};
+}
+
+// The description text of a grid showing what sql returns, as the database described it.
+rt::ResultOf<QString> gridFor(const QString& sql, const db::Error& e, const db::ResultDescription& described)
+{
+    if (!e.ok())
         return rt::Result::failure(describeFailure(e, sql));
     if (described.columns.empty())
         return rt::Result::failure(QStringLiteral("The statement returns no columns."));
@@ -87,6 +91,30 @@ rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, co
             c.update = c.key = false;
     }
     return out.toText();
+}
+
+}  // namespace
+
+rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style)
+{
+    if (rt::Result refused = refusal(conn, style); !refused.ok())
+        return refused;
+    db::ResultDescription described;
+    const db::Error e = conn->describe(sql, described);
+    return gridFor(sql, e, described);
+}
+
+std::shared_ptr<db::Ticket> syntaxFromSqlThen(db::Connection* conn, const QString& sql, const QString& style,
+    std::function<void(const rt::ResultOf<QString>&)> done)
+{
+    if (rt::Result refused = refusal(conn, style); !refused.ok()) {
+        done(refused);
+        return std::make_shared<db::Ticket>();
+    }
+    return conn->describeAsync(
+        sql, [sql, done = std::move(done)](const db::Error& e, const db::ResultDescription& described) {
+            done(gridFor(sql, e, described));
+        });
 }
 
 }  // namespace grid

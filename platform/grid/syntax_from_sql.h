@@ -3,10 +3,13 @@
 #include "platform/runtime/result.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace db {
 class Connection;
-}
+class Ticket;
+}  // namespace db
 
 namespace grid {
 
@@ -15,5 +18,9 @@ namespace grid {
 // text when conn is null or not connected. The description names the update table and its key only
 // when every key column of that one table is in the result.
 rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style);
+// The same without waiting for the database: done runs later with the result (at once when conn
+// cannot describe). The ticket cancels the describe (as a Stop does).
+std::shared_ptr<db::Ticket> syntaxFromSqlThen(db::Connection* conn, const QString& sql, const QString& style,
+    std::function<void(const rt::ResultOf<QString>&)> done);
 
 }  // namespace grid

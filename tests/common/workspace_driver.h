@@ -3,8 +3,10 @@
 // typed and Retrieve pressed.
 #include "connect/str_sqlca.h"
 #include "globals/globals.h"
+#include "platform/grid/data_window.h"
 #include "platform/runtime/sheets.h"
 #include "sqlpad/w_sqlpad.h"
+#include "tables/query_grid.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -31,11 +33,12 @@ inline w_sqlpad* open(QMdiArea* area, const QString& slot, const QString& user =
     return qobject_cast<w_sqlpad*>(w);
 }
 
-// Until the workspace's retrieval has ended (its count shown), or the workspace is gone.
+// Until the workspace's retrieval has ended (its statement described, its count shown), or the
+// workspace is gone.
 inline void waitForRetrieval(w_sqlpad* pad)
 {
     const QPointer<w_sqlpad> alive(pad);
-    QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->dw_1->isRetrieving(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive || (!query_grid::isBuilding(alive->dw_1) && !alive->dw_1->isRetrieving()), 60000);
 }
 
 inline void run(w_sqlpad* pad, const QString& sql)

@@ -3,6 +3,7 @@
 #include "app/vantorin.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
+#include "common/workspace_driver.h"
 #include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
 #include "connect/w_logon.h"
@@ -191,7 +192,7 @@ private slots:
         // A window that held SQLCA2 now runs on the new connection.
         pad->mle_1->setPlainText(QStringLiteral("select label from t"));
         rt::raise(pad, "ue_retrieve");
-        QTRY_VERIFY(!pad->dw_1->isRetrieving());
+        workspace::waitForRetrieval(pad);
         QCOMPARE(pad->dw_1->rowCount(), 1L);
         QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("label")).toString(), QStringLiteral("file 5"));
         delete pad;

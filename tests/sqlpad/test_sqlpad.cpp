@@ -197,7 +197,8 @@ private slots:
         shortPad->dw_1->setRetrieveEndHandler([&](long) { longRunningAtShortEnd = longPad->dw_1->isRetrieving(); });
         QTest::mouseClick(shortPad->cb_retrieve, Qt::LeftButton);
         QTest::mouseClick(longPad->cb_retrieve, Qt::LeftButton);
-        QVERIFY(shortPad->dw_1->isRetrieving());
+        // Both clicks came back at once: the statements are still under way.
+        QVERIFY(query_grid::isBuilding(shortPad->dw_1) || shortPad->dw_1->isRetrieving());
         workspace::waitForRetrieval(shortPad);
         QVERIFY(longRunningAtShortEnd);
         QCOMPARE(shortPad->st_retrieved->text(), QStringLiteral("1000"));

@@ -3,6 +3,7 @@
 // a row, a heading or the blank area below the rows.
 #include "platform/grid/data_window.h"
 #include "platform/runtime/sheets.h"
+#include "tables/query_grid.h"
 #include "tables/w_tbl_view.h"
 
 #include <algorithm>
@@ -39,8 +40,8 @@ inline long rowOf(const grid::DataWindow* list, const QString& column, const QSt
     return 0;
 }
 
-// Until no grid of the sheet retrieves any more (rows arrive while the window goes on), or the
-// sheet is gone.
+// Until no grid of the sheet describes its statement or retrieves any more (rows arrive while the
+// window goes on), or the sheet is gone.
 inline void waitForRetrievals(QWidget* sheet)
 {
     const QPointer<QWidget> alive(sheet);
@@ -48,7 +49,8 @@ inline void waitForRetrievals(QWidget* sheet)
         if (!alive)
             return false;
         const QList<grid::DataWindow*> grids = alive->findChildren<grid::DataWindow*>();
-        return std::any_of(grids.begin(), grids.end(), [](const grid::DataWindow* g) { return g->isRetrieving(); });
+        return std::any_of(grids.begin(), grids.end(),
+            [](const grid::DataWindow* g) { return query_grid::isBuilding(g) || g->isRetrieving(); });
     };
     QTRY_VERIFY_WITH_TIMEOUT(!retrieving(), 60000);
 }

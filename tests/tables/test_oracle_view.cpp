@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
         QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select * from three where id = 2"));
         QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
-        QTRY_VERIFY(!pad->dw_1->isRetrieving());
+        workspace::waitForRetrieval(pad);
         QCOMPARE(pad->dw_1->rowCount(), 1L);
     }
 
