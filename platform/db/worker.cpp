@@ -42,10 +42,15 @@ namespace {
 class Mailbox : public QObject {
     Q_OBJECT
 public:
-    // Made on the application's thread (see Worker::Worker).
+    // Made on the application's thread (see Worker::Worker), or moved there at once when another
+    // thread asks first.
     static Mailbox& instance()
     {
-        static Mailbox* const box = new Mailbox;
+        static Mailbox* const box = [] {
+            auto* made = new Mailbox;
+            made->moveToThread(QCoreApplication::instance()->thread());
+            return made;
+        }();
         return *box;
     }
 

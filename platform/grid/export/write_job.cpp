@@ -1,5 +1,6 @@
 #include "platform/grid/export/write_job.h"
 
+#include "platform/db/worker.h"
 #include "platform/runtime/status_line.h"
 
 #include <QProgressDialog>
@@ -33,10 +34,13 @@ WriteJob::WriteJob(Display display, Work work, QWidget* parent, Finished finishe
     m_ticker.start();
     rt::setStatusText(display.text);
 
-    m_worker = std::thread([this, work = std::move(work)] {
+    const QPointer<WriteJob> self(this);
+    m_worker = std::thread([this, self, work = std::move(work)] {
         const rt::Result result = work(m_progress);
-        QMetaObject::invokeMethod(
-            this, [this, result] { ended(result); }, Qt::QueuedConnection);
+        db::deliverToApplicationThread([self, result] {
+            if (self)
+                self->ended(result);
+        });
     });
 }
 
