@@ -61,7 +61,7 @@ public:
     void setRetrieveEndHandler(std::function<void(long rows)> handler) { m_onEnd = std::move(handler); }
 
     // Drops the rows and fetches the query's rows, read ahead on the connection's worker and taken
-    // here in slices of about 20 ms, between which the event loop handles user input; the rows
+    // here in slices of about 8 ms, between which the event loop handles user input; the rows
     // appear in batches. retrieveThen() returns at once, and done runs at the end with the rows
     // fetched, or -1 after a database error (shown in the facility's box) or when unbound (then
     // before retrieveThen() returns). done does not run when the retrieval is abandoned: the

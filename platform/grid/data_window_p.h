@@ -46,10 +46,11 @@ struct RetrievalRun {
 };
 
 // Rows are taken in slices of about this length; between two the event loop handles user input,
-// so a key or click waits at most some 30 ms with the repaint of a batch on top. The clock is read
-// every kRetrieveClockRows rows. New rows reach the view less often: each batch costs the view a
-// layout and a repaint.
-constexpr int kRetrieveEventIntervalMs = 20;
+// so a key or click waits some 10 ms, with the showing of a batch on top now and then. Rows read
+// ahead keep every slice full, so its length is the wait. The clock is read every
+// kRetrieveClockRows rows. New rows reach the view less often: each batch costs the view a layout
+// and a repaint.
+constexpr int kRetrieveEventIntervalMs = 8;
 constexpr long kRetrieveClockRows = 16;
 constexpr int kRetrieveShowIntervalMs = 100;
 
