@@ -7,6 +7,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -123,26 +124,63 @@ void w_logon::cancel()
     returnRecord();
 }
 
-long w_logon::connectWithRetries(db::Connection* slot)
+void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> done)
 {
-    rt::BusyPointer busy;
     m_attemptErrors.clear();
+    m_busy = std::make_shared<rt::BusyPointer>();
+    setConnecting(true);
+    // The attempts follow each other as each answers; the dialog stays live meanwhile. The slot
+    // outlives the dialog (it is the program's), the dialog may not.
+    const QPointer<w_logon> self(this);
+    auto finished = [self, done = std::move(done)] {
+        if (!self)
+            return;
+        self->m_busy.reset();
+        self->setConnecting(false);
+        done();
+    };
+    attempt(slot, [self, slot, finished](long code) {
+        if (!self || code != -1) {
+            finished();
+            return;
+        }
+        rt::setStatusText(tr("Connection problem, trying different server..."));
+        slot->setServerName(QString());
+        self->attempt(slot, [self, slot, finished](long code) {
+            if (!self || code != -1) {
+                finished();
+                return;
+            }
+            slot->setServerName(fallbackServerName());
+            self->attempt(slot, [finished](long) { finished(); });
+        });
+    });
+}
+
+void w_logon::attempt(db::Connection* slot, std::function<void(long code)> then)
+{
     // Each attempt's own message is kept for the failure box: the first one (a server that
     // refused the password, say) matters more than the fallbacks' answers.
-    const auto attempt = [this, slot] {
-        const long code = slot->connect();
-        if (code != 0)
-            m_attemptErrors << slot->lastError().message;
-        return code;
-    };
-    if (attempt() != -1)
-        return slot->sqlCode();
-    rt::setStatusText(tr("Connection problem, trying different server..."));
-    slot->setServerName(QString());
-    if (attempt() != -1)
-        return slot->sqlCode();
-    slot->setServerName(fallbackServerName());
-    return attempt();
+    const QPointer<w_logon> self(this);
+    (void)slot->connectAsync([self, slot, then = std::move(then)](const db::Error& error) {
+        if (self && !error.ok())
+            self->m_attemptErrors << error.message;
+        then(slot->sqlCode());
+    });
+}
+
+void w_logon::setConnecting(bool connecting)
+{
+    m_connecting = connecting;
+    for (QWidget* control : std::initializer_list<QWidget*> { sle_server, sle_id, sle_pwd, cb_ok, cb_cancel })
+        control->setEnabled(!connecting);
+}
+
+void w_logon::reject()
+{
+    // Esc while connecting: the slot is being filled, and the answer decides what the logon returns.
+    if (!m_connecting)
+        QDialog::reject();
 }
 
 void w_logon::reportFailure(const db::Connection* slot, const QString& closedSlot)
@@ -189,14 +227,22 @@ void w_logon::ue_ok()
     slot->setLogPass(sle_pwd->text());
     slot->setServerName(sle_server->text());
 
-    connectWithRetries(slot);
+    const QPointer<w_logon> self(this);
+    connectWithRetries(slot, [self, slot, slotWasFree, choice] {
+        if (self)
+            self->connected(slot, slotWasFree, choice.name);
+    });
+}
+
+void w_logon::connected(db::Connection* slot, bool slotWasFree, const QString& slotName)
+{
     istr_rtn.s_dbparm = slot->dbParm();
     istr_rtn.s_sqlcode = slot->sqlCode();
 
     if (slot->sqlCode() < 0 || slot->sqlCode() == db::kNotFound) {
         const bool sheetsOpen = rt::anySheetOpen();
         // The connection the slots dialog closed for this logon is gone either way; say so.
-        reportFailure(slot, sheetsOpen && !slotWasFree ? choice.name : QString());
+        reportFailure(slot, sheetsOpen && !slotWasFree ? slotName : QString());
         if (!sheetsOpen) {
             rt::endProgram();
             return;

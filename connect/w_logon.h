@@ -7,6 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
+#include <memory>
+
+namespace rt {
+class BusyPointer;
+}
 
 namespace db {
 class Connection;
@@ -38,13 +44,25 @@ public:
     // the event the other windows post too, so a start-up step has its place when one is needed.
     Q_INVOKABLE void ue_initialize();
 
+    // Esc is ignored while the logon connects.
+    void reject() override;
+
 private:
     void cancel();
     void returnRecord();
-    long connectWithRetries(db::Connection* slot);
+    // Connects the slot without waiting: the settings as given, then with an empty server name and
+    // then the fallback one while an attempt answers -1; done runs after the last attempt. The
+    // fields and buttons are disabled and the pointer busy meanwhile.
+    void connectWithRetries(db::Connection* slot, std::function<void()> done);
+    void attempt(db::Connection* slot, std::function<void(long code)> then);
+    void setConnecting(bool connecting);
+    // What follows the attempts: the record returned, or the failure reported.
+    void connected(db::Connection* slot, bool slotWasFree, const QString& slotName);
     // closedSlot names the slot whose connection the slots dialog closed for this logon, if any.
     void reportFailure(const db::Connection* slot, const QString& closedSlot);
     void buildLayout();
 
     QStringList m_attemptErrors;
+    std::shared_ptr<rt::BusyPointer> m_busy;
+    bool m_connecting = false;
 };

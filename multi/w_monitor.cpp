@@ -82,16 +82,19 @@ QLabel* w_monitor::countText(int number) const
 
 QList<grid::DataWindow*> w_monitor::relatedGrids() const { return { dw_2, dw_3, dw_4, dw_5 }; }
 
-bool w_monitor::buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table)
+void w_monitor::buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table, std::function<void()> built)
 {
     const QPointer<w_monitor> alive(this);
-    const query_grid::BuildResult built = query_grid::buildQuietly(dw, istr_tables.s_sqlca, sql);
-    if (!alive || built.failure == query_grid::BuildFailure::Closed)
-        return false;
-    if (built.ok())
-        return true;
-    showTableError(table, built.error);
-    return false;
+    query_grid::buildQuietlyThen(dw, istr_tables.s_sqlca, sql,
+        [this, alive, table, built = std::move(built)](const query_grid::BuildResult& result) {
+            if (!alive || !isOpen() || result.failure == query_grid::BuildFailure::Closed)
+                return;
+            if (!result.ok()) {
+                showTableError(table, result.error);
+                return;
+            }
+            built();
+        });
 }
 
 void w_monitor::ue_initialize()
@@ -99,12 +102,13 @@ void w_monitor::ue_initialize()
     db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
     const QPointer<w_monitor> alive(this);
     const QString master = istr_tables.s_tbl_master;
-    if (!buildGrid(dw_1, QStringLiteral("select * from ") + related_condition::tableInStatement(slot, master), master))
-        return;
-    dw_1->retrieveThen([this, alive](long rows) {
-        if (alive && isOpen())
-            masterRetrieved(rows);
-    });
+    buildGrid(dw_1, QStringLiteral("select * from ") + related_condition::tableInStatement(slot, master), master,
+        [this, alive] {
+            dw_1->retrieveThen([this, alive](long rows) {
+                if (alive && isOpen())
+                    masterRetrieved(rows);
+            });
+        });
 }
 
 void w_monitor::masterRetrieved(long rows)
@@ -114,18 +118,23 @@ void w_monitor::masterRetrieved(long rows)
     if (dw_1->rows().columnCount() > 0 && dw_1->setSort(QStringLiteral("#1 A")).ok())
         dw_1->sort();
     setCount(st_1, rows);
+    // The related grids' describes queue behind it on the connection.
     if (slot)
-        (void)slot->commit();
-    int number = kFirstRelated;
-    for (const int position : istr_tables.relatedPositions()) {
-        const QString table = istr_tables.s_tables.at(position);
-        const QString sql = related_condition::relatedStatement(slot, table, related_condition::kNoRows);
-        grid::DataWindow* dw = relatedGrid(number++);
-        if (!dw)
-            break;  // no grid to show it in: nothing to build
-        if (!buildGrid(dw, sql, table) || !isOpen())
-            return;
-    }
+        (void)slot->commitAsync();
+    buildRelatedFrom(0);
+}
+
+void w_monitor::buildRelatedFrom(size_t index)
+{
+    db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
+    const QList<int> positions = istr_tables.relatedPositions();
+    const int number = kFirstRelated + int(index);
+    grid::DataWindow* dw = relatedGrid(number);
+    if (index >= size_t(positions.size()) || !dw)
+        return;  // no grid to show it in: nothing to build
+    const QString table = istr_tables.s_tables.at(positions[qsizetype(index)]);
+    const QString sql = related_condition::relatedStatement(slot, table, related_condition::kNoRows);
+    buildGrid(dw, sql, table, [this, index] { buildRelatedFrom(index + 1); });
 }
 
 void w_monitor::masterClicked(long row)
@@ -189,26 +198,33 @@ void w_monitor::fillRelated(int number, int position, long row, const std::funct
     if (dw)
         is_relation.set(number - 1, condition);
     const QString sql = related_condition::relatedStatement(slot, table, condition);
+    const QPointer<w_monitor> alive(this);
     if (!dw) {
         // No grid shows this table; its statement is still checked, so a broken table is reported.
-        db::ResultDescription described;
-        const db::Error error = slot ? slot->describe(sql, described) : db::Error {};
-        if (!error.ok()) {
-            showTableError(table, error.message);
+        if (!slot) {
+            filled();
             return;
         }
-        filled();
+        (void)slot->describeAsync(
+            sql, [this, alive, table, filled](const db::Error& error, const db::ResultDescription&) {
+                if (!alive || !isOpen())
+                    return;
+                if (!error.ok()) {
+                    showTableError(table, error.message);
+                    return;
+                }
+                filled();
+            });
         return;
     }
-    if (!buildGrid(dw, sql, table))
-        return;
-    const QPointer<w_monitor> alive(this);
-    dw->retrieveThen([this, alive, dw, number, filled](long rows) {
-        if (!alive)
-            return;
-        dw->setMouseSelection(false);
-        setCount(countText(number), rows);
-        filled();
+    buildGrid(dw, sql, table, [this, alive, dw, number, filled] {
+        dw->retrieveThen([this, alive, dw, number, filled](long rows) {
+            if (!alive)
+                return;
+            dw->setMouseSelection(false);
+            setCount(countText(number), rows);
+            filled();
+        });
     });
 }
 
@@ -223,8 +239,8 @@ void w_monitor::ue_print()
 void w_monitor::closeEvent(QCloseEvent* event)
 {
     m_closed = true;
-    query_grid::stopWaiting(dw_1, istr_tables.s_sqlca);
+    query_grid::stopWaiting(dw_1);
     for (grid::DataWindow* dw : relatedGrids())
-        query_grid::stopWaiting(dw, istr_tables.s_sqlca);
+        query_grid::stopWaiting(dw);
     QWidget::closeEvent(event);
 }

@@ -66,7 +66,11 @@ private:
     // master row highlighted before while this one's are read or after a table fails.
     void emptyRelatedGrids();
     // Builds the grid from sql on the record's slot; false after the box naming table.
-    bool buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table);
+    // Builds dw from sql without waiting; built runs once it is built, and a failure is reported
+    // as an error reading table.
+    void buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table, std::function<void()> built);
+    // The related grids from the index-th on, one after another, with no rows yet.
+    void buildRelatedFrom(size_t index);
     grid::DataWindow* relatedGrid(int number) const;
     QLabel* countText(int number) const;
     QList<grid::DataWindow*> relatedGrids() const;

@@ -73,12 +73,13 @@ void w_tbl_sel::masterClicked(long row)
     const QString table = tableAt(dw_tbl_1, row);
     istr_tables.s_tbl_master = table;
     dw_col_1->clearRows();
-    const QPointer<w_tbl_sel> alive(this);
-    ue_create_dw(table);
-    if (!alive)
-        return;
-    ue_get_columns(dw_col_1);
-    shrink(dw_tbl_1);
+    // The answers come in the order asked, each filling its list anew: after quick clicks on two
+    // tables the list ends with the last one's columns.
+    createThen(table, [this] {
+        dw_col_1->clearRows();
+        ue_get_columns(dw_col_1);
+        shrink(dw_tbl_1);
+    });
 }
 
 bool w_tbl_sel::relationPending() const
@@ -113,12 +114,11 @@ void w_tbl_sel::relatedClicked(long row)
     ++il_index;
     istr_tables.s_tables.set(int(il_index), table);
     dw_col_2->clearRows();
-    const QPointer<w_tbl_sel> alive(this);
-    ue_create_dw(table);
-    if (!alive)
-        return;
-    ue_get_columns(dw_col_2);
-    shrink(dw_tbl_2);
+    createThen(table, [this] {
+        dw_col_2->clearRows();
+        ue_get_columns(dw_col_2);
+        shrink(dw_tbl_2);
+    });
 }
 
 void w_tbl_sel::takeOutPending(long row)
@@ -130,20 +130,30 @@ void w_tbl_sel::takeOutPending(long row)
     shrink(dw_tbl_2);
 }
 
-void w_tbl_sel::ue_create_dw(const QString& as_tbl_name)
+void w_tbl_sel::ue_create_dw(const QString& as_tbl_name) { createThen(as_tbl_name, {}); }
+
+void w_tbl_sel::createThen(const QString& table, std::function<void()> created)
 {
     const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
-    const QString table = slot ? slot->nameInStatement(as_tbl_name) : as_tbl_name;
+    const QString name = slot ? slot->nameInStatement(table) : table;
     const QPointer<w_tbl_sel> alive(this);
-    const query_grid::BuildResult built
-        = query_grid::buildQuietly(dw_1, istr_sqlca.s_sqlca, QStringLiteral("select * from ") + table);
-    if (!alive || built.failure == query_grid::BuildFailure::None || built.failure == query_grid::BuildFailure::Closed)
-        return;
-    // Without columns the lists filled next stay empty, rather than showing a table read earlier.
-    (void)dw_1->create(QString());
-    showError(built.failure == query_grid::BuildFailure::Describe ? QStringLiteral("Error reading the table")
-                                                                  : QStringLiteral("Data retrieval error"),
-        built.error);
+    query_grid::buildQuietlyThen(dw_1, istr_sqlca.s_sqlca, QStringLiteral("select * from ") + name,
+        [this, alive, created = std::move(created)](const query_grid::BuildResult& built) {
+            if (!alive || built.failure == query_grid::BuildFailure::Closed)
+                return;
+            if (!built.ok()) {
+                // Without columns the lists filled next stay empty, rather than showing a table read earlier.
+                (void)dw_1->create(QString());
+                showError(built.failure == query_grid::BuildFailure::Describe
+                        ? QStringLiteral("Error reading the table")
+                        : QStringLiteral("Data retrieval error"),
+                    built.error);
+                if (!alive)
+                    return;
+            }
+            if (created)
+                created();
+        });
 }
 
 void w_tbl_sel::ue_get_columns(grid::DataWindow* as_dw)
@@ -189,6 +199,6 @@ void w_tbl_sel::ue_ok()
 void w_tbl_sel::closeEvent(QCloseEvent* event)
 {
     dw_tbl_1->stopRetrieve();
-    query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
+    query_grid::stopWaiting(dw_1);
     QWidget::closeEvent(event);
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 
 class column_dropdown;
 
@@ -47,6 +48,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // ue_create_dw without waiting: created runs once dw_1 is built from the table, or emptied
+    // after the failure's box; not when the window went away meanwhile.
+    void createThen(const QString& table, std::function<void()> created);
     void buildControls();
     void buildLayout();
     void open();

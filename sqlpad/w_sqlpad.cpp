@@ -84,7 +84,7 @@ void w_sqlpad::buildControls()
         ib_stop = true;
         // A statement still waiting (for its first row, or for a lock) has no row to stop after:
         // cancel it too.
-        query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
+        query_grid::stopWaiting(dw_1);
     });
     cb_stop->installEventFilter(this);
     connect(cb_retrieve, &QPushButton::clicked, this, &w_sqlpad::retrieveClicked);
@@ -211,7 +211,7 @@ void w_sqlpad::showErrorPosition(const QString& sql)
     mle_1->setFocus();
 }
 
-void w_sqlpad::ue_save() { (void)query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
+void w_sqlpad::ue_save() { query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
 
 void w_sqlpad::closeEvent(QCloseEvent* event)
 {
@@ -219,7 +219,7 @@ void w_sqlpad::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
+    query_grid::stopWaiting(dw_1);
     QWidget::closeEvent(event);
 }
 

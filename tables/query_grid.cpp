@@ -8,32 +8,10 @@
 #include "platform/runtime/runtime.h"
 
 #include <QPointer>
+#include <QProgressDialog>
 
 namespace query_grid {
 namespace {
-// Marks the grid whose build or save waits on the database, so its window's Stop cancels that call
-// and no other window's.
-const char* const kWaitsOnSlot = "vt_waits_on_slot";
-
-class WaitingOnSlot {
-public:
-    explicit WaitingOnSlot(grid::DataWindow* dw)
-        : m_dw(dw)
-    {
-        m_dw->setProperty(kWaitsOnSlot, true);
-    }
-    ~WaitingOnSlot()
-    {
-        if (m_dw)
-            m_dw->setProperty(kWaitsOnSlot, false);
-    }
-    WaitingOnSlot(const WaitingOnSlot&) = delete;
-    WaitingOnSlot& operator=(const WaitingOnSlot&) = delete;
-
-private:
-    QPointer<grid::DataWindow> m_dw;
-};
-
 void endFailedStep(const QString& title, const QString& text)
 {
     rt::messageBox(title, text, { rt::Buttons::Ok, rt::Icon::Exclamation, {} });
@@ -105,27 +83,6 @@ bool reportBuild(const BuildResult& built, const QString& boxTitle)
     return false;
 }
 }  // namespace
-
-BuildResult buildQuietly(grid::DataWindow* dw, const QString& slotName, const QString& sql)
-{
-    db::Connection* slot = sqlca_slots::byName(slotName);
-    if (!slot) {
-        buildUnbound(dw);
-        return {};
-    }
-    // Describing lets events run while the database waits: the sheet may be closed meanwhile.
-    const QPointer<grid::DataWindow> alive(dw);
-    const WaitingOnSlot waiting(dw);
-    const rt::ResultOf<QString> description = grid::syntaxFromSql(slot, sql, kStyle);
-    if (!alive)
-        return { BuildFailure::Closed, {} };
-    return finishBuild(dw, slot, description);
-}
-
-bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql, const QString& boxTitle)
-{
-    return reportBuild(buildQuietly(dw, slotName, sql), boxTitle);
-}
 
 void buildQuietlyThen(
     grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(const BuildResult&)> done)
@@ -218,45 +175,45 @@ RetrievalStatus::~RetrievalStatus()
     rt::setPointer(rt::Pointer::Normal);
 }
 
-bool saveChanges(grid::DataWindow* dw, const QString& slotName)
+void saveChanges(grid::DataWindow* dw, const QString& slotName, std::function<void(bool saved)> done)
 {
-    if (refusedWhileBusy(dw, slotName))
-        return false;
-    db::Connection* slot = sqlca_slots::byName(slotName);
-    // Saving lets events run while the database waits: the sheet may be closed meanwhile.
-    const QPointer<grid::DataWindow> alive(dw);
-    const WaitingOnSlot waiting(dw);
-    // A failed update() has already dropped the keys its apply wrote (applyRolledBack).
-    if (dw->update() != 1 || !alive) {
-        if (slot)
-            (void)slot->rollback();
-        return false;
+    if (refusedWhileBusy(dw, slotName) || !sqlca_slots::byName(slotName)) {
+        if (done)
+            done(false);
+        return;
     }
-    if (!slot)
-        return false;
-    if (slot->commit() != 0) {
-        if (!alive)
-            return false;
-        // The connection has rolled back: saving again writes every change once more, exactly once.
-        const db::Error failure = slot->lastError();
-        dw->applyRolledBack();
-        grid::showDbError(failure.message, failure.statement);
-        return false;
-    }
-    if (alive)
-        dw->resetUpdate();
-    return true;
+    dw->saveThen(std::move(done));
 }
 
-void stopWaiting(grid::DataWindow* dw, const QString& slotName)
+void stopWaiting(grid::DataWindow* dw)
 {
     dw->stopRetrieve();
+    dw->stopSave();
     if (const PendingDescribe* pending = pendingDescribe(dw); pending && pending->ticket)
         pending->ticket->cancel();
-    db::Connection* slot = sqlca_slots::byName(slotName);
-    if (slot && slot->isBusy() && dw->property(kWaitsOnSlot).toBool())
-        slot->cancel();
 }
+
+namespace {
+// What follows "Save changes?" (closing, retrieving anew) needs the save settled first: a small
+// modal window waits for it, with Stop for a save that waits on another session's lock.
+void waitForSave(QWidget* sheet, grid::DataWindow* dw)
+{
+    if (!dw->isSaving())
+        return;
+    QProgressDialog waiting(QStringLiteral("Saving changes..."), QStringLiteral("&Stop"), 0, 0, sheet);
+    waiting.setObjectName(QStringLiteral("save_progress"));
+    waiting.setWindowTitle(sheet->windowTitle());
+    waiting.setWindowModality(Qt::ApplicationModal);
+    waiting.setAutoReset(false);
+    waiting.setAutoClose(false);
+    waiting.setMinimumDuration(0);
+    QObject::connect(dw, &grid::DataWindow::saveEnded, &waiting, &QDialog::accept);
+    QObject::connect(&waiting, &QProgressDialog::canceled, dw, &grid::DataWindow::stopSave);
+    const QPointer<grid::DataWindow> alive(dw);
+    while (alive && alive->isSaving())
+        waiting.exec();
+}
+}  // namespace
 
 bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw)
 {
@@ -274,8 +231,11 @@ bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw)
     if (!alive || answer == 3)
         return false;
     if (answer == 1) {
+        const QPointer<grid::DataWindow> rows(dw);
         rt::raise(sheet, "ue_save");
-        return alive && !dw->hasChanges();
+        if (alive && rows)
+            waitForSave(sheet, rows);
+        return alive && rows && !rows->hasChanges();
     }
     return true;
 }

@@ -29,13 +29,6 @@ struct Protocol {
     bool* ib_preview = nullptr;
 };
 
-// Generate the description of sql on the slot, create dw from it and bind it to the slot. On a
-// failure shows the box (title boxTitle, the builder's texts), puts "Ready." on the status line,
-// the pointer back to normal, and returns false; the grid keeps what it showed. A slot name that
-// selects no slot skips the database steps: the grid is emptied and left unbound.
-bool build(grid::DataWindow* dw, const QString& slotName, const QString& sql,
-    const QString& boxTitle = QStringLiteral("Caution"));
-
 // The step of a build that failed, for the windows that word the failure themselves.
 enum class BuildFailure { None, Describe, Create, Closed };
 struct BuildResult {
@@ -43,15 +36,15 @@ struct BuildResult {
     QString error;  // the facility's error text
     bool ok() const { return failure == BuildFailure::None; }
 };
-// The steps of build() without its box and status text: the caller reports a failure its own way.
-// Closed: the grid went away while the database was describing.
-BuildResult buildQuietly(grid::DataWindow* dw, const QString& slotName, const QString& sql);
-
-// build() and buildQuietly() without waiting for the database: they return at once, and done runs
-// once the statement is described and the grid created (at once when there is nothing to
-// describe): with whether the grid was built (after build()'s box when not), or with the result.
-// When the grid went away meanwhile, done gets false or Closed and must not touch it. Meanwhile
-// isBuilding(dw) is true and stopWaiting() cancels the describe.
+// Generates the description of sql on the slot without waiting for the database, creates dw from
+// it and binds it to the slot: returns at once, and done runs once the statement is described and
+// the grid created (at once when there is nothing to describe). On a failure buildThen() shows the
+// box (title boxTitle, the builder's texts), puts "Ready." on the status line and the pointer back
+// to normal, and the grid keeps what it showed; done gets whether the grid was built.
+// buildQuietlyThen() leaves the reporting to its caller, with the result. When the grid went away
+// meanwhile, done gets false or Closed and must not touch it. Meanwhile isBuilding(dw) is true and
+// stopWaiting() cancels the describe. A slot name that selects no slot skips the database steps:
+// the grid is emptied and left unbound.
 void buildThen(grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(bool built)> done,
     const QString& boxTitle = QStringLiteral("Caution"));
 void buildQuietlyThen(
@@ -94,22 +87,23 @@ public:
     RetrievalStatus& operator=(const RetrievalStatus&) = delete;
 };
 
-// The Save command of a data window: applies dw's changes on the slot and commits them; refused
-// while the connection works (refusedWhileBusy), which answers false and keeps every edit. On any
-// failure the slot is rolled back and every edit stays in the grid, with a box saying why (the
-// grid facility's). Answers whether the changes are in the database. A slot name that selects no
-// slot skips the database steps and answers false.
-bool saveChanges(grid::DataWindow* dw, const QString& slotName);
+// The Save command of a data window: applies dw's changes on the slot and commits them in one step
+// without waiting (grid::DataWindow::saveThen); refused while the connection works
+// (refusedWhileBusy), which keeps every edit. On any failure the slot is rolled back and every
+// edit stays in the grid, with a box saying why (the grid facility's). done, when given, runs at
+// the end with whether the changes are in the database. A slot name that selects no slot skips
+// the database steps: done(false).
+void saveChanges(grid::DataWindow* dw, const QString& slotName, std::function<void(bool saved)> done = {});
 
-// The Stop button and closing a sheet: ends dw's retrieval and cancels a database call that dw's
-// build or save waits for on the slot (a lock another session holds, a long describe). A call of
-// another window on the same slot is left alone.
-void stopWaiting(grid::DataWindow* dw, const QString& slotName);
+// The Stop button and closing a sheet: ends dw's retrieval and cancels the database call dw's
+// build or save waits for (a lock another session holds, a long describe). A call of another
+// window on the same slot is left alone.
+void stopWaiting(grid::DataWindow* dw);
 
 // Before a sheet closes or retrieves anew: when dw holds changes not yet saved, asks "Save
-// changes?" (Save, Discard, Cancel). Save raises the sheet's ue_save and goes on only when nothing
-// is left unsaved. Answers whether the caller may go on and drop the grid's rows. Never asks while
-// the program is ending.
+// changes?" (Save, Discard, Cancel). Save raises the sheet's ue_save, waits for the save in a small
+// modal window ("Saving changes...", with Stop) and goes on only when nothing is left unsaved. Answers whether the
+// caller may go on and drop the grid's rows. Never asks while the program is ending.
 bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw);
 
 }  // namespace query_grid

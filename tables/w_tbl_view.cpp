@@ -18,16 +18,21 @@
 namespace {
 const QString kSlotDefault = QStringLiteral("SQLCA");
 
-// Connected and answering. The slot's result code only tells how its last statement went, which
-// may have been another window's failed query on a healthy connection.
-bool isUsable(db::Connection* slot)
+// Whether the slot is connected and answering, told to answered once known, without waiting.
+// The slot's result code only tells how its last statement went, which may have been another
+// window's failed query on a healthy connection.
+void checkUsable(db::Connection* slot, std::function<void(bool usable)> answered)
 {
-    if (!slot || !slot->isConnected())
-        return false;
-    if (slot->isBusy())
-        return true;  // another window's call waits on it: the server is there
-    db::ResultDescription probe;
-    return slot->describe(QStringLiteral("select 1"), probe).ok();
+    if (!slot || !slot->isConnected()) {
+        answered(false);
+        return;
+    }
+    if (slot->isBusy()) {
+        answered(true);  // another window's call works on it: the server is there
+        return;
+    }
+    (void)slot->describeAsync(QStringLiteral("select 1"),
+        [answered = std::move(answered)](const db::Error& e, const db::ResultDescription&) { answered(e.ok()); });
 }
 }  // namespace
 
@@ -68,20 +73,24 @@ void w_tbl_view::ue_initialize()
     rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
     db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
     const QPointer<w_tbl_view> alive(this);
-    if (!isUsable(slot)) {
+    m_checkingConnection = true;
+    checkUsable(slot, [this, alive, slot](bool usable) {
         if (!alive)
             return;
-        rt::setStatusText(QStringLiteral("Error in connection."));
-        closeSheet();
-        return;
-    }
-    if (!alive)
-        return;
-    dw_tables->setTransObject(slot);
-    // The list arrives while the window, and every other, goes on.
-    dw_tables->retrieveThen([this, alive](long rows) {
-        if (alive)
-            tablesListed(rows);
+        m_checkingConnection = false;
+        if (m_closed)
+            return;
+        if (!usable) {
+            rt::setStatusText(QStringLiteral("Error in connection."));
+            closeSheet();
+            return;
+        }
+        dw_tables->setTransObject(slot);
+        // The list arrives while the window, and every other, goes on.
+        dw_tables->retrieveThen([this, alive](long rows) {
+            if (alive)
+                tablesListed(rows);
+        });
     });
 }
 
@@ -214,7 +223,7 @@ void w_tbl_view::stopClicked()
     ib_stop = true;
     // Counting a big table is as long a wait as retrieving it.
     dw_rows->stopRetrieve();
-    query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
+    query_grid::stopWaiting(dw_1);
 }
 
 bool w_tbl_view::eventFilter(QObject* watched, QEvent* event)
@@ -224,7 +233,7 @@ bool w_tbl_view::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void w_tbl_view::ue_save() { (void)query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
+void w_tbl_view::ue_save() { query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
 
 void w_tbl_view::ue_print() { grid_printing::printTableView(dw_1); }
 
@@ -262,7 +271,7 @@ void w_tbl_view::closeEvent(QCloseEvent* event)
         return;
     }
     m_closed = true;
-    query_grid::stopWaiting(dw_1, istr_sqlca.s_sqlca);
+    query_grid::stopWaiting(dw_1);
     dw_tables->stopRetrieve();
     dw_rows->stopRetrieve();
     QWidget::closeEvent(event);

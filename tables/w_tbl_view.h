@@ -50,6 +50,10 @@ public:
     Q_INVOKABLE virtual void ue_insert();
     Q_INVOKABLE virtual void ue_delete();
 
+    // Whether the window still asks whether its connection answers, before its table list is
+    // retrieved.
+    bool isCheckingConnection() const { return m_checkingConnection; }
+
 protected:
     // Reads the opener's record from the message; the open handling runs once the sheet is placed.
     explicit w_tbl_view(QWidget* parent = nullptr);
@@ -94,4 +98,5 @@ private:
     query_grid::Protocol protocol();
 
     bool m_closed = false;
+    bool m_checkingConnection = false;
 };

@@ -58,6 +58,10 @@ public:
 
     // Makes the hook waiting now give up (does nothing when none waits). On the worker.
     virtual void cancel() = 0;
+    // The same from any thread, for a client that blocks inside its calls (Oracle's OCIBreak) and
+    // so never reaches a wait that delivers the worker's interrupts. Safe beside every other hook,
+    // close() included; does nothing when no call runs. The others need nothing here.
+    virtual void interruptFromAnyThread() { }
     // Closes the connection now. The object stays safe to call (everything fails) until destroyed.
     virtual void close() = 0;
 };

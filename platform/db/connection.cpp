@@ -150,13 +150,71 @@ long Connection::connect()
     return sqlCode();
 }
 
+std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&)> done)
+{
+    auto ticket = std::make_shared<Ticket>();
+    if (m_depth > 0 || !m_pending.empty()) {
+        setResult(busy(QStringLiteral("CONNECT")));
+        done(m_lastError);
+        return ticket;
+    }
+    dropBackend(Wait::No);
+    m_logonSerial = nextLogonSerial();
+    m_logon = { m_serverName.trimmed(), m_logId, m_logPass };
+    m_pending.push_back(ticket);
+    struct Opened {
+        std::shared_ptr<Backend> backend;
+        Error error;
+    };
+    const auto opened = std::make_shared<Opened>();
+    // A connection disconnected or destroyed meanwhile cancels the ticket: what was opened for it is
+    // closed on the worker, or, once the worker has ended, where the answer finds it.
+    const std::shared_ptr<Worker> worker = m_worker;
+    auto answer = [this, alive = m_alive, worker, ticket, opened, done = std::move(done)](bool ran) {
+        deliverToApplicationThread([this, alive, worker, ticket, opened, done, ran] {
+            if (!*alive || ticket->cancelled()) {
+                if (std::shared_ptr<Backend> unwanted = std::move(opened->backend)) {
+                    auto close = [unwanted]() mutable {
+                        unwanted->close();
+                        unwanted.reset();
+                    };
+                    unwanted.reset();
+                    worker->post(std::make_shared<Ticket>(), close, close);
+                }
+                if (*alive)
+                    std::erase(m_pending, ticket);
+                done(notConnected(QStringLiteral("CONNECT")));
+                return;
+            }
+            std::erase(m_pending, ticket);
+            Error error = std::move(opened->error);
+            if (!ran && error.ok())
+                error = notConnected();
+            m_backend = std::move(opened->backend);
+            if (!m_backend)
+                m_logon = {};
+            setResult(std::move(error));
+            done(m_lastError);
+        });
+    };
+    m_worker->post(
+        ticket,
+        [opened, logon = m_logon, patience = m_busyPatience, answer] {
+            opened->backend = open(logon, patience, opened->error);
+            answer(true);
+        },
+        [answer] { answer(false); });
+    return ticket;
+}
+
 long Connection::disconnect()
 {
     if (!m_backend) {
         setResult(notConnected());
         return sqlCode();
     }
-    dropBackend(Wait::ForClose);
+    // The close runs on the worker after what was asked before it, and before anything asked later.
+    dropBackend(Wait::No);
     m_logonSerial = nextLogonSerial();
     m_logon = {};
     setResult({});
@@ -201,13 +259,20 @@ Error Connection::makeWayFor(const QString& statement)
 }
 
 namespace {
-// Runs inside the call's wait, on the worker: the backend the call uses now, after a reconnect too.
+// The worker's interrupt runs inside the call's wait: the backend the call uses now, after a
+// reconnect too. The immediate one runs on the cancelling thread and reaches the backend the call
+// began with, which call->backend may no longer be: the worker swaps that on a reconnect.
 template <typename CallState> std::shared_ptr<Ticket> ticketFor(const std::shared_ptr<CallState>& call)
 {
-    return std::make_shared<Ticket>([call] {
-        if (call->backend)
-            call->backend->cancel();
-    });
+    return std::make_shared<Ticket>(
+        [call] {
+            if (call->backend)
+                call->backend->cancel();
+        },
+        [began = call->backend] {
+            if (began)
+                began->interruptFromAnyThread();
+        });
 }
 }  // namespace
 
@@ -262,7 +327,7 @@ std::function<void()> Connection::onWorker(
             // A retrieval may have found the connection lost while a transaction was open.
             if (backend->isBroken() && backend->inTransaction())
                 call->transactionLost = true;
-            if (call->transactionLost && kind == Kind::Write)
+            if (call->transactionLost && kind != Kind::Read)
                 return transactionLost(statement);
             Error e;
             if (backend->isBroken())
@@ -278,7 +343,7 @@ std::function<void()> Connection::onWorker(
                 return transactionLost(statement, e.message);
             }
             // Nothing was open, so nothing is lost: the step runs again on a new connection.
-            if (ticket->cancelled())
+            if (ticket->cancelled() || kind == Kind::Save)
                 return e;
             if (e = reconnect(backend, logon, patience, statement); e.ok())
                 e = step(*backend);
@@ -343,53 +408,113 @@ std::shared_ptr<Ticket> Connection::runAsync(
     return ticket;
 }
 
-Error Connection::endTransaction(bool commit)
+// What ending a transaction found and left, on the worker, for the window's thread.
+struct Connection::Ending {
+    bool lost = false;  // the transaction had been lost with the connection
+    bool broken = false;  // the connection is gone now
+};
+
+std::function<void()> Connection::endTransactionStep(
+    bool commit, const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Ending& ending)
 {
-    const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
-    if (!m_backend)
-        return notConnected(statement);
-    if (m_depth > 0)
-        return busy(statement);
-    if (Error e = makeWayFor(statement); !e.ok())
-        return e;
-    const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<Backend> original = m_backend;
-    const auto callState
-        = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
-    Call& call = *callState;
-    bool lost = false;
-    bool broken = false;
-    const std::shared_ptr<Ticket> ticket = beginCall(callState);
-    const bool ran = m_worker->call(ticket, [&] {
-        Backend& backend = *call.backend;
-        lost = call.transactionLost || (backend.isBroken() && backend.inTransaction());
+    return [commit, call, ticket, &ending] {
+        Backend& backend = *call->backend;
+        ending.lost = call->transactionLost || (backend.isBroken() && backend.inTransaction());
         // Stopped before it began: a cancelled commit rolls back.
         const bool cancelled = ticket->cancelled();
         // On a lost connection this fails at once; it still tells the backend the transaction is over.
         Error e = commit && !cancelled ? backend.commit() : backend.rollback();
         if (cancelled && commit)
-            e = Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+            e = Error::failure(sqltext::kCancelled, call->statement, QStringLiteral("57014"));
         // A failed commit that left the transaction open (SQLite keeps it on "database is locked" and
         // on deferred constraints) is rolled back: saving again then starts from a clean state
         // instead of finding its own earlier writes. The commit's error is the one reported.
         if (commit && !e.ok() && !backend.isBroken() && backend.inTransaction())
             (void)backend.rollback();
-        broken = backend.isBroken();
-        call.inTransaction = backend.inTransaction();
-        call.transactionLost = false;
-        call.error = std::move(e);
-    });
-    if (!*alive)
-        return call.error;
-    endCall(call, ran, original);
+        ending.broken = backend.isBroken();
+        call->inTransaction = backend.inTransaction();
+        call->transactionLost = false;
+        call->error = std::move(e);
+    };
+}
+
+Error Connection::endingResult(bool commit, const Call& call, bool ran, const Ending& ending)
+{
     if (!ran)
         return call.error;
-    if (lost)
-        return commit ? transactionLost(statement) : Error {};
+    if (ending.lost)
+        return commit ? transactionLost(call.statement) : Error {};
     // Rolling back what the lost connection took with it: the changes are gone either way.
-    if (!commit && !call.error.ok() && broken)
+    if (!commit && !call.error.ok() && ending.broken)
         return {};
     return call.error;
+}
+
+Error Connection::admitEnding(const QString& statement)
+{
+    if (!m_backend)
+        return notConnected(statement);
+    if (m_depth > 0)
+        return busy(statement);
+    return makeWayFor(statement);
+}
+
+Error Connection::endTransaction(bool commit)
+{
+    const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    if (Error e = admitEnding(statement); !e.ok())
+        return e;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<Backend> original = m_backend;
+    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
+    Ending ending;
+    const std::shared_ptr<Ticket> ticket = beginCall(call);
+    const bool ran = m_worker->call(ticket, endTransactionStep(commit, call, ticket, ending));
+    if (!*alive)
+        return call->error;
+    endCall(*call, ran, original);
+    return endingResult(commit, *call, ran, ending);
+}
+
+std::shared_ptr<Ticket> Connection::endTransactionAsync(bool commit, std::function<void(const Error&)> done)
+{
+    const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    if (Error e = admitEnding(statement); !e.ok()) {
+        setResult(e);
+        if (done)
+            done(e);
+        return std::make_shared<Ticket>();
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<Backend> original = m_backend;
+    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
+    const std::shared_ptr<Ticket> ticket = ticketFor(call);
+    const auto ending = std::make_shared<Ending>();
+    m_pending.push_back(ticket);
+    auto answer = [this, alive, original, call, ticket, ending, commit, done = std::move(done)](bool ran) {
+        deliverToApplicationThread([this, alive, original, call, ticket, ending, commit, done, ran] {
+            if (!*alive) {
+                if (done)
+                    done(notConnected(call->statement));
+                return;
+            }
+            std::erase(m_pending, ticket);
+            settleCall(*call, ran, original);
+            const Error e = endingResult(commit, *call, ran, *ending);
+            setResult(e);
+            if (done)
+                done(e);
+        });
+    };
+    std::function<void()> work = endTransactionStep(commit, call, ticket, *ending);
+    m_worker->post(
+        ticket,
+        [work, answer, ending] {
+            work();
+            answer(true);
+        },
+        [answer] { answer(false); });
+    return ticket;
 }
 
 long Connection::commit()
@@ -410,6 +535,16 @@ long Connection::rollback()
         return e.code;
     setResult(e);
     return sqlCode();
+}
+
+std::shared_ptr<Ticket> Connection::commitAsync(std::function<void(const Error&)> done)
+{
+    return endTransactionAsync(true, std::move(done));
+}
+
+std::shared_ptr<Ticket> Connection::rollbackAsync(std::function<void(const Error&)> done)
+{
+    return endTransactionAsync(false, std::move(done));
 }
 
 void Connection::cancel()
@@ -523,6 +658,48 @@ Error Connection::executeReturning(const QString& sql, const QVariantList& param
     if (*alive)
         setResult(e);
     return e;
+}
+
+Error Connection::saveOnWorker(
+    Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+{
+    const auto cancelled = [] { return Error::failure(sqltext::kCancelled, {}, QStringLiteral("57014")); };
+    returned.assign(changes.size(), {});
+    Error e;
+    for (size_t i = 0; i < changes.size() && e.ok(); ++i) {
+        const Change& change = changes[i];
+        if (Worker::runningTaskCancelled()) {
+            e = cancelled();
+            break;
+        }
+        qint64 affected = -1;
+        e = backend.execute(change.sql, change.params, &affected, change.returning ? &returned[i] : nullptr);
+        if (e.ok() && !change.unlessOneRow.isEmpty() && affected != 1)
+            e = Error::failure(change.unlessOneRow, change.sql);
+    }
+    if (e.ok() && Worker::runningTaskCancelled())
+        e = cancelled();
+    if (e.ok())
+        e = backend.commit();
+    // Whatever part of the save ran, or a commit that left the transaction open (SQLite keeps it on
+    // "database is locked"), goes: saving again starts from a clean state.
+    if (!e.ok() && !backend.isBroken() && backend.inTransaction())
+        (void)backend.rollback();
+    return e;
+}
+
+std::shared_ptr<Ticket> Connection::saveAsync(
+    std::vector<Change> changes, std::function<void(const Error&, const std::vector<QVariantList>&)> done)
+{
+    const QString statement = changes.empty() ? QStringLiteral("COMMIT") : changes.front().sql;
+    // Written on the worker, read here once the answer is back.
+    const auto returned = std::make_shared<std::vector<QVariantList>>();
+    return runAsync(
+        statement, Kind::Save,
+        [changes = std::move(changes), returned](
+            Backend& backend) { return saveOnWorker(backend, changes, *returned); },
+        [returned, done = std::move(done)](
+            const Error& e) { done(e, e.ok() ? *returned : std::vector<QVariantList> {}); });
 }
 
 bool Connection::inTransaction() const { return m_backend && (m_transactionLost || m_inTransaction); }

@@ -79,19 +79,27 @@ public:
 
     // Connect with the current settings; disconnects first when connected. Returns sqlCode().
     long connect();
+    // The same without waiting: done runs later, through the event loop, with the result (also
+    // sqlCode() and lastError() then). The connection counts as busy meanwhile. A disconnect() or
+    // the connection's destruction meanwhile leaves it unconnected: done gets "not connected".
+    std::shared_ptr<Ticket> connectAsync(std::function<void(const Error&)> done);
     // Which logon the connection serves: a number no other logon of the program had, new with each
     // connect() and disconnect(). Connecting again after the server lost the connection keeps it,
     // since that reaches the same database with the same logon.
     quint64 logonSerial() const { return m_logonSerial; }
-    // Safe during a wait (from an event, e.g. closing the window): the statement waiting is
-    // cancelled on the server and its call returns an error. Destroying the connection likewise;
-    // the destructor then waits for the worker to end, which the cancel makes quick.
+    // Returns at once: the connection's close runs on the worker after what was asked of it before,
+    // whose statement waiting now is cancelled on the server and returns an error. Destroying the
+    // connection likewise; the destructor then waits for the worker to end, which the cancel makes
+    // quick.
     long disconnect();
     // Ends the transaction. A commit that fails (a lock it cannot get, a deferred constraint, a lost
     // connection) leaves no transaction open: what was not committed is rolled back, inTransaction()
     // is false, and sqlCode() and lastError() report the commit's failure.
     long commit();
     long rollback();
+    // The same without waiting, as openCursorAsync: done (when given) runs later with the error.
+    std::shared_ptr<Ticket> commitAsync(std::function<void(const Error&)> done = {});
+    std::shared_ptr<Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
     // Stops the call that is waiting now (meant for a Stop button, from an event handled during the
     // wait); does nothing when no call waits, and a retrieval's next() is stopped by Cursor::stop().
     // The worker delivers it inside the call's wait: PostgreSQL is asked to cancel the statement
@@ -151,6 +159,17 @@ public:
     // come one after another in returned.
     [[nodiscard]] Error executeReturning(const QString& sql, const QVariantList& params, QVariantList& returned);
 
+    // A save in one step without waiting: the changes run in order in the connection's
+    // transaction, then it commits. At the first failure (the database's error, a change that does
+    // not touch exactly one row, a cancel) nothing more runs and everything is rolled back, so no
+    // lock waits on the user reading why. done runs later, as openCursorAsync's, with the error
+    // (ok() once committed) and, for each change, the values of its RETURNING clause (empty for the
+    // others). A save is never run again on a connection made anew: part of it may have reached the
+    // database before the loss. The ticket cancels this call alone; a cancel that comes once the
+    // commit has gone through leaves it committed.
+    std::shared_ptr<Ticket> saveAsync(
+        std::vector<Change> changes, std::function<void(const Error&, const std::vector<QVariantList>&)> done);
+
     bool inTransaction() const;
     // Quote an identifier (table or column name) for this database.
     QString quoteIdentifier(const QString& name) const;
@@ -181,8 +200,9 @@ private:
     struct Logon {
         QString serverName, logId, logPass;
     };
-    // A read (describe, openCursor) may run while a lost transaction waits to be ended; a write may not.
-    enum class Kind { Read, Write };
+    // A read (describe, openCursor) may run while a lost transaction waits to be ended; a write may
+    // not. A save is a write never run again on a connection made anew.
+    enum class Kind { Read, Write, Save };
     // One call on the worker: what it starts from, and what it leaves.
     struct Call {
         QString statement;
@@ -224,6 +244,16 @@ private:
     std::shared_ptr<Ticket> runAsync(
         const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done);
     Error endTransaction(bool commit);
+    std::shared_ptr<Ticket> endTransactionAsync(bool commit, std::function<void(const Error&)> done);
+    Error admitEnding(const QString& statement);
+    // The worker's part of ending a transaction, and what the caller answers from what it left.
+    struct Ending;
+    static std::function<void()> endTransactionStep(
+        bool commit, const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Ending& ending);
+    static Error endingResult(bool commit, const Call& call, bool ran, const Ending& ending);
+    // On the worker: the save's changes, then the commit, or the rollback after a failure.
+    static Error saveOnWorker(
+        Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned);
 
     QString m_dbms, m_logId, m_logPass, m_serverName, m_dbParm;
     Error m_lastError;

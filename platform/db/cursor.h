@@ -25,6 +25,11 @@ public:
     virtual Step next() = 0;
     // Stop the retrieval: no further row is read; a statement still running on the server is cancelled.
     virtual void stop() = 0;
+    // The same from any thread, for a client that blocks inside its fetch (Oracle's OCIBreak) and so
+    // never reaches a wait that delivers the worker's interrupts: breaks the fetch running now, which
+    // then fails. Safe beside next() and stop() on the worker; the caller keeps the cursor alive
+    // meanwhile. Does nothing when no fetch runs. The others need nothing here.
+    virtual void interruptFromAnyThread() { }
     // Whether next() would answer now, without waiting for the database. A cursor that reads as it
     // is asked (the backends' own) always would.
     virtual bool rowReady() const { return true; }

@@ -52,11 +52,21 @@ void CursorChannel::readAheadLocked()
         return;
     }
     const std::weak_ptr<CursorChannel> weak = weak_from_this();
-    // Runs inside the source's wait for a row: the source stops there, as a Stop button once did.
-    m_reading = std::make_shared<Ticket>([weak] {
-        if (const auto self = weak.lock(); self && self->m_source)
-            self->m_source->stop();
-    });
+    // The first runs inside the source's wait for a row: the source stops there, as a Stop button
+    // once did. The second runs on the stopping thread, for a source blocked in its client's fetch;
+    // the source lock keeps the worker from releasing the source under it.
+    m_reading = std::make_shared<Ticket>(
+        [weak] {
+            if (const auto self = weak.lock(); self && self->m_source)
+                self->m_source->stop();
+        },
+        [weak] {
+            if (const auto self = weak.lock()) {
+                const std::lock_guard lock(self->m_sourceMutex);
+                if (self->m_source)
+                    self->m_source->interruptFromAnyThread();
+            }
+        });
     const std::shared_ptr<CursorChannel> self = shared_from_this();
     worker->post(m_reading, [self, ticket = m_reading] { self->read(ticket); });
 }
@@ -193,7 +203,14 @@ void CursorChannel::postRelease()
         std::make_shared<Ticket>(), [self] { self->releaseSource(); }, [self] { self->releaseSource(); });
 }
 
-void CursorChannel::releaseSource() { m_source.reset(); }
+void CursorChannel::releaseSource()
+{
+    // Ended outside the lock: its end may wait for the server (a rollback), which a break that
+    // finds no source must not wait for.
+    std::unique_ptr<Cursor> released;
+    const std::lock_guard lock(m_sourceMutex);
+    released = std::move(m_source);
+}
 
 void CursorChannel::recycleLocked(RowBatch batch)
 {

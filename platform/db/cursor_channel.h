@@ -57,7 +57,8 @@ private:
 
     std::weak_ptr<Worker> m_worker;
     ResultDescription m_description;
-    std::unique_ptr<Cursor> m_source;  // worker only
+    std::unique_ptr<Cursor> m_source;  // worker only, but released under m_sourceMutex
+    std::mutex m_sourceMutex;  // a break from another thread reads m_source under it
     size_t m_batchRows;  // worker only: grows from a first screen's worth
 
     mutable std::mutex m_mutex;

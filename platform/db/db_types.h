@@ -72,6 +72,17 @@ struct ResultDescription {
     QStringList keyColumns;
 };
 
+// One statement of a save: a bound INSERT, UPDATE or DELETE.
+struct Change {
+    QString sql;
+    QVariantList params;
+    // When not empty, the statement must touch exactly one row, and the save fails with this text
+    // (and the statement) when it touches none or several.
+    QString unlessOneRow;
+    // Whether the values of the statement's RETURNING clause come back.
+    bool returning = false;
+};
+
 // The one rule for when a result can be written back: through its one table (schema and name as in
 // ColumnInfo), when that table's primary key (keyColumns, empty when it has none) lies wholly among
 // the result's base columns, since rows are found again by their whole key. Sets updateSchema,

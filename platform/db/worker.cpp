@@ -189,6 +189,8 @@ void Worker::deliverInterrupts()
         ticket->m_interrupt();
 }
 
+bool Worker::runningTaskCancelled() { return t_running && t_running->cancelled(); }
+
 bool Worker::onWorkerThread() { return t_isWorker; }
 
 }  // namespace db

@@ -21,12 +21,19 @@ namespace db {
 class Ticket {
 public:
     // interrupt runs on the worker, inside a wait of the task, once the ticket is cancelled.
-    explicit Ticket(std::function<void()> interrupt = {})
+    // immediate runs on the cancelling thread, within cancel(), for a database whose client
+    // blocks inside its calls and offers a cancel that is safe from another thread (OCIBreak).
+    explicit Ticket(std::function<void()> interrupt = {}, std::function<void()> immediate = {})
         : m_interrupt(std::move(interrupt))
+        , m_immediate(std::move(immediate))
     {
     }
-    // Any thread.
-    void cancel() { m_cancelled.store(true, std::memory_order_release); }
+    // Any thread; the immediate interrupt runs once, on the first cancel.
+    void cancel()
+    {
+        if (!m_cancelled.exchange(true, std::memory_order_acq_rel) && m_immediate)
+            m_immediate();
+    }
     bool cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
 
 private:
@@ -34,6 +41,7 @@ private:
     std::atomic<bool> m_cancelled { false };
     bool m_delivered = false;  // worker only
     std::function<void()> m_interrupt;
+    const std::function<void()> m_immediate;
 };
 
 // The end of a task another thread waits for.
@@ -79,6 +87,8 @@ public:
     // On a worker, from inside a task's wait: runs the running task's interrupt if its ticket was
     // cancelled and the interrupt has not run yet. Elsewhere nothing.
     static void deliverInterrupts();
+    // On a worker, inside a task: whether its ticket was cancelled. Elsewhere false.
+    static bool runningTaskCancelled();
     // Whether the calling thread is a worker.
     static bool onWorkerThread();
 

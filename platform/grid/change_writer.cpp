@@ -35,13 +35,10 @@ QString ChangeWriter::closedMessage()
     return QCoreApplication::translate("grid::ChangeWriter", "The grid was closed while its changes were saved.");
 }
 
-db::Error ChangeWriter::checkStillOpen(const QString& sql) const
+db::Error ChangeWriter::plan(std::vector<db::Change>& changes)
 {
-    return m_storeAlive ? db::Error {} : db::Error::failure(closedMessage(), sql);
-}
-
-db::Error ChangeWriter::apply()
-{
+    changes.clear();
+    m_inserts.clear();
     if (!m_store.hasChanges())
         return {};
     const Description& d = m_store.description();
@@ -66,14 +63,58 @@ db::Error ChangeWriter::apply()
     }
 
     for (quint32 stored : m_store.deletedStoredRows())
-        if (db::Error e = deleteRow(stored); !e.ok())
-            return e;
+        if (std::optional<db::Change> change = deleteRow(stored))
+            changes.push_back(std::move(*change));
     for (quint32 stored : m_store.storedRows(RowState::Modified))
-        if (db::Error e = updateRow(stored); !e.ok())
+        if (std::optional<db::Change> change = updateRow(stored))
+            changes.push_back(std::move(*change));
+    for (quint32 stored : m_store.storedRows(RowState::New)) {
+        std::vector<int> keyColumns;
+        if (std::optional<db::Change> change = insertRow(stored, keyColumns)) {
+            m_inserts.push_back({ changes.size(), stored, std::move(keyColumns) });
+            changes.push_back(std::move(*change));
+        }
+    }
+    return {};
+}
+
+void ChangeWriter::takeGenerated(const std::vector<QVariantList>& returned)
+{
+    for (const Insert& insert : m_inserts)
+        if (insert.change < returned.size())
+            takeGenerated(insert, returned[insert.change]);
+}
+
+void ChangeWriter::takeGenerated(const Insert& insert, const QVariantList& returned)
+{
+    for (size_t i = 0; i < insert.keyColumns.size() && qsizetype(i) < returned.size(); ++i)
+        if (!m_store.storedCellChanged(insert.stored, insert.keyColumns[i]))
+            m_store.setGeneratedValue(insert.stored, insert.keyColumns[i], returned[qsizetype(i)]);
+}
+
+db::Error ChangeWriter::apply()
+{
+    std::vector<db::Change> changes;
+    if (db::Error e = plan(changes); !e.ok())
+        return e;
+    const std::vector<Insert> inserts = m_inserts;
+    auto insert = inserts.begin();
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const db::Change& change = changes[i];
+        qint64 affected = -1;
+        QVariantList returned;
+        const db::Error e = change.returning ? m_connection.executeReturning(change.sql, change.params, returned)
+                                             : m_connection.execute(change.sql, change.params, &affected);
+        // A statement may wait on a lock while events run, and the grid may be closed meanwhile.
+        if (!m_storeAlive)
+            return db::Error::failure(closedMessage(), change.sql);
+        if (!e.ok())
             return e;
-    for (quint32 stored : m_store.storedRows(RowState::New))
-        if (db::Error e = insertRow(stored); !e.ok())
-            return e;
+        if (!change.unlessOneRow.isEmpty() && affected != 1)
+            return db::Error::failure(change.unlessOneRow, change.sql);
+        if (insert != inserts.end() && insert->change == i)
+            takeGenerated(*insert++, returned);
+    }
     return {};
 }
 
@@ -91,27 +132,14 @@ QString ChangeWriter::where(quint32 stored, QVariantList& params) const
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
-db::Error ChangeWriter::runKeyed(const QString& sql, const QVariantList& params)
-{
-    qint64 affected = -1;
-    const db::Error e = m_connection.execute(sql, params, &affected);
-    if (db::Error closed = checkStillOpen(sql); !closed.ok())
-        return closed;
-    if (!e.ok())
-        return e;
-    if (affected != 1)
-        return db::Error::failure(conflictMessage(), sql);
-    return {};
-}
-
-db::Error ChangeWriter::deleteRow(quint32 stored)
+std::optional<db::Change> ChangeWriter::deleteRow(quint32 stored) const
 {
     QVariantList params;
     const QString sql = QStringLiteral("DELETE FROM ") + m_table + where(stored, params);
-    return runKeyed(sql, params);
+    return db::Change { sql, params, conflictMessage(), false };
 }
 
-db::Error ChangeWriter::updateRow(quint32 stored)
+std::optional<db::Change> ChangeWriter::updateRow(quint32 stored) const
 {
     QVariantList params;
     QStringList sets;
@@ -122,17 +150,16 @@ db::Error ChangeWriter::updateRow(quint32 stored)
         sets.append(t.quoted + QStringLiteral(" = ") + m_connection.placeholder(int(params.size())));
     }
     if (sets.isEmpty())
-        return {};
+        return std::nullopt;
     const QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
         + where(stored, params);
-    return runKeyed(sql, params);
+    return db::Change { sql, params, conflictMessage(), false };
 }
 
-db::Error ChangeWriter::insertRow(quint32 stored)
+std::optional<db::Change> ChangeWriter::insertRow(quint32 stored, std::vector<int>& keyColumns) const
 {
     QVariantList params;
     QStringList names, values, returning;
-    std::vector<int> keyColumns;
     for (const Target& t : m_targets) {
         if (t.key) {
             returning.append(t.quoted);
@@ -147,20 +174,11 @@ db::Error ChangeWriter::insertRow(quint32 stored)
         values.append(m_connection.placeholder(int(params.size())));
     }
     if (names.isEmpty())
-        return {};
+        return std::nullopt;
     const QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (")
         + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", "))
         + QStringLiteral(") RETURNING ") + returning.join(QStringLiteral(", "));
-    QVariantList returned;
-    const db::Error e = m_connection.executeReturning(sql, params, returned);
-    if (db::Error closed = checkStillOpen(sql); !closed.ok())
-        return closed;
-    if (!e.ok())
-        return e;
-    for (size_t i = 0; i < keyColumns.size() && qsizetype(i) < returned.size(); ++i)
-        if (!m_store.storedCellChanged(stored, keyColumns[i]))
-            m_store.setGeneratedValue(stored, keyColumns[i], returned[qsizetype(i)]);
-    return {};
+    return db::Change { sql, params, {}, true };
 }
 
 }  // namespace grid

@@ -25,8 +25,17 @@ class ChangeWriter {
 public:
     ChangeWriter(RowStore& store, db::Connection& connection);
 
-    // Runs the statements; an Error that is ok() on success, else the database's error or the
-    // grid's own refusal, with the failing statement.
+    // Writes the statements for the store's changes into changes (deletes, then updates, then
+    // inserts), each keyed as the class comment says. An Error that is ok() when they could be
+    // written (none, when nothing changed), else the grid's own refusal.
+    [[nodiscard]] db::Error plan(std::vector<db::Change>& changes);
+    // After the planned changes ran: writes the keys the database generated for new rows, returned
+    // as saveAsync gives them, one entry per change, into the store.
+    void takeGenerated(const std::vector<QVariantList>& returned);
+
+    // plan(), then the statements one after another on the connection, waiting for each; the keys
+    // generated are taken as they come. An Error that is ok() on success, else the database's
+    // error or the grid's own refusal, with the failing statement.
     [[nodiscard]] db::Error apply();
 
     static QString conflictMessage();
@@ -42,20 +51,25 @@ private:
         // database cannot compare the column's type.
         std::optional<QString> compared;
     };
+    // An insert's row and the columns its RETURNING clause gives back.
+    struct Insert {
+        size_t change;
+        quint32 stored;
+        std::vector<int> keyColumns;
+    };
 
     QString where(quint32 stored, QVariantList& params) const;
-    [[nodiscard]] db::Error runKeyed(const QString& sql, const QVariantList& params);
-    // A statement may wait on a lock while events run, and the grid may be closed meanwhile.
-    [[nodiscard]] db::Error checkStillOpen(const QString& sql) const;
-    [[nodiscard]] db::Error deleteRow(quint32 stored);
-    [[nodiscard]] db::Error updateRow(quint32 stored);
-    [[nodiscard]] db::Error insertRow(quint32 stored);
+    std::optional<db::Change> deleteRow(quint32 stored) const;
+    std::optional<db::Change> updateRow(quint32 stored) const;
+    std::optional<db::Change> insertRow(quint32 stored, std::vector<int>& keyColumns) const;
+    void takeGenerated(const Insert& insert, const QVariantList& returned);
 
     RowStore& m_store;
     QPointer<RowStore> m_storeAlive;
     db::Connection& m_connection;
     QString m_table;
     std::vector<Target> m_targets;  // every updatable base column once, keys included
+    std::vector<Insert> m_inserts;  // of the last plan
 };
 
 }  // namespace grid

@@ -93,6 +93,7 @@ DataWindow::~DataWindow()
     // The work stops, and its thread ends, before the rows it reads go.
     endWriting(Ending::Now);
     abandonRetrieval();
+    abandonSave();
     for (const QPointer<DataWindow>& sharer : std::as_const(m_sharers))
         if (sharer)
             sharer->shareDataOff();
@@ -119,6 +120,7 @@ rt::Result DataWindow::create(const QString& text)
     if (!parsed.ok())
         return rt::Result::failure(parsed.error());
     abandonRetrieval();
+    abandonSave();
     shareDataOff();
     for (const QPointer<DataWindow>& sharer : std::exchange(m_sharers, {}))
         if (sharer)
@@ -208,6 +210,8 @@ bool DataWindow::setItem(long row, int column, const QVariant& value)
 
 long DataWindow::insertRow(long before)
 {
+    if (refusedWhileSaving())
+        return -1;
     acceptText();
     const qint64 count = store()->heldRowCount();
     if (before < 0 || before > count)
@@ -217,6 +221,8 @@ long DataWindow::insertRow(long before)
 
 int DataWindow::deleteRow(long row)
 {
+    if (refusedWhileSaving())
+        return -1;
     acceptText();
     if (row == 0)
         row = getRow();
@@ -226,6 +232,7 @@ int DataWindow::deleteRow(long row)
 void DataWindow::clearRows()
 {
     abandonRetrieval();
+    abandonSave();
     store()->clear();
 }
 
@@ -303,24 +310,8 @@ bool DataWindow::acceptText()
 
 int DataWindow::update()
 {
-    if (!acceptText())
+    if (refusedSave())
         return -1;
-    if (m_run) {
-        showGridMessage(tr("Cannot Save"), tr("Rows are still being retrieved. Save when the retrieval has ended."));
-        return -1;
-    }
-    if (!m_connection) {
-        showGridMessage(
-            tr("Cannot Save"), tr("These rows are not bound to a database connection. Retrieve them before saving."));
-        return -1;
-    }
-    // A slot closed and logged on anew may reach another database: the edits were made to rows of
-    // the old one, and writing them into the new one would change unrelated rows.
-    if (hasChanges() && m_connection->logonSerial() != m_rowsLogon) {
-        showGridMessage(tr("Cannot Save"),
-            tr("This window's connection was closed since the rows were retrieved; retrieve again."));
-        return -1;
-    }
     db::Connection* const connection = m_connection;
     const QPointer<DataWindow> self(this);
     ChangeWriter writer(*store(), *connection);
@@ -370,7 +361,8 @@ bool DataWindow::print(print::Job& job)
 bool DataWindow::refusedWhileRowsBusy()
 {
     if (m_writeJob || store()->hasReader()) {  // this grid's work, or one of a grid sharing the rows
-        rt::setStatusText(tr("These rows are still being saved: wait for it to end, or cancel it."));
+        rt::setStatusText(
+            tr("These rows are still being written to a file or printed: wait for it to end, or cancel it."));
         return true;
     }
     if (isRetrieving()) {

@@ -29,6 +29,7 @@ class RowSource;
 class RowStore;
 class WriteJob;
 struct RetrievalRun;
+struct SaveRun;
 struct SaveAsTarget;
 
 class DataWindow : public QTableView {
@@ -110,6 +111,20 @@ public:
     int update();
     void resetUpdate();
     void applyRolledBack();
+    // A window's Save in one step, without waiting: the changes are applied and committed on the
+    // connection's worker (db::Connection::saveAsync) while the window goes on; meanwhile no cell
+    // takes a value and Insert and Delete are refused in the status line. On success the changes
+    // become the retrieved state (the keys the database generated written in); on any failure
+    // everything was rolled back, every edit stays, and the facility's box says why. done runs at
+    // the end with whether the changes are in the database, and after saveEnded. Refused as
+    // update() is (its box, or nothing to save: true), done then running before saveThen returns.
+    // Creating the control anew, emptying it or deleting it cancels the save, and done never runs;
+    // a commit that had gone through stays.
+    void saveThen(std::function<void(bool saved)> done = {});
+    bool isSaving() const { return m_save != nullptr; }
+    // Cancels the running save (the database's own cancel). Its end is told as any other's: saved
+    // only when the commit had gone through already.
+    void stopSave();
 
     // Sharing: other shows this control's rows (each keeps its own highlights and current row)
     // until either is created anew or this control goes away.
@@ -162,6 +177,8 @@ signals:
     // itself: the window holding it decides, as for its Edit menu's Insert and Delete.
     void insertRequested();
     void deleteRequested();
+    // A save of saveThen() ended, the changes stored or not.
+    void saveEnded(bool saved);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -204,6 +221,8 @@ private:
     void finishRetrieval(const std::shared_ptr<RetrievalRun>& run, const db::Error& failure);
     // Refuses, in the status line, long work over rows that are being retrieved or written.
     bool refusedWhileRowsBusy();
+    // Refuses, in the status line, a change of the rows while their save runs.
+    bool refusedWhileSaving() const;
     void startSaveAs(const SaveAsTarget& target);
     // job reads the rows shown until endWriting().
     void startWriting(std::unique_ptr<WriteJob> job);
@@ -212,6 +231,12 @@ private:
     enum class Ending { Now, Ended };
     void endWriting(Ending ending);
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
+    // update()'s and saveThen()'s refusals, each with its box: false when the save can go ahead.
+    bool refusedSave();
+    // The running save stops mattering: cancelled, and its end changes nothing here.
+    void abandonSave();
+    void saveFinished(
+        const std::shared_ptr<SaveRun>& run, const db::Error& error, const std::vector<QVariantList>& returned);
 
     RowStore* m_ownStore = nullptr;  // child of this control
     QPointer<RowStore> m_store;  // the rows shown: own, or another control's when sharing
@@ -222,6 +247,7 @@ private:
     std::function<int(long)> m_onRow;
     std::function<void(long)> m_onEnd;
     std::shared_ptr<RetrievalRun> m_run;  // set while a retrieval runs; shared with its callbacks
+    std::shared_ptr<SaveRun> m_save;  // set while saveThen's save runs
     std::unique_ptr<WriteJob> m_writeJob;  // set while a Save As or a print reads the rows
     QPointer<RowStore> m_writtenRows;  // the rows it reads: own, or another control's when sharing
     bool m_mouseSelection = true;

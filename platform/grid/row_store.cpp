@@ -152,7 +152,7 @@ Qt::ItemFlags RowStore::flags(const QModelIndex& index) const
     if (!index.isValid() || !validColumn(index.column()))
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_stopReader && editableApartFromSize(index.row(), index.column())
+    if (!m_stopReader && !m_saving && editableApartFromSize(index.row(), index.column())
         && !isTooLargeToEdit(index.row(), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
@@ -316,6 +316,8 @@ bool RowStore::acceptsValue(qint64 row, int column, const QVariant& value) const
 
 bool RowStore::setValue(qint64 row, int column, const QVariant& value)
 {
+    if (m_saving)
+        return false;
     settleReader();
     flushPending();
     if (!validRow(row) || !validColumn(column))

@@ -135,6 +135,10 @@ public:
     // only once that writer reads no more. An empty function ends the arrangement.
     void setReader(std::function<void()> stopReader);
     bool hasReader() const { return bool(m_stopReader); }
+    // While the database saves these rows' changes: no cell takes a value (the view's and
+    // setValue() alike), so that what the save ends by accepting is exactly what it wrote.
+    void setSaving(bool saving) { m_saving = saving; }
+    bool isSaving() const { return m_saving; }
 
 private:
     quint32 storedRow(qint64 row) const { return m_order[size_t(row)]; }
@@ -156,6 +160,7 @@ private:
     std::vector<QPair<int, bool>> m_sortKeys;  // column, ascending
     QFont m_boldFont;
     std::function<void()> m_stopReader;
+    bool m_saving = false;
 };
 
 }  // namespace grid

@@ -7,7 +7,9 @@
 #include "platform/db/sql_text.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
@@ -21,7 +23,8 @@ struct Script {
     void (*addResult)(const char*, const char*, const char*);
     void (*addGenerated)(const char*, long);
     void (*fail)(const char*, int, const char*);
-    void (*slow)(int);
+    void (*slow)(const char*, int);
+    int (*blocked)();
     void (*setDmlRows)(unsigned);
     const char* (*log)();
     void (*clearLog)();
@@ -36,6 +39,13 @@ template <typename Fn> void resolve(void* library, const char* name, Fn& fn)
 // Column specs: NAME TYPE SIZE PRECISION SCALE NULLABLE (TYPE: 1 VARCHAR2, 2 NUMBER, 12 DATE,
 // 23 RAW, 112 CLOB).
 const char* const kEmpColumns = "EMPNO 2 22 4 0 0;ENAME 1 10 0 0 1;SAL 2 22 0 -127 1";
+const QString kSelect = QStringLiteral("SELECT empno, ename, sal FROM emp");
+const QString kUpdate = QStringLiteral("UPDATE emp SET ename = :1 WHERE empno = :2");
+const QVariantList kUpdateValues { QStringLiteral("Ann"), 7369 };
+// A slow call takes this long unless broken: far longer than any bound a test allows it.
+constexpr int kSlowMilliseconds = 10000;
+// A hang guard, not a measure: a broken call answers at once, an unbroken one in kSlowMilliseconds.
+constexpr qint64 kPromptly = 2000;
 }  // namespace
 
 class TestDbOracle : public QObject {
@@ -62,6 +72,25 @@ private:
             values << QString::fromUtf8(cursor.textValue(0).data(), qsizetype(cursor.textValue(0).size()));
         return values;
     }
+    // Runs act on this thread once the stand-in holds a call blocked, as a Stop button would while
+    // the window waits for the worker.
+    void whenBlocked(QTimer& timer, std::function<void()> act)
+    {
+        timer.setInterval(5);
+        timer.callOnTimeout([this, &timer, act] {
+            if (s.blocked() > 0) {
+                timer.stop();
+                act();
+            }
+        });
+        timer.start();
+    }
+    void verifyNothingMisused(const QString& calls)
+    {
+        QVERIFY2(!calls.contains(QStringLiteral("freed handle")), qPrintable(calls));
+        QVERIFY2(!calls.contains(QStringLiteral("break on the blocked call's error handle")), qPrintable(calls));
+        QVERIFY2(!calls.contains(QStringLiteral("reset while a call runs")), qPrintable(calls));
+    }
 
 private slots:
     void initTestCase()
@@ -76,6 +105,7 @@ private slots:
         resolve(m_library, "standin_add_generated", s.addGenerated);
         resolve(m_library, "standin_fail", s.fail);
         resolve(m_library, "standin_slow", s.slow);
+        resolve(m_library, "standin_blocked", s.blocked);
         resolve(m_library, "standin_set_dml_rows", s.setDmlRows);
         resolve(m_library, "standin_log", s.log);
         resolve(m_library, "standin_clear_log", s.clearLog);
@@ -106,11 +136,13 @@ private slots:
         db::Connection conn;
         connect(conn, server);
         const QString calls = log();
-        // UTF-8 both ways, then the logon, then non-blocking mode and the session's formats.
+        // UTF-8 both ways, then the logon, then the session's formats; the server handle keeps
+        // OCI's blocking mode (no attribute set on it).
         QVERIFY2(calls.startsWith(QStringLiteral("env mode=1 charset=873/873\n") + attached
-                     + QStringLiteral("user scott\nsession begin\nnon-blocking\n")),
+                     + QStringLiteral("user scott\nsession begin\nprepare ALTER SESSION SET NLS_DATE_FORMAT")),
             qPrintable(calls));
         QVERIFY(calls.contains(QStringLiteral("execute ALTER SESSION SET NLS_DATE_FORMAT")));
+        QVERIFY2(!calls.contains(QStringLiteral("server attribute")), qPrintable(calls));
         QVERIFY(!calls.contains(QStringLiteral("tiger")));
     }
 
@@ -220,42 +252,140 @@ private slots:
         QCOMPARE(cursor->next(), db::Cursor::Step::Done);
     }
 
-    // Stop while the server works: the call is broken, then the channel reset, and the window's
-    // events ran meanwhile (the timer that pressed Stop).
-    void cancelBreaksAndResets()
+    // Stop while a call blocks in the client: the window's thread breaks it, the call fails with
+    // Oracle's cancel, whose error is read before the worker resets the channel, then the
+    // statement's own clean-up runs, and the session serves the next statement.
+    void stopBreaksTheBlockedCall_data()
     {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("slow");  // the stand-in's log line of the call that blocks
+        QTest::addColumn<QString>("then");  // what follows the reset
+        QTest::newRow("describe") << QStringLiteral("describe") << QStringLiteral("describe SELECT empno")
+                                  << QStringLiteral("release\n");
+        QTest::newRow("execute") << QStringLiteral("execute") << QStringLiteral("execute UPDATE emp")
+                                 << QStringLiteral("rollback\nrelease\n");
+        QTest::newRow("commit") << QStringLiteral("commit") << QStringLiteral("commit") << QStringLiteral("rollback\n");
+        QTest::newRow("retrieval's execute") << QStringLiteral("openCursor") << QStringLiteral("execute SELECT empno")
+                                             << QStringLiteral("release\nrollback\n");
+        QTest::newRow("fetch") << QStringLiteral("fetch") << QStringLiteral("fetch 100")
+                               << QStringLiteral("release\nrollback\n");
+    }
+    void stopBreaksTheBlockedCall()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, slow);
+        QFETCH(QString, then);
         db::Connection conn;
         connect(conn);
+        if (call == QLatin1String("commit"))
+            QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
         s.clearLog();
-        s.slow(-1);
-        QTimer::singleShot(50, [&conn] { conn.cancel(); });
-        auto cursor = conn.openCursor(QStringLiteral("SELECT empno, ename, sal FROM emp"));
-        QVERIFY(!cursor);
-        QCOMPARE(conn.sqlCode(), -1013L);
-        QCOMPARE(conn.lastError().sqlstate, QStringLiteral("57014"));
-        QVERIFY2(log().contains(QStringLiteral("break\nreset\n")), qPrintable(log()));
-        // The session works on.
-        cursor = conn.openCursor(QStringLiteral("SELECT empno, ename, sal FROM emp"));
+        s.slow(slow.toUtf8().constData(), kSlowMilliseconds);
+        std::unique_ptr<db::Cursor> cursor;
+        QElapsedTimer sinceStop;
+        QTimer stop;
+        db::Error e;
+        if (call == QLatin1String("fetch")) {
+            cursor = conn.openCursor(kSelect);
+            QVERIFY(cursor);
+            whenBlocked(stop, [&] {
+                sinceStop.start();
+                cursor->stop();
+            });
+            QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+            QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+        } else {
+            whenBlocked(stop, [&] {
+                sinceStop.start();
+                conn.cancel();
+            });
+            db::ResultDescription d;
+            if (call == QLatin1String("describe"))
+                e = conn.describe(kSelect, d);
+            else if (call == QLatin1String("execute"))
+                e = conn.execute(kUpdate, kUpdateValues);
+            else if (call == QLatin1String("commit"))
+                e = conn.commit() == 0 ? db::Error {} : conn.lastError();
+            else
+                QVERIFY(!conn.openCursor(kSelect));
+            if (call == QLatin1String("openCursor"))
+                e = conn.lastError();
+            QCOMPARE(e.code, -1013L);
+            QCOMPARE(e.sqlstate, QStringLiteral("57014"));
+            QVERIFY2(e.message.startsWith(QStringLiteral("ORA-01013")), qPrintable(e.message));
+        }
+        QVERIFY(sinceStop.isValid());
+        QVERIFY(sinceStop.elapsed() < kPromptly);
+        const QString line = QRegularExpression::escape(slow) + QStringLiteral("[^\\n]*");
+        const QRegularExpression order(
+            QStringLiteral("(^|\\n)%1 blocks\\nbreak\\n%1 -> ORA-01013\\nerror 1013\\nreset\\n%2")
+                .arg(line, QRegularExpression::escape(then)));
+        QTRY_VERIFY2(log().contains(order), qPrintable(log()));
+        verifyNothingMisused(log());
+        QVERIFY(!conn.inTransaction());
+        cursor = conn.openCursor(kSelect);
         QVERIFY(cursor);
         QCOMPARE(readAll(*cursor), (QStringList { QStringLiteral("7369"), QStringLiteral("7499") }));
     }
 
-    void stopDuringFetchBreaks()
+    // Disconnecting or destroying the connection while a call blocks breaks it and ends the session
+    // once it has returned: promptly, rolled back, and with no handle used after it was freed.
+    void closingWhileACallBlocks_data()
     {
-        db::Connection conn;
-        connect(conn);
-        // More rows than are read ahead: a fetch is always still to come.
-        s.addGenerated("FROM HUGE", 1000000);
-        auto cursor = conn.openCursor(QStringLiteral("SELECT n FROM huge"));
-        QVERIFY(cursor);
-        s.slow(-1);
-        s.clearLog();
-        QTimer::singleShot(50, [&cursor] { cursor->stop(); });
-        db::Cursor::Step step;
-        while ((step = cursor->next()) == db::Cursor::Step::Row) { }
-        QCOMPARE(step, db::Cursor::Step::Done);
-        QTRY_VERIFY2(log().contains(QStringLiteral("break\nreset\nrelease\nrollback\n")), qPrintable(log()));
-        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+        QTest::addColumn<bool>("fetch");
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("disconnect during an execute") << false << false;
+        QTest::newRow("destroyed during an execute") << false << true;
+        QTest::newRow("disconnect during a fetch") << true << false;
+        QTest::newRow("destroyed during a fetch") << true << true;
+    }
+    void closingWhileACallBlocks()
+    {
+        QFETCH(bool, fetch);
+        QFETCH(bool, destroyed);
+        auto conn = std::make_unique<db::Connection>();
+        connect(*conn);
+        QElapsedTimer sinceClose;
+        const auto close = [&] {
+            sinceClose.start();
+            if (destroyed)
+                conn.reset();
+            else
+                QCOMPARE(conn->disconnect(), 0L);
+        };
+        if (fetch) {
+            s.slow("fetch 100", kSlowMilliseconds);
+            const std::unique_ptr<db::Cursor> cursor = conn->openCursor(kSelect);
+            QVERIFY(cursor);
+            s.clearLog();
+            QTRY_VERIFY(s.blocked() > 0);
+            close();
+            QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+            QCOMPARE(cursor->error().sqlstate, QStringLiteral("08003"));
+        } else {
+            // An open transaction, which closing must roll back.
+            QVERIFY(conn->execute(kUpdate, kUpdateValues).ok());
+            s.clearLog();
+            s.slow("execute UPDATE emp", kSlowMilliseconds);
+            QTimer closer;
+            whenBlocked(closer, close);
+            // The connection may be gone when this returns; only the answer is read.
+            const db::Error e = conn->execute(kUpdate, kUpdateValues);
+            QVERIFY(!e.ok());
+        }
+        QVERIFY(sinceClose.isValid());
+        QVERIFY(sinceClose.elapsed() < kPromptly);
+        // A disconnect may leave the close to the worker, after the call.
+        QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
+        const QString ended = log();
+        const qsizetype broke = ended.indexOf(QStringLiteral("break\n"));
+        const qsizetype reset = ended.indexOf(QStringLiteral("reset\n"));
+        const qsizetype rollback = ended.indexOf(QStringLiteral("rollback\n"), reset);
+        const qsizetype end = ended.indexOf(QStringLiteral("session end\n"));
+        const qsizetype freed = ended.indexOf(QStringLiteral("free env\n"));
+        QVERIFY2(0 <= broke && broke < reset && reset < rollback && rollback < end && end < freed, qPrintable(ended));
+        QVERIFY2(!ended.contains(QStringLiteral("commit")), qPrintable(ended));
+        verifyNothingMisused(ended);
     }
 
     void oneStatementPerCall_data()
@@ -340,8 +470,8 @@ private slots:
         QVERIFY(log().endsWith(QStringLiteral("rollback\nrelease\n")));
     }
 
-    // Oracle commits what a session leaves open when it ends: closing rolls back first, and the
-    // session end and the detach really complete, not left "still executing" in non-blocking mode.
+    // Oracle commits what a session leaves open when it ends: closing rolls back first, then ends
+    // the session and detaches.
     void closingNeverCommits_data()
     {
         QTest::addColumn<bool>("destroyed");
@@ -361,6 +491,8 @@ private slots:
             conn.reset();
         else
             QCOMPARE(conn->disconnect(), 0L);
+        // A disconnect may leave the close to the worker, after the call.
+        QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
         const QString ended = log();
         QVERIFY2(!ended.contains(QStringLiteral("commit")), qPrintable(ended));
         const qsizetype rollback = ended.indexOf(QStringLiteral("rollback\n"));

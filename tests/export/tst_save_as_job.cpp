@@ -168,8 +168,9 @@ private slots:
         QVERIFY(dw->printThen(heading, [&] { ended = true; }));
         QVERIFY(dw->isWriting());
         QVERIFY(!dw->printThen(heading));
-        QCOMPARE(
-            rt::statusText(), QStringLiteral("These rows are still being saved: wait for it to end, or cancel it."));
+        QCOMPARE(rt::statusText(),
+            QStringLiteral(
+                "These rows are still being written to a file or printed: wait for it to end, or cancel it."));
         auto* dialog = dw->findChild<QProgressDialog*>(QStringLiteral("print_progress"));
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());

@@ -3,6 +3,7 @@
 #include "app/vantorin.h"
 #include "common/frame_fixture.h"
 #include "common/grid_test.h"
+#include "common/grid_waits.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
@@ -321,6 +322,7 @@ private slots:
         QCOMPARE(pad->dw_1->getRow(), added);
         QVERIFY(pad->dw_1->setItem(added, QStringLiteral("name"), QStringLiteral("Ærøskøbing")));
         m_fx.frame->ue_save();
+        ui::waitForSave(pad->dw_1);
         QCOMPARE(m_fx.boxes->texts(), QStringList());
 
         QCOMPARE(seen(backend, QStringLiteral("select name from emp where id = 1")),
@@ -335,6 +337,7 @@ private slots:
         QVERIFY2(m_databases.at(backend)->run(QStringLiteral("update emp set salary = 1 where id = 1")),
             qPrintable(m_databases.at(backend)->error()));
         m_fx.frame->ue_save();
+        ui::waitForSave(pad->dw_1);
         QCOMPARE(m_fx.boxes->reports.size(), 1);
         QVERIFY(m_fx.boxes->reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
         QCOMPARE(

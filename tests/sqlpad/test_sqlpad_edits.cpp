@@ -2,6 +2,7 @@
 // stuck: failed commits, typed values that do not fit, unsaved edits at close and at a new
 // retrieve, saves the grid cannot do now, and a workspace closed while its rows arrive.
 #include "common/frame_fixture.h"
+#include "common/grid_waits.h"
 #include "common/lock_holder.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
@@ -213,6 +214,7 @@ private slots:
         command(QStringLiteral("Delete Row"), Qt::Key_Delete);
         QCOMPARE(dw->rowCount(), 2L);
         m_frame->ue_save();
+        ui::waitForSave(dw);
         QCOMPARE(m_reports.size(), size_t(0));
         QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'King'")), QStringLiteral("0"));
         QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'Newcomer'")), QStringLiteral("1"));
@@ -240,6 +242,7 @@ private slots:
             if (sqlite)
                 reader = std::make_unique<SqliteReader>(m_db->server().mid(int(qstrlen("sqlite:"))));
             m_frame->ue_save();
+            ui::waitForSave(pad->dw_1);
         }
         QCOMPARE(m_reports.size(), size_t(1));
         QVERIFY(!slot->inTransaction());
@@ -250,6 +253,7 @@ private slots:
         if (!sqlite)
             QVERIFY(pad->dw_1->setItem(1, QStringLiteral("name"), QStringLiteral("Queen")));
         m_frame->ue_save();
+        ui::waitForSave(pad->dw_1);
         QCOMPARE(m_reports.size(), size_t(1));
         QVERIFY(!pad->dw_1->hasChanges());
         QCOMPARE(seen(QStringLiteral("select name from emp where id = 1")), QStringLiteral("Queen"));
@@ -272,6 +276,7 @@ private slots:
         bool transactionOpenAtTheBox = true;
         m_onReport = [&] { transactionOpenAtTheBox = slot->inTransaction(); };
         m_frame->ue_save();
+        ui::waitForSave(pad->dw_1);
         QCOMPARE(m_reports.size(), size_t(1));
         QVERIFY(m_reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
         QVERIFY(!transactionOpenAtTheBox);
@@ -318,17 +323,14 @@ private slots:
         QVERIFY(holder.take(*m_db,
             backend == testdb::kPostgres ? QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT")
                                          : QStringLiteral("BEGIN IMMEDIATE")));
-        QString saying;
-        bool busyMeanwhile = false;
-        QTimer::singleShot(200, pad, [&] {
-            busyMeanwhile = m_slot->isBusy();
-            m_frame->ue_save();
-            saying = rt::statusText();
-            QTimer::singleShot(200, pad, [&holder] { holder.release(); });
-        });
         m_frame->ue_save();
-        QVERIFY(busyMeanwhile);
-        QCOMPARE(saying, query_grid::kConnectionBusy);
+        QTRY_VERIFY(pad->dw_1->isSaving() && m_slot->isBusy());
+        QTest::qWait(200);  // the first save waits on the lock
+        m_frame->ue_save();
+        QCOMPARE(rt::statusText(), query_grid::kConnectionBusy);
+        QVERIFY(pad->dw_1->isSaving());
+        holder.release();
+        ui::waitForSave(pad->dw_1);
         QVERIFY(m_reports.empty());
         QVERIFY(!pad->dw_1->hasChanges());
         QCOMPARE(seen(QStringLiteral("select n from emp where id = 1")), QStringLiteral("11"));

@@ -40,14 +40,16 @@ inline long rowOf(const grid::DataWindow* list, const QString& column, const QSt
     return 0;
 }
 
-// Until no grid of the sheet describes its statement or retrieves any more (rows arrive while the
-// window goes on), or the sheet is gone.
+// Until the sheet no longer checks its connection, no grid of it describes its statement or retrieves any more (rows
+// arrive while the window goes on), or the sheet is gone.
 inline void waitForRetrievals(QWidget* sheet)
 {
     const QPointer<QWidget> alive(sheet);
     const auto retrieving = [&alive] {
         if (!alive)
             return false;
+        if (const auto* view = qobject_cast<const w_tbl_view*>(alive.data()); view && view->isCheckingConnection())
+            return true;
         const QList<grid::DataWindow*> grids = alive->findChildren<grid::DataWindow*>();
         return std::any_of(grids.begin(), grids.end(),
             [](const grid::DataWindow* g) { return query_grid::isBuilding(g) || g->isRetrieving(); });

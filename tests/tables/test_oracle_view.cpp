@@ -3,6 +3,7 @@
 // names that need quoting.
 #include "common/frame_fixture.h"
 #include "common/grid_test.h"
+#include "common/grid_waits.h"
 #include "common/lock_holder.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
@@ -315,6 +316,7 @@ private slots:
         const long king = tableview::rowOf(view->dw_1, "name", "King");
         QVERIFY(view->dw_1->setItem(king, QStringLiteral("name"), QStringLiteral("Queen")));
         m_fx.frame->ue_save();
+        ui::waitForSave(view->dw_1);
         QVERIFY(m_fx.boxes->reports.isEmpty());
         QCOMPARE(seen(QStringLiteral("select name from three where id = 1")), QStringLiteral("Queen"));
 
@@ -322,6 +324,7 @@ private slots:
         QVERIFY(view->dw_1->setItem(blake, QStringLiteral("name"), QStringLiteral("Mine")));
         QVERIFY(m_db->run(QStringLiteral("update three set name = 'Theirs' where id = 2")));
         m_fx.frame->ue_save();
+        ui::waitForSave(view->dw_1);
         QCOMPARE(m_fx.boxes->reports.size(), qsizetype(1));
         QVERIFY(m_fx.boxes->reports.front().text.contains(QStringLiteral("changed since it was retrieved")));
         QVERIFY(view->dw_1->hasChanges());
@@ -353,6 +356,7 @@ private slots:
         QCOMPARE(view->dw_1->getItem(1, QStringLiteral("v")).toString(), value);
         QVERIFY(view->dw_1->setItem(1, QStringLiteral("v"), QStringLiteral("edited")));
         m_fx.frame->ue_save();
+        ui::waitForSave(view->dw_1);
         QVERIFY2(m_fx.boxes->reports.isEmpty(), qPrintable(m_fx.boxes->texts().join('\n')));
         QCOMPARE(seen(QStringLiteral("select v from \"%1\"").arg(table)), QStringLiteral("edited"));
         QCOMPARE(seen(QStringLiteral("select v from x")), QStringLiteral("plain"));

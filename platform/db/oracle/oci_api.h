@@ -32,7 +32,6 @@ constexpr sword kSuccessWithInfo = 1;
 constexpr sword kNoData = 100;
 constexpr sword kError = -1;
 constexpr sword kInvalidHandle = -2;
-constexpr sword kStillExecuting = -3123;
 
 // Handle and descriptor types.
 constexpr ub4 kHtypeEnv = 1;
@@ -57,7 +56,6 @@ constexpr sb4 kContinue = -24200;  // what a bind callback answers to let the ca
 // Attributes.
 constexpr ub4 kAttrDataSize = 1;
 constexpr ub4 kAttrDataType = 2;
-constexpr ub4 kAttrNonblockingMode = 3;
 constexpr ub4 kAttrName = 4;
 constexpr ub4 kAttrPrecision = 5;
 constexpr ub4 kAttrScale = 6;

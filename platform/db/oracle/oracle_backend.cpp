@@ -143,7 +143,11 @@ bool OracleBackend::inTransaction() const { return m_session->writeTransaction()
 
 bool OracleBackend::isBroken() const { return m_session->isBroken(); }
 
-void OracleBackend::cancel() { m_session->cancel(); }
+// Nothing of this backend waits on the worker where the worker's interrupts could reach it: a call
+// blocks inside the client, and interruptFromAnyThread() breaks it.
+void OracleBackend::cancel() { }
+
+void OracleBackend::interruptFromAnyThread() { m_session->breakFromAnyThread(); }
 
 void OracleBackend::close() { m_session->close(); }
 
@@ -170,13 +174,22 @@ Error OracleBackend::endTransaction(bool commit)
         return {};
     m_session->interruptActive();
     const Api& api = m_session->api();
-    const sword rc = m_session->call([&] {
-        return commit ? api.transCommit(m_session->service(), m_session->errorHandle(), kDefault)
-                      : api.transRollback(m_session->service(), m_session->errorHandle(), kDefault);
-    });
-    // Oracle ends the transaction either way: a commit that fails has rolled back.
+    const auto rollback = [&] { return api.transRollback(m_session->service(), m_session->errorHandle(), kDefault); };
+    // A rollback runs to its end: broken, it would leave unknown whether the transaction is over.
+    const sword rc = commit
+        ? m_session->call([&] { return api.transCommit(m_session->service(), m_session->errorHandle(), kDefault); })
+        : m_session->call(rollback, OracleSession::Breaks::Never);
+    if (succeeded(rc)) {
+        m_session->setWriteTransaction(false);
+        return {};
+    }
+    Error e = m_session->error(rc, statement);
+    // Oracle rolls back a commit that fails; one broken or never begun may have left the
+    // transaction open, and a rollback ends it in every case.
+    if (commit && !m_session->isBroken())
+        (void)m_session->call(rollback, OracleSession::Breaks::Never);
     m_session->setWriteTransaction(false);
-    return succeeded(rc) ? Error {} : m_session->error(rc, statement);
+    return e;
 }
 
 Error OracleBackend::takeStatement(const QString& sql, QString& statement)
@@ -365,7 +378,7 @@ std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& err
     // refuses any change the query might make; its end rolls it back.
     const bool readOnly = !m_session->writeTransaction();
     if (readOnly) {
-        if (error = m_session->command(QStringLiteral("SET TRANSACTION READ ONLY"), OracleSession::Wait::Events);
+        if (error = m_session->command(QStringLiteral("SET TRANSACTION READ ONLY"), OracleSession::Breaks::Allowed);
             !error.ok())
             return nullptr;
     }
@@ -373,7 +386,7 @@ std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& err
         if (readOnly && m_session->isOpen())
             (void)m_session->call(
                 [&] { return api.transRollback(m_session->service(), m_session->errorHandle(), kDefault); },
-                OracleSession::Wait::Block);
+                OracleSession::Breaks::Never);
     });
     ResultDescription description;
     std::vector<ColumnBuffer> buffers;
@@ -457,7 +470,7 @@ Error OracleBackend::execute(
         if (began && !m_session->isBroken())
             (void)m_session->call(
                 [&] { return api.transRollback(m_session->service(), m_session->errorHandle(), kDefault); },
-                OracleSession::Wait::Block);
+                OracleSession::Breaks::Never);
         return e;
     }
     m_session->setWriteTransaction(true);

@@ -47,6 +47,8 @@ public:
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
     void cancel() override;
+    // Breaks the call running on the session (OCIBreak), from the thread that stops it.
+    void interruptFromAnyThread() override;
     void close() override;
 
 private:

@@ -14,7 +14,8 @@ using namespace oci;
 
 OracleCursorState::OracleCursorState(std::shared_ptr<OracleSession> session, OCIStmt* stmt, bool readOnlyTransaction,
     std::vector<ColumnBuffer> columns, QString sql)
-    : m_session(std::move(session))
+    : m_session(session)
+    , m_breaker(session->breaker())
     , m_stmt(stmt)
     , m_readOnlyTransaction(readOnlyTransaction)
     , m_columns(std::move(columns))
@@ -48,10 +49,6 @@ Cursor::Step OracleCursorState::next()
 {
     if (m_finished)
         return m_final;
-    if (m_waiting) {
-        m_error = Error::failure(sqltext::kAlreadyWaiting, {}, QStringLiteral("55006"));
-        return Cursor::Step::Failed;
-    }
     if (m_row < m_rows) {
         ++m_row;
         return Cursor::Step::Row;
@@ -71,15 +68,8 @@ Cursor::Step OracleCursorState::fetch()
         return m_final;
     }
     const Api& api = session->api();
-    m_waiting = true;
     const sword rc = session->call(
         [&] { return api.stmtFetch2(m_stmt, session->errorHandle(), kBatch, kFetchNext, 0, kDefault); });
-    m_waiting = false;
-    // Events during the fetch may have stopped this retrieval or closed the connection.
-    if (m_finished || !session->isOpen()) {
-        end(m_final, m_error);
-        return m_final;
-    }
     if (rc != kSuccess && rc != kSuccessWithInfo && rc != kNoData) {
         end(Cursor::Step::Failed, session->error(rc, m_sql));
         return m_final;
@@ -94,6 +84,8 @@ Cursor::Step OracleCursorState::fetch()
 
 void OracleCursorState::stop() { end(Cursor::Step::Done, {}); }
 
+void OracleCursorState::interruptFromAnyThread() { m_breaker->breakCall(); }
+
 void OracleCursorState::end(Cursor::Step final, Error error)
 {
     const auto session = m_session.lock();
@@ -102,12 +94,7 @@ void OracleCursorState::end(Cursor::Step final, Error error)
         m_final = final;
         m_error = std::move(error);
         m_rows = m_row = 0;
-        // A fetch waiting now is broken; the clean-up below runs when it has returned.
-        if (m_waiting && session) {
-            session->cancel();
-            return;
-        }
-    } else if (m_waiting || !m_stmt) {
+    } else if (!m_stmt) {
         return;
     }
     OCIStmt* stmt = std::exchange(m_stmt, nullptr);
@@ -120,7 +107,7 @@ void OracleCursorState::end(Cursor::Step final, Error error)
     if (m_readOnlyTransaction) {
         (void)session->call(
             [&] { return session->api().transRollback(session->service(), session->errorHandle(), kDefault); },
-            OracleSession::Wait::Block);
+            OracleSession::Breaks::Never);
     }
 }
 
@@ -180,6 +167,8 @@ double OracleCursor::realValue(int column) const
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
 }
+
+void OracleCursor::interruptFromAnyThread() { m_state->interruptFromAnyThread(); }
 
 std::string_view OracleCursor::textValue(int column) const { return m_state->text(column); }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A streaming retrieval of one query on Oracle: array fetches with prefetch; next() lets the event
-// loop run while the server works, and stop() breaks a fetch in progress.
+// A streaming retrieval of one query on Oracle: array fetches with prefetch, on the connection's
+// worker, where a fetch blocks in the client until the server answers; interruptFromAnyThread()
+// breaks it from the thread that stops the retrieval.
 #include "platform/db/stateful_cursor.h"
 
 namespace db::oracle {
@@ -16,6 +17,7 @@ public:
     double realValue(int column) const override;
     std::string_view textValue(int column) const override;
     ColumnType valueType(int column) const override;
+    void interruptFromAnyThread() override;
 };
 
 }  // namespace db::oracle

@@ -1,16 +1,16 @@
 #pragma once
-// The state of an Oracle cursor, apart from the Cursor object so that destroying the cursor from an
-// event handled while next() waits is safe. Rows arrive in array fetches into one buffer per column.
+// The state of an Oracle cursor, apart from the Cursor object as every backend's is (StatefulCursor).
+// Rows arrive in array fetches into one buffer per column. Used on the connection's worker, except
+// interruptFromAnyThread().
 #include "platform/db/cursor.h"
 #include "platform/db/oracle/oci_api.h"
+#include "platform/db/oracle/oracle_session.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace db::oracle {
-
-class OracleSession;
 
 // A column's fetch buffers: kBatch values of width bytes each, with indicators and lengths.
 struct ColumnBuffer {
@@ -40,6 +40,8 @@ public:
     bool define();
     Cursor::Step next();
     void stop();
+    // Any thread: breaks a fetch blocked in the client; the fetch then fails with ORA-01013.
+    void interruptFromAnyThread();
     void end(Cursor::Step final, Error error);
 
     bool isNull(int column) const;
@@ -53,6 +55,7 @@ private:
     Cursor::Step fetch();
 
     std::weak_ptr<OracleSession> m_session;
+    const std::shared_ptr<OracleSession::Breaker> m_breaker;
     oci::OCIStmt* m_stmt;
     bool m_readOnlyTransaction;
     std::vector<ColumnBuffer> m_columns;
@@ -62,7 +65,6 @@ private:
     oci::ub4 m_row = 0;  // the current one, 1-based; 0 before the first
     bool m_lastBatch = false;
     bool m_finished = false;
-    bool m_waiting = false;
     Cursor::Step m_final = Cursor::Step::Done;
 };
 

@@ -3,10 +3,11 @@
 #include "platform/db/oracle/oracle_backend_p.h"
 #include "platform/db/oracle/oracle_cursor_p.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/worker.h"
 
 #include <condition_variable>
-#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace db::oracle {
 
@@ -20,8 +21,6 @@ struct OracleSession::Handles {
     }
     ~Handles()
     {
-        if (attached)
-            blockForLogoff();
         if (began) {
             // Ending a session commits what it left open (OCISessionEnd): what was neither saved
             // nor confirmed must not reach the database when the connection closes.
@@ -33,16 +32,6 @@ struct OracleSession::Handles {
         // Freeing the environment frees every handle allocated under it.
         if (env)
             (void)api.handleFree(env, kHtypeEnv);
-    }
-    // In non-blocking mode the last calls could come back "still executing" and be abandoned
-    // with the handles, leaving the session to the server: back to blocking mode, which setting
-    // the attribute toggles.
-    void blockForLogoff()
-    {
-        ub1 nonBlocking = 0;
-        if (api.attrGet(server, kHtypeServer, &nonBlocking, nullptr, kAttrNonblockingMode, err) == kSuccess
-            && nonBlocking)
-            (void)api.attrSet(server, kHtypeServer, nullptr, 0, kAttrNonblockingMode, err);
     }
     template <typename T> bool allocate(T*& handle, ub4 type)
     {
@@ -61,8 +50,8 @@ struct OracleSession::Handles {
                 QStringLiteral("the Oracle client could not create its environment"), {}, QStringLiteral("08001"));
             return;
         }
-        if (!allocate(err, kHtypeError) || !allocate(server, kHtypeServer) || !allocate(svc, kHtypeSvcCtx)
-            || !allocate(session, kHtypeSession)) {
+        if (!allocate(err, kHtypeError) || !allocate(breakErr, kHtypeError) || !allocate(server, kHtypeServer)
+            || !allocate(svc, kHtypeSvcCtx) || !allocate(session, kHtypeSession)) {
             error = Error::failure(
                 QStringLiteral("the Oracle client could not allocate its handles"), {}, QStringLiteral("08001"));
             return;
@@ -94,6 +83,7 @@ struct OracleSession::Handles {
     const Api& api;
     OCIEnv* env = nullptr;
     OCIError* err = nullptr;
+    OCIError* breakErr = nullptr;  // for OCIBreak and OCIReset, apart from the calls' own
     OCIServer* server = nullptr;
     OCISvcCtx* svc = nullptr;
     OCISession* session = nullptr;
@@ -147,17 +137,12 @@ std::shared_ptr<OracleSession> OracleSession::logon(const Api& api, const QStrin
         return nullptr;
     }
     std::shared_ptr<OracleSession> session(new OracleSession(api, std::move(handles)));
-    // Non-blocking from now on: every later call lets the window run while the server works.
-    if (sword rc
-        = api.attrSet(session->m_handles->server, kHtypeServer, nullptr, 0, kAttrNonblockingMode, session->m_err);
-        rc != kSuccess) {
-        error = session->error(rc, {});
-        return nullptr;
-    }
     // Dates and numbers travel as text in the forms the rest of the program reads and writes.
-    error = session->command(QStringLiteral(
-        "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS' NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD "
-        "HH24:MI:SS.FF' NLS_TIMESTAMP_TZ_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM' NLS_NUMERIC_CHARACTERS = '.,'"));
+    error = session->command(
+        QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS' NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD "
+                       "HH24:MI:SS.FF' NLS_TIMESTAMP_TZ_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM' "
+                       "NLS_NUMERIC_CHARACTERS = '.,'"),
+        Breaks::Allowed);
     if (!error.ok())
         return nullptr;
     return session;
@@ -168,62 +153,52 @@ OracleSession::OracleSession(const Api& api, std::unique_ptr<Handles> handles)
     , m_handles(std::move(handles))
     , m_svc(m_handles->svc)
     , m_err(m_handles->err)
+    , m_breaker(new Breaker(api, m_handles->svc, m_handles->breakErr))
 {
 }
 
-OracleSession::~OracleSession()
-{
-    m_closeRequested = false;
-    close();
-}
+OracleSession::~OracleSession() { close(); }
 
-sword OracleSession::call(const std::function<sword()>& fn, Wait wait)
+sword OracleSession::call(const std::function<sword()>& fn, Breaks breaks)
 {
+    m_brokenError.reset();
     if (!m_svc)
         return kInvalidHandle;
-    m_cancelRequested = false;
-    bool breakSent = false;
-    sword rc = kSuccess;
-    m_pump.restart();
-    for (;;) {
-        rc = fn();
-        if (rc != kStillExecuting)
-            break;
-        if ((m_cancelRequested || m_closeRequested) && !breakSent) {
-            (void)m_api.breakCall(m_svc, m_err);
-            breakSent = true;
-        }
-        if (wait == Wait::Events && m_pump.untilDue().count() == 0) {
-            m_waiting = true;
-            m_pump.pump();
-            m_waiting = false;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    if (breaks == Breaks::Never)
+        return fn();
+    if (!m_breaker->enter())
+        return kNotRun;
+    const sword rc = fn();
+    if (!m_breaker->leave())
+        return rc;
+    // The call's own error first: the reset after a break must not be what the caller reads.
+    if (rc != kSuccess && rc != kSuccessWithInfo && rc != kNoData)
+        m_brokenError = ociError(m_api, m_err, rc, {});
+    // On a channel the server has left this fails at once rather than waiting; the next call then
+    // reports the loss.
+    if (const sword reset = m_api.reset(m_svc, m_handles->breakErr); reset != kSuccess) {
+        const Error e = ociError(m_api, m_handles->breakErr, reset, {});
+        if (meansConnectionLost(int(-e.code)))
+            m_broken = true;
     }
-    if (breakSent) {
-        // A broken call leaves the channel to be reset before the next one.
-        while (m_api.reset(m_svc, m_err) == kStillExecuting)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    m_cancelRequested = false;
-    if (m_closeRequested)
-        release();
     return rc;
 }
 
 Error OracleSession::error(sword rc, const QString& statement)
 {
+    if (rc == kNotRun)
+        return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
     if (!m_err)
         return Error::failure(
             QStringLiteral("the connection was closed while the statement ran"), statement, QStringLiteral("08003"));
-    Error e = ociError(m_api, m_err, rc, statement);
+    Error e = m_brokenError ? *std::exchange(m_brokenError, std::nullopt) : ociError(m_api, m_err, rc, statement);
+    e.statement = statement;
     if (meansConnectionLost(int(-e.code)))
         m_broken = true;
     return e;
 }
 
-Error OracleSession::command(const QString& sql, Wait wait)
+Error OracleSession::command(const QString& sql, Breaks breaks)
 {
     if (!m_svc)
         return Error::failure(QStringLiteral("not connected to a database"), sql, QStringLiteral("08003"));
@@ -232,7 +207,7 @@ Error OracleSession::command(const QString& sql, Wait wait)
     sword rc = m_api.stmtPrepare2(m_svc, &stmt, m_err, reinterpret_cast<const OraText*>(text.constData()),
         ub4(text.size()), nullptr, 0, kNtvSyntax, kDefault);
     if (rc == kSuccess)
-        rc = call([&] { return m_api.stmtExecute(m_svc, stmt, m_err, 1, 0, nullptr, nullptr, kDefault); }, wait);
+        rc = call([&] { return m_api.stmtExecute(m_svc, stmt, m_err, 1, 0, nullptr, nullptr, kDefault); }, breaks);
     Error e = rc == kSuccess || rc == kSuccessWithInfo ? Error {} : error(rc, sql);
     releaseStatement(stmt);
     return e;
@@ -244,11 +219,7 @@ void OracleSession::releaseStatement(OCIStmt* stmt)
         (void)m_api.stmtRelease(stmt, m_err, nullptr, 0, kDefault);
 }
 
-void OracleSession::cancel()
-{
-    if (m_waiting)
-        m_cancelRequested = true;
-}
+void OracleSession::breakFromAnyThread() { m_breaker->breakCall(); }
 
 void OracleSession::interruptActive()
 {
@@ -265,20 +236,58 @@ void OracleSession::close()
         m_active->end(
             Cursor::Step::Failed, Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
     }
-    // Inside a wait the call still runs on these handles: they go when it returns.
-    if (m_waiting) {
-        m_closeRequested = true;
-        return;
-    }
     release();
 }
 
 void OracleSession::release()
 {
-    m_closeRequested = false;
+    // No break reaches the handles from here on; none runs now, since calls run on this thread.
+    m_breaker->release();
     m_svc = nullptr;
     m_err = nullptr;
     m_handles.reset();
+}
+
+OracleSession::Breaker::Breaker(const Api& api, OCISvcCtx* svc, OCIError* err)
+    : m_api(api)
+    , m_svc(svc)
+    , m_err(err)
+{
+}
+
+void OracleSession::Breaker::breakCall()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_running || m_sent || !m_svc)
+        return;
+    (void)m_api.breakCall(m_svc, m_err);
+    m_sent = true;
+}
+
+bool OracleSession::Breaker::enter()
+{
+    const std::lock_guard lock(m_mutex);
+    // Checked under the lock a break takes: a cancel either finds the call running, or comes
+    // before this check and is seen here.
+    if (Worker::runningTaskCancelled())
+        return false;
+    m_running = true;
+    m_sent = false;
+    return true;
+}
+
+bool OracleSession::Breaker::leave()
+{
+    const std::lock_guard lock(m_mutex);
+    m_running = false;
+    return std::exchange(m_sent, false);
+}
+
+void OracleSession::Breaker::release()
+{
+    const std::lock_guard lock(m_mutex);
+    m_svc = nullptr;
+    m_err = nullptr;
 }
 
 }  // namespace db::oracle

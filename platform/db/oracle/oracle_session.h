@@ -1,15 +1,17 @@
 #pragma once
-// One open Oracle session, shared by the backend (owner) and its cursors (weak reference). The
-// server handle runs in non-blocking mode: a call the server has not answered yet returns at once,
-// and call() asks again while delivering the worker's interrupts, during which cancel() breaks the call
-// (OCIBreak, then OCIReset once it returns) and close() ends the session as soon as it returns.
+// One open Oracle session, shared by the backend (owner) and its cursors (weak reference). Calls run
+// in OCI's ordinary blocking mode on the connection's worker: call() returns when the server has
+// answered. A Stop or a closing window breaks the running call from its own thread with OCIBreak,
+// which Oracle makes safe beside the blocked call; the call then fails with ORA-01013, and the
+// worker resets the channel (OCIReset) before anything else runs on it.
 #include "platform/db/db_types.h"
-#include "platform/db/event_pump.h"
 #include "platform/db/oracle/oci_api.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace db::oracle {
 
@@ -17,8 +19,15 @@ class OracleCursorState;
 
 class OracleSession {
 public:
-    // How a call waits: delivering interrupts (the user's work), or not (our own clean-up).
-    enum class Wait { Events, Block };
+    // Whether a call may be broken: the user's work may, and does not even begin once its task is
+    // cancelled; our own clean-up (ending a READ ONLY transaction, undoing a failed statement, a
+    // rollback) runs to its end, so that it never leaves a transaction open behind a Stop.
+    enum class Breaks { Allowed, Never };
+    // What call() answers for a call it did not begin because its task was cancelled already.
+    static constexpr oci::sword kNotRun = -1013;
+    // What breaking a call from another thread needs, shared with the session's cursors: holding it
+    // never keeps the session alive, whose handles only the worker may free.
+    class Breaker;
 
     // Logs on with the connect string (empty: the default database). Attaching runs on a worker
     // thread that the caller waits for, at most timeout: a server that never answers leaves the
@@ -34,19 +43,22 @@ public:
     oci::OCIError* errorHandle() const { return m_err; }
     bool isOpen() const { return m_svc != nullptr; }
     bool isBroken() const { return m_broken; }
+    const std::shared_ptr<Breaker>& breaker() const { return m_breaker; }
 
-    // Runs one OCI call to its end (see the class comment) and returns its result code.
-    oci::sword call(const std::function<oci::sword()>& fn, Wait wait = Wait::Events);
+    // Runs one OCI call on the worker and returns its result code, kNotRun when its task was
+    // cancelled before it began. A call broken meanwhile fails with ORA-01013 and leaves the
+    // channel reset when this returns.
+    oci::sword call(const std::function<oci::sword()>& fn, Breaks breaks = Breaks::Allowed);
     // The error of the last call that failed; notes a lost connection.
     Error error(oci::sword rc, const QString& statement);
     // Frees a statement handle, closing its cursor on the server; nothing once the session is closed.
     void releaseStatement(oci::OCIStmt* stmt);
     // Runs a statement of our own without values and without rows.
-    Error command(const QString& sql, Wait wait = Wait::Block);
+    Error command(const QString& sql, Breaks breaks);
 
-    // Breaks the call waiting now; does nothing when none waits.
-    void cancel();
-    // Ends the session (see the class comment). Idempotent.
+    // Any thread: breaks the call running now; nothing when none runs or once the session is closed.
+    void breakFromAnyThread();
+    // Ends the session on the worker. Idempotent.
     void close();
 
     bool writeTransaction() const { return m_writeTransaction; }
@@ -65,13 +77,35 @@ private:
     std::unique_ptr<Handles> m_handles;
     oci::OCISvcCtx* m_svc = nullptr;
     oci::OCIError* m_err = nullptr;
+    const std::shared_ptr<Breaker> m_breaker;
+    // A broken call's error, read before the reset; error() hands it out once.
+    std::optional<Error> m_brokenError;
     OracleCursorState* m_active = nullptr;
-    EventPump m_pump;
-    bool m_waiting = false;
-    bool m_cancelRequested = false;
-    bool m_closeRequested = false;
     bool m_broken = false;
     bool m_writeTransaction = false;
+};
+
+class OracleSession::Breaker {
+public:
+    // Any thread: OCIBreak on the call running now, once; nothing when none runs or once released.
+    void breakCall();
+
+private:
+    friend class OracleSession;
+    Breaker(const oci::Api& api, oci::OCISvcCtx* svc, oci::OCIError* err);
+    // Worker, around a call: false (nothing begun) when the running task is cancelled already.
+    bool enter();
+    // Whether a break was sent while the call ran.
+    bool leave();
+    void release();
+
+    const oci::Api& m_api;
+    std::mutex m_mutex;
+    oci::OCISvcCtx* m_svc;  // null once the session's handles are released
+    // Of the break's own: a break never writes the error handle the running call reads.
+    oci::OCIError* m_err;
+    bool m_running = false;
+    bool m_sent = false;
 };
 
 }  // namespace db::oracle

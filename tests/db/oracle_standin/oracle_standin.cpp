@@ -4,18 +4,26 @@
 // Scripting goes through the standin_* functions below. Where Oracle's documentation says how the
 // library behaves, the stand-in does the same, so that a backend relying on anything else fails:
 // - ending a session commits its open transaction (logged "commit at session end");
-// - in non-blocking mode, ending the session and detaching come back "still executing" and do
-//   nothing until called again; setting the non-blocking attribute toggles the mode;
+// - calls block, as in OCI's default mode: a call scripted slow keeps its caller's thread until its
+//   time passes or OCIBreak comes from another thread, and a broken call fails with ORA-01013 in
+//   the error handle it was given. A break on that very error handle, and a reset while a call
+//   runs, are logged as the faults they are;
+// - freeing the environment frees every handle under it: a later use is logged "freed handle
+//   used by" the function;
 // - a RETURNING ... INTO variable bound in any way but dynamically fails with ORA-24369.
 #include "platform/db/oracle/oci_api.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,16 +52,20 @@ struct State {
     std::deque<Result> results;  // statements point into it
     std::map<std::string, Failure> failures;
     std::string log;
-    int slowCalls = 0;
-    bool broken = false;
+    std::string slowCall;  // how the log names the next call that is slow, empty for none
+    int slowMilliseconds = 0;  // -1: until a break
+    int blocked = 0;  // calls blocked now
+    const void* blockedError = nullptr;  // the error handle of the call blocked now
+    unsigned breaks = 0;
     ub4 dmlRows = 1;
-    bool nonBlocking = false;
     bool openTransaction = false;  // a change executed and neither committed nor rolled back
-    bool sessionEndStarted = false;  // asked for once in non-blocking mode, not yet done
-    bool detachStarted = false;
+    std::map<const void*, const void*> envOf;  // each handle's environment
+    std::set<const void*> freedEnvironments;
 } g;
-// The test's thread sets the script while the connection's worker calls in: one at a time.
-std::recursive_mutex g_mutex;
+// The test's thread sets the script while the connection's worker calls in: one at a time. A
+// blocked call waits with the lock released, so the script and OCIBreak still get in.
+std::mutex g_mutex;
+std::condition_variable g_broken;
 
 struct Handle {
     ub4 type = 0;
@@ -127,21 +139,49 @@ bool injected(const char* function, OCIError* err, sword& rc)
     return true;
 }
 
-// A scripted slow call: still executing for a number of calls, or until a break.
-bool stillExecuting(OCIError* err, sword& rc)
+// The scripted slow call, named as its log line begins: blocks until its time passes (false: the
+// call goes on) or a break comes (true, rc set to ORA-01013).
+bool brokenWhileSlow(std::unique_lock<std::mutex>& lock, const std::string& call, OCIError* err, sword& rc)
 {
-    if (g.broken) {
-        g.broken = false;
-        g.slowCalls = 0;
-        rc = fail(err, 1013, "ORA-01013: user requested cancel of current operation");
-        return true;
-    }
-    if (g.slowCalls == 0)
+    if (g.slowCall.empty() || call.rfind(g.slowCall, 0) != 0)
         return false;
-    if (g.slowCalls > 0)
-        --g.slowCalls;
-    rc = kStillExecuting;
+    g.slowCall.clear();
+    note(call + " blocks");
+    const unsigned before = g.breaks;
+    const auto broke = [before] { return g.breaks != before; };
+    ++g.blocked;
+    g.blockedError = err;
+    bool broken = true;
+    if (g.slowMilliseconds < 0)
+        g_broken.wait(lock, broke);
+    else
+        broken = g_broken.wait_for(lock, std::chrono::milliseconds(g.slowMilliseconds), broke);
+    --g.blocked;
+    g.blockedError = nullptr;
+    if (!broken)
+        return false;
+    note(call + " -> ORA-01013");
+    rc = fail(err, 1013, "ORA-01013: user requested cancel of current operation");
     return true;
+}
+
+// Whether one of the handles belongs to an environment freed already; logs the use.
+bool anyFreed(const char* function, std::initializer_list<const void*> handles)
+{
+    for (const void* handle : handles) {
+        const auto it = g.envOf.find(handle);
+        if (it != g.envOf.end() && g.freedEnvironments.count(it->second)) {
+            note(std::string("freed handle used by ") + function);
+            return true;
+        }
+    }
+    return false;
+}
+
+const void* environmentOf(const void* parent)
+{
+    const auto it = g.envOf.find(parent);
+    return it == g.envOf.end() ? parent : it->second;
 }
 
 std::optional<std::string> cell(const Result& r, long row, size_t column)
@@ -219,7 +259,7 @@ extern "C" {
 // ---- scripting ----
 void standin_reset()
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     g = State {};
 }
 
@@ -227,7 +267,7 @@ void standin_reset()
 // separated by '|', "~" for NULL.
 void standin_add_result(const char* match, const char* columns, const char* rows)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     Result r;
     r.match = upper(match);
     std::string spec(columns);
@@ -270,7 +310,7 @@ void standin_add_result(const char* match, const char* columns, const char* rows
 
 void standin_add_generated(const char* match, long count)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     Result r;
     r.match = upper(match);
     r.columns.push_back({ "N", kSqltNum, 22, 10, 0, 0 });
@@ -280,22 +320,29 @@ void standin_add_generated(const char* match, long count)
 
 void standin_fail(const char* function, int code, const char* message)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     g.failures[function] = { code, message };
 }
-void standin_slow(int calls)
+// The next call whose log line begins with call blocks for milliseconds (-1: until a break).
+void standin_slow(const char* call, int milliseconds)
 {
-    const std::lock_guard standinLock(g_mutex);
-    g.slowCalls = calls;
+    const std::lock_guard lock(g_mutex);
+    g.slowCall = call;
+    g.slowMilliseconds = milliseconds;
+}
+int standin_blocked()
+{
+    const std::lock_guard lock(g_mutex);
+    return g.blocked;
 }
 void standin_set_dml_rows(unsigned rows)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     g.dmlRows = rows;
 }
 const char* standin_log()
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     // A copy: the connection's worker may append while the test reads.
     static thread_local std::string copy;
     copy = g.log;
@@ -303,7 +350,7 @@ const char* standin_log()
 }
 void standin_clear_log()
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     g.log.clear();
 }
 
@@ -311,82 +358,79 @@ void standin_clear_log()
 sword OCIEnvNlsCreate(OCIEnv** env, ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
     void (*)(void*, void*), size_t, void**, ub2 charset, ub2 ncharset)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     note("env mode=" + std::to_string(mode) + " charset=" + std::to_string(charset) + "/" + std::to_string(ncharset));
     *env = reinterpret_cast<OCIEnv*>(new Handle { kHtypeEnv });
+    g.envOf[*env] = *env;
     return kSuccess;
 }
 
-sword OCIHandleAlloc(const void*, void** handle, ub4 type, size_t, void**)
+sword OCIHandleAlloc(const void* parent, void** handle, ub4 type, size_t, void**)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     if (type == kHtypeError)
         *handle = make<ErrorHandle>(type);
     else if (type == kHtypeStmt)
         *handle = make<Statement>(type);
     else
         *handle = new Handle { type };
+    g.envOf[*handle] = environmentOf(parent);
     return kSuccess;
 }
 
-// Handles live as long as the process in the stand-in: tests are short, and freeing the
-// environment frees its children in the real library, which the stand-in does not track.
-sword OCIHandleFree(void*, ub4 type)
+// Freed handles stay in memory, marked freed: a use is logged rather than crashing, and no later
+// handle takes a freed one's address.
+sword OCIHandleFree(void* handle, ub4 type)
 {
-    const std::lock_guard standinLock(g_mutex);
-    if (type == kHtypeEnv)
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCIHandleFree", { handle }))
+        return kInvalidHandle;
+    if (type == kHtypeEnv) {
         note("free env");
+        g.freedEnvironments.insert(handle);
+    }
     return kSuccess;
 }
 
 sword OCIDescriptorFree(void* descriptor, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     delete static_cast<Param*>(descriptor);
     return kSuccess;
 }
 
 sword OCIServerAttach(OCIServer*, OCIError* err, const OraText* dblink, sb4 length, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     note("attach " + std::string(reinterpret_cast<const char*>(dblink), size_t(length)));
     sword rc = kSuccess;
     injected("OCIServerAttach", err, rc);
     return rc;
 }
 
-// A non-blocking call that Oracle does not finish at once: the first call only starts it.
-bool stillEnding(bool& started)
+sword OCIServerDetach(OCIServer* server, OCIError* err, ub4)
 {
-    if (!g.nonBlocking)
-        return false;
-    started = !started;
-    return started;
-}
-
-sword OCIServerDetach(OCIServer*, OCIError*, ub4)
-{
-    const std::lock_guard standinLock(g_mutex);
-    if (stillEnding(g.detachStarted))
-        return kStillExecuting;
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCIServerDetach", { server, err }))
+        return kInvalidHandle;
     note("detach");
     return kSuccess;
 }
 
 sword OCISessionBegin(OCISvcCtx*, OCIError* err, OCISession*, ub4, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     note("session begin");
     sword rc = kSuccess;
     injected("OCISessionBegin", err, rc);
     return rc;
 }
 
-sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession*, ub4)
+sword OCISessionEnd(OCISvcCtx* svc, OCIError* err, OCISession* session, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
-    if (stillEnding(g.sessionEndStarted))
-        return kStillExecuting;
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCISessionEnd", { svc, err, session }))
+        return kInvalidHandle;
     if (g.openTransaction)
         note("commit at session end");
     g.openTransaction = false;
@@ -396,13 +440,12 @@ sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession*, ub4)
 
 sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, OCIError*)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     if (type == kHtypeSession && attribute == kAttrUsername)
         note("user " + std::string(static_cast<const char*>(value), size));
-    else if (type == kHtypeServer && attribute == kAttrNonblockingMode) {
-        g.nonBlocking = !g.nonBlocking;
-        note(g.nonBlocking ? "non-blocking" : "blocking");
-    } else if (type == kHtypeStmt && attribute == kAttrPrefetchRows)
+    else if (type == kHtypeServer)
+        note("server attribute " + std::to_string(attribute));
+    else if (type == kHtypeStmt && attribute == kAttrPrefetchRows)
         note("prefetch " + std::to_string(*static_cast<ub4*>(value)));
     (void)handle;
     return kSuccess;
@@ -410,12 +453,9 @@ sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, O
 
 sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attribute, OCIError*)
 {
-    const std::lock_guard standinLock(g_mutex);
-    if (type == kHtypeServer) {
-        if (attribute == kAttrNonblockingMode)
-            *static_cast<ub1*>(value) = g.nonBlocking ? 1 : 0;
+    const std::lock_guard lock(g_mutex);
+    if (type == kHtypeServer)
         return kSuccess;
-    }
     if (type == kHtypeStmt) {
         const auto* s = static_cast<const Statement*>(handle);
         switch (attribute) {
@@ -463,10 +503,13 @@ sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attri
 }
 
 sword OCIStmtPrepare2(
-    OCISvcCtx*, OCIStmt** stmt, OCIError*, const OraText* text, ub4 length, const OraText*, ub4, ub4, ub4)
+    OCISvcCtx* svc, OCIStmt** stmt, OCIError* err, const OraText* text, ub4 length, const OraText*, ub4, ub4, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCIStmtPrepare2", { svc, err }))
+        return kInvalidHandle;
     auto* s = make<Statement>(kHtypeStmt);
+    g.envOf[s] = environmentOf(svc);
     s->text.assign(reinterpret_cast<const char*>(text), length);
     const std::string head = upper(s->text.substr(0, 7));
     if (head.starts_with("SELECT") || head.starts_with("WITH"))
@@ -484,22 +527,24 @@ sword OCIStmtPrepare2(
     return kSuccess;
 }
 
-sword OCIStmtRelease(OCIStmt* stmt, OCIError*, const OraText*, ub4, ub4)
+sword OCIStmtRelease(OCIStmt* stmt, OCIError* err, const OraText*, ub4, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCIStmtRelease", { stmt, err }))
+        return kInvalidHandle;
     note("release");
     delete reinterpret_cast<Statement*>(stmt);
     return kSuccess;
 }
 
 sword OCIStmtExecute(
-    OCISvcCtx*, OCIStmt* stmt, OCIError* err, ub4 iterations, ub4, const OCISnapshot*, OCISnapshot*, ub4 mode)
+    OCISvcCtx* svc, OCIStmt* stmt, OCIError* err, ub4 iterations, ub4, const OCISnapshot*, OCISnapshot*, ub4 mode)
 {
-    const std::lock_guard standinLock(g_mutex);
+    std::unique_lock lock(g_mutex);
+    if (anyFreed("OCIStmtExecute", { svc, stmt, err }))
+        return kInvalidHandle;
     auto* s = reinterpret_cast<Statement*>(stmt);
     sword rc = kSuccess;
-    if (stillExecuting(err, rc))
-        return rc;
     std::string line = std::string(mode == kDescribeOnly ? "describe " : "execute ") + s->text;
     const size_t returnedFrom = firstReturnedPosition(s->text);
     for (const auto& [position, b] : s->binds) {
@@ -507,6 +552,8 @@ sword OCIStmtExecute(
             continue;
         line += " [" + (*b.indicator == -1 ? std::string("NULL") : std::string(b.value, size_t(b.size))) + "]";
     }
+    if (brokenWhileSlow(lock, line, err, rc))
+        return rc;
     note(line);
     if (injected("OCIStmtExecute", err, rc))
         return rc;
@@ -542,7 +589,7 @@ sword OCIStmtExecute(
 
 sword OCIParamGet(const void* handle, ub4, OCIError*, void** param, ub4 position)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     const auto* s = static_cast<const Statement*>(handle);
     auto* p = make<Param>(kDtypeParam);
     p->column = &s->result->columns.at(position - 1);
@@ -553,7 +600,7 @@ sword OCIParamGet(const void* handle, ub4, OCIError*, void** param, ub4 position
 sword OCIDefineByPos(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position, void* value, sb4 size, ub2 type,
     void* indicator, ub2* length, ub2* code, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     reinterpret_cast<Statement*>(stmt)->defines[position]
         = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), length, code };
     *define = nullptr;
@@ -563,7 +610,7 @@ sword OCIDefineByPos(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position,
 sword OCIBindByPos(OCIStmt* stmt, OCIBind** bind, OCIError*, ub4 position, void* value, sb4 size, ub2 type,
     void* indicator, ub2*, ub2*, ub4, ub4*, ub4 mode)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     Bind& b = reinterpret_cast<Statement*>(stmt)->binds[position];
     b = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), mode };
     *bind = reinterpret_cast<OCIBind*>(&b);
@@ -572,7 +619,7 @@ sword OCIBindByPos(OCIStmt* stmt, OCIBind** bind, OCIError*, ub4 position, void*
 
 sword OCIBindDynamic(OCIBind* bind, OCIError*, void*, CallbackInBind in, void* outContext, CallbackOutBind out)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
     Bind& b = *reinterpret_cast<Bind*>(bind);
     b.in = in;
     b.outContext = outContext;
@@ -582,10 +629,12 @@ sword OCIBindDynamic(OCIBind* bind, OCIError*, void*, CallbackInBind in, void* o
 
 sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    std::unique_lock lock(g_mutex);
+    if (anyFreed("OCIStmtFetch2", { stmt, err }))
+        return kInvalidHandle;
     auto* s = reinterpret_cast<Statement*>(stmt);
     sword rc = kSuccess;
-    if (stillExecuting(err, rc) || injected("OCIStmtFetch2", err, rc))
+    if (brokenWhileSlow(lock, "fetch " + std::to_string(rows), err, rc) || injected("OCIStmtFetch2", err, rc))
         return rc;
     const Result& r = *s->result;
     ub4 n = 0;
@@ -601,41 +650,60 @@ sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
 
 sword OCIErrorGet(void* handle, ub4, OraText*, sb4* code, OraText* buffer, ub4 size, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCIErrorGet", { handle }))
+        return kInvalidHandle;
     const auto* e = static_cast<const ErrorHandle*>(handle);
+    note("error " + std::to_string(e->code));
     *code = e->code;
     std::snprintf(reinterpret_cast<char*>(buffer), size, "%s", e->message.c_str());
     return kSuccess;
 }
 
-sword OCIBreak(void*, OCIError*)
+// From another thread than the blocked call's, which waits with the lock released.
+sword OCIBreak(void* handle, OCIError* err)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCIBreak", { handle, err }))
+        return kInvalidHandle;
     note("break");
-    g.broken = true;
+    if (g.blocked > 0 && err == g.blockedError)
+        note("break on the blocked call's error handle");
+    ++g.breaks;
+    g_broken.notify_all();
     return kSuccess;
 }
 
-sword OCIReset(void*, OCIError*)
+sword OCIReset(void* handle, OCIError* err)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCIReset", { handle, err }))
+        return kInvalidHandle;
     note("reset");
+    if (g.blocked > 0)
+        note("reset while a call runs");
     return kSuccess;
 }
 
-sword OCITransCommit(OCISvcCtx*, OCIError* err, ub4)
+sword OCITransCommit(OCISvcCtx* svc, OCIError* err, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
-    note("commit");
+    std::unique_lock lock(g_mutex);
+    if (anyFreed("OCITransCommit", { svc, err }))
+        return kInvalidHandle;
     sword rc = kSuccess;
+    if (brokenWhileSlow(lock, "commit", err, rc))
+        return rc;
+    note("commit");
     if (!injected("OCITransCommit", err, rc))
         g.openTransaction = false;
     return rc;
 }
 
-sword OCITransRollback(OCISvcCtx*, OCIError*, ub4)
+sword OCITransRollback(OCISvcCtx* svc, OCIError* err, ub4)
 {
-    const std::lock_guard standinLock(g_mutex);
+    const std::lock_guard lock(g_mutex);
+    if (anyFreed("OCITransRollback", { svc, err }))
+        return kInvalidHandle;
     note("rollback");
     g.openTransaction = false;
     return kSuccess;
