@@ -140,7 +140,7 @@ bool CursorChannel::take(RowBatch& batch, Cursor::Step& final, Error& error)
     std::unique_lock lock(m_mutex);
     readAheadLocked();
     ++m_waiting;
-    waitWithEvents(lock, m_changed, [this] { return m_stopped || m_ended || !m_ready.empty(); });
+    waitUntil(lock, m_changed, [this] { return m_stopped || m_ended || !m_ready.empty(); });
     --m_waiting;
     recycleLocked(std::move(batch));
     batch = RowBatch();

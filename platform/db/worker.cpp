@@ -7,9 +7,14 @@
 namespace db {
 
 namespace {
-// How often the window's events run while it waits for a worker: often enough that typing and a
-// Stop button feel immediate, rarely enough that a fast stream of rows is not slowed by them.
+// How often a test driver's events run while it waits for a worker.
 constexpr std::chrono::milliseconds kEventInterval { 30 };
+
+std::function<void()>& eventsDuringWaits()
+{
+    static std::function<void()> pump;
+    return pump;
+}
 
 thread_local Ticket* t_running = nullptr;
 thread_local bool t_isWorker = false;
@@ -21,9 +26,12 @@ bool onApplicationThread()
 }
 }  // namespace
 
-void waitWithEvents(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready)
+void setEventsDuringWaits(std::function<void()> pump) { eventsDuringWaits() = std::move(pump); }
+
+void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready)
 {
-    const bool events = onApplicationThread();
+    const std::function<void()>& pump = eventsDuringWaits();
+    const bool events = pump && onApplicationThread();
     while (!ready()) {
         if (!events) {
             cv.wait(lock);
@@ -32,7 +40,7 @@ void waitWithEvents(std::unique_lock<std::mutex>& lock, std::condition_variable&
         if (cv.wait_for(lock, kEventInterval, ready))
             return;
         lock.unlock();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        pump();
         lock.lock();
     }
 }
@@ -100,10 +108,10 @@ void Completion::finish(bool ran)
     m_done.notify_all();
 }
 
-bool Completion::waitWithEvents()
+bool Completion::wait()
 {
     std::unique_lock lock(m_mutex);
-    db::waitWithEvents(lock, m_done, [this] { return m_finished; });
+    waitUntil(lock, m_done, [this] { return m_finished; });
     return m_ran;
 }
 
@@ -157,7 +165,7 @@ bool Worker::call(std::shared_ptr<Ticket> ticket, const std::function<void()>& t
             done->finish(true);
         },
         [done] { done->finish(false); });
-    return done->waitWithEvents();
+    return done->wait();
 }
 
 void Worker::loop()

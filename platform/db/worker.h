@@ -48,9 +48,8 @@ private:
 class Completion {
 public:
     void finish(bool ran);
-    // Waits for finish(), letting the window's events run about every 30 ms when called on the
-    // application's thread (a Stop button, a closing window), and answers whether the task ran.
-    bool waitWithEvents();
+    // Waits for finish() (see waitUntil) and answers whether the task ran.
+    bool wait();
 
 private:
     std::mutex m_mutex;
@@ -59,10 +58,14 @@ private:
     bool m_ran = false;
 };
 
-// Waits on cv until ready() holds (checked under lock), letting events run as Completion does.
-// Events run with lock released; ready() is checked again after them.
-void waitWithEvents(
-    std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready);
+// Waits on cv until ready() holds (checked under lock). On the application's thread this blocks
+// the windows: the program's windows never wait so, they use the connection's Async calls.
+void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready);
+
+// For test drivers that call the waiting forms from the application's thread and act meanwhile
+// from timers (a Stop, another session's lock released): pump runs, with the lock released, about
+// every 30 ms of such a wait. The program sets none, so that nothing is re-entered.
+void setEventsDuringWaits(std::function<void()> pump);
 
 // Runs fn soon on the application's thread, through its event loop, in the order given. Any thread.
 // The hand-over is guarded by a mutex of ours, so ThreadSanitizer sees it as the ordering it is.
@@ -81,7 +84,7 @@ public:
     // Any thread. task runs on the worker after everything posted before; when the worker has
     // ended already, abandoned runs instead, on the caller's thread.
     void post(std::shared_ptr<Ticket> ticket, std::function<void()> task, std::function<void()> abandoned = {});
-    // Posts task and waits for it (Completion::waitWithEvents); false when it never ran.
+    // Posts task and waits for it (waitUntil); false when it never ran.
     bool call(std::shared_ptr<Ticket> ticket, const std::function<void()>& task);
 
     // On a worker, from inside a task's wait: runs the running task's interrupt if its ticket was

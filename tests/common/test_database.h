@@ -13,6 +13,7 @@
 //         QCOMPARE(testdb::query(test.conn(), QStringLiteral("SELECT a FROM t")), QStringList{"1"});
 //     }
 // PostgreSQL rows skip when no server is configured, and fail under CI=true (VT_REQUIRE_PG).
+#include "common/events_during_waits.h"
 #include "common/pg_fixture.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql_text.h"

@@ -3,6 +3,7 @@
 // VANTORIN_ORACLE_PASSWORD; the client library from the usual search. Prints one line per check
 // and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK and VT_CHECK_GEN in the
 // user's schema.
+#include "common/events_during_waits.h"
 #include "common/grid_test.h"
 #include "platform/db/connection.h"
 
