@@ -12,14 +12,14 @@
 // none throws. Passwords are never logged, printed or written anywhere.
 //
 // Threads: the connection's database work runs on a worker thread of its own (see worker.h), which
-// alone touches the native handles; these calls are made from the window's thread and wait for
-// the worker. While connect(), describe(), openCursor(), execute(), executeReturning(), commit() and
-// rollback() wait, the event loop runs about every 30 ms, as it does while Cursor::next() waits for
-// rows not read yet. Events handled then run on the caller's stack, so callers must expect
-// re-entrancy: after any of these calls returns, check that the window, the grid and the
-// connection still exist and are still connected. During such a wait the connection accepts
-// cancel(), disconnect() and its own destruction; any other statement on it is refused with an
-// error (code -1, SQLSTATE 55006) and changes nothing.
+// alone touches the native handles; these calls are made from the window's thread. The windows use
+// the Async forms, which return at once and answer through the event loop; calls made that way take
+// turns in the order made. The waiting forms (connect(), describe(), openCursor(), execute(),
+// executeReturning(), commit(), rollback(), and Cursor::next() for rows not read yet) block their
+// caller until the worker answers, with no event loop inside, and serve scripts and tests. While a
+// call is under way the connection accepts cancel(), disconnect() and its own destruction; any
+// statement a waiting call meets on it is refused with an error (code -1, SQLSTATE 55006) and
+// changes nothing.
 //
 // A lost PostgreSQL connection (the server restarted or ended the session) is connected again by
 // the next describe(), openCursor(), execute() or executeReturning(), once per step, with the
@@ -73,8 +73,8 @@ public:
     long sqlCode() const { return m_lastError.code; }
     const Error& lastError() const { return m_lastError; }
     bool isConnected() const;
-    // True while one of the calls that wait (see above) is waiting, events handled now running
-    // inside it, or while a call made without waiting (openCursorAsync) has not answered yet.
+    // True while a waiting call waits, or while a call made without waiting (the Async forms) has
+    // not answered yet.
     bool isBusy() const { return m_depth > 0 || !m_pending.empty(); }
 
     // Connect with the current settings; disconnects first when connected. Returns sqlCode().
@@ -100,10 +100,10 @@ public:
     // The same without waiting, as openCursorAsync: done (when given) runs later with the error.
     std::shared_ptr<Ticket> commitAsync(std::function<void(const Error&)> done = {});
     std::shared_ptr<Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
-    // Stops the call that is waiting now (meant for a Stop button, from an event handled during the
-    // wait); does nothing when no call waits, and a retrieval's next() is stopped by Cursor::stop().
-    // The worker delivers it inside the call's wait: PostgreSQL is asked to cancel the statement
-    // (PQcancel), Oracle's call is broken (OCIBreak); SQLite stops waiting for a lock. A call not
+    // Stops the call under way now (a Stop button); does nothing when none is, and a retrieval's
+    // next() is stopped by Cursor::stop(). PostgreSQL is asked to cancel the statement (PQcancel)
+    // and SQLite stops waiting for a lock, both inside the call's wait on the worker; Oracle's
+    // call is broken from this thread (OCIBreak), its channel reset on the worker (OCIReset). A call not
     // begun yet does not begin (a commit rolls back instead). The
     // call then returns an error, code -1 and SQLSTATE 57014, with the message "cancelled by the
     // user" or the server's own ("canceling statement due to user request"), unless the database
@@ -137,8 +137,7 @@ public:
     // answers Failed.
     // PostgreSQL streams one statement at a time: any other statement on the connection first
     // ends the retrieval, whose cursor then answers Failed ("interrupted"). SQLite keeps several
-    // retrievals open side by side, but refuses other work (an error, code -1) while a retrieval's
-    // next() lets the event loop run inside a long step.
+    // retrievals open side by side.
     [[nodiscard]] std::unique_ptr<Cursor> openCursor(const QString& sql);
     // The same without waiting: returns at once, and done runs later through the event loop with
     // the cursor, or with nullptr and the error (also set as lastError() while the connection
@@ -217,7 +216,7 @@ private:
     static std::shared_ptr<Backend> open(const Logon& logon, std::chrono::milliseconds busyPatience, Error& error);
     static Error reconnect(std::shared_ptr<Backend>& backend, const Logon& logon, std::chrono::milliseconds patience,
         const QString& statement);
-    // Whether the window's thread waits for a backend's close (events running), or only posts it.
+    // Whether the window's thread waits for a backend's close, or only posts it.
     enum class Wait { No, ForClose };
     void closeOnWorker(std::shared_ptr<Backend> backend, Wait wait);
     void dropBackend(Wait wait);

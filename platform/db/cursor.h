@@ -17,11 +17,10 @@ public:
     int columnCount() const { return int(m_description.columns.size()); }
 
     // Fetch the next row. The cursors Connection hands out read ahead on the connection's worker;
-    // while no row has arrived yet the event loop runs about every 30 ms, so the window stays
-    // responsive and stop() may be called from a button; after stop() next() answers Done. Failed
-    // leaves the error in error(). An event handled meanwhile may even destroy the cursor: next()
-    // then returns Done and touches nothing. (The backends' own cursors, on the worker, deliver the
-    // worker's interrupts instead, one of which is stop().)
+    // while no row has arrived yet next() blocks (the windows take rows only once they are there,
+    // see rowReady()); after stop() next() answers Done. Failed leaves the error in error(). (The
+    // backends' own cursors, on the worker, deliver the worker's interrupts instead, one of which
+    // is stop().)
     virtual Step next() = 0;
     // Stop the retrieval: no further row is read; a statement still running on the server is cancelled.
     virtual void stop() = 0;

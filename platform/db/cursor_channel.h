@@ -24,7 +24,7 @@ public:
 
     const ResultDescription& description() const { return m_description; }
 
-    // Window's thread. The next batch, waiting for it (events run meanwhile) when none is ready:
+    // Window's thread. The next batch, waiting for it when none is ready:
     // true with a batch, false at the end, with final and error set (Done after stop()). The batch
     // passed in is done with: its memory serves a later batch.
     bool take(RowBatch& batch, Cursor::Step& final, Error& error);
