@@ -624,7 +624,7 @@ qint64 BenchDriver::countRows(const QString& server, const QString& table)
     connection.setServerName(server);
     connection.setLogId(m_options.pgUser);
     connection.setLogPass(m_options.pgPassword);
-    if (connection.connect() != db::kSuccess) {
+    if (!connection.connect().ok()) {
         std::fprintf(stderr, "vantorin_bench: cannot connect to %s: %s\n", qPrintable(server),
             qPrintable(connection.lastError().message));
         m_failed = true;

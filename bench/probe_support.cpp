@@ -37,7 +37,7 @@ QString logOn(db::Connection& connection, const BenchOptions& options)
     connection.setServerName(options.server);
     connection.setLogId(options.pgUser);
     connection.setLogPass(options.pgPassword);
-    if (connection.connect() == db::kSuccess)
+    if (connection.connect().ok())
         return {};
     return QStringLiteral("connect: ") + connection.lastError().message;
 }

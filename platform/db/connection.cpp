@@ -122,11 +122,11 @@ quint64 nextLogonSerial()
 }
 }  // namespace
 
-long Connection::connect()
+Error Connection::connect()
 {
     if (m_depth > 0) {
         setResult(busy(QStringLiteral("CONNECT")));
-        return sqlCode();
+        return m_lastError;
     }
     dropBackend(Wait::ForClose);
     m_logonSerial = nextLogonSerial();
@@ -139,7 +139,7 @@ long Connection::connect()
     ++m_depth;
     const bool ran = m_worker->call(std::make_shared<Ticket>(), [&] { backend = open(logon, patience, error); });
     if (!*alive)
-        return error.code;
+        return error;
     --m_depth;
     if (!ran && error.ok())
         error = notConnected();
@@ -147,7 +147,7 @@ long Connection::connect()
     if (!m_backend)
         m_logon = {};
     setResult(std::move(error));
-    return sqlCode();
+    return m_lastError;
 }
 
 std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&)> done)
@@ -207,18 +207,18 @@ std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&
     return ticket;
 }
 
-long Connection::disconnect()
+Error Connection::disconnect()
 {
     if (!m_backend) {
         setResult(notConnected());
-        return sqlCode();
+        return m_lastError;
     }
     // The close runs on the worker after what was asked before it, and before anything asked later.
     dropBackend(Wait::No);
     m_logonSerial = nextLogonSerial();
     m_logon = {};
     setResult({});
-    return sqlCode();
+    return m_lastError;
 }
 
 Error Connection::reconnect(
@@ -517,24 +517,24 @@ std::shared_ptr<Ticket> Connection::endTransactionAsync(bool commit, std::functi
     return ticket;
 }
 
-long Connection::commit()
+Error Connection::commit()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const Error e = endTransaction(true);
     if (!*alive)
-        return e.code;
+        return e;
     setResult(e);
-    return sqlCode();
+    return m_lastError;
 }
 
-long Connection::rollback()
+Error Connection::rollback()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const Error e = endTransaction(false);
     if (!*alive)
-        return e.code;
+        return e;
     setResult(e);
-    return sqlCode();
+    return m_lastError;
 }
 
 std::shared_ptr<Ticket> Connection::commitAsync(std::function<void(const Error&)> done)

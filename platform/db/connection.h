@@ -77,8 +77,9 @@ public:
     // not answered yet.
     bool isBusy() const { return m_depth > 0 || !m_pending.empty(); }
 
-    // Connect with the current settings; disconnects first when connected. Returns sqlCode().
-    long connect();
+    // Connect with the current settings; disconnects first when connected. Returns the result, as
+    // lastError() then holds it (sqlCode() its code), as every call below does.
+    Error connect();
     // The same without waiting: done runs later, through the event loop, with the result (also
     // sqlCode() and lastError() then). The connection counts as busy meanwhile. A disconnect() or
     // the connection's destruction meanwhile leaves it unconnected: done gets "not connected".
@@ -91,12 +92,12 @@ public:
     // whose statement waiting now is cancelled on the server and returns an error. Destroying the
     // connection likewise; the destructor then waits for the worker to end, which the cancel makes
     // quick.
-    long disconnect();
+    Error disconnect();
     // Ends the transaction. A commit that fails (a lock it cannot get, a deferred constraint, a lost
     // connection) leaves no transaction open: what was not committed is rolled back, inTransaction()
     // is false, and sqlCode() and lastError() report the commit's failure.
-    long commit();
-    long rollback();
+    Error commit();
+    Error rollback();
     // The same without waiting, as openCursorAsync: done (when given) runs later with the error.
     std::shared_ptr<Ticket> commitAsync(std::function<void(const Error&)> done = {});
     std::shared_ptr<Ticket> rollbackAsync(std::function<void(const Error&)> done = {});

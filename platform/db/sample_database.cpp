@@ -165,8 +165,8 @@ Error SampleDatabase::loadInto(Connection& conn, int orderCount)
         if (error = conn.execute(statement, {}); !error.ok())
             return error;
     }
-    if (conn.commit() != kSuccess)
-        return conn.lastError();
+    if (error = conn.commit(); !error.ok())
+        return error;
     guard.dismiss();
     return {};
 }

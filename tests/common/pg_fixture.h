@@ -77,7 +77,7 @@ public:
             return;
         }
         const db::Error e = m_admin.execute(QStringLiteral("CREATE SCHEMA ") + m_admin.quoteIdentifier(m_name), {});
-        if (!e.ok() || m_admin.commit() != 0)
+        if (!e.ok() || !m_admin.commit().ok())
             m_error = e.ok() ? m_admin.lastError().message : e.message;
     }
     ~ScratchSchema()
@@ -107,7 +107,7 @@ public:
                 return e.message + QStringLiteral(" in ") + statement;
             }
         }
-        return m_admin.commit() == 0 ? QString() : m_admin.lastError().message;
+        return m_admin.commit().ok() ? QString() : m_admin.lastError().message;
     }
 
     // Empty when the schema is ready.

@@ -128,7 +128,7 @@ public:
         conn.setServerName(m_logon.server);
         conn.setLogId(m_logon.user);
         conn.setLogPass(m_logon.password);
-        return conn.connect() == 0 || fail(conn.lastError().message);
+        return conn.connect().ok() || fail(conn.lastError().message);
     }
     // Another connection to this database; null (with error() set) on failure.
     std::unique_ptr<db::Connection> connect()

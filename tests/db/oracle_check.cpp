@@ -35,7 +35,7 @@ bool logOn(db::Connection& conn)
     conn.setServerName(qEnvironmentVariable("VANTORIN_ORACLE_SERVER"));
     conn.setLogId(qEnvironmentVariable("VANTORIN_ORACLE_USER"));
     conn.setLogPass(qEnvironmentVariable("VANTORIN_ORACLE_PASSWORD"));
-    return conn.connect() == 0;
+    return conn.connect().ok();
 }
 
 // The first column of the query's first row, as text ("" without a row).
@@ -53,7 +53,7 @@ void checkDisconnectCommitsNothing(db::Connection& conn)
     db::Connection other;
     const bool changed
         = logOn(other) && run(other, QStringLiteral("UPDATE vt_check SET name = 'uncommitted' WHERE id = 1"));
-    other.disconnect();
+    (void)other.disconnect();
     const QString name = firstValue(conn, QStringLiteral("SELECT name FROM vt_check WHERE id = 1"));
     report("disconnect with a pending change commits nothing", changed && name != QStringLiteral("uncommitted"), name);
 }
@@ -73,7 +73,7 @@ void checkGridInsertWithGeneratedKey(db::Connection& conn)
     if (saved) {
         const long row = dw->insertRow(0);
         saved = dw->setItem(row, QStringLiteral("NAME"), QStringLiteral("generated")) && dw->update() == 1
-            && conn.commit() == 0;
+            && conn.commit().ok();
         key = dw->getItem(row, QStringLiteral("ID")).toString();
     }
     const QString stored = firstValue(conn, QStringLiteral("SELECT id FROM vt_check_gen WHERE name = 'generated'"));
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         && run(conn,
             QStringLiteral("INSERT INTO vt_check SELECT level, 'row ' || level, level / 7, DATE '2024-01-01' "
                            "+ level / 24 FROM dual CONNECT BY level <= 100000"));
-    report("create 100k rows", made && conn.commit() == 0, conn.lastError().message);
+    report("create 100k rows", made && conn.commit().ok(), conn.lastError().message);
 
     db::ResultDescription d;
     const db::Error described = conn.describe(QStringLiteral("SELECT id, name, amount, born FROM vt_check;"), d);
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     qint64 rows = 0;
     const bool saved = run(conn, QStringLiteral("UPDATE vt_check SET name = :1, born = :2 WHERE id = :3"),
                            { QStringLiteral("edited"), QStringLiteral("2024-02-03T04:05:06"), 5 }, &rows)
-        && rows == 1 && conn.commit() == 0;
+        && rows == 1 && conn.commit().ok();
     cursor = conn.openCursor(QStringLiteral("SELECT name, born FROM vt_check WHERE id = 5"));
     const bool readBack = cursor && cursor->next() == db::Cursor::Step::Row && cursor->textValue(0) == "edited"
         && cursor->textValue(1) == "2024-02-03T04:05:06";
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         duplicate.message);
 
     const bool changed = run(conn, QStringLiteral("DELETE FROM vt_check WHERE id <= 10")) && conn.inTransaction();
-    const bool rolledBack = conn.rollback() == 0 && !conn.inTransaction();
+    const bool rolledBack = conn.rollback().ok() && !conn.inTransaction();
     cursor = conn.openCursor(QStringLiteral("SELECT COUNT(*) FROM vt_check"));
     const bool allThere = cursor && cursor->next() == db::Cursor::Step::Row && cursor->intValue(0) == 100000;
     cursor.reset();

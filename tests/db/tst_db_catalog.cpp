@@ -95,7 +95,7 @@ void TestDbCatalog::catCreatedLaterIsNotShadowed()
     QVERIFY(conn.execute(QStringLiteral("INSERT INTO cat VALUES ('mine')"), {}).ok());
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT * FROM cat")), QStringList { "mine" });
     // Rolled back, the user's table is gone and the catalog view is back.
-    QCOMPARE(conn.rollback(), 0L);
+    QCOMPARE(conn.rollback().code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList { "3" });
 }
 
@@ -166,7 +166,7 @@ void TestDbCatalog::namesInStatements()
                  QStringLiteral("SELECT count(*) FROM cat WHERE table_name = '%1'")
                      .arg(QString(name).replace(QLatin1Char('\''), QLatin1String("''")))),
         QStringList { "1" });
-    QCOMPARE(conn.rollback(), 0L);
+    QCOMPARE(conn.rollback().code, 0L);
 }
 
 QTEST_GUILESS_MAIN(TestDbCatalog)

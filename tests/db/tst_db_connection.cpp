@@ -93,7 +93,7 @@ void TestDbConnection::backendChoice()
     }
     conn.setServerName(server);
 
-    QCOMPARE(conn.connect(), code);
+    QCOMPARE(conn.connect().code, code);
     QCOMPARE(conn.sqlCode(), code);
     QCOMPARE(conn.isConnected(), code == 0);
     QCOMPARE(conn.backendName(), backend);
@@ -102,7 +102,7 @@ void TestDbConnection::backendChoice()
     else
         QVERIFY2(conn.lastError().message.contains(message), qPrintable(conn.lastError().message));
     if (code == 0) {
-        QCOMPARE(conn.disconnect(), 0L);
+        QCOMPARE(conn.disconnect().code, 0L);
         QVERIFY(!conn.isConnected());
     }
 }
@@ -131,15 +131,15 @@ void TestDbConnection::sqlitePathTakenLiterally()
 
     db::Connection conn;
     conn.setServerName(QStringLiteral("sqlite:") + name);
-    QVERIFY2(conn.connect() == 0, qPrintable(conn.lastError().message));
+    QVERIFY2(conn.connect().ok(), qPrintable(conn.lastError().message));
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "literal" });
     QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES ('written')"), {}).ok());
-    QCOMPARE(conn.commit(), 0L);
-    QCOMPARE(conn.disconnect(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
+    QCOMPARE(conn.disconnect().code, 0L);
     if (!misread.isEmpty())
         QVERIFY(!QFile::exists(dir.filePath(misread)));
     conn.setServerName(QStringLiteral("sqlite:") + file);
-    QCOMPARE(conn.connect(), 0L);
+    QCOMPARE(conn.connect().code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t ORDER BY v")), (QStringList { "literal", "written" }));
 }
 
@@ -152,7 +152,7 @@ void TestDbConnection::wrongPasswordGivesServerText()
     conn.setLogId(target.user);
     conn.setLogPass(target.password + QStringLiteral("-wrong"));
 
-    QVERIFY(conn.connect() < 0);
+    QVERIFY(conn.connect().code < 0);
     QVERIFY(!conn.isConnected());
     QVERIFY2(conn.lastError().message.contains(QLatin1String("password authentication failed")),
         qPrintable(conn.lastError().message));
@@ -173,12 +173,12 @@ void TestDbConnection::commitAndRollback()
     QVERIFY(conn.execute(insert, { 2, QStringLiteral("two") }, &affected).ok());
     QCOMPARE(affected, 1);
     QVERIFY(conn.inTransaction());
-    QCOMPARE(conn.rollback(), 0L);
+    QCOMPARE(conn.rollback().code, 0L);
     QVERIFY(!conn.inTransaction());
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id FROM t ORDER BY id")), QStringList { "1" });
 
     QVERIFY(conn.execute(insert, { 3, QStringLiteral("three") }).ok());
-    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
     QCOMPARE(conn.sqlCode(), 0L);
     QVERIFY(!conn.inTransaction());
     db::Connection other;
@@ -187,8 +187,8 @@ void TestDbConnection::commitAndRollback()
         testdb::query(other, QStringLiteral("SELECT id, v FROM t ORDER BY id")), (QStringList { "1|one", "3|three" }));
 
     // Ending no transaction is no error.
-    QCOMPARE(conn.commit(), 0L);
-    QCOMPARE(conn.rollback(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
+    QCOMPARE(conn.rollback().code, 0L);
 }
 
 void TestDbConnection::failedFirstStatementLeavesNoTransaction_data() { commitAndRollback_data(); }
@@ -212,7 +212,7 @@ void TestDbConnection::failedFirstStatementLeavesNoTransaction()
     QVERIFY(!conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'twice')"), {}).ok());
     QVERIFY(conn.inTransaction());
     QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
-    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")),
         (QStringList { "1|one", "2|two", "3|three" }));
 }
@@ -271,7 +271,7 @@ void TestDbConnection::failedCommitLeavesNoTransaction()
         sqlite3_open(test.server().mid(7).toUtf8().constData(), &reader);
         QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    QVERIFY(conn.commit() < 0);
+    QVERIFY(conn.commit().code < 0);
     QVERIFY(conn.sqlCode() < 0);
     QCOMPARE(conn.lastError().statement, QStringLiteral("COMMIT"));
     QVERIFY2(conn.lastError().message.contains(message), qPrintable(conn.lastError().message));
@@ -285,10 +285,10 @@ void TestDbConnection::failedCommitLeavesNoTransaction()
         db::Connection other;
         QVERIFY(test.connect(other));
         QVERIFY(other.execute(QStringLiteral("INSERT INTO parent VALUES (7)"), {}).ok());
-        QCOMPARE(other.commit(), 0L);
+        QCOMPARE(other.commit().code, 0L);
     }
     QCOMPARE(save(), QStringLiteral("1 updated, 1 inserted"));
-    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
     db::Connection other;
     QVERIFY(test.connect(other));
     QCOMPARE(testdb::query(other, QStringLiteral("SELECT id, v, p FROM t ORDER BY id")),
@@ -326,7 +326,7 @@ void TestDbConnection::nullSafeEquals()
     const db::Error e = conn.execute(QStringLiteral("UPDATE t SET v = v WHERE ") + condition, { value }, &affected);
     QVERIFY2(e.ok(), qPrintable(e.message));
     QCOMPARE(affected, rows);
-    QCOMPARE(conn.rollback(), 0L);
+    QCOMPARE(conn.rollback().code, 0L);
 }
 
 void TestDbConnection::transactionStatementsTyped_data() { commitAndRollback_data(); }
@@ -379,7 +379,7 @@ void TestDbConnection::readsLeaveNoTransaction()
                                            : QStringLiteral("INSERT INTO t VALUES (2, 'two')");
     const db::Error e = other.execute(lock, {});
     QVERIFY2(e.ok(), qPrintable(e.message));
-    QCOMPARE(other.commit(), 0L);
+    QCOMPARE(other.commit().code, 0L);
 }
 
 void TestDbConnection::disconnectWithOpenCursor_data() { commitAndRollback_data(); }
@@ -393,14 +393,14 @@ void TestDbConnection::disconnectWithOpenCursor()
     QVERIFY(cursor);
     QCOMPARE(cursor->next(), db::Cursor::Step::Row);
 
-    QCOMPARE(conn.disconnect(), 0L);
+    QCOMPARE(conn.disconnect().code, 0L);
     QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
     QVERIFY(!cursor->error().ok());
     QVERIFY(cursor->isNull(0));
     QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
     cursor.reset();
 
-    QCOMPARE(conn.connect(), 0L);
+    QCOMPARE(conn.connect().code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
 
     // A cursor may also outlive the connection object itself.
@@ -420,8 +420,8 @@ void TestDbConnection::operationsWithoutConnection()
     QVERIFY(conn.sqlCode() < 0);
     QVERIFY(!conn.openCursor(QStringLiteral("SELECT 1")));
     QVERIFY(!conn.execute(QStringLiteral("DELETE FROM t"), {}).ok());
-    QVERIFY(conn.commit() < 0);
-    QVERIFY(conn.disconnect() < 0);
+    QVERIFY(conn.commit().code < 0);
+    QVERIFY(conn.disconnect().code < 0);
     QCOMPARE(conn.backendName(), QString());
     QCOMPARE(conn.nullSafeEquals(QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("a IS NOT DISTINCT FROM b"));
     QCOMPARE(conn.quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));

@@ -158,10 +158,10 @@ void TestDbCursor::endPartWay()
         after = test.isPostgres() ? db::Cursor::Step::Failed : db::Cursor::Step::Row;
     } else if (how == QLatin1String("data change")) {
         QVERIFY(conn.execute(QStringLiteral("UPDATE big SET label = 'last' WHERE n = 200000"), {}).ok());
-        QCOMPARE(conn.commit(), 0L);
+        QCOMPARE(conn.commit().code, 0L);
         after = test.isPostgres() ? db::Cursor::Step::Failed : db::Cursor::Step::Row;
     } else {
-        QCOMPARE(conn.disconnect(), 0L);
+        QCOMPARE(conn.disconnect().code, 0L);
         after = db::Cursor::Step::Failed;
         QVERIFY(test.connect(conn));
     }
@@ -179,7 +179,7 @@ void TestDbCursor::endPartWay()
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM big")), QStringList { "200000" });
     c.reset();
     QVERIFY(conn.execute(QStringLiteral("DELETE FROM big WHERE n = 1"), {}).ok());
-    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT min(n) FROM big")), QStringList { "2" });
 }
 
@@ -273,11 +273,11 @@ void TestDbCursor::stoppedStatementSettlesByItself()
     QTRY_COMPARE_WITH_TIMEOUT(testdb::query(*other, state), QStringList { rest }, 5000);
     if (!writing)
         QVERIFY(other->execute(QStringLiteral("LOCK TABLE t IN ACCESS EXCLUSIVE MODE NOWAIT"), {}).ok());
-    QCOMPARE(other->rollback(), 0L);
+    QCOMPARE(other->rollback().code, 0L);
 
     QCOMPARE(conn.inTransaction(), writing);
     if (writing)
-        QCOMPARE(conn.commit(), 0L);
+        QCOMPARE(conn.commit().code, 0L);
     QCOMPARE(testdb::query(*other, QStringLiteral("SELECT count(*) FROM t")), QStringList { writing ? "1" : "0" });
 }
 

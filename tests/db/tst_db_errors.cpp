@@ -51,7 +51,7 @@ db::Error insertAndCommit(db::Connection& conn)
     const db::Error e = conn.execute(kInsert, {});
     if (!e.ok())
         return e;
-    conn.commit();
+    (void)conn.commit();
     return conn.lastError();
 }
 }  // namespace
@@ -104,7 +104,7 @@ void TestDbErrors::readOnlyFile()
     QFETCH(QString, what);
     QFETCH(QString, message);
     VT_OPEN_DB(test, testdb::kSqlite, kTable);
-    QCOMPARE(test.conn().disconnect(), 0L);
+    QCOMPARE(test.conn().disconnect().code, 0L);
     const QString path = what == QLatin1String("file") ? filePath(test) : QFileInfo(filePath(test)).absolutePath();
     const QFile::Permissions permissions = QFile::permissions(path);
     QVERIFY(QFile::setPermissions(

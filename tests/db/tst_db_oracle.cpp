@@ -62,7 +62,7 @@ private:
         conn.setServerName(server);
         conn.setLogId(QStringLiteral("scott"));
         conn.setLogPass(QStringLiteral("tiger"));
-        QCOMPARE(conn.connect(), 0L);
+        QCOMPARE(conn.connect().code, 0L);
         QCOMPARE(conn.backendName(), QStringLiteral("oracle"));
     }
     // Rows of the cursor's first column as text, reading to the end.
@@ -168,7 +168,7 @@ private slots:
         conn.setLogId(QStringLiteral("scott"));
         conn.setLogPass(QStringLiteral("tiger"));
         // -1 whatever Oracle's number: the logon's retries look for it.
-        QCOMPARE(conn.connect(), -1L);
+        QCOMPARE(conn.connect().code, -1L);
         QCOMPARE(conn.lastError().message, text);
         QVERIFY(!conn.isConnected());
     }
@@ -306,7 +306,7 @@ private slots:
             else if (call == QLatin1String("execute"))
                 e = conn.execute(kUpdate, kUpdateValues);
             else if (call == QLatin1String("commit"))
-                e = conn.commit() == 0 ? db::Error {} : conn.lastError();
+                e = conn.commit().ok() ? db::Error {} : conn.lastError();
             else
                 QVERIFY(!conn.openCursor(kSelect));
             if (call == QLatin1String("openCursor"))
@@ -352,7 +352,7 @@ private slots:
             if (destroyed)
                 conn.reset();
             else
-                QCOMPARE(conn->disconnect(), 0L);
+                QCOMPARE(conn->disconnect().code, 0L);
         };
         if (fetch) {
             s.slow("fetch 100", kSlowMilliseconds);
@@ -449,12 +449,12 @@ private slots:
                                                "[NULL] [7369]\n")),
             qPrintable(log()));
         QVERIFY(!log().contains(QStringLiteral("commit")));
-        QCOMPARE(conn.commit(), 0L);
+        QCOMPARE(conn.commit().code, 0L);
         QVERIFY(log().endsWith(QStringLiteral("commit\n")));
         QVERIFY(!conn.inTransaction());
 
         QVERIFY(conn.execute(QStringLiteral("DELETE FROM emp WHERE empno = :1"), { 7499 }).ok());
-        QCOMPARE(conn.rollback(), 0L);
+        QCOMPARE(conn.rollback().code, 0L);
         QVERIFY(log().endsWith(QStringLiteral("rollback\n")));
         QVERIFY(!conn.inTransaction());
     }
@@ -491,7 +491,7 @@ private slots:
         if (destroyed)
             conn.reset();
         else
-            QCOMPARE(conn->disconnect(), 0L);
+            QCOMPARE(conn->disconnect().code, 0L);
         // A disconnect may leave the close to the worker, after the call.
         QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
         const QString ended = log();

@@ -45,7 +45,7 @@ private slots:
         conn.setServerName(serverName);
         conn.setLogId(QStringLiteral("scott"));
         conn.setLogPass(QStringLiteral("tiger"));
-        QCOMPARE(conn.connect(), -1L);
+        QCOMPARE(conn.connect().code, -1L);
         QVERIFY(!conn.isConnected());
         QVERIFY2(conn.lastError().message.contains(QStringLiteral("Oracle client interface not available")),
             qPrintable(conn.lastError().message));
@@ -60,7 +60,7 @@ private slots:
         setClientLibrary(sqlite);
         db::Connection conn;
         conn.setServerName(QStringLiteral("ORCL"));
-        QCOMPARE(conn.connect(), -1L);
+        QCOMPARE(conn.connect().code, -1L);
         const QString message = conn.lastError().message;
         QVERIFY2(message.contains(sqlite) && message.contains(QStringLiteral("OCIEnvNlsCreate"))
                 && message.contains(QStringLiteral("OCIBreak")),
@@ -73,10 +73,10 @@ private slots:
         setClientLibrary(QString());
         db::Connection conn;
         conn.setServerName(QStringLiteral("ORCL"));
-        QCOMPARE(conn.connect(), -1L);
+        QCOMPARE(conn.connect().code, -1L);
         conn.setServerName(QStringLiteral("sqlite:") + QDir::temp().filePath(QStringLiteral("vt_oracle_load.db")));
         QFile(QDir::temp().filePath(QStringLiteral("vt_oracle_load.db"))).open(QIODevice::WriteOnly);
-        QCOMPARE(conn.connect(), 0L);
+        QCOMPARE(conn.connect().code, 0L);
         QCOMPARE(conn.backendName(), QStringLiteral("sqlite"));
     }
 };

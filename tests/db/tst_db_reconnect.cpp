@@ -65,7 +65,7 @@ void TestDbReconnect::nextStepConnectsAgain()
         const db::Error e = conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}, &affected);
         QVERIFY2(e.ok(), qPrintable(e.message));
         QCOMPARE(affected, 1);
-        QCOMPARE(conn.commit(), 0L);
+        QCOMPARE(conn.commit().code, 0L);
     }
     QCOMPARE(conn.sqlCode(), 0L);
     const QString newPid = backendPid(conn);
@@ -108,7 +108,7 @@ void TestDbReconnect::lostTransactionIsNotContinued()
     QCOMPARE(conn.lastError().sqlstate, e.sqlstate);
     QVERIFY(conn.inTransaction());
 
-    const long ended = end == QLatin1String("commit") ? conn.commit() : conn.rollback();
+    const long ended = (end == QLatin1String("commit") ? conn.commit() : conn.rollback()).code;
     QCOMPARE(ended, code);
     if (code < 0) {
         QCOMPARE(conn.lastError().statement, QStringLiteral("COMMIT"));
@@ -119,7 +119,7 @@ void TestDbReconnect::lostTransactionIsNotContinued()
 
     // The next step connects again and works; nothing of the lost transaction reached the table.
     QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (4, 'four')"), {}).ok());
-    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
     db::Connection other;
     QVERIFY(test.connect(other));
     QCOMPARE(testdb::query(other, QStringLiteral("SELECT id FROM t ORDER BY id")), (QStringList { "1", "4" }));

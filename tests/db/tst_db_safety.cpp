@@ -101,7 +101,7 @@ void TestDbSafety::trailingSemicolonAndCommentAccepted()
     VT_OPEN_DB(test, backend, kTable);
     QCOMPARE(testdb::query(test.conn(), QStringLiteral("SELECT id, v FROM t ORDER BY id; -- all rows\n")), kRows);
     QVERIFY(test.conn().execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1; /* done */"), {}).ok());
-    QCOMPARE(test.conn().rollback(), 0L);
+    QCOMPARE(test.conn().rollback().code, 0L);
 }
 
 void TestDbSafety::describeRunsNothing_data()
@@ -221,7 +221,7 @@ void TestDbSafety::retrievalInsideWriteTransaction()
     QVERIFY(!conn.describe(QStringLiteral("SELECT * FROM no_such_table"), description).ok());
     QVERIFY(conn.inTransaction());
     QVERIFY(conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}).ok());
-    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
     QCOMPARE(contents(conn), (QStringList { "1|uno", "2|two", "3|three" }));
 }
 
@@ -271,7 +271,7 @@ void TestDbSafety::boundValuesRoundTrip()
     QCOMPARE(returned.size(), 2);
     QCOMPARE(returned.at(0).toLongLong(), 11);
     QCOMPARE(returned.at(1).isNull(), !value.isValid());
-    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 11")), QStringList { text });
 }
 
@@ -307,7 +307,7 @@ void TestDbSafety::sqliteRiskyFeaturesOff()
     } else {
         const db::Error e = conn.execute(sql, {});
         result = e.ok() ? QStringList() : QStringList { QStringLiteral("ERROR: ") + e.message };
-        QCOMPARE(conn.rollback(), 0L);
+        QCOMPARE(conn.rollback().code, 0L);
     }
     if (expected == QStringList { QStringLiteral("ERROR") })
         QVERIFY2(result.value(0).startsWith(QLatin1String("ERROR")), qPrintable(result.join(QLatin1Char(','))));
@@ -371,7 +371,7 @@ void TestDbSafety::retrievalLeavesSessionAsFound()
     }
     QCOMPARE(testdb::query(conn, probe), before);
     QCOMPARE(conn.inTransaction(), inWriteTransaction);
-    QCOMPARE(conn.rollback(), 0L);
+    QCOMPARE(conn.rollback().code, 0L);
     QCOMPARE(contents(conn), kRows);
 }
 

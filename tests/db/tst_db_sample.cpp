@@ -38,7 +38,7 @@ bool TestDbSample::connectSample(db::Connection& conn)
     conn.setServerName(QStringLiteral("sample"));
     conn.setLogId(QStringLiteral("scott"));
     conn.setLogPass(QStringLiteral("tiger"));
-    return conn.connect() == 0;
+    return conn.connect().ok();
 }
 
 void TestDbSample::builtOnFirstUse()
@@ -68,8 +68,8 @@ void TestDbSample::reusedAfterwards()
     db::Connection conn;
     QVERIFY(connectSample(conn));
     QVERIFY(conn.execute(QStringLiteral("UPDATE departments SET location = 'Oslo' WHERE department_id = 60"), {}).ok());
-    QCOMPARE(conn.commit(), 0L);
-    QCOMPARE(conn.disconnect(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
+    QCOMPARE(conn.disconnect().code, 0L);
     QVERIFY(connectSample(conn));
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT location FROM departments WHERE department_id = 60")),
         QStringList { "Oslo" });
@@ -86,7 +86,7 @@ void TestDbSample::retrievalDoesNotHoldUpCommit()
     QCOMPARE(orders->next(), db::Cursor::Step::Row);
 
     QVERIFY(writer.execute(QStringLiteral("UPDATE orders SET remarks = 'checked' WHERE order_id = 7"), {}).ok());
-    QCOMPARE(writer.commit(), 0L);
+    QCOMPARE(writer.commit().code, 0L);
     QCOMPARE(orders->next(), db::Cursor::Step::Row);
     // The reader sees the change once its retrieval, and with it its snapshot, has ended.
     orders.reset();
@@ -114,7 +114,7 @@ void TestDbSample::needsUserAndPassword()
     conn.setServerName(QStringLiteral("sample"));
     conn.setLogId(user);
     conn.setLogPass(password);
-    QCOMPARE(conn.connect(), code);
+    QCOMPARE(conn.connect().code, code);
 }
 
 void TestDbSample::keysAndTexts()

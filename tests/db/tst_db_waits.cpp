@@ -50,7 +50,7 @@ db::Error runOperation(db::Connection& conn, const QString& operation, QString& 
         outcome = QString::number(affected) + QStringLiteral(" rows");
         return e;
     }
-    conn.commit();
+    (void)conn.commit();
     outcome = QString::number(conn.sqlCode());
     return conn.lastError();
 }
@@ -150,14 +150,14 @@ void TestDbWaits::waitRunsEvents()
     } else {
         QVERIFY2(e.ok(), qPrintable(e.message));
         QCOMPARE(result, outcome);
-        QCOMPARE(conn.commit(), 0L);
+        QCOMPARE(conn.commit().code, 0L);
     }
     QVERIFY(!conn.isBusy());
 
     // The connection works as before, and the statement refused during the wait changed nothing.
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")), rows);
     QVERIFY(conn.execute(QStringLiteral("UPDATE t SET v = 'again' WHERE id = 1"), {}).ok());
-    QCOMPARE(conn.commit(), 0L);
+    QCOMPARE(conn.commit().code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 1")), QStringList { "again" });
 }
 
@@ -190,7 +190,7 @@ void TestDbWaits::closeDuringWait()
     connect(&timer, &QTimer::timeout, this, [&] {
         fired = true;
         if (how == QLatin1String("disconnect"))
-            QCOMPARE(conn->disconnect(), 0L);
+            QCOMPARE(conn->disconnect().code, 0L);
         else
             conn.reset();
     });
@@ -219,7 +219,7 @@ void TestDbWaits::closeDuringWait()
     holder.release();
     db::Connection& after = test.conn();
     QVERIFY(after.execute(QStringLiteral("UPDATE t SET v = 'later' WHERE id = 1"), {}).ok());
-    QCOMPARE(after.commit(), 0L);
+    QCOMPARE(after.commit().code, 0L);
     QCOMPARE(testdb::query(after, QStringLiteral("SELECT v FROM t")), QStringList { "later" });
 }
 

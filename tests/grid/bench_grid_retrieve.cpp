@@ -37,7 +37,7 @@ int main(int argc, char** argv)
 
     db::Connection conn;
     conn.setServerName(QStringLiteral("sqlite:") + path);
-    if (conn.connect() != 0)
+    if (!conn.connect().ok())
         return 1;
     const rt::ResultOf<QString> syntax = grid::syntaxFromSql(&conn, QStringLiteral("select * from b"), {});
     grid::DataWindow dw;

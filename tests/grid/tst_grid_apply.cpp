@@ -118,7 +118,7 @@ void TestGridApply::insertUpdateDelete()
 
     QCOMPARE(s.dw->update(), 1);
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(s.conn->commit(), 0L);
+    QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
     QCOMPARE(s.dw->modifiedCount(), 0L);
     QCOMPARE(s.dw->deletedCount(), 0L);
@@ -171,7 +171,7 @@ void TestGridApply::otherConnectionChangedTheRow()
     auto second = s.db->connect();
     QVERIFY(second);
     QVERIFY(second->execute(other, {}).ok());
-    QCOMPARE(second->commit(), 0L);
+    QCOMPARE(second->commit().code, 0L);
     const QStringList afterOther = tableRows(s);
 
     QVERIFY(s.dw->setItem(1, QStringLiteral("name"), QStringLiteral("Annie")));  // an edit before the conflicting one
@@ -182,7 +182,7 @@ void TestGridApply::otherConnectionChangedTheRow()
 
     if (!conflict) {
         QCOMPARE(s.dw->update(), 1);
-        QCOMPARE(s.conn->commit(), 0L);
+        QCOMPARE(s.conn->commit().code, 0L);
         QCOMPARE(tableRows(s),
             (QStringList {
                 QStringLiteral("1|Annie|first"), QStringLiteral("2|Mine|<null>"), QStringLiteral("3|Cy|") }));
@@ -191,7 +191,7 @@ void TestGridApply::otherConnectionChangedTheRow()
     QCOMPARE(s.dw->update(), -1);
     QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::conflictMessage() });
     QVERIFY(!boxes.reports.first().details.isEmpty());
-    QCOMPARE(s.conn->rollback(), 0L);
+    QCOMPARE(s.conn->rollback().code, 0L);
     QCOMPARE(tableRows(s), afterOther);
     // Every edit is still in the grid, ready for another try.
     QCOMPARE(s.dw->getItem(1, QStringLiteral("name")), QVariant(QStringLiteral("Annie")));
@@ -239,18 +239,18 @@ void TestGridApply::generatedKeyEditedAndSavedAgain()
     const long row = s.dw->insertRow(0);
     QVERIFY(s.dw->setItem(row, QStringLiteral("name"), QStringLiteral("Eve")));
     QCOMPARE(s.dw->update(), 1);
-    QCOMPARE(s.conn->commit(), 0L);
+    QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
     const QVariant key = s.dw->getItem(row, QStringLiteral("emp_id"));
     QVERIFY(key.isValid());
 
     QVERIFY(s.dw->setItem(row, QStringLiteral("name"), QStringLiteral("Eva")));
     QCOMPARE(s.dw->update(), 1);
-    QCOMPARE(s.conn->commit(), 0L);
+    QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
     QCOMPARE(s.dw->deleteRow(row), 1);
     QCOMPARE(s.dw->update(), 1);
-    QCOMPARE(s.conn->commit(), 0L);
+    QCOMPARE(s.conn->commit().code, 0L);
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(tableRows(s),
         (QStringList { QStringLiteral("1|Ann|first"), QStringLiteral("2|Bob|<null>"), QStringLiteral("3|Cy|") }));
@@ -269,13 +269,13 @@ void TestGridApply::savingAgainAfterRollback()
     QCOMPARE(s.dw->update(), -1);
     QCOMPARE(boxes.reports.size(), 1);
     QVERIFY(!boxes.reports.first().text.isEmpty());
-    QCOMPARE(s.conn->rollback(), 0L);
+    QCOMPARE(s.conn->rollback().code, 0L);
 
     QVERIFY(s.dw->setItem(second, QStringLiteral("name"), QStringLiteral("Gus")));
     QCOMPARE(s.dw->update(), 1);
-    QCOMPARE(s.conn->rollback(), 0L);  // the commit did not happen: the window rolled back
+    QCOMPARE(s.conn->rollback().code, 0L);  // the commit did not happen: the window rolled back
     QCOMPARE(s.dw->update(), 1);
-    QCOMPARE(s.conn->commit(), 0L);
+    QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
 
     const QStringList rows = tableRows(s);
@@ -298,7 +298,7 @@ void TestGridApply::nullAndEmptyTextReachTheTable()
     QVERIFY(s.dw->setItem(2, QStringLiteral("note"), QString(QLatin1String(""))));  // NULL -> ''
     QVERIFY(s.dw->setItem(3, QStringLiteral("note"), QStringLiteral("set")));  // '' -> 'set'
     QCOMPARE(s.dw->update(), 1);
-    QCOMPARE(s.conn->commit(), 0L);
+    QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
     QCOMPARE(tableRows(s),
         (QStringList { QStringLiteral("1|Ann|<null>"), QStringLiteral("2|Bob|"), QStringLiteral("3|Cy|set") }));
@@ -323,14 +323,14 @@ void TestGridApply::closedWhileSaving()
     connect(&timer, &QTimer::timeout, this, [&] {
         s.dw.reset();
         closed = true;
-        QCOMPARE(s.reader->rollback(), 0L);
+        QCOMPARE(s.reader->rollback().code, 0L);
     });
     timer.start(100);
     grid::DataWindow* grid = s.dw.get();
     QCOMPARE(grid->update(), -1);
     QVERIFY(closed);
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(s.conn->rollback(), 0L);
+    QCOMPARE(s.conn->rollback().code, 0L);
     QCOMPARE(tableRows(s), before);
 }
 
@@ -381,7 +381,7 @@ void TestGridApply::namesWithDotsReachTheirOwnObjects()
     QVERIFY(dw->setItem(1, QStringLiteral("a.b"), QStringLiteral("new")));
     QCOMPARE(dw->update(), 1);
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(test.conn().commit(), 0L);
+    QCOMPARE(test.conn().commit().code, 0L);
 
     const std::unique_ptr<db::Connection> reader = test.connect();
     QCOMPARE(testdb::query(*reader, QStringLiteral("select id, \"a.b\", b from ") + table),
@@ -405,7 +405,7 @@ void TestGridApply::editsNeverReachAnotherLogon()
     QVERIFY(dw);
     QCOMPARE(dw->retrieve(), 3L);
     QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Changed")));
-    QCOMPARE(slot.disconnect(), 0L);
+    QCOMPARE(slot.disconnect().code, 0L);
     QVERIFY(second.connect(slot));
 
     QCOMPARE(dw->update(), -1);
@@ -421,7 +421,7 @@ void TestGridApply::editsNeverReachAnotherLogon()
     QCOMPARE(dw->retrieve(), 3L);
     QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Changed")));
     QCOMPARE(dw->update(), 1);
-    QCOMPARE(slot.commit(), 0L);
+    QCOMPARE(slot.commit().code, 0L);
     QCOMPARE(testdb::query(second.conn(), QStringLiteral("select name from emp where emp_id = 1")),
         QStringList { QStringLiteral("Changed") });
 }
@@ -441,7 +441,7 @@ void TestGridApply::timestampsWrittenByTheDatabaseSaveEdited()
     QVERIFY(dw->setItem(1, QStringLiteral("at"), QStringLiteral("2024-03-04 05:06:07")));
     QCOMPARE(dw->update(), 1);
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(test.conn().commit(), 0L);
+    QCOMPARE(test.conn().commit().code, 0L);
     const std::unique_ptr<db::Connection> reader = test.connect();
     const QString written = testdb::query(*reader, QStringLiteral("select at from ev")).value(0);
     QVERIFY2(written.startsWith(QStringLiteral("2024-03-04")), qPrintable(written));
@@ -461,7 +461,7 @@ void TestGridApply::timestampKeysAreFoundThroughTheirIndex()
     QVERIFY(dw->setItem(1, QStringLiteral("note"), QStringLiteral("after")));
     QCOMPARE(dw->update(), 1);
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(test.conn().commit(), 0L);
+    QCOMPARE(test.conn().commit().code, 0L);
     const std::unique_ptr<db::Connection> reader = test.connect();
     QCOMPARE(testdb::query(*reader, QStringLiteral("select note from ev")), QStringList { QStringLiteral("after") });
 
@@ -524,7 +524,7 @@ void TestGridApply::everyColumnTypeComparesAsRetrieved()
     QVERIFY(dw->setItem(1, column, value));
     QCOMPARE(dw->update(), 1);
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('\n') + boxes.reports.value(0).details));
-    QCOMPARE(test.conn().commit(), 0L);
+    QCOMPARE(test.conn().commit().code, 0L);
     dw->resetUpdate();
     const std::unique_ptr<db::Connection> other = test.connect();
     const QString read = QStringLiteral("select %1 from t").arg(column);
@@ -532,11 +532,11 @@ void TestGridApply::everyColumnTypeComparesAsRetrieved()
 
     // Another client's change of a column nobody edits here is seen; the edit waits in the grid.
     QVERIFY(other->execute(theirs, {}).ok());
-    QCOMPARE(other->commit(), 0L);
+    QCOMPARE(other->commit().code, 0L);
     QVERIFY(dw->setItem(1, QStringLiteral("v"), QStringLiteral("again")));
     QCOMPARE(dw->update(), -1);
     QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::conflictMessage() });
-    QCOMPARE(test.conn().rollback(), 0L);
+    QCOMPARE(test.conn().rollback().code, 0L);
     QCOMPARE(testdb::query(*other, read), QStringList { value });
 }
 

@@ -162,7 +162,7 @@ void TestGridComfort::changeMarksLastUntilTheSaveCommits()
     const std::unique_ptr<db::Connection> other = test.connect();
     QVERIFY(other);
     QVERIFY(other->execute(QStringLiteral("update m set name = 'Robert' where id = 2"), {}).ok());
-    QVERIFY(other->commit() == 0);
+    QVERIFY(other->commit().ok());
     QCOMPARE(dw->update(), -1);
     QCOMPARE(boxes.reports.size(), 1);
     QCOMPARE(markOf(dw.get(), 1, QStringLiteral("name")), Mark::ChangedCell);
@@ -171,9 +171,9 @@ void TestGridComfort::changeMarksLastUntilTheSaveCommits()
 
     // Saved and committed, once the other session's change is undone: the marks go.
     QVERIFY(other->execute(QStringLiteral("update m set name = 'Bob' where id = 2"), {}).ok());
-    QVERIFY(other->commit() == 0);
+    QVERIFY(other->commit().ok());
     QCOMPARE(dw->update(), 1);
-    QCOMPARE(test.conn().commit(), 0L);
+    QCOMPARE(test.conn().commit().code, 0L);
     dw->resetUpdate();
     for (long row = 1; row <= dw->rowCount(); ++row)
         for (const QString& name : { QStringLiteral("id"), QStringLiteral("name") })

@@ -202,7 +202,7 @@ void TestGridValues::editorsOpenedAndClosedChangeNothing()
     QCOMPARE(dw->modifiedCount(), 0L);
     QVERIFY(!dw->hasChanges());
     QCOMPARE(dw->update(), 1);
-    QCOMPARE(test.conn().commit(), 0L);
+    QCOMPARE(test.conn().commit().code, 0L);
     QCOMPARE(boxes.reports.size(), sqlType == QLatin1String("text") ? 1 : 0);
     QCOMPARE(snapshot(*reader, backend), before);
 }
@@ -273,7 +273,7 @@ void TestGridValues::editsKeepWholeValues()
     QTRY_VERIFY(!openEditor(*dw));
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(dw->update(), 1);
-    QCOMPARE(test.conn().commit(), 0L);
+    QCOMPARE(test.conn().commit().code, 0L);
     const std::unique_ptr<db::Connection> reader = test.connect();
     QVERIFY(reader);
     QCOMPARE(testdb::query(*reader, check), QStringList { expected });

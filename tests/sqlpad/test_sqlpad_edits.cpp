@@ -303,7 +303,7 @@ private slots:
         QCOMPARE(rt::pointer(), rt::Pointer::Normal);
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
 
-        QCOMPARE(holder->rollback(), 0L);
+        QCOMPARE(holder->rollback().code, 0L);
         run(pad, QStringLiteral("select id, name from emp"));
         QCOMPARE(pad->dw_1->rowCount(), 2L);
     }

@@ -132,7 +132,7 @@ private slots:
         db::Connection* slot = connectSlot(backend, script);
         QVERIFY(slot);
         if (closeConnection)
-            QCOMPARE(slot->disconnect(), 0L);
+            QCOMPARE(slot->disconnect().code, 0L);
         QPointer<w_tbl_view> view = openDba();
         QTRY_VERIFY(!view);
         QVERIFY(m_fx.frame->mdi_1->subWindowList().isEmpty());

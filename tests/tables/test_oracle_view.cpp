@@ -432,7 +432,7 @@ private slots:
         QVERIFY(!slot->openCursor(QStringLiteral("select * from no_such_table")));
         QVERIFY(slot->sqlCode() != 0);
         if (closeIt)
-            QCOMPARE(slot->disconnect(), 0L);
+            QCOMPARE(slot->disconnect().code, 0L);
         QPointer<w_tbl_view> view = openView();
         QVERIFY(view);
         if (closeIt) {
@@ -477,7 +477,7 @@ private slots:
         slot->setServerName(QStringLiteral("sample"));
         slot->setLogId(QStringLiteral("scott"));
         slot->setLogPass(QStringLiteral("tiger"));
-        QCOMPARE(slot->connect(), 0L);
+        QCOMPARE(slot->connect().code, 0L);
         w_tbl_view* view = openView(QStringLiteral("sample"));
         QVERIFY(view);
         QVERIFY(tableview::clickTable(view, "table_name", "employees"));
