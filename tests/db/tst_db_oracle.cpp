@@ -3,40 +3,17 @@
 // What it proves is the backend's side of the contract; Oracle's own behaviour is assumed as its
 // reference documents it (scripts/oracle-check checks it against a real database).
 #include "common/events_during_waits.h"
+#include "db/oracle_standin/standin_script.h"
 #include "platform/db/connection.h"
-#include "platform/db/program_settings.h"
 #include "platform/db/sql_text.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTimer>
 #include <QtTest>
-#include <dlfcn.h>
 #include <memory>
 
 namespace {
-// The stand-in's scripting functions, found in the very library the backend loaded.
-struct Script {
-    void (*reset)();
-    void (*addResult)(const char*, const char*, const char*);
-    void (*addGenerated)(const char*, long);
-    void (*fail)(const char*, int, const char*);
-    void (*slow)(const char*, int);
-    int (*blocked)();
-    void (*setDmlRows)(unsigned);
-    const char* (*log)();
-    void (*clearLog)();
-};
-
-template <typename Fn> void resolve(void* library, const char* name, Fn& fn)
-{
-    fn = reinterpret_cast<Fn>(::dlsym(library, name));
-    QVERIFY2(fn, name);
-}
-
 // Column specs: NAME TYPE SIZE PRECISION SCALE NULLABLE (TYPE: 1 VARCHAR2, 2 NUMBER, 12 DATE,
 // 23 RAW, 112 CLOB).
 const char* const kEmpColumns = "EMPNO 2 22 4 0 0;ENAME 1 10 0 0 1;SAL 2 22 0 -127 1";
@@ -53,8 +30,7 @@ class TestDbOracle : public QObject {
     Q_OBJECT
 
 private:
-    Script s {};
-    void* m_library = nullptr;
+    standin::Script s;
 
     QString log() const { return QString::fromUtf8(s.log()); }
     void connect(db::Connection& conn, const QString& server = QStringLiteral("ORCL"))
@@ -86,30 +62,13 @@ private:
         });
         timer.start();
     }
-    void verifyNothingMisused(const QString& calls)
-    {
-        QVERIFY2(!calls.contains(QStringLiteral("freed handle")), qPrintable(calls));
-        QVERIFY2(!calls.contains(QStringLiteral("break on the blocked call's error handle")), qPrintable(calls));
-        QVERIFY2(!calls.contains(QStringLiteral("reset while a call runs")), qPrintable(calls));
-    }
+    void verifyNothingMisused(const QString& calls) { QVERIFY2(!standin::misused(calls), qPrintable(calls)); }
 
 private slots:
     void initTestCase()
     {
-        QDir().mkpath(QFileInfo(db::programSettingsPath()).path());
-        QSettings(db::programSettingsPath(), QSettings::IniFormat)
-            .setValue(QStringLiteral("oracle/client_library"), QStringLiteral(VANTORIN_ORACLE_STANDIN));
-        m_library = ::dlopen(VANTORIN_ORACLE_STANDIN, RTLD_NOW | RTLD_LOCAL);
-        QVERIFY(m_library);
-        resolve(m_library, "standin_reset", s.reset);
-        resolve(m_library, "standin_add_result", s.addResult);
-        resolve(m_library, "standin_add_generated", s.addGenerated);
-        resolve(m_library, "standin_fail", s.fail);
-        resolve(m_library, "standin_slow", s.slow);
-        resolve(m_library, "standin_blocked", s.blocked);
-        resolve(m_library, "standin_set_dml_rows", s.setDmlRows);
-        resolve(m_library, "standin_log", s.log);
-        resolve(m_library, "standin_clear_log", s.clearLog);
+        QString why;
+        QVERIFY2(standin::load(VANTORIN_ORACLE_STANDIN, s, why), qPrintable(why));
     }
 
     void init()

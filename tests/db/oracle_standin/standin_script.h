@@ -1,0 +1,69 @@
+#pragma once
+// The Oracle stand-in's scripting functions, found in the very library the backend loads, and the
+// program setting that makes the backend load it.
+#include "platform/db/program_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+#include <dlfcn.h>
+#include <type_traits>
+
+namespace standin {
+
+struct Script {
+    void (*reset)() = nullptr;
+    void (*addResult)(const char*, const char*, const char*) = nullptr;
+    void (*addGenerated)(const char*, long) = nullptr;
+    void (*fail)(const char*, int, const char*) = nullptr;
+    // The next call whose log line begins so blocks for milliseconds (-1: until a break).
+    void (*slow)(const char*, int) = nullptr;
+    int (*blocked)() = nullptr;  // calls blocked now
+    void (*setDmlRows)(unsigned) = nullptr;
+    const char* (*log)() = nullptr;
+    void (*clearLog)() = nullptr;
+
+    QString logText() const { return QString::fromUtf8(log()); }
+};
+
+// Whether the stand-in's log shows a call made on freed handles, a break on the blocked call's own
+// error handle, or a reset while a call runs.
+inline bool misused(const QString& calls)
+{
+    for (const char* sign : { "freed handle", "break on the blocked call's error handle", "reset while a call runs" })
+        if (calls.contains(QLatin1String(sign)))
+            return true;
+    return false;
+}
+
+// Points the program's setting at the stand-in (path) and resolves its scripting functions into
+// script; false, with what is missing in why, when something is.
+inline bool load(const char* path, Script& script, QString& why)
+{
+    QDir().mkpath(QFileInfo(db::programSettingsPath()).path());
+    QSettings(db::programSettingsPath(), QSettings::IniFormat)
+        .setValue(QStringLiteral("oracle/client_library"), QString::fromLocal8Bit(path));
+    void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        why = QString::fromLocal8Bit(::dlerror());
+        return false;
+    }
+    const auto resolve = [&](const char* name, auto& fn) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
+        if (!fn)
+            why += QLatin1String(name) + QLatin1Char(' ');
+    };
+    resolve("standin_reset", script.reset);
+    resolve("standin_add_result", script.addResult);
+    resolve("standin_add_generated", script.addGenerated);
+    resolve("standin_fail", script.fail);
+    resolve("standin_slow", script.slow);
+    resolve("standin_blocked", script.blocked);
+    resolve("standin_set_dml_rows", script.setDmlRows);
+    resolve("standin_log", script.log);
+    resolve("standin_clear_log", script.clearLog);
+    return why.isEmpty();
+}
+
+}  // namespace standin
