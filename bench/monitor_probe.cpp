@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -72,9 +71,7 @@ int MonitorProbe::run()
         QVariant::fromValue(record), rt::Arrangement::Layered, rt::Instances::Single));
     if (!monitor)
         return fail(QStringLiteral("no monitor"));
-    QApplication::processEvents();  // the posted set-up
-    while (monitor->dw_1->isRetrieving())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    probe::waitWhileBusy({ monitor->dw_1 });
     const long masterRows = monitor->dw_1->rowCount();
     if (masterRows < 2)
         return fail(QStringLiteral("the master table has %1 rows").arg(masterRows));
@@ -89,9 +86,7 @@ int MonitorProbe::run()
         const auto start = Clock::now();
         emit monitor->dw_1->gridClicked(row, QStringLiteral("column"));
         // The related grids fill one after another while the window goes on: until the last is in.
-        const QList<grid::DataWindow*> grids { monitor->dw_2, monitor->dw_3, monitor->dw_4, monitor->dw_5 };
-        while (std::any_of(grids.begin(), grids.end(), [](const grid::DataWindow* g) { return g->isRetrieving(); }))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        probe::waitWhileBusy({ monitor->dw_2, monitor->dw_3, monitor->dw_4, monitor->dw_5 });
         QApplication::processEvents();  // painted as the user sees it
         clicks.add(std::chrono::duration<double>(Clock::now() - start).count());
         related = 0;

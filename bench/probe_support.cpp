@@ -5,8 +5,10 @@
 #include "platform/grid/data_window.h"
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/syntax_from_sql.h"
+#include "tables/query_grid.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -58,6 +60,19 @@ void showGrid(grid::DataWindow& dw)
     dw.resize(1000, 600);
     dw.show();
     QApplication::processEvents();
+}
+
+}  // namespace probe
+
+namespace probe {
+
+bool isBusy(const grid::DataWindow* dw) { return query_grid::isBuilding(dw) || dw->isRetrieving(); }
+
+void waitWhileBusy(std::initializer_list<const grid::DataWindow*> grids)
+{
+    QApplication::processEvents();
+    while (std::any_of(grids.begin(), grids.end(), isBusy))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace probe

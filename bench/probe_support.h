@@ -5,6 +5,7 @@
 #include "bench_options.h"
 
 #include <QString>
+#include <initializer_list>
 
 struct Globals;
 namespace db {
@@ -30,5 +31,10 @@ QString logOn(db::Connection& connection, const BenchOptions& options);
 QString buildGrid(db::Connection& connection, grid::DataWindow& dw, const QString& sql);
 // Shown as in a window, so rows reaching the view in batches cost what they cost on screen.
 void showGrid(grid::DataWindow& dw);
+// Whether a window's grid still describes its statement or takes rows: both go on while the
+// window does, and end through its event loop.
+bool isBusy(const grid::DataWindow* dw);
+// Runs the event loop until none of grids is busy.
+void waitWhileBusy(std::initializer_list<const grid::DataWindow*> grids);
 
 }  // namespace probe

@@ -41,7 +41,7 @@ long rowOfTable(const grid::DataWindow* list, const QString& table)
 void waitForRows(const QPointer<w_tbl_view>& view)
 {
     QApplication::processEvents();
-    while (view && (view->dw_rows->isRetrieving() || view->dw_1->isRetrieving()))
+    while (view && (probe::isBusy(view->dw_rows) || probe::isBusy(view->dw_1)))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -92,8 +92,7 @@ int TableViewProbe::run()
     if (!view)
         return fail(QStringLiteral("the Single Table View did not open"));
     // The sheet lists its tables once it is placed; the first show is not part of any figure.
-    for (int i = 0; i < 100 && view && rowOfTable(view->dw_tables, m_options.table) == 0; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWaitFor([&] { return !view || rowOfTable(view->dw_tables, m_options.table) != 0; }, 30000);
     const long row = view ? rowOfTable(view->dw_tables, m_options.table) : 0;
     if (row == 0)
         return fail(QStringLiteral("the list does not show ") + m_options.table);

@@ -373,34 +373,52 @@ template <typename Step>
 std::shared_ptr<Ticket> Connection::runAsync(
     const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done)
 {
-    if (Error e = admit(statement); !e.ok()) {
-        setResult(e);
-        done(e);
-        return std::make_shared<Ticket>();
-    }
-    const std::shared_ptr<bool> alive = m_alive;
+    if (Error e = admit(statement); !e.ok())
+        return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
     const std::shared_ptr<Ticket> ticket = ticketFor(call);
+    return postCall(
+        call, ticket, onWorker(call, ticket, kind, std::move(step)),
+        [this, call, original](bool ran) {
+            settleCall(*call, ran, original);
+            return call->error;
+        },
+        std::move(done));
+}
+
+std::shared_ptr<Ticket> Connection::refuseAsync(Error e, const std::function<void(const Error&)>& done)
+{
+    setResult(e);
+    if (done)
+        done(e);
+    return std::make_shared<Ticket>();
+}
+
+std::shared_ptr<Ticket> Connection::postCall(const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket,
+    std::function<void()> work, std::function<Error(bool ran)> settle, std::function<void(const Error&)> done)
+{
+    const std::shared_ptr<bool> alive = m_alive;
     m_pending.push_back(ticket);
     // The answer goes back through the application's event loop; a connection destroyed meanwhile
     // answers "not connected" without being touched.
-    auto answer = [this, alive, original, call, ticket, done = std::move(done)](bool ran) {
-        deliverToApplicationThread([this, alive, original, call, ticket, done, ran] {
+    auto answer = [this, alive, call, ticket, settle = std::move(settle), done = std::move(done)](bool ran) {
+        deliverToApplicationThread([this, alive, call, ticket, settle, done, ran] {
             if (!*alive) {
-                done(notConnected(call->statement));
+                if (done)
+                    done(notConnected(call->statement));
                 return;
             }
             std::erase(m_pending, ticket);
-            settleCall(*call, ran, original);
-            setResult(call->error);
-            done(call->error);
+            const Error e = settle(ran);
+            setResult(e);
+            if (done)
+                done(e);
         });
     };
-    std::function<void()> work = onWorker(call, ticket, kind, std::move(step));
     m_worker->post(
         ticket,
-        [work, answer] {
+        [work = std::move(work), answer] {
             work();
             answer(true);
         },
@@ -450,19 +468,10 @@ Error Connection::endingResult(bool commit, const Call& call, bool ran, const En
     return call.error;
 }
 
-Error Connection::admitEnding(const QString& statement)
-{
-    if (!m_backend)
-        return notConnected(statement);
-    if (m_depth > 0)
-        return busy(statement);
-    return makeWayFor(statement);
-}
-
 Error Connection::endTransaction(bool commit)
 {
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
-    if (Error e = admitEnding(statement); !e.ok())
+    if (Error e = admit(statement); !e.ok())
         return e;
     const std::shared_ptr<bool> alive = m_alive;
     const std::shared_ptr<Backend> original = m_backend;
@@ -479,42 +488,19 @@ Error Connection::endTransaction(bool commit)
 std::shared_ptr<Ticket> Connection::endTransactionAsync(bool commit, std::function<void(const Error&)> done)
 {
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
-    if (Error e = admitEnding(statement); !e.ok()) {
-        setResult(e);
-        if (done)
-            done(e);
-        return std::make_shared<Ticket>();
-    }
-    const std::shared_ptr<bool> alive = m_alive;
+    if (Error e = admit(statement); !e.ok())
+        return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
     const std::shared_ptr<Ticket> ticket = ticketFor(call);
     const auto ending = std::make_shared<Ending>();
-    m_pending.push_back(ticket);
-    auto answer = [this, alive, original, call, ticket, ending, commit, done = std::move(done)](bool ran) {
-        deliverToApplicationThread([this, alive, original, call, ticket, ending, commit, done, ran] {
-            if (!*alive) {
-                if (done)
-                    done(notConnected(call->statement));
-                return;
-            }
-            std::erase(m_pending, ticket);
+    return postCall(
+        call, ticket, [step = endTransactionStep(commit, call, ticket, *ending), ending] { step(); },
+        [this, call, original, ending, commit](bool ran) {
             settleCall(*call, ran, original);
-            const Error e = endingResult(commit, *call, ran, *ending);
-            setResult(e);
-            if (done)
-                done(e);
-        });
-    };
-    std::function<void()> work = endTransactionStep(commit, call, ticket, *ending);
-    m_worker->post(
-        ticket,
-        [work, answer, ending] {
-            work();
-            answer(true);
+            return endingResult(commit, *call, ran, *ending);
         },
-        [answer] { answer(false); });
-    return ticket;
+        std::move(done));
 }
 
 Error Connection::commit()

@@ -245,7 +245,12 @@ private:
         const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done);
     Error endTransaction(bool commit);
     std::shared_ptr<Ticket> endTransactionAsync(bool commit, std::function<void(const Error&)> done);
-    Error admitEnding(const QString& statement);
+    // An Async call refused before it began: the result set, done told at once.
+    std::shared_ptr<Ticket> refuseAsync(Error e, const std::function<void(const Error&)>& done);
+    // Posts work for call under ticket; settle runs on the window's thread once it has run (or was
+    // abandoned), its error then the result and done's, unless the connection is gone by then.
+    std::shared_ptr<Ticket> postCall(const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket,
+        std::function<void()> work, std::function<Error(bool ran)> settle, std::function<void(const Error&)> done);
     // The worker's part of ending a transaction, and what the caller answers from what it left.
     struct Ending;
     static std::function<void()> endTransactionStep(
