@@ -8,6 +8,8 @@
 #include "tables/query_grid.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -70,9 +72,19 @@ bool isBusy(const grid::DataWindow* dw) { return query_grid::isBuilding(dw) || d
 
 void waitWhileBusy(std::initializer_list<const grid::DataWindow*> grids)
 {
-    QApplication::processEvents();
-    while (std::any_of(grids.begin(), grids.end(), isBusy))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Checked every millisecond from the event loop: waiting for more events may not return once
+    // the last grid's end has been handled.
+    const auto busy = [&grids] { return std::any_of(grids.begin(), grids.end(), isBusy); };
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!busy())
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
 }
 
 }  // namespace probe

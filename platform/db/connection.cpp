@@ -103,7 +103,7 @@ void Connection::endRetrievals(const Error& why)
 void Connection::dropBackend(Wait wait)
 {
     // Cursors still open answer Failed from now on; the backend ends what runs on the server.
-    endRetrievals(Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
+    endRetrievals(Error::closedDuringRetrieval());
     if (m_callTicket)
         m_callTicket->cancel();
     for (const std::shared_ptr<Ticket>& pending : m_pending)
@@ -323,7 +323,7 @@ std::function<void()> Connection::onWorker(
         std::shared_ptr<Backend>& backend = call->backend;
         call->error = [&]() -> Error {
             if (ticket->cancelled())
-                return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+                return Error::cancelled(statement);
             // A retrieval may have found the connection lost while a transaction was open.
             if (backend->isBroken() && backend->inTransaction())
                 call->transactionLost = true;
@@ -443,7 +443,7 @@ std::function<void()> Connection::endTransactionStep(
         // On a lost connection this fails at once; it still tells the backend the transaction is over.
         Error e = commit && !cancelled ? backend.commit() : backend.rollback();
         if (cancelled && commit)
-            e = Error::failure(sqltext::kCancelled, call->statement, QStringLiteral("57014"));
+            e = Error::cancelled(call->statement);
         // A failed commit that left the transaction open (SQLite keeps it on "database is locked" and
         // on deferred constraints) is rolled back: saving again then starts from a clean state
         // instead of finding its own earlier writes. The commit's error is the one reported.
@@ -570,18 +570,23 @@ std::shared_ptr<Ticket> Connection::describeAsync(
         [described, done = std::move(done)](const Error& e) { done(e, e.ok() ? *described : ResultDescription {}); });
 }
 
+Error Connection::openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<Worker>& worker,
+    std::shared_ptr<CursorChannel>& channel)
+{
+    Error error;
+    std::unique_ptr<Cursor> source = backend.openCursor(sql, error);
+    if (source)
+        channel = CursorChannel::start(worker, std::move(source));
+    return error;
+}
+
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql)
 {
     const std::shared_ptr<bool> alive = m_alive;
     const std::shared_ptr<Worker> worker = m_worker;
     std::shared_ptr<CursorChannel> channel;
-    const Error e = run(sql, Kind::Read, [&](Backend& backend) {
-        Error error;
-        std::unique_ptr<Cursor> source = backend.openCursor(sql, error);
-        if (source)
-            channel = CursorChannel::start(worker, std::move(source));
-        return error;
-    });
+    const Error e
+        = run(sql, Kind::Read, [&](Backend& backend) { return openChannelOnWorker(backend, sql, worker, channel); });
     if (!*alive)
         return nullptr;
     setResult(e);
@@ -602,13 +607,7 @@ std::shared_ptr<Ticket> Connection::openCursorAsync(
     const std::shared_ptr<bool> alive = m_alive;
     return runAsync(
         sql, Kind::Read,
-        [worker, channel, sql](Backend& backend) {
-            Error error;
-            std::unique_ptr<Cursor> source = backend.openCursor(sql, error);
-            if (source)
-                *channel = CursorChannel::start(worker, std::move(source));
-            return error;
-        },
+        [worker, channel, sql](Backend& backend) { return openChannelOnWorker(backend, sql, worker, *channel); },
         [this, alive, channel, sql, done = std::move(done)](const Error& e) {
             if (!e.ok() || !*channel || !*alive) {
                 if (*channel)
@@ -649,13 +648,12 @@ Error Connection::executeReturning(const QString& sql, const QVariantList& param
 Error Connection::saveOnWorker(
     Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned)
 {
-    const auto cancelled = [] { return Error::failure(sqltext::kCancelled, {}, QStringLiteral("57014")); };
     returned.assign(changes.size(), {});
     Error e;
     for (size_t i = 0; i < changes.size() && e.ok(); ++i) {
         const Change& change = changes[i];
         if (Worker::runningTaskCancelled()) {
-            e = cancelled();
+            e = Error::cancelled();
             break;
         }
         qint64 affected = -1;
@@ -664,7 +662,7 @@ Error Connection::saveOnWorker(
             e = Error::failure(change.unlessOneRow, change.sql);
     }
     if (e.ok() && Worker::runningTaskCancelled())
-        e = cancelled();
+        e = Error::cancelled();
     if (e.ok())
         e = backend.commit();
     // Whatever part of the save ran, or a commit that left the transaction open (SQLite keeps it on

@@ -256,6 +256,9 @@ private:
     static std::function<void()> endTransactionStep(
         bool commit, const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Ending& ending);
     static Error endingResult(bool commit, const Call& call, bool ran, const Ending& ending);
+    // On the worker: the statement opened, its rows read ahead into channel.
+    static Error openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<Worker>& worker,
+        std::shared_ptr<CursorChannel>& channel);
     // On the worker: the save's changes, then the commit, or the rollback after a failure.
     static Error saveOnWorker(
         Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned);

@@ -48,7 +48,7 @@ void CursorChannel::readAheadLocked()
     if (!worker) {
         m_ended = true;
         m_final = Cursor::Step::Failed;
-        m_error = Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003"));
+        m_error = Error::closedDuringRetrieval();
         return;
     }
     const std::weak_ptr<CursorChannel> weak = weak_from_this();

@@ -1,8 +1,17 @@
 #include "platform/db/db_types.h"
 
+#include "platform/db/sql_text.h"
+
 #include <array>
 
 namespace db {
+
+Error Error::cancelled(QString statement)
+{
+    return failure(sqltext::kCancelled, std::move(statement), QStringLiteral("57014"));
+}
+
+Error Error::closedDuringRetrieval() { return failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")); }
 
 namespace {
 struct TypeName {

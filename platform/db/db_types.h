@@ -28,6 +28,10 @@ struct Error {
     {
         return Error { code, std::move(sqlstate), std::move(message), std::move(statement), -1 };
     }
+    // The errors every backend gives alike: a call stopped by the user (SQLSTATE 57014), and a
+    // retrieval whose connection was disconnected or destroyed (08003).
+    static Error cancelled(QString statement = {});
+    static Error closedDuringRetrieval();
 };
 
 // The storage class of a result column; the grid keeps each column in the matching compact form.

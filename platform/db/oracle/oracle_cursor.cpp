@@ -64,7 +64,7 @@ Cursor::Step OracleCursorState::fetch()
 {
     const auto session = m_session.lock();
     if (!session || !session->isOpen() || session->activeCursor() != this) {
-        end(Cursor::Step::Failed, Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
+        end(Cursor::Step::Failed, Error::closedDuringRetrieval());
         return m_final;
     }
     const Api& api = session->api();

@@ -187,7 +187,7 @@ sword OracleSession::call(const std::function<sword()>& fn, Breaks breaks)
 Error OracleSession::error(sword rc, const QString& statement)
 {
     if (rc == kNotRun)
-        return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+        return Error::cancelled(statement);
     if (!m_err)
         return Error::failure(
             QStringLiteral("the connection was closed while the statement ran"), statement, QStringLiteral("08003"));
@@ -233,8 +233,7 @@ void OracleSession::interruptActive()
 void OracleSession::close()
 {
     if (m_active) {
-        m_active->end(
-            Cursor::Step::Failed, Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
+        m_active->end(Cursor::Step::Failed, Error::closedDuringRetrieval());
     }
     release();
 }

@@ -15,8 +15,6 @@ const char* scopeEnd(PostgresCursorState::Scope scope)
 {
     return scope == PostgresCursorState::Scope::Transaction ? kEndReadOnly : kEndReadOnlySavepoint;
 }
-
-Error closedError() { return Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")); }
 }  // namespace
 
 PostgresCursorState::PostgresCursorState(
@@ -42,7 +40,7 @@ Cursor::Step PostgresCursorState::next()
     }
     const auto session = m_session.lock();
     if (!session || !session->handle() || session->activeCursor() != this) {
-        end(Cursor::Step::Failed, closedError());
+        end(Cursor::Step::Failed, Error::closedDuringRetrieval());
         return m_final;
     }
     PGconn* conn = session->handle();
@@ -170,5 +168,4 @@ std::string_view PostgresCursor::textValue(int column) const
 }
 
 ColumnType PostgresCursor::valueType(int column) const { return m_state->columnType(column); }
-
 }  // namespace db::postgres

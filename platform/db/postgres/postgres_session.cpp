@@ -19,7 +19,7 @@ Error PostgresSession::run(const Send& send, const QString& statement, Wait wait
     if (!m_conn)
         return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
     if (wait == Wait::Events && m_cancelRequested)
-        return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+        return Error::cancelled(statement);
     if (!send(m_conn.get()))
         return connectionError(m_conn.get(), statement);
 
@@ -179,8 +179,7 @@ void PostgresSession::abandonCopy(ExecStatusType status)
 void PostgresSession::close()
 {
     if (m_active) {
-        m_active->end(
-            Cursor::Step::Failed, Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")));
+        m_active->end(Cursor::Step::Failed, Error::closedDuringRetrieval());
     }
     // Closing alone would leave the server waiting on, say, a lock for a client that is gone.
     if (m_waiting)

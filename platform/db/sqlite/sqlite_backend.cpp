@@ -148,7 +148,7 @@ public:
                 QStringLiteral("08003"));
         }
         if (m_session.cancelRequested())
-            return Error::failure(sqltext::kCancelled, statement, QStringLiteral("57014"));
+            return Error::cancelled(statement);
         return e;
     }
 

@@ -12,8 +12,6 @@ namespace {
 // Virtual machine instructions between progress checks: a few microseconds of work, so a stop or
 // a due event pump is noticed quickly while the check itself costs nothing measurable.
 constexpr int kProgressInstructions = 1000;
-
-Error closedError() { return Error::failure(sqltext::kClosedDuringRetrieval, {}, QStringLiteral("08003")); }
 }  // namespace
 
 SqliteCursorState::SqliteCursorState(
@@ -58,7 +56,7 @@ Cursor::Step SqliteCursorState::next()
         return finish(Cursor::Step::Done);
     const auto session = m_session.lock();
     if (!session || !session->handle() || !m_stmt) {
-        m_error = closedError();
+        m_error = Error::closedDuringRetrieval();
         return finish(Cursor::Step::Failed);
     }
     if (session->isStepping()) {
@@ -121,7 +119,7 @@ void SqliteCursorState::detach()
     m_onRow = false;
     m_final = m_stopped ? Cursor::Step::Done : Cursor::Step::Failed;
     if (!m_stopped)
-        m_error = closedError();
+        m_error = Error::closedDuringRetrieval();
 }
 
 Cursor::Step SqliteCursorState::finish(Cursor::Step step)
@@ -200,5 +198,4 @@ ColumnType SqliteCursor::valueType(int column) const
         return m_state->columnType(column);
     }
 }
-
 }  // namespace db::sqlite
