@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <utility>
 
 VT_REGISTER_WINDOW(w_monitor);
 
@@ -82,15 +83,19 @@ QLabel* w_monitor::countText(int number) const
 
 QList<grid::DataWindow*> w_monitor::relatedGrids() const { return { dw_2, dw_3, dw_4, dw_5 }; }
 
-void w_monitor::buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table, std::function<void()> built)
+void w_monitor::buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table, std::function<void()> built,
+    std::function<void()> failed)
 {
     const QPointer<w_monitor> alive(this);
     query_grid::buildQuietlyThen(dw, istr_tables.s_sqlca, sql,
-        [this, alive, table, built = std::move(built)](const query_grid::BuildResult& result) {
+        [this, alive, table, built = std::move(built), failed = std::move(failed)](
+            const query_grid::BuildResult& result) {
             if (!alive || !isOpen() || result.failure == query_grid::BuildFailure::Closed)
                 return;
             if (!result.ok()) {
                 showTableError(table, result.error);
+                if (alive && isOpen() && failed)
+                    failed();
                 return;
             }
             built();
@@ -130,11 +135,21 @@ void w_monitor::buildRelatedFrom(size_t index)
     const QList<int> positions = istr_tables.relatedPositions();
     const int number = kFirstRelated + int(index);
     grid::DataWindow* dw = relatedGrid(number);
-    if (index >= size_t(positions.size()) || !dw)
-        return;  // no grid to show it in: nothing to build
+    if (index >= size_t(positions.size()) || !dw) {
+        relatedBuildsEnded();  // no grid to show it in: nothing to build
+        return;
+    }
     const QString table = istr_tables.s_tables.at(positions[qsizetype(index)]);
     const QString sql = related_condition::relatedStatement(slot, table, related_condition::kNoRows);
-    buildGrid(dw, sql, table, [this, index] { buildRelatedFrom(index + 1); });
+    buildGrid(
+        dw, sql, table, [this, index] { buildRelatedFrom(index + 1); }, [this] { relatedBuildsEnded(); });
+}
+
+void w_monitor::relatedBuildsEnded()
+{
+    m_relatedBuilt = true;
+    if (const long row = std::exchange(m_clickedWhileBuilding, 0); row > 0)
+        startFilling(row);
 }
 
 void w_monitor::masterClicked(long row)
@@ -148,13 +163,22 @@ void w_monitor::masterClicked(long row)
     dw_1->selectRow(0, false);
     dw_1->selectRow(row, true);
     rt::setStatusText(QStringLiteral("Please wait..."));
+    if (!m_relatedBuilt) {
+        m_clickedWhileBuilding = row;
+        return;
+    }
+    startFilling(row);
+}
+
+void w_monitor::startFilling(long row)
+{
     emptyRelatedGrids();
     // The pointer comes back on every way out, a failing table included; the status line then
     // keeps "Please wait..." to say the refill did not finish.
-    fillRelatedFrom(0, row, std::make_shared<rt::BusyPointer>());
+    fillRelatedFrom(0, row, ++m_fillSerial, std::make_shared<rt::BusyPointer>());
 }
 
-void w_monitor::fillRelatedFrom(size_t index, long row, const std::shared_ptr<rt::BusyPointer>& busy)
+void w_monitor::fillRelatedFrom(size_t index, long row, quint64 serial, const std::shared_ptr<rt::BusyPointer>& busy)
 {
     const QList<int> positions = istr_tables.relatedPositions();
     if (index >= size_t(positions.size())) {
@@ -163,10 +187,11 @@ void w_monitor::fillRelatedFrom(size_t index, long row, const std::shared_ptr<rt
     }
     // Each related grid's rows arrive while the window goes on; the next grid fills after them.
     const QPointer<w_monitor> alive(this);
-    fillRelated(kFirstRelated + int(index), positions[qsizetype(index)], row, [this, alive, index, row, busy] {
-        if (alive && isOpen())
-            fillRelatedFrom(index + 1, row, busy);
-    });
+    fillRelated(
+        kFirstRelated + int(index), positions[qsizetype(index)], row, serial, [this, alive, index, row, serial, busy] {
+            if (alive && isOpen() && serial == m_fillSerial)
+                fillRelatedFrom(index + 1, row, serial, busy);
+        });
 }
 
 void w_monitor::emptyRelatedGrids()
@@ -178,7 +203,7 @@ void w_monitor::emptyRelatedGrids()
     }
 }
 
-void w_monitor::fillRelated(int number, int position, long row, const std::function<void()>& filled)
+void w_monitor::fillRelated(int number, int position, long row, quint64 serial, const std::function<void()>& filled)
 {
     db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
     const QString table = istr_tables.s_tables.at(position);
@@ -206,8 +231,8 @@ void w_monitor::fillRelated(int number, int position, long row, const std::funct
             return;
         }
         (void)slot->describeAsync(
-            sql, [this, alive, table, filled](const db::Error& error, const db::ResultDescription&) {
-                if (!alive || !isOpen())
+            sql, [this, alive, table, serial, filled](const db::Error& error, const db::ResultDescription&) {
+                if (!alive || !isOpen() || serial != m_fillSerial)
                     return;
                 if (!error.ok()) {
                     showTableError(table, error.message);
@@ -217,7 +242,9 @@ void w_monitor::fillRelated(int number, int position, long row, const std::funct
             });
         return;
     }
-    buildGrid(dw, sql, table, [this, alive, dw, number, filled] {
+    buildGrid(dw, sql, table, [this, alive, dw, number, serial, filled] {
+        if (serial != m_fillSerial)
+            return;
         dw->retrieveThen([this, alive, dw, number, filled](long rows) {
             if (!alive)
                 return;

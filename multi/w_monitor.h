@@ -56,25 +56,35 @@ private:
     void masterClicked(long row);
     // After the master's rows are in: sorted, counted, the related grids built without rows.
     void masterRetrieved(long rows);
+    // Empties the related grids and fills them for the master row. A filling started before stops
+    // where it is: its statements would end the new one's retrievals on a connection that streams
+    // one statement at a time.
+    void startFilling(long row);
     // Fills the related grids from the index-th related table of the record on, one after another,
-    // for the master row; "Ready" when the last is filled. busy lives as long as the filling.
-    void fillRelatedFrom(size_t index, long row, const std::shared_ptr<rt::BusyPointer>& busy);
+    // for the master row; "Ready" when the last is filled. busy lives as long as the filling; a
+    // later filling (serial) ends this one.
+    void fillRelatedFrom(size_t index, long row, quint64 serial, const std::shared_ptr<rt::BusyPointer>& busy);
     // Fills the related grid of that number (none above 5) for the master row, then runs filled;
-    // not after the "Error reading table" box.
-    void fillRelated(int number, int position, long row, const std::function<void()>& filled);
+    // not after the "Error reading table" box, nor once a later filling has begun.
+    void fillRelated(int number, int position, long row, quint64 serial, const std::function<void()>& filled);
     // Rows, counts and conditions of every related grid gone, so that no grid shows rows of the
     // master row highlighted before while this one's are read or after a table fails.
     void emptyRelatedGrids();
-    // Builds the grid from sql on the record's slot; false after the box naming table.
     // Builds dw from sql without waiting; built runs once it is built, and a failure is reported
-    // as an error reading table.
-    void buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table, std::function<void()> built);
-    // The related grids from the index-th on, one after another, with no rows yet.
+    // as an error reading table, after which failed runs (when given).
+    void buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table, std::function<void()> built,
+        std::function<void()> failed = {});
+    // The related grids from the index-th on, one after another, with no rows yet; a master row
+    // clicked meanwhile fills them once they are built.
     void buildRelatedFrom(size_t index);
+    void relatedBuildsEnded();
     grid::DataWindow* relatedGrid(int number) const;
     QLabel* countText(int number) const;
     QList<grid::DataWindow*> relatedGrids() const;
     bool isOpen() const { return !m_closed; }
 
     bool m_closed = false;
+    bool m_relatedBuilt = false;  // the related grids' first builds have ended
+    long m_clickedWhileBuilding = 0;  // the master row to fill for once they have
+    quint64 m_fillSerial = 0;  // the filling under way
 };

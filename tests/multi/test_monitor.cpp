@@ -145,6 +145,46 @@ private slots:
         QCOMPARE(rt::statusText(), QStringLiteral("Ready"));
     }
 
+    // A master row clicked as soon as the master's rows are in, while the related grids are still
+    // being built: the fill waits for the builds, so that no build's statement ends a related
+    // grid's retrieval under way (PostgreSQL streams one statement at a time).
+    void aClickWhileTheRelatedGridsAreBuilt_data() { testdb::addBackendRows(); }
+    void aClickWhileTheRelatedGridsAreBuilt()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        m_db = std::make_unique<testdb::TestDatabase>();
+        const QString many = backend == testdb::kPostgres
+            ? QStringLiteral("insert into many select g, 10 from generate_series(1, 50000) g;")
+            : QStringLiteral("with recursive s(g) as (select 1 union all select g + 1 from s where g < 50000)"
+                             " insert into many select g, 10 from s;");
+        QVERIFY2(m_db->create(
+                     backend, kSchema + QStringLiteral("create table many(id integer primary key, i integer);") + many),
+            qPrintable(m_db->error()));
+        QVERIFY(ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA")));
+        QWidget* sheet = rt::openSheet(m_fx.frame->mdi_1, QStringLiteral("w_monitor"),
+            QVariant::fromValue(
+                multi::record(QStringLiteral("m"), { { "many", "i = i" }, { "r", "i = i" }, { "r", "id = id" } })),
+            rt::Arrangement::Layered, rt::Instances::Single);
+        auto* monitor = qobject_cast<w_monitor*>(sheet);
+        QVERIFY(monitor);
+        // Right after the master's rows are handled, as a quick user would.
+        bool buildingAtClick = false;
+        bool clicked = false;
+        monitor->dw_1->setRetrieveEndHandler([&](long) {
+            QTimer::singleShot(0, monitor, [&] {
+                buildingAtClick = query_grid::isBuilding(monitor->dw_2);
+                clicked = clickMaster(monitor, 1);
+            });
+        });
+        QTRY_VERIFY(clicked);
+        QVERIFY(buildingAtClick);
+        tableview::waitForRetrievals(monitor);
+        QTRY_COMPARE(counts(monitor), (QStringList { "50000", "1", "1", "" }));
+        QVERIFY2(m_fx.boxes->reports.isEmpty(), qPrintable(m_fx.boxes->texts().join('\n')));
+        QCOMPARE(rt::statusText(), QStringLiteral("Ready"));
+    }
+
     // A table dropped after the monitor was built: the box names it, the grids before it are
     // refilled, and neither it nor the ones after it keep the rows of the master row highlighted
     // before; the pointer is normal again.
