@@ -221,7 +221,9 @@ void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
         return;
     }
     // Waiting for rows: what is in shows now and then, the rest when the cursor says more arrived.
-    if (!run->sinceShown.isValid() || run->sinceShown.elapsed() >= kRetrieveShowIntervalMs)
+    // Before the first row nothing shows: the columns are fitted to the first rows, and those show
+    // the moment they are in.
+    if (run->fetched > 0 && (!run->sinceShown.isValid() || run->sinceShown.elapsed() >= kRetrieveShowIntervalMs))
         showRowsSoFar(*run);
 }
 

@@ -100,6 +100,7 @@ private slots:
     void stopMidStreamShowsBatches_data();
     void stopMidStreamShowsBatches();
     void stopWhileTheStatementWaitsToOpen();
+    void firstRowsShowOnceIn();
     void databaseErrorIsShownByTheGrid_data() { backends(); }
     void databaseErrorIsShownByTheGrid();
     void unboundOrDisconnected();
@@ -371,6 +372,30 @@ void TestGridRetrieve::stopWhileTheStatementWaitsToOpen()
     QVERIFY(holder.holds());
     holder.release();
     QCOMPARE(dw->retrieve(), 100L);
+}
+
+// The first rows reach the view the moment a screen's worth is in, and the columns fit them, also
+// when the statement is open before its first row exists (the server works first).
+void TestGridRetrieve::firstRowsShowOnceIn()
+{
+    VT_REQUIRE_BACKEND(testdb::kPostgres);
+    Fixture f = open(testdb::kPostgres);
+    QVERIFY(f.conn);
+    std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral(
+        "select g, repeat('x', 60) as wide from generate_series(1, 200000) g, (select pg_sleep(0.3)) s")));
+    QVERIFY(dw);
+    dw->resize(900, 400);
+    dw->show();
+    int shownFirst = 0;
+    connect(dw->model(), &QAbstractItemModel::rowsInserted, dw.get(), [&] {
+        if (shownFirst == 0)
+            shownFirst = dw->model()->rowCount();
+    });
+    QCOMPARE(dw->retrieve(), 200000L);
+    QVERIFY2(shownFirst > 0 && shownFirst <= 100, qPrintable(QString::number(shownFirst)));
+    // Fitted to the first rows, not to an empty grid: far wider than the heading.
+    const int twentyChars = dw->fontMetrics().horizontalAdvance(QString(20, u'x'));
+    QVERIFY2(dw->columnWidth(1) >= twentyChars, qPrintable(QString::number(dw->columnWidth(1))));
 }
 
 void TestGridRetrieve::databaseErrorIsShownByTheGrid()
