@@ -5,7 +5,7 @@
 #include "platform/grid/data_window.h"
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/syntax_from_sql.h"
-#include "tables/query_grid.h"
+#include "sheets/query_grid.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,13 +1,13 @@
 #include "multi/w_monitor.h"
 
 #include "connect/connection_slots.h"
-#include "multi/grid_printing.h"
 #include "multi/related_condition.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_source.h"
 #include "platform/runtime/runtime.h"
-#include "tables/query_grid.h"
+#include "sheets/grid_printing.h"
+#include "sheets/query_grid.h"
 
 #include <QCloseEvent>
 #include <QPointer>

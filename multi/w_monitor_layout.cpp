@@ -1,7 +1,7 @@
 #include "multi/w_monitor.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
-#include "tables/sheet_controls.h"
+#include "sheets/sheet_controls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

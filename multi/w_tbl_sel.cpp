@@ -5,9 +5,9 @@
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
-#include "tables/query_grid.h"
-#include "tables/query_text.h"
-#include "tables/sheet_controls.h"
+#include "sheets/query_grid.h"
+#include "sheets/query_text.h"
+#include "sheets/sheet_controls.h"
 
 #include <QCloseEvent>
 #include <QPointer>

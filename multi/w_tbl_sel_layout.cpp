@@ -2,7 +2,7 @@
 #include "multi/w_tbl_sel.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
-#include "tables/sheet_controls.h"
+#include "sheets/sheet_controls.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,13 +1,13 @@
 #include "sqlpad/w_sqlpad.h"
 
 #include "connect/connection_slots.h"
-#include "multi/grid_printing.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
+#include "sheets/grid_printing.h"
+#include "sheets/query_grid.h"
+#include "sheets/sheet_controls.h"
 #include "sqlpad/sql_highlighter.h"
-#include "tables/query_grid.h"
-#include "tables/sheet_controls.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>

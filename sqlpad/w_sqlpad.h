@@ -2,7 +2,7 @@
 // The SQL Workspace: the user's own SELECT statement, run on the sheet's slot, with its rows in an
 // editable grid, the row count and the seconds the fetch took.
 #include "connect/str_sqlca.h"
-#include "tables/query_grid.h"
+#include "sheets/query_grid.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,13 +1,13 @@
 #include "tables/w_tbl_view.h"
 
 #include "connect/connection_slots.h"
-#include "multi/grid_printing.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/tilde_text.h"
 #include "platform/runtime/runtime.h"
-#include "tables/query_text.h"
-#include "tables/sheet_controls.h"
+#include "sheets/grid_printing.h"
+#include "sheets/query_text.h"
+#include "sheets/sheet_controls.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>

@@ -4,7 +4,7 @@
 // handling, and the answers to the frame's Save, Print, Insert, Delete and SQL Workspace commands.
 // Abstract: the descendants supply the list's stored definition and the table a list row names.
 #include "connect/str_sqlca.h"
-#include "tables/query_grid.h"
+#include "sheets/query_grid.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "platform/grid/data_window.h"
-#include "tables/query_grid.h"
-#include "tables/sheet_controls.h"
+#include "sheets/query_grid.h"
+#include "sheets/sheet_controls.h"
 #include "tables/w_tbl_view.h"
 
 #include <QGridLayout>

@@ -5,8 +5,8 @@
 #include "globals/globals.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/sheets.h"
+#include "sheets/query_grid.h"
 #include "sqlpad/w_sqlpad.h"
-#include "tables/query_grid.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>

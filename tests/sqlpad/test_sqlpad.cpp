@@ -8,11 +8,11 @@
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
 #include "connect/connection_slots.h"
-#include "multi/grid_printing.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/print/job.h"
 #include "platform/runtime/runtime.h"
+#include "sheets/grid_printing.h"
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 

@@ -9,15 +9,15 @@
 #include "common/workspace_driver.h"
 #include "connect/connection_slots.h"
 #include "globals/globals.h"
-#include "multi/grid_printing.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/db_error_box.h"
 #include "platform/print/job.h"
 #include "platform/runtime/runtime.h"
+#include "sheets/grid_printing.h"
+#include "sheets/query_grid.h"
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
-#include "tables/query_grid.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // a row, a heading or the blank area below the rows.
 #include "platform/grid/data_window.h"
 #include "platform/runtime/sheets.h"
-#include "tables/query_grid.h"
+#include "sheets/query_grid.h"
 #include "tables/w_tbl_view.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Statement assembly, the row-count query rewrite and the column-name list.
-#include "tables/query_text.h"
+#include "sheets/query_text.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "multi/grid_printing.h"
+#include "sheets/grid_printing.h"
 
 #include "platform/grid/data_window.h"
 #include "platform/print/job.h"

@@ -1,4 +1,4 @@
-#include "tables/query_grid.h"
+#include "sheets/query_grid.h"
 
 #include "connect/connection_slots.h"
 #include "platform/db/connection.h"

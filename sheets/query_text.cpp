@@ -1,4 +1,4 @@
-#include "tables/query_text.h"
+#include "sheets/query_text.h"
 
 #include <QRegularExpression>
 
