@@ -18,12 +18,6 @@ void endFailedStep(const QString& title, const QString& text)
     rt::setStatusText(QStringLiteral("Ready."));
     rt::setPointer(rt::Pointer::Normal);
 }
-
-void setCountText(QLabel* label, long value)
-{
-    label->setText(QString::number(value));
-    label->setAccessibleName(label->text());
-}
 }  // namespace
 
 namespace {
@@ -113,29 +107,6 @@ void buildThen(grid::DataWindow* dw, const QString& slotName, const QString& sql
 
 bool isBuilding(const grid::DataWindow* dw) { return pendingDescribe(dw) != nullptr; }
 
-int perRowRule(const Protocol& p, long row)
-{
-    if (*p.ib_stop)
-        return 1;
-    if (*p.ib_preview) {
-        p.st_preview->show();
-        if (row >= kPreviewRows)
-            return 1;
-        setCountText(p.st_retrieved, row);
-        return 0;
-    }
-    p.st_preview->hide();
-    setCountText(p.st_retrieved, row);
-    return 0;
-}
-
-void installRowRule(const Protocol& protocol)
-{
-    protocol.dw_1->setRetrieveStartHandler([] { rt::setPointer(rt::Pointer::Busy); });
-    protocol.dw_1->setRetrieveRowHandler([protocol](long row) { return perRowRule(protocol, row); });
-    protocol.dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });
-}
-
 bool refusedWhileBusy(grid::DataWindow* dw, const QString& slotName)
 {
     const db::Connection* slot = sqlca_slots::byName(slotName);
@@ -143,28 +114,6 @@ bool refusedWhileBusy(grid::DataWindow* dw, const QString& slotName)
         return false;
     rt::setStatusText(kConnectionBusy);
     return true;
-}
-
-void retrieveClicked(QWidget* sheet, const Protocol& protocol, const QString& slotName)
-{
-    if (refusedWhileBusy(protocol.dw_1, slotName) || !confirmPendingChanges(sheet, protocol.dw_1))
-        return;
-    protocol.st_retrieved->clear();
-    protocol.st_1->hide();
-    *protocol.ib_preview = false;
-    *protocol.ib_stop = false;
-    rt::raise(sheet, "ue_retrieve");
-}
-
-void showCount(const Protocol& protocol, long rows)
-{
-    // A failed fetch keeps the rows it got on screen; the count says how many, and that it failed.
-    const bool failed = rows < 0;
-    setCountText(protocol.st_retrieved, failed ? protocol.dw_1->rowCount() : rows);
-    if (protocol.st_1) {
-        protocol.st_1->setText(failed ? QStringLiteral("rows kept; the fetch failed") : kRowsRetrieved);
-        protocol.st_1->setAccessibleName(protocol.st_1->text());
-    }
 }
 
 RetrievalStatus::RetrievalStatus(const QString& waitingText) { rt::setStatusText(waitingText); }

@@ -1,10 +1,11 @@
 #pragma once
-// The query grid builder's shared steps: build a result grid from a SELECT on a slot, retrieve it
-// under the per-row rule with its progress count, stop request and five-row preview, and count a
-// table's rows through the stored count definition.
-#include <QLabel>
+// The query grid builder's shared steps: build a result grid from a SELECT on a slot without
+// waiting, refuse a command while the connection works, save, stop, and settle unsaved edits
+// before a sheet closes or retrieves anew.
 #include <QString>
 #include <functional>
+
+class QWidget;
 
 namespace grid {
 class DataWindow;
@@ -18,16 +19,6 @@ inline const QString kStyle = QStringLiteral("style(type=grid)");
 
 // What st_1 says beside the count of a finished retrieval.
 inline const QString kRowsRetrieved = QStringLiteral("rows retrieved");
-
-// The controls and flags of the retrieval protocol, as every data window carries them.
-struct Protocol {
-    grid::DataWindow* dw_1 = nullptr;
-    QLabel* st_retrieved = nullptr;
-    QLabel* st_1 = nullptr;
-    QLabel* st_preview = nullptr;
-    bool* ib_stop = nullptr;
-    bool* ib_preview = nullptr;
-};
 
 // The step of a build that failed, for the windows that word the failure themselves.
 enum class BuildFailure { None, Describe, Create, Closed };
@@ -51,13 +42,6 @@ void buildQuietlyThen(
     grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(const BuildResult&)> done);
 bool isBuilding(const grid::DataWindow* dw);
 
-// The per-row rule: 1 stops after this row, 0 goes on. Its preview branch serves the table views'
-// five-row preview; the SQL Workspace never previews.
-int perRowRule(const Protocol& protocol, long row);
-
-// Installs the per-row rule and the pointer handling (busy at start, normal at the end) on dw_1.
-void installRowRule(const Protocol& protocol);
-
 // The sentence the status line shows when a command needs a connection that is still working.
 inline const QString kConnectionBusy
     = QStringLiteral("The connection is still working: wait for it to end, or press Stop.");
@@ -66,15 +50,6 @@ inline const QString kConnectionBusy
 // waiting on the database): then a command that needs it is refused, and the status line says so
 // (kConnectionBusy) instead of a database error box.
 bool refusedWhileBusy(grid::DataWindow* dw, const QString& slotName);
-
-// The Retrieve button: refused while the connection works (refusedWhileBusy); once unsaved edits
-// are settled ("Save changes?"), clears the count text, hides st_1, lowers the stop and preview
-// flags and raises the sheet's ue_retrieve.
-void retrieveClicked(QWidget* sheet, const Protocol& protocol, const QString& slotName);
-
-// Shows the count text for a retrieval result: the rows retrieved, or after a failed fetch (-1)
-// the rows kept, with st_1 saying that the fetch failed.
-void showCount(const Protocol& protocol, long rows);
 
 // Lives as long as one retrieval of a window: puts the waiting text on the status line and,
 // however the retrieval ends (finished, stopped, failed, the window closed meanwhile, the program

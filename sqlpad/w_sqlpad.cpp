@@ -26,7 +26,7 @@ using sheet_controls::makeButton;
 using sheet_controls::makeText;
 
 w_sqlpad::w_sqlpad(QWidget* parent)
-    : QWidget(parent)
+    : DataSheet(parent)
 {
     setObjectName(QStringLiteral("w_sqlpad"));
     setWindowTitle(tr("SQL Workspace"));
@@ -69,7 +69,6 @@ void w_sqlpad::buildControls()
     dw_1 = new grid::DataWindow(this);
     dw_1->setObjectName(QStringLiteral("dw_1"));
     dw_1->setAccessibleName(tr("Result"));
-    query_grid::installRowRule(protocol());
 
     cb_stop = makeButton(this, "cb_stop", tr("&Stop"));
     cb_retrieve = makeButton(this, "cb_retrieve", tr("&Retrieve"));
@@ -80,16 +79,7 @@ void w_sqlpad::buildControls()
         mle_1->clear();
         mle_1->setFocus();
     });
-    connect(cb_stop, &QPushButton::clicked, this, [this] {
-        ib_stop = true;
-        // A statement still waiting (for its first row, or for a lock) has no row to stop after:
-        // cancel it too.
-        query_grid::stopWaiting(dw_1);
-    });
-    cb_stop->installEventFilter(this);
-    connect(cb_retrieve, &QPushButton::clicked, this, &w_sqlpad::retrieveClicked);
-    connect(dw_1, &grid::DataWindow::insertRequested, this, &w_sqlpad::ue_insert);
-    connect(dw_1, &grid::DataWindow::deleteRequested, this, &w_sqlpad::ue_delete);
+    wire();
     connect(cb_close, &QPushButton::clicked, this, [this] { rt::closeSheet(this); });
 
     auto* run = new QShortcut(
@@ -140,15 +130,6 @@ void w_sqlpad::buildLayout()
     resize(900, 480);
 }
 
-bool w_sqlpad::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == cb_stop && event->type() == QEvent::FocusOut)
-        ib_stop = true;
-    return QWidget::eventFilter(watched, event);
-}
-
-query_grid::Protocol w_sqlpad::protocol() { return { dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview }; }
-
 void w_sqlpad::ue_initialize()
 {
     ib_stop = false;
@@ -156,8 +137,6 @@ void w_sqlpad::ue_initialize()
         mle_1->setPlainText(istr_sqlca.s_sql);
     mle_1->setFocus();
 }
-
-void w_sqlpad::retrieveClicked() { query_grid::retrieveClicked(this, protocol(), istr_sqlca.s_sqlca); }
 
 void w_sqlpad::showElapsed(qint64 milliseconds)
 {
@@ -191,7 +170,7 @@ void w_sqlpad::ue_retrieve()
                 return;
             showElapsed(clock.elapsed());
             st_1->show();
-            query_grid::showCount(protocol(), rows);
+            showCount(rows);
         });
     });
 }
@@ -211,27 +190,6 @@ void w_sqlpad::showErrorPosition(const QString& sql)
     mle_1->setFocus();
 }
 
-void w_sqlpad::ue_save() { query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
-
-void w_sqlpad::closeEvent(QCloseEvent* event)
-{
-    if (!query_grid::confirmPendingChanges(this, dw_1)) {
-        event->ignore();
-        return;
-    }
-    query_grid::stopWaiting(dw_1);
-    QWidget::closeEvent(event);
-}
-
 void w_sqlpad::ue_print() { grid_printing::printSqlWorkspace(dw_1, mle_1->toPlainText()); }
 
 void w_sqlpad::ue_saveas() { dw_1->saveAs(); }
-
-void w_sqlpad::ue_insert() { dw_1->scrollToRow(dw_1->insertRow(0)); }
-
-void w_sqlpad::ue_delete()
-{
-    const long row = dw_1->getRow();
-    if (row > 0)
-        dw_1->deleteRow(row);
-}

@@ -6,6 +6,7 @@
 #include "platform/grid/tilde_text.h"
 #include "platform/runtime/runtime.h"
 #include "sheets/grid_printing.h"
+#include "sheets/query_grid.h"
 #include "sheets/query_text.h"
 #include "sheets/sheet_controls.h"
 
@@ -37,7 +38,7 @@ void checkUsable(db::Connection* slot, std::function<void(bool usable)> answered
 }  // namespace
 
 w_tbl_view::w_tbl_view(QWidget* parent)
-    : QWidget(parent)
+    : DataSheet(parent)
 {
     setWindowTitle(tr("Table Management"));
     sheet_controls::useBoldFont(this);
@@ -100,8 +101,6 @@ void w_tbl_view::tablesListed(long)
     rt::setStatusText(QStringLiteral("Ready."));
     rt::setPointer(rt::Pointer::Normal);
 }
-
-query_grid::Protocol w_tbl_view::protocol() { return { dw_1, st_retrieved, st_1, st_preview, &ib_stop, &ib_preview }; }
 
 void w_tbl_view::tablesClicked(long, const QString&) { is_old_name = is_tbl_name; }
 
@@ -191,8 +190,6 @@ bool w_tbl_view::countExceedsPreview(long rows) const
     return dw_rows->getItem(1, QStringLiteral("tbl_rows")).toLongLong() > query_grid::kPreviewRows;
 }
 
-void w_tbl_view::retrieveClicked() { query_grid::retrieveClicked(this, protocol(), istr_sqlca.s_sqlca); }
-
 void w_tbl_view::ue_retrieve()
 {
     // Lives as long as the retrieval: "Ready." comes back however it ends.
@@ -212,7 +209,7 @@ void w_tbl_view::ue_retrieve()
             st_1->show();
             if (rows == 0 || !countExceedsPreview(rows))
                 st_preview->hide();
-            query_grid::showCount(protocol(), rows);
+            showCount(rows);
             is_old_name = is_tbl_name;
         });
     });
@@ -220,20 +217,10 @@ void w_tbl_view::ue_retrieve()
 
 void w_tbl_view::stopClicked()
 {
-    ib_stop = true;
     // Counting a big table is as long a wait as retrieving it.
     dw_rows->stopRetrieve();
-    query_grid::stopWaiting(dw_1);
+    DataSheet::stopClicked();
 }
-
-bool w_tbl_view::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == cb_stop && event->type() == QEvent::FocusOut)
-        ib_stop = true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void w_tbl_view::ue_save() { query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
 
 void w_tbl_view::ue_print() { grid_printing::printTableView(dw_1); }
 
@@ -246,33 +233,11 @@ void w_tbl_view::ue_sqlpad()
     rt::openSheet(area, QStringLiteral("w_sqlpad"), QVariant::fromValue(istr_sqlca));
 }
 
-void w_tbl_view::ue_insert()
-{
-    const long row = dw_1->insertRow(0);
-    if (row < 1)
-        return;
-    dw_1->scrollToRow(row);
-    dw_1->setFocus();
-}
-
-void w_tbl_view::ue_delete()
-{
-    const long row = dw_1->getRow();
-    if (row > 0)
-        dw_1->deleteRow(row);
-}
-
 void w_tbl_view::closeSheet() { rt::closeSheet(this); }
 
-void w_tbl_view::closeEvent(QCloseEvent* event)
+void w_tbl_view::sheetClosing()
 {
-    if (!query_grid::confirmPendingChanges(this, dw_1)) {
-        event->ignore();
-        return;
-    }
     m_closed = true;
-    query_grid::stopWaiting(dw_1);
     dw_tables->stopRetrieve();
     dw_rows->stopRetrieve();
-    QWidget::closeEvent(event);
 }

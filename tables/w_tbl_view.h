@@ -3,20 +3,14 @@
 // table (optionally some columns, restricted and sorted), the table's row count, preview and stop
 // handling, and the answers to the frame's Save, Print, Insert, Delete and SQL Workspace commands.
 // Abstract: the descendants supply the list's stored definition and the table a list row names.
-#include "connect/str_sqlca.h"
-#include "sheets/query_grid.h"
+#include "sheets/data_sheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QWidget>
 #include <functional>
 
-namespace grid {
-class DataWindow;
-}
-
-class w_tbl_view : public QWidget {
+class w_tbl_view : public DataSheet {
     Q_OBJECT
 public:
     grid::DataWindow* dw_rows = nullptr;
@@ -24,31 +18,18 @@ public:
     QLineEdit* sle_sort = nullptr;
     QLabel* st_2 = nullptr;
     QLineEdit* sle_1 = nullptr;
-    QLabel* st_1 = nullptr;
-    QPushButton* cb_stop = nullptr;
-    QLabel* st_retrieved = nullptr;
-    QLabel* st_preview = nullptr;
     QPushButton* cb_rows = nullptr;
     grid::DataWindow* dw_tables = nullptr;
     QLabel* st_3 = nullptr;
     QLineEdit* sle_restriction = nullptr;
-    QPushButton* cb_retrieve = nullptr;
-    grid::DataWindow* dw_1 = nullptr;
-    QPushButton* cb_close = nullptr;
 
     QString is_tbl_name;
     QString is_old_name;
-    bool ib_preview = false;
-    bool ib_stop = false;
-    str_sqlca istr_sqlca;
 
     Q_INVOKABLE virtual void ue_retrieve();
-    Q_INVOKABLE virtual void ue_save();
     Q_INVOKABLE virtual void ue_print();
     Q_INVOKABLE virtual void ue_initialize();
     Q_INVOKABLE virtual void ue_sqlpad();
-    Q_INVOKABLE virtual void ue_insert();
-    Q_INVOKABLE virtual void ue_delete();
 
     // Whether the window still asks whether its connection answers, before its table list is
     // retrieved.
@@ -83,19 +64,17 @@ protected:
     // False once the sheet has closed, also while its deletion is still pending.
     bool isOpen() const { return !m_closed; }
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Stop also ends the count; closing also ends the list's and the count's retrievals.
+    void stopClicked() override;
+    void sheetClosing() override;
 
 private:
     void buildControls();
     void buildLayout();
-    void retrieveClicked();
-    void stopClicked();
     void previewTable(long row);
     void showStoppedChoice();
     // Whether the count grid says the table holds more rows than the preview shows.
     bool countExceedsPreview(long rows) const;
-    query_grid::Protocol protocol();
 
     bool m_closed = false;
     bool m_checkingConnection = false;

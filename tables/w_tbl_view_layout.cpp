@@ -47,17 +47,11 @@ void w_tbl_view::buildControls()
     cb_retrieve = makeButton(this, "cb_retrieve", tr("&Retrieve"));
     dw_1 = makeGrid(this, "dw_1", tr("Result"));
     cb_close = makeButton(this, "cb_close", tr("&Close"));
-    query_grid::installRowRule(protocol());
 
     connect(dw_tables, &grid::DataWindow::gridClicked, this,
         [this](long row, const QString& kind) { tablesClicked(row, kind); });
     connect(cb_rows, &QPushButton::clicked, this, [this] { rowsClicked(); });
-    connect(cb_stop, &QPushButton::clicked, this, &w_tbl_view::stopClicked);
-    cb_stop->installEventFilter(this);
-    connect(cb_retrieve, &QPushButton::clicked, this, &w_tbl_view::retrieveClicked);
-    // Through the virtual events, so a descendant's own Insert and Delete serve its grid too.
-    connect(dw_1, &grid::DataWindow::insertRequested, this, [this] { ue_insert(); });
-    connect(dw_1, &grid::DataWindow::deleteRequested, this, [this] { ue_delete(); });
+    wire();
     connect(cb_close, &QPushButton::clicked, this, &w_tbl_view::closeSheet);
     // A plain widget has no default button: Enter in any of the three fields presses Retrieve.
     for (QLineEdit* edit : { sle_1, sle_restriction, sle_sort })

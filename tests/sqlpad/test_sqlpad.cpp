@@ -170,12 +170,10 @@ private slots:
 
         // Stop during a large retrieval keeps the rows fetched so far: pressed while the window
         // handles the notification of row kStopRow, it ends the retrieval after that row.
-        const query_grid::Protocol protocol { pad->dw_1, pad->st_retrieved, pad->st_1, pad->st_preview, &pad->ib_stop,
-            &pad->ib_preview };
-        pad->dw_1->setRetrieveRowHandler([pad, protocol](long row) {
+        pad->dw_1->setRetrieveRowHandler([pad](long row) {
             if (row == kStopRow)
                 QTest::mouseClick(pad->cb_stop, Qt::LeftButton);
-            return query_grid::perRowRule(protocol, row);
+            return pad->perRowRule(row);
         });
         run(pad, QStringLiteral("select * from big"));
         QCOMPARE(pad->dw_1->rowCount(), kStopRow);

@@ -1,6 +1,8 @@
 #pragma once
 // Drives the table views as a user does: opened as sheets of the frame, the table list clicked on
 // a row, a heading or the blank area below the rows.
+#include "connect/connection_slots.h"
+#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/sheets.h"
 #include "sheets/query_grid.h"
@@ -40,8 +42,8 @@ inline long rowOf(const grid::DataWindow* list, const QString& column, const QSt
     return 0;
 }
 
-// Until the sheet no longer checks its connection, no grid of it describes its statement or retrieves any more (rows
-// arrive while the window goes on), or the sheet is gone.
+// Until the sheet no longer checks its connection, no slot is busy, no grid of it describes its statement or retrieves
+// any more (rows arrive while the window goes on), or the sheet is gone.
 inline void waitForRetrievals(QWidget* sheet)
 {
     const QPointer<QWidget> alive(sheet);
@@ -50,6 +52,10 @@ inline void waitForRetrievals(QWidget* sheet)
             return false;
         if (const auto* view = qobject_cast<const w_tbl_view*>(alive.data()); view && view->isCheckingConnection())
             return true;
+        // A statement checked without a grid (the monitor's table that no grid shows) keeps its slot busy.
+        for (const QString& name : sqlca_slots::names())
+            if (const db::Connection* slot = sqlca_slots::byName(name); slot && slot->isBusy())
+                return true;
         const QList<grid::DataWindow*> grids = alive->findChildren<grid::DataWindow*>();
         return std::any_of(grids.begin(), grids.end(),
             [](const grid::DataWindow* g) { return query_grid::isBuilding(g) || g->isRetrieving(); });

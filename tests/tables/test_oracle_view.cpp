@@ -231,12 +231,10 @@ private slots:
         VT_REQUIRE_BACKEND(backend);
         w_tbl_view* view = viewOn(backend, QStringLiteral("many"));
         QVERIFY(view);
-        const query_grid::Protocol protocol { view->dw_1, view->st_retrieved, view->st_1, view->st_preview,
-            &view->ib_stop, &view->ib_preview };
-        view->dw_1->setRetrieveRowHandler([view, protocol](long row) {
+        view->dw_1->setRetrieveRowHandler([view](long row) {
             if (row == kStopRow)
                 QTest::mouseClick(view->cb_stop, Qt::LeftButton);
-            return query_grid::perRowRule(protocol, row);
+            return view->perRowRule(row);
         });
         tableview::clickRetrieve(view);
         QCOMPARE(view->dw_1->rowCount(), kStopRow);

@@ -1,0 +1,112 @@
+#include "sheets/data_sheet.h"
+
+#include "platform/grid/data_window.h"
+#include "platform/runtime/runtime.h"
+#include "sheets/query_grid.h"
+
+#include <QCloseEvent>
+
+namespace {
+void setCountText(QLabel* label, long value)
+{
+    label->setText(QString::number(value));
+    label->setAccessibleName(label->text());
+}
+}  // namespace
+
+DataSheet::DataSheet(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void DataSheet::wire()
+{
+    dw_1->setRetrieveStartHandler([] { rt::setPointer(rt::Pointer::Busy); });
+    dw_1->setRetrieveRowHandler([this](long row) { return perRowRule(row); });
+    dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });
+    connect(cb_retrieve, &QPushButton::clicked, this, &DataSheet::retrieveClicked);
+    connect(cb_stop, &QPushButton::clicked, this, [this] { stopClicked(); });
+    cb_stop->installEventFilter(this);
+    connect(dw_1, &grid::DataWindow::insertRequested, this, [this] { ue_insert(); });
+    connect(dw_1, &grid::DataWindow::deleteRequested, this, [this] { ue_delete(); });
+}
+
+int DataSheet::perRowRule(long row)
+{
+    if (ib_stop)
+        return 1;
+    if (ib_preview) {
+        st_preview->show();
+        if (row >= query_grid::kPreviewRows)
+            return 1;
+        setCountText(st_retrieved, row);
+        return 0;
+    }
+    st_preview->hide();
+    setCountText(st_retrieved, row);
+    return 0;
+}
+
+void DataSheet::retrieveClicked()
+{
+    if (query_grid::refusedWhileBusy(dw_1, istr_sqlca.s_sqlca) || !query_grid::confirmPendingChanges(this, dw_1))
+        return;
+    st_retrieved->clear();
+    st_1->hide();
+    ib_preview = false;
+    ib_stop = false;
+    rt::raise(this, "ue_retrieve");
+}
+
+void DataSheet::stopClicked()
+{
+    ib_stop = true;
+    // A statement still waiting (for its first row, or for a lock) has no row to stop after:
+    // cancel it too.
+    query_grid::stopWaiting(dw_1);
+}
+
+void DataSheet::showCount(long rows)
+{
+    // A failed fetch keeps the rows it got on screen; the count says how many, and that it failed.
+    const bool failed = rows < 0;
+    setCountText(st_retrieved, failed ? dw_1->rowCount() : rows);
+    st_1->setText(failed ? QStringLiteral("rows kept; the fetch failed") : query_grid::kRowsRetrieved);
+    st_1->setAccessibleName(st_1->text());
+}
+
+void DataSheet::ue_save() { query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
+
+void DataSheet::ue_insert()
+{
+    const long row = dw_1->insertRow(0);
+    if (row < 1)
+        return;
+    dw_1->scrollToRow(row);
+    dw_1->setFocus();
+}
+
+void DataSheet::ue_delete()
+{
+    const long row = dw_1->getRow();
+    if (row > 0)
+        dw_1->deleteRow(row);
+}
+
+void DataSheet::closeEvent(QCloseEvent* event)
+{
+    if (!query_grid::confirmPendingChanges(this, dw_1)) {
+        event->ignore();
+        return;
+    }
+    sheetClosing();
+    query_grid::stopWaiting(dw_1);
+    QWidget::closeEvent(event);
+}
+
+bool DataSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cb_stop && event->type() == QEvent::FocusOut)
+        ib_stop = true;
+    return QWidget::eventFilter(watched, event);
+}
