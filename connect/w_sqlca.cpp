@@ -120,9 +120,9 @@ void w_sqlca::ue_ok()
 {
     const long row = dw_1->getSelectedRow(0);
     if (row == 0) {
-        const int answer = rt::messageBox(
+        const rt::Answer answer = rt::messageBox(
             tr("Error"), tr("Select one connection to close?"), { rt::Buttons::YesNo, rt::Icon::Question, {} });
-        if (answer == 2)
+        if (answer == rt::Answer::No)
             finish(QString());
         return;
     }

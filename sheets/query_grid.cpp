@@ -173,13 +173,13 @@ bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw)
     if (!dw->hasChanges())
         return true;
     const QPointer<QWidget> alive(sheet);
-    const int answer = rt::messageBox(sheet->windowTitle(), QStringLiteral("Save changes?"),
+    const rt::Answer answer = rt::messageBox(sheet->windowTitle(), QStringLiteral("Save changes?"),
         { rt::Buttons::SaveDiscardCancel, rt::Icon::Question, {} });
     if (rt::isEnding())
         return true;
-    if (!alive || answer == 3)
+    if (!alive || answer == rt::Answer::Cancel)
         return false;
-    if (answer == 1) {
+    if (answer == rt::Answer::Save) {
         const QPointer<grid::DataWindow> rows(dw);
         rt::raise(sheet, "ue_save");
         if (alive && rows)

@@ -41,9 +41,29 @@ QMessageBox::Icon iconOf(Icon icon)
     return QMessageBox::Information;
 }
 
+Answer answerOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Retry:
+        return Answer::Retry;
+    case QMessageBox::Save:
+        return Answer::Save;
+    case QMessageBox::Discard:
+        return Answer::Discard;
+    default:
+        return Answer::Ok;
+    }
+}
+
 }  // namespace
 
-int messageBox(const QString& title, const QString& text, const MessageBoxOptions& options)
+Answer messageBox(const QString& title, const QString& text, const MessageBoxOptions& options)
 {
     QMessageBox box(iconOf(options.icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messagebox"));
@@ -59,8 +79,8 @@ int messageBox(const QString& title, const QString& text, const MessageBoxOption
     if (!options.details.isEmpty())
         box.setDetailedText(options.details);
     box.exec();
-    const int index = order.indexOf(box.clickedButton());
-    return index < 0 ? int(order.size()) : index + 1;
+    const qsizetype index = order.indexOf(box.clickedButton());
+    return answerOf(standard[index < 0 ? standard.size() - 1 : index]);
 }
 
 }  // namespace rt

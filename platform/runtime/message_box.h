@@ -15,8 +15,12 @@ struct MessageBoxOptions {
     QString details;  // offered behind "Show Details..." (the database's own text, for instance)
 };
 
-// Shows a modal box and returns the 1-based number of the button chosen (1 when closed otherwise
-// on a one-button box; the last button when closed by Esc or the title bar on a box with several).
-int messageBox(const QString& title, const QString& text, const MessageBoxOptions& options = {});
+// The button the user chose.
+enum class Answer { Ok, Cancel, Yes, No, Retry, Save, Discard };
+
+// Shows a modal box and returns the button chosen: the only one when a one-button box is closed
+// otherwise, the last one (Cancel, or No on Yes/No) when a box with several is closed by Esc or
+// the title bar.
+Answer messageBox(const QString& title, const QString& text, const MessageBoxOptions& options = {});
 
 }  // namespace rt

@@ -126,14 +126,14 @@ std::optional<SaveAsTarget> chooseSaveAsTarget(const RowSource& rows, QWidget* p
             if (cut > 0) {
                 const QString cells = cut == 1 ? QObject::tr("1 cell holds")
                                                : QObject::tr("%1 cells hold").arg(QLocale().toString(cut));
-                const int answer = rt::messageBox(QObject::tr("Save As"),
+                const rt::Answer answer = rt::messageBox(QObject::tr("Save As"),
                     QObject::tr("%1 more than 32,767 characters, the most an Excel cell takes: Excel gets only "
                                 "their first 32,767.\n\nSave as Excel anyway? Choose No to pick another format.")
                         .arg(cells),
                     { rt::Buttons::YesNoCancel, rt::Icon::Exclamation, {} });
-                if (answer == 2)
+                if (answer == rt::Answer::No)
                     continue;
-                if (answer != 1)
+                if (answer != rt::Answer::Yes)
                     return std::nullopt;
             }
         }
