@@ -64,3 +64,26 @@ function(vt_include_view target)
   endforeach()
   target_include_directories(${target} PRIVATE ${view})
 endfunction()
+
+# What each module links follows from its declaration above, never written a second time:
+#   vt_add_platform_layer(NAME SOURCES source... [PUBLIC lib...] [PRIVATE lib...])
+#     a platform layer: a static library linked to the layers it uses, compiled against its view;
+#     PUBLIC and PRIVATE add outside libraries (Qt, the native clients).
+#   vt_add_window_module(NAME source...)
+#     a module of the windows: an object library inside vantolib, compiled against its view.
+function(vt_add_platform_layer name)
+  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  add_library(vt_${name} STATIC ${L_SOURCES})
+  set_target_properties(vt_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  get_property(uses GLOBAL PROPERTY VT_MODULE_USES_${name})
+  list(TRANSFORM uses PREPEND vt_)
+  target_link_libraries(vt_${name} PUBLIC ${uses} ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  vt_include_view(vt_${name} ${name})
+endfunction()
+
+function(vt_add_window_module name)
+  add_library(vt_${name} OBJECT ${ARGN})
+  target_link_libraries(vt_${name} PRIVATE Qt6::Widgets Qt6::PrintSupport)
+  vt_include_view(vt_${name} ${name})
+  target_link_libraries(vantolib PRIVATE vt_${name})
+endfunction()
