@@ -219,14 +219,14 @@ long DataWindow::insertRow(long before)
     return long(store()->insertRow(before == 0 ? count : before - 1)) + 1;
 }
 
-int DataWindow::deleteRow(long row)
+bool DataWindow::deleteRow(long row)
 {
     if (refusedWhileSaving())
-        return -1;
+        return false;
     acceptText();
     if (row == 0)
         row = getRow();
-    return validRow(row) && store()->deleteRow(row - 1) ? 1 : -1;
+    return validRow(row) && store()->deleteRow(row - 1);
 }
 
 void DataWindow::clearRows()
@@ -308,10 +308,10 @@ bool DataWindow::acceptText()
     return true;
 }
 
-int DataWindow::update()
+rt::Result DataWindow::update()
 {
     if (refusedSave())
-        return -1;
+        return rt::Result::failure(tr("The changes cannot be saved now."));
     db::Connection* const connection = m_connection;
     const QPointer<DataWindow> self(this);
     ChangeWriter writer(*store(), *connection);
@@ -321,12 +321,12 @@ int DataWindow::update()
         if (connection->inTransaction())
             (void)connection->rollback();
         if (!self)
-            return -1;
+            return rt::Result::failure(e.message);
         applyRolledBack();
         showDbError(e.message, e.statement);
-        return -1;
+        return rt::Result::failure(e.message);
     }
-    return 1;
+    return rt::Result::success();
 }
 
 void DataWindow::resetUpdate() { store()->acceptChanges(); }

@@ -85,7 +85,7 @@ public:
     bool setItem(long row, const QString& column, const QVariant& value);
     bool setItem(long row, int column, const QVariant& value);
     long insertRow(long before);  // 0 appends; returns the new row's number, -1 on failure
-    int deleteRow(long row);  // 0 deletes the current row; 1 on success, -1 when no such row
+    bool deleteRow(long row);  // 0 deletes the current row; false when there is no such row
     void clearRows();  // drops every row and pending change, keeps the columns
     void scrollToRow(long row);  // makes the row current and visible
     long getRow() const;  // the current row, 0 when none
@@ -102,13 +102,14 @@ public:
     // left open and the reason shown, when the text does not fit its column. update() does it itself.
     bool acceptText();
 
-    // Applying changes: 1 on success, -1 after a box saying why (the database's error, a value that
-    // does not fit, a retrieval still running, no connection bound). Nothing is committed here.
+    // Applying changes, waiting for the database (the windows save with saveThen): a failure comes
+    // after a box saying why (the database's error, a value that does not fit, a retrieval still
+    // running, no connection bound), and carries it. Nothing is committed here.
     // A failed apply rolls the transaction back before its box shows, so no lock waits on the user,
     // and every edit stays in the grid. After the window commits, resetUpdate() makes the applied
     // changes the retrieved state; after it rolls back (or its commit fails), applyRolledBack()
     // drops the keys the apply wrote into new rows, which the database never kept.
-    int update();
+    rt::Result update();
     void resetUpdate();
     void applyRolledBack();
     // A window's Save in one step, without waiting: the changes are applied and committed on the

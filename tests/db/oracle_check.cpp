@@ -72,7 +72,7 @@ void checkGridInsertWithGeneratedKey(db::Connection& conn)
     QString key;
     if (saved) {
         const long row = dw->insertRow(0);
-        saved = dw->setItem(row, QStringLiteral("NAME"), QStringLiteral("generated")) && dw->update() == 1
+        saved = dw->setItem(row, QStringLiteral("NAME"), QStringLiteral("generated")) && dw->update().ok()
             && conn.commit().ok();
         key = dw->getItem(row, QStringLiteral("ID")).toString();
     }

@@ -109,14 +109,14 @@ void TestGridApply::insertUpdateDelete()
     ErrorBoxes boxes;
     QCOMPARE(s.dw->rowCount(), 3L);
     QVERIFY(s.dw->setItem(2, QStringLiteral("name"), QStringLiteral("Bobby")));
-    QCOMPARE(s.dw->deleteRow(3), 1);
+    QVERIFY(s.dw->deleteRow(3));
     const long added = s.dw->insertRow(0);
     QCOMPARE(added, 3L);
     QVERIFY(s.dw->setItem(added, QStringLiteral("name"), QStringLiteral("Dee")));
     QVERIFY(s.dw->setItem(added, QStringLiteral("salary"), QStringLiteral("12.50")));
     QVERIFY(s.dw->setItem(added, QStringLiteral("hired"), QDate(2024, 5, 6)));
 
-    QCOMPARE(s.dw->update(), 1);
+    QVERIFY(s.dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
@@ -176,19 +176,19 @@ void TestGridApply::otherConnectionChangedTheRow()
 
     QVERIFY(s.dw->setItem(1, QStringLiteral("name"), QStringLiteral("Annie")));  // an edit before the conflicting one
     if (mine == QLatin1String("delete"))
-        QCOMPARE(s.dw->deleteRow(2), 1);
+        QVERIFY(s.dw->deleteRow(2));
     else
         QVERIFY(s.dw->setItem(2, mine, QStringLiteral("Mine")));
 
     if (!conflict) {
-        QCOMPARE(s.dw->update(), 1);
+        QVERIFY(s.dw->update().ok());
         QCOMPARE(s.conn->commit().code, 0L);
         QCOMPARE(tableRows(s),
             (QStringList {
                 QStringLiteral("1|Annie|first"), QStringLiteral("2|Mine|<null>"), QStringLiteral("3|Cy|") }));
         return;
     }
-    QCOMPARE(s.dw->update(), -1);
+    QVERIFY(!s.dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::conflictMessage() });
     QVERIFY(!boxes.reports.first().details.isEmpty());
     QCOMPARE(s.conn->rollback().code, 0L);
@@ -224,9 +224,9 @@ void TestGridApply::resultWithoutKeyRefuses()
     ErrorBoxes boxes;
     QVERIFY(s.dw->description().updateTable.isEmpty());
     QVERIFY(!s.dw->describe().contains(QLatin1String("table(")));
-    QCOMPARE(s.dw->update(), 1);  // nothing to apply yet
+    QVERIFY(s.dw->update().ok());  // nothing to apply yet
     QVERIFY(s.dw->setItem(1, 1, QStringLiteral("9")));
-    QCOMPARE(s.dw->update(), -1);
+    QVERIFY(!s.dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::notUpdatableMessage() });
     QVERIFY(!s.conn->inTransaction());
     QCOMPARE(s.dw->getItem(1, 1).toString(), QStringLiteral("9"));
@@ -238,18 +238,18 @@ void TestGridApply::generatedKeyEditedAndSavedAgain()
     ErrorBoxes boxes;
     const long row = s.dw->insertRow(0);
     QVERIFY(s.dw->setItem(row, QStringLiteral("name"), QStringLiteral("Eve")));
-    QCOMPARE(s.dw->update(), 1);
+    QVERIFY(s.dw->update().ok());
     QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
     const QVariant key = s.dw->getItem(row, QStringLiteral("emp_id"));
     QVERIFY(key.isValid());
 
     QVERIFY(s.dw->setItem(row, QStringLiteral("name"), QStringLiteral("Eva")));
-    QCOMPARE(s.dw->update(), 1);
+    QVERIFY(s.dw->update().ok());
     QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
-    QCOMPARE(s.dw->deleteRow(row), 1);
-    QCOMPARE(s.dw->update(), 1);
+    QVERIFY(s.dw->deleteRow(row));
+    QVERIFY(s.dw->update().ok());
     QCOMPARE(s.conn->commit().code, 0L);
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(tableRows(s),
@@ -266,15 +266,15 @@ void TestGridApply::savingAgainAfterRollback()
     QVERIFY(s.dw->setItem(1, QStringLiteral("note"), QStringLiteral("changed")));
     // The second new row breaks the NOT NULL rule: the apply fails after the update and first insert.
     QVERIFY(s.dw->setItem(second, QStringLiteral("note"), QStringLiteral("no name")));
-    QCOMPARE(s.dw->update(), -1);
+    QVERIFY(!s.dw->update().ok());
     QCOMPARE(boxes.reports.size(), 1);
     QVERIFY(!boxes.reports.first().text.isEmpty());
     QCOMPARE(s.conn->rollback().code, 0L);
 
     QVERIFY(s.dw->setItem(second, QStringLiteral("name"), QStringLiteral("Gus")));
-    QCOMPARE(s.dw->update(), 1);
+    QVERIFY(s.dw->update().ok());
     QCOMPARE(s.conn->rollback().code, 0L);  // the commit did not happen: the window rolled back
-    QCOMPARE(s.dw->update(), 1);
+    QVERIFY(s.dw->update().ok());
     QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
 
@@ -297,7 +297,7 @@ void TestGridApply::nullAndEmptyTextReachTheTable()
     QVERIFY(s.dw->setItem(1, QStringLiteral("note"), QVariant()));  // 'first' -> NULL
     QVERIFY(s.dw->setItem(2, QStringLiteral("note"), QString(QLatin1String(""))));  // NULL -> ''
     QVERIFY(s.dw->setItem(3, QStringLiteral("note"), QStringLiteral("set")));  // '' -> 'set'
-    QCOMPARE(s.dw->update(), 1);
+    QVERIFY(s.dw->update().ok());
     QCOMPARE(s.conn->commit().code, 0L);
     s.dw->resetUpdate();
     QCOMPARE(tableRows(s),
@@ -327,7 +327,7 @@ void TestGridApply::closedWhileSaving()
     });
     timer.start(100);
     grid::DataWindow* grid = s.dw.get();
-    QCOMPARE(grid->update(), -1);
+    QVERIFY(!grid->update().ok());
     QVERIFY(closed);
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(s.conn->rollback().code, 0L);
@@ -379,7 +379,7 @@ void TestGridApply::namesWithDotsReachTheirOwnObjects()
     QCOMPARE(dw->retrieve(), 1L);
     QVERIFY(dw->description().isUpdatable());
     QVERIFY(dw->setItem(1, QStringLiteral("a.b"), QStringLiteral("new")));
-    QCOMPARE(dw->update(), 1);
+    QVERIFY(dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(test.conn().commit().code, 0L);
 
@@ -408,7 +408,7 @@ void TestGridApply::editsNeverReachAnotherLogon()
     QCOMPARE(slot.disconnect().code, 0L);
     QVERIFY(second.connect(slot));
 
-    QCOMPARE(dw->update(), -1);
+    QVERIFY(!dw->update().ok());
     QCOMPARE(boxes.texts(),
         QStringList {
             QStringLiteral("This window's connection was closed since the rows were retrieved; retrieve again.") });
@@ -420,7 +420,7 @@ void TestGridApply::editsNeverReachAnotherLogon()
     // Retrieved again on the new logon, the rows are that database's and save there.
     QCOMPARE(dw->retrieve(), 3L);
     QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Changed")));
-    QCOMPARE(dw->update(), 1);
+    QVERIFY(dw->update().ok());
     QCOMPARE(slot.commit().code, 0L);
     QCOMPARE(testdb::query(second.conn(), QStringLiteral("select name from emp where emp_id = 1")),
         QStringList { QStringLiteral("Changed") });
@@ -439,7 +439,7 @@ void TestGridApply::timestampsWrittenByTheDatabaseSaveEdited()
     QVERIFY(dw);
     QCOMPARE(dw->retrieve(), 1L);
     QVERIFY(dw->setItem(1, QStringLiteral("at"), QStringLiteral("2024-03-04 05:06:07")));
-    QCOMPARE(dw->update(), 1);
+    QVERIFY(dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(test.conn().commit().code, 0L);
     const std::unique_ptr<db::Connection> reader = test.connect();
@@ -459,7 +459,7 @@ void TestGridApply::timestampKeysAreFoundThroughTheirIndex()
     QVERIFY(dw);
     QCOMPARE(dw->retrieve(), 1L);
     QVERIFY(dw->setItem(1, QStringLiteral("note"), QStringLiteral("after")));
-    QCOMPARE(dw->update(), 1);
+    QVERIFY(dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(test.conn().commit().code, 0L);
     const std::unique_ptr<db::Connection> reader = test.connect();
@@ -522,7 +522,7 @@ void TestGridApply::everyColumnTypeComparesAsRetrieved()
     QVERIFY(dw);
     QCOMPARE(dw->retrieve(), 1L);
     QVERIFY(dw->setItem(1, column, value));
-    QCOMPARE(dw->update(), 1);
+    QVERIFY(dw->update().ok());
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('\n') + boxes.reports.value(0).details));
     QCOMPARE(test.conn().commit().code, 0L);
     dw->resetUpdate();
@@ -534,7 +534,7 @@ void TestGridApply::everyColumnTypeComparesAsRetrieved()
     QVERIFY(other->execute(theirs, {}).ok());
     QCOMPARE(other->commit().code, 0L);
     QVERIFY(dw->setItem(1, QStringLiteral("v"), QStringLiteral("again")));
-    QCOMPARE(dw->update(), -1);
+    QVERIFY(!dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::conflictMessage() });
     QCOMPARE(test.conn().rollback().code, 0L);
     QCOMPARE(testdb::query(*other, read), QStringList { value });

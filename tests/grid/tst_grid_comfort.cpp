@@ -163,7 +163,7 @@ void TestGridComfort::changeMarksLastUntilTheSaveCommits()
     QVERIFY(other);
     QVERIFY(other->execute(QStringLiteral("update m set name = 'Robert' where id = 2"), {}).ok());
     QVERIFY(other->commit().ok());
-    QCOMPARE(dw->update(), -1);
+    QVERIFY(!dw->update().ok());
     QCOMPARE(boxes.reports.size(), 1);
     QCOMPARE(markOf(dw.get(), 1, QStringLiteral("name")), Mark::ChangedCell);
     QCOMPARE(markOf(dw.get(), 2, QStringLiteral("name")), Mark::ChangedCell);
@@ -172,7 +172,7 @@ void TestGridComfort::changeMarksLastUntilTheSaveCommits()
     // Saved and committed, once the other session's change is undone: the marks go.
     QVERIFY(other->execute(QStringLiteral("update m set name = 'Bob' where id = 2"), {}).ok());
     QVERIFY(other->commit().ok());
-    QCOMPARE(dw->update(), 1);
+    QVERIFY(dw->update().ok());
     QCOMPARE(test.conn().commit().code, 0L);
     dw->resetUpdate();
     for (long row = 1; row <= dw->rowCount(); ++row)

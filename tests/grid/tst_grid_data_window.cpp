@@ -227,7 +227,7 @@ void TestGridDataWindow::keyboardEditing()
 void TestGridDataWindow::insertDeleteAndCurrentRow()
 {
     auto dw = people();
-    QCOMPARE(dw->deleteRow(0), -1);  // no current row yet
+    QVERIFY(!dw->deleteRow(0));  // no current row yet
     QCOMPARE(dw->insertRow(0), 4L);
     QCOMPARE(dw->insertRow(1), 1L);
     QCOMPARE(dw->insertRow(9), -1L);
@@ -235,11 +235,11 @@ void TestGridDataWindow::insertDeleteAndCurrentRow()
     QCOMPARE(ids(*dw), (QList<QVariant> { QVariant(), qint64(3), qint64(1), qint64(2), QVariant() }));
     dw->scrollToRow(3);
     QCOMPARE(dw->getRow(), 3L);
-    QCOMPARE(dw->deleteRow(0), 1);
+    QVERIFY(dw->deleteRow(0));
     QCOMPARE(ids(*dw), (QList<QVariant> { QVariant(), qint64(3), qint64(2), QVariant() }));
     QCOMPARE(dw->deletedCount(), 1L);
     QCOMPARE(dw->modifiedCount(), 2L);
-    QCOMPARE(dw->deleteRow(1), 1);  // a new row: gone without a trace
+    QVERIFY(dw->deleteRow(1));  // a new row: gone without a trace
     QCOMPARE(dw->deletedCount(), 1L);
     dw->clearRows();
     QCOMPARE(dw->rowCount(), 0L);

@@ -429,7 +429,7 @@ void TestGridRetrieve::unboundOrDisconnected()
     QCOMPARE(dw->retrieve(), -1L);
     QCOMPARE(boxes.reports.size(), 0);
     // A save that cannot run says why.
-    QCOMPARE(dw->update(), -1);
+    QVERIFY(!dw->update().ok());
     QCOMPARE(boxes.reports.size(), 1);
     QVERIFY(boxes.reports.first().text.contains(QStringLiteral("not bound to a database connection")));
 

@@ -201,7 +201,7 @@ void TestGridValues::editorsOpenedAndClosedChangeNothing()
     }
     QCOMPARE(dw->modifiedCount(), 0L);
     QVERIFY(!dw->hasChanges());
-    QCOMPARE(dw->update(), 1);
+    QVERIFY(dw->update().ok());
     QCOMPARE(test.conn().commit().code, 0L);
     QCOMPARE(boxes.reports.size(), sqlType == QLatin1String("text") ? 1 : 0);
     QCOMPARE(snapshot(*reader, backend), before);
@@ -272,7 +272,7 @@ void TestGridValues::editsKeepWholeValues()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!openEditor(*dw));
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(dw->update(), 1);
+    QVERIFY(dw->update().ok());
     QCOMPARE(test.conn().commit().code, 0L);
     const std::unique_ptr<db::Connection> reader = test.connect();
     QVERIFY(reader);

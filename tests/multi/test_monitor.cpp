@@ -2,6 +2,7 @@
 // row gives for each type of value (quotes, decimals, reals, dates, timestamps, booleans, NULL,
 // quoted names), five related tables, a table that fails, the second click, and the printout.
 #include "common/frame_fixture.h"
+#include "common/lock_holder.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "multi_driver.h"
@@ -145,40 +146,36 @@ private slots:
         QCOMPARE(rt::statusText(), QStringLiteral("Ready"));
     }
 
-    // A master row clicked as soon as the master's rows are in, while the related grids are still
-    // being built: the fill waits for the builds, so that no build's statement ends a related
-    // grid's retrieval under way (PostgreSQL streams one statement at a time).
-    void aClickWhileTheRelatedGridsAreBuilt_data() { testdb::addBackendRows(); }
+    // A master row clicked while the related grids are still being built (another session's lock
+    // holds up the first build): the fill waits for the builds, so that no build's statement ends a
+    // related grid's retrieval under way, as it did on PostgreSQL, which streams one statement at a
+    // time.
     void aClickWhileTheRelatedGridsAreBuilt()
     {
-        QFETCH(QString, backend);
-        VT_REQUIRE_BACKEND(backend);
+        VT_REQUIRE_PG();
         m_db = std::make_unique<testdb::TestDatabase>();
-        const QString many = backend == testdb::kPostgres
-            ? QStringLiteral("insert into many select g, 10 from generate_series(1, 50000) g;")
-            : QStringLiteral("with recursive s(g) as (select 1 union all select g + 1 from s where g < 50000)"
-                             " insert into many select g, 10 from s;");
-        QVERIFY2(m_db->create(
-                     backend, kSchema + QStringLiteral("create table many(id integer primary key, i integer);") + many),
+        QVERIFY2(m_db->create(testdb::kPostgres,
+                     kSchema
+                         + QStringLiteral("create table many(id integer primary key, i integer);"
+                                          "insert into many select g, 10 from generate_series(1, 50000) g;")),
             qPrintable(m_db->error()));
         QVERIFY(ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA")));
+        testdb::LockHolder holder;
+        QVERIFY(holder.take(*m_db, QStringLiteral("LOCK TABLE many IN ACCESS EXCLUSIVE MODE NOWAIT")));
         QWidget* sheet = rt::openSheet(m_fx.frame->mdi_1, QStringLiteral("w_monitor"),
             QVariant::fromValue(
                 multi::record(QStringLiteral("m"), { { "many", "i = i" }, { "r", "i = i" }, { "r", "id = id" } })),
             rt::Arrangement::Layered, rt::Instances::Single);
         auto* monitor = qobject_cast<w_monitor*>(sheet);
         QVERIFY(monitor);
-        // Right after the master's rows are handled, as a quick user would.
-        bool buildingAtClick = false;
-        bool clicked = false;
-        monitor->dw_1->setRetrieveEndHandler([&](long) {
-            QTimer::singleShot(0, monitor, [&] {
-                buildingAtClick = query_grid::isBuilding(monitor->dw_2);
-                clicked = clickMaster(monitor, 1);
-            });
-        });
-        QTRY_VERIFY(clicked);
-        QVERIFY(buildingAtClick);
+        QTRY_VERIFY(
+            monitor->dw_1->rowCount() == 3 && !monitor->dw_1->isRetrieving() && query_grid::isBuilding(monitor->dw_2));
+        // The click alone: what it starts waits for the lock.
+        const long row = tableview::rowOf(monitor->dw_1, QStringLiteral("id"), QStringLiteral("1"));
+        QVERIFY(row > 0);
+        QTest::mouseClick(monitor->dw_1->viewport(), Qt::LeftButton, {},
+            monitor->dw_1->visualRect(monitor->dw_1->model()->index(int(row - 1), 0)).center());
+        holder.release();
         tableview::waitForRetrievals(monitor);
         QTRY_COMPARE(counts(monitor), (QStringList { "50000", "1", "1", "" }));
         QVERIFY2(m_fx.boxes->reports.isEmpty(), qPrintable(m_fx.boxes->texts().join('\n')));
