@@ -1,6 +1,7 @@
 #pragma once
 // The cursor the window's thread holds: rows come in batches from a CursorChannel, read ahead on
-// the connection's worker. next() waits (events running) only when no row has arrived yet.
+// the connection's worker. next() waits only when no row has arrived yet; the windows ask only
+// once rowReady() says one has.
 #include "platform/db/cursor_channel.h"
 
 #include <memory>

@@ -105,7 +105,8 @@ db::Error ChangeWriter::apply()
         QVariantList returned;
         const db::Error e = change.returning ? m_connection.executeReturning(change.sql, change.params, returned)
                                              : m_connection.execute(change.sql, change.params, &affected);
-        // A statement may wait on a lock while events run, and the grid may be closed meanwhile.
+        // A test driver may let events run while a statement waits on a lock
+        // (db::setEventsDuringWaits), and the grid may be closed meanwhile.
         if (!m_storeAlive)
             return db::Error::failure(closedMessage(), change.sql);
         if (!e.ok())

@@ -316,8 +316,9 @@ rt::Result DataWindow::update()
     const QPointer<DataWindow> self(this);
     ChangeWriter writer(*store(), *connection);
     if (const db::Error e = writer.apply(); !e.ok()) {
-        // Whatever the failed apply locked must not wait on the user reading the box. Statements let
-        // events run while they wait: this control may have been closed meanwhile, its connection not.
+        // Whatever the failed apply locked must not wait on the user reading the box. A test driver
+        // may let events run during the waits (db::setEventsDuringWaits): this control may have
+        // been closed meanwhile, its connection not.
         if (connection->inTransaction())
             (void)connection->rollback();
         if (!self)
