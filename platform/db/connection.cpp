@@ -153,7 +153,7 @@ Error Connection::connect()
 std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&)> done)
 {
     auto ticket = std::make_shared<Ticket>();
-    if (m_depth > 0 || !m_pending.empty()) {
+    if (isBusy()) {
         setResult(busy(QStringLiteral("CONNECT")));
         done(m_lastError);
         return ticket;
@@ -645,22 +645,41 @@ Error Connection::executeReturning(const QString& sql, const QVariantList& param
     return e;
 }
 
-Error Connection::saveOnWorker(
+Error Connection::executeChangesOnWorker(
     Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned)
 {
     returned.assign(changes.size(), {});
-    Error e;
-    for (size_t i = 0; i < changes.size() && e.ok(); ++i) {
+    for (size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
-        if (Worker::runningTaskCancelled()) {
-            e = Error::cancelled();
-            break;
-        }
+        if (Worker::runningTaskCancelled())
+            return Error::cancelled();
         qint64 affected = -1;
-        e = backend.execute(change.sql, change.params, &affected, change.returning ? &returned[i] : nullptr);
-        if (e.ok() && !change.unlessOneRow.isEmpty() && affected != 1)
-            e = Error::failure(change.unlessOneRow, change.sql);
+        if (Error e = backend.execute(change.sql, change.params, &affected, change.returning ? &returned[i] : nullptr);
+            !e.ok())
+            return e;
+        if (!change.unlessOneRow.isEmpty() && affected != 1)
+            return Error::failure(change.unlessOneRow, change.sql);
     }
+    return {};
+}
+
+Error Connection::executeChanges(const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+{
+    returned.clear();
+    if (changes.empty())
+        return {};
+    const std::shared_ptr<bool> alive = m_alive;
+    const Error e = run(changes.front().sql, Kind::Write,
+        [&](Backend& backend) { return executeChangesOnWorker(backend, changes, returned); });
+    if (*alive)
+        setResult(e);
+    return e;
+}
+
+Error Connection::saveOnWorker(
+    Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+{
+    Error e = executeChangesOnWorker(backend, changes, returned);
     if (e.ok() && Worker::runningTaskCancelled())
         e = Error::cancelled();
     if (e.ok())

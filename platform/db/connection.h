@@ -158,6 +158,11 @@ public:
     // backends support it), e.g. for inserts whose key the database generates. Several returned rows
     // come one after another in returned.
     [[nodiscard]] Error executeReturning(const QString& sql, const QVariantList& params, QVariantList& returned);
+    // The changes of a save, in order, in the connection's transaction as execute() runs them,
+    // without committing: the first failure (the database's error, a change that does not touch
+    // exactly one row) ends it and is returned. returned holds, for each change, the values of its
+    // RETURNING clause (empty for the others).
+    [[nodiscard]] Error executeChanges(const std::vector<Change>& changes, std::vector<QVariantList>& returned);
 
     // A save in one step without waiting: the changes run in order in the connection's
     // transaction, then it commits. At the first failure (the database's error, a change that does
@@ -259,6 +264,9 @@ private:
     // On the worker: the statement opened, its rows read ahead into channel.
     static Error openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<Worker>& worker,
         std::shared_ptr<CursorChannel>& channel);
+    // On the worker: the save's changes in order, ending at the first failure.
+    static Error executeChangesOnWorker(
+        Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned);
     // On the worker: the save's changes, then the commit, or the rollback after a failure.
     static Error saveOnWorker(
         Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned);

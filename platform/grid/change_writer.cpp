@@ -80,16 +80,14 @@ db::Error ChangeWriter::plan(std::vector<db::Change>& changes)
 
 void ChangeWriter::takeGenerated(const std::vector<QVariantList>& returned)
 {
-    for (const Insert& insert : m_inserts)
-        if (insert.change < returned.size())
-            takeGenerated(insert, returned[insert.change]);
-}
-
-void ChangeWriter::takeGenerated(const Insert& insert, const QVariantList& returned)
-{
-    for (size_t i = 0; i < insert.keyColumns.size() && qsizetype(i) < returned.size(); ++i)
-        if (!m_store.storedCellChanged(insert.stored, insert.keyColumns[i]))
-            m_store.setGeneratedValue(insert.stored, insert.keyColumns[i], returned[qsizetype(i)]);
+    for (const Insert& insert : m_inserts) {
+        if (insert.change >= returned.size())
+            continue;
+        const QVariantList& values = returned[insert.change];
+        for (size_t i = 0; i < insert.keyColumns.size() && qsizetype(i) < values.size(); ++i)
+            if (!m_store.storedCellChanged(insert.stored, insert.keyColumns[i]))
+                m_store.setGeneratedValue(insert.stored, insert.keyColumns[i], values[qsizetype(i)]);
+    }
 }
 
 db::Error ChangeWriter::apply()
@@ -97,25 +95,15 @@ db::Error ChangeWriter::apply()
     std::vector<db::Change> changes;
     if (db::Error e = plan(changes); !e.ok())
         return e;
-    const std::vector<Insert> inserts = m_inserts;
-    auto insert = inserts.begin();
-    for (size_t i = 0; i < changes.size(); ++i) {
-        const db::Change& change = changes[i];
-        qint64 affected = -1;
-        QVariantList returned;
-        const db::Error e = change.returning ? m_connection.executeReturning(change.sql, change.params, returned)
-                                             : m_connection.execute(change.sql, change.params, &affected);
-        // A test driver may let events run while a statement waits on a lock
-        // (db::setEventsDuringWaits), and the grid may be closed meanwhile.
-        if (!m_storeAlive)
-            return db::Error::failure(closedMessage(), change.sql);
-        if (!e.ok())
-            return e;
-        if (!change.unlessOneRow.isEmpty() && affected != 1)
-            return db::Error::failure(change.unlessOneRow, change.sql);
-        if (insert != inserts.end() && insert->change == i)
-            takeGenerated(*insert++, returned);
-    }
+    std::vector<QVariantList> returned;
+    const db::Error e = m_connection.executeChanges(changes, returned);
+    // A test driver may let events run while a statement waits on a lock
+    // (db::setEventsDuringWaits), and the grid may be closed meanwhile.
+    if (!m_storeAlive)
+        return db::Error::failure(closedMessage(), e.statement);
+    if (!e.ok())
+        return e;
+    takeGenerated(returned);
     return {};
 }
 

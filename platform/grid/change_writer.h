@@ -33,8 +33,8 @@ public:
     // as saveAsync gives them, one entry per change, into the store.
     void takeGenerated(const std::vector<QVariantList>& returned);
 
-    // plan(), then the statements one after another on the connection, waiting for each; the keys
-    // generated are taken as they come. An Error that is ok() on success, else the database's
+    // plan(), then the statements on the connection (Connection::executeChanges), waiting for
+    // them, then the keys generated. An Error that is ok() on success, else the database's
     // error or the grid's own refusal, with the failing statement.
     [[nodiscard]] db::Error apply();
 
@@ -62,7 +62,6 @@ private:
     std::optional<db::Change> deleteRow(quint32 stored) const;
     std::optional<db::Change> updateRow(quint32 stored) const;
     std::optional<db::Change> insertRow(quint32 stored, std::vector<int>& keyColumns) const;
-    void takeGenerated(const Insert& insert, const QVariantList& returned);
 
     RowStore& m_store;
     QPointer<RowStore> m_storeAlive;

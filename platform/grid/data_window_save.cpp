@@ -51,8 +51,7 @@ bool DataWindow::refusedWhileSaving() const
 
 void DataWindow::saveThen(std::function<void(bool saved)> done)
 {
-    if (isSaving() || store()->isSaving()) {
-        (void)refusedWhileSaving();
+    if (refusedWhileSaving()) {
         if (done)
             done(false);
         return;
