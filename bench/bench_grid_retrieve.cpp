@@ -1,6 +1,7 @@
 // Retrieval into the grid: rows per second and memory per cell for a 1,000,000 x 8 result of
 // integers, numerics, 20-character texts and dates with some NULLs, from a SQLite file.
 // Prints figures; asserts nothing. Usage: bench_grid_retrieve [rows]
+#include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
         dw.show();
     timer.restart();
-    const long fetched = dw.retrieve();
+    const long fetched = ui::retrieveWaiting(dw);
     const double seconds = double(timer.elapsed()) / 1000;
     const qint64 bytes = dw.rowStore()->memoryBytes();
     std::printf("rows=%ld columns=8 retrieve_seconds=%.2f rows_per_second=%.0f\n", fetched, seconds,

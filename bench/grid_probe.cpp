@@ -10,6 +10,7 @@
 #include "platform/grid/export/save_as_job.h"
 #include "platform/grid/row_store.h"
 #include "platform/grid/syntax_from_sql.h"
+#include "tests/common/retrieve_waiting.h"
 #include "tests/export/generated_rows.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ int GridProbe::fetch()
     memory.start();
     const double cpuStart = cpuSeconds();
     const auto start = Clock::now();
-    const long rows = dw.retrieve();
+    const long rows = ui::retrieveWaiting(dw);
     const double seconds = secondsSince(start);
     const double cpu = cpuSeconds() - cpuStart;
     const qint64 growthKb = memory.peakGrowthKb();
@@ -210,7 +211,7 @@ int GridProbe::preview()
         return 1;
     report("build_s", secondsSince(buildStart));
 
-    // The time from the fifth row to retrieve() returning is what ending the statement early costs.
+    // The time from the fifth row to the retrieval ending is what ending the statement early costs.
     Clock::time_point fifthRow;
     dw.setRetrieveRowHandler([&fifthRow](long row) {
         if (row < 5)
@@ -219,7 +220,7 @@ int GridProbe::preview()
         return 1;
     });
     const auto retrieveStart = Clock::now();
-    const long rows = dw.retrieve();
+    const long rows = ui::retrieveWaiting(dw);
     const auto returned = Clock::now();
     if (rows != 5)
         return fail(QStringLiteral("the preview fetched %1 rows").arg(rows));
@@ -273,7 +274,7 @@ int GridProbe::stop()
         asked = Clock::now();
         dw.stopRetrieve();
     });
-    const long rows = dw.retrieve();
+    const long rows = ui::retrieveWaiting(dw);
     const auto returned = Clock::now();
     if (!stopAsked)
         return fail(QStringLiteral("the retrieval ended before the stop request (%1 rows)").arg(rows));

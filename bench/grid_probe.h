@@ -2,7 +2,7 @@
 // One measurement of the grid facility, made in a child process of the driver so that its memory
 // peak and its start are its own. Prints "key=value" lines (seconds of wall or processor time, KiB,
 // counts) for the driver.
-//   fetch     connect, generate and create the grid, time retrieve() of every row and the peak
+//   fetch     connect, generate and create the grid, time the retrieval of every row and the peak
 //             memory it took; with a CSV path also time Save As CSV. Earlier stages of the same
 //             fetch (the cursor stepping alone, the cursor reading every value, the row store with
 //             no view) show where its time goes.

@@ -5,6 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
+#include "tests/common/retrieve_waiting.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -118,7 +119,7 @@ int ResponsivenessProbe::latency()
             QCoreApplication::postEvent(&recorder, new StampedEvent);
         }
     });
-    const long rows = shown->dw->retrieve();
+    const long rows = ui::retrieveWaiting(*shown->dw);
     fetching = false;
     poster.join();
     QCoreApplication::removePostedEvents(&recorder);
@@ -149,7 +150,7 @@ int ResponsivenessProbe::firstRows()
         dw->stopRetrieve();
     });
     const auto start = Clock::now();
-    const long rows = dw->retrieve();
+    const long rows = ui::retrieveWaiting(*dw);
     if (rows < 0 || !seen)
         return fail(QStringLiteral("no rows were shown"));
     probe::report("first_rows_s", std::chrono::duration<double>(shownAt - start).count());
@@ -164,7 +165,7 @@ int ResponsivenessProbe::sort()
     if (!shown)
         return fail(error);
     grid::DataWindow* dw = shown->dw.get();
-    if (dw->retrieve() < 0)
+    if (ui::retrieveWaiting(*dw) < 0)
         return fail(QStringLiteral("retrieve failed"));
     grid::RowStore* store = dw->rowStore();
     for (const char* column : { "name", "amount" }) {

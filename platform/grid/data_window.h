@@ -5,7 +5,7 @@
 // "none" (or "the current row" for deleteRow).
 //
 // Ownership: the control owns its RowStore (a child QObject); the connection is the caller's and
-// must outlive any retrieve() or update() call on it. Database errors during retrieve() and update()
+// must outlive any retrieval or update() on it. Database errors during a retrieval and update()
 // are shown by the facility itself (grid::showDbError; tests replace the box with setDbErrorHook).
 #include "platform/grid/description.h"
 
@@ -47,16 +47,16 @@ public:
     const Description& description() const;
 
     // The query in its stored form (every double quote as ~"), and its replacement for the next
-    // retrieve() (~" read back as a double quote).
+    // retrieval (~" read back as a double quote).
     QString storedQuery() const;
     void setStoredQuery(const QString& text);
 
-    // Binding. nullptr unbinds: retrieve() and update() then answer -1 and show nothing.
+    // Binding. nullptr unbinds: a retrieval and update() then answer -1 and show nothing.
     void setTransObject(db::Connection* connection);
     db::Connection* transObject() const { return m_connection; }
 
     // Retrieval notifications. The row handler gets the number of the row just fetched (from 1) and
-    // answers 1 to stop after it, 0 to go on. Handlers may delete the control or call retrieve().
+    // answers 1 to stop after it, 0 to go on. Handlers may delete the control or start another retrieval.
     void setRetrieveStartHandler(std::function<void()> handler) { m_onStart = std::move(handler); }
     void setRetrieveRowHandler(std::function<int(long row)> handler) { m_onRow = std::move(handler); }
     void setRetrieveEndHandler(std::function<void(long rows)> handler) { m_onEnd = std::move(handler); }
@@ -67,11 +67,8 @@ public:
     // fetched, or -1 after a database error (shown in the facility's box) or when unbound (then
     // before retrieveThen() returns). done does not run when the retrieval is abandoned: the
     // control deleted or created anew, or another retrieval started on it, which first stops the
-    // running one.
-    void retrieveThen(std::function<void(long rows)> done);
-    // The same, waiting in a local event loop for the end: returns the rows fetched, -1 as above or
-    // when the control was deleted meanwhile; when abandoned, the rows the control holds then.
-    long retrieve();
+    // running one; whenAbandoned, when given, runs then instead.
+    void retrieveThen(std::function<void(long rows)> done, std::function<void()> whenAbandoned = {});
     bool isRetrieving() const { return bool(m_run); }
     // Ends a running retrieval after the row being fetched (the same as the row handler answering 1).
     void stopRetrieve();
@@ -210,8 +207,6 @@ private:
     void useStore(RowStore* store);
     void applyColumnWidths();
     void abandonRetrieval();
-    // whenAbandoned runs when the retrieval is abandoned instead of ending.
-    void startRetrieval(std::function<void(long)> done, std::function<void()> whenAbandoned);
     void cursorOpened(
         const std::shared_ptr<RetrievalRun>& run, std::unique_ptr<db::Cursor> cursor, const db::Error& error);
     // Takes the rows that have arrived, in a slice of about kRetrieveEventIntervalMs, then returns

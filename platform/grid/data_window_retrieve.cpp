@@ -5,7 +5,6 @@
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/row_store.h"
 
-#include <QEventLoop>
 #include <QHeaderView>
 #include <utility>
 
@@ -43,36 +42,7 @@ void DataWindow::stopRetrieve()
     }
 }
 
-long DataWindow::retrieve()
-{
-    struct Waiting {
-        QEventLoop loop;
-        bool over = false;
-        bool abandoned = false;
-        long result = -1;
-    };
-    const auto waiting = std::make_shared<Waiting>();
-    const QPointer<DataWindow> self(this);
-    startRetrieval(
-        [waiting](long rows) {
-            waiting->over = true;
-            waiting->result = rows;
-            waiting->loop.quit();
-        },
-        [waiting] {
-            waiting->over = waiting->abandoned = true;
-            waiting->loop.quit();
-        });
-    if (!waiting->over)
-        waiting->loop.exec();
-    if (waiting->abandoned)
-        return self ? rowCount() : -1;
-    return waiting->result;
-}
-
-void DataWindow::retrieveThen(std::function<void(long)> done) { startRetrieval(std::move(done), {}); }
-
-void DataWindow::startRetrieval(std::function<void(long)> done, std::function<void()> whenAbandoned)
+void DataWindow::retrieveThen(std::function<void(long)> done, std::function<void()> whenAbandoned)
 {
     abandonRetrieval();
     RowStore* rows = store();

@@ -5,6 +5,7 @@
 // user's schema.
 #include "common/events_during_waits.h"
 #include "common/grid_test.h"
+#include "common/retrieve_waiting.h"
 #include "platform/db/connection.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ void checkGridInsertWithGeneratedKey(db::Connection& conn)
     gridtest::ErrorBoxes boxes;
     std::unique_ptr<grid::DataWindow> dw(
         made ? gridtest::makeGrid(&conn, QStringLiteral("SELECT id, name FROM vt_check_gen")) : nullptr);
-    bool saved = dw && dw->retrieve() == 0;
+    bool saved = dw && ui::retrieveWaiting(*dw) == 0;
     QString key;
     if (saved) {
         const long row = dw->insertRow(0);

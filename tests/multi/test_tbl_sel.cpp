@@ -2,6 +2,7 @@
 // again, related tables added and removed, the pending-relation refusal, the relation taken from a
 // column-list click and from a drop-down, the focus enlargement, and OK opening one monitor.
 #include "common/frame_fixture.h"
+#include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "multi_driver.h"
@@ -287,7 +288,7 @@ private slots:
         QVERIFY(sel);
         QVERIFY(m_db->run(QStringLiteral("create view broken as select * from gone")));
         // The lists were retrieved before the view existed: fetch them again.
-        (void)sel->dw_tbl_1->retrieve();
+        (void)ui::retrieveWaiting(*sel->dw_tbl_1);
         QVERIFY(multi::clickTable(sel->dw_tbl_1, QStringLiteral("emp")));
         QCOMPARE(sel->dw_col_1->rowCount(), 3L);
         auto box = ui::answerBox();

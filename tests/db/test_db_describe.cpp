@@ -145,4 +145,4 @@ void TestDbDescribe::tableOutsideFirstSchemaIsQualified()
 }
 
 QTEST_GUILESS_MAIN(TestDbDescribe)
-#include "tst_db_describe.moc"
+#include "test_db_describe.moc"

@@ -224,4 +224,4 @@ void TestDbWaits::closeDuringWait()
 }
 
 QTEST_GUILESS_MAIN(TestDbWaits)
-#include "tst_db_waits.moc"
+#include "test_db_waits.moc"

@@ -243,4 +243,4 @@ void TestPrintJob::unwritableOutputReportsPrintError()
 }
 
 QTEST_MAIN(TestPrintJob)
-#include "tst_print_job.moc"
+#include "test_print_job.moc"

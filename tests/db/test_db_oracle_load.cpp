@@ -82,4 +82,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDbOracleLoad)
-#include "tst_db_oracle_load.moc"
+#include "test_db_oracle_load.moc"

@@ -139,4 +139,4 @@ void TestDbSample::keysAndTexts()
 }
 
 QTEST_GUILESS_MAIN(TestDbSample)
-#include "tst_db_sample.moc"
+#include "test_db_sample.moc"

@@ -478,4 +478,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDbOracle)
-#include "tst_db_oracle.moc"
+#include "test_db_oracle.moc"

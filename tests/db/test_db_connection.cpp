@@ -430,4 +430,4 @@ void TestDbConnection::operationsWithoutConnection()
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)
-#include "tst_db_connection.moc"
+#include "test_db_connection.moc"

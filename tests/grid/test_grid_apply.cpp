@@ -4,6 +4,7 @@
 // too; a result without one table and its key refuses; keys the database generates come back and
 // survive saving again.
 #include "common/grid_test.h"
+#include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "platform/grid/change_writer.h"
 #include "platform/grid/data_window.h"
@@ -53,7 +54,7 @@ Session open(const QString& backend, const QString& select = QStringLiteral("sel
     s.conn = &s.db->conn();
     s.reader = s.db->connect();
     s.dw.reset(gridtest::makeGrid(s.conn, select));
-    if (!s.reader || !s.dw || s.dw->retrieve() < 0)
+    if (!s.reader || !s.dw || ui::retrieveWaiting(*s.dw) < 0)
         return {};
     return s;
 }
@@ -376,7 +377,7 @@ void TestGridApply::namesWithDotsReachTheirOwnObjects()
     ErrorBoxes boxes;
     std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&test.conn(), QStringLiteral("select * from ") + table));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), 1L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 1L);
     QVERIFY(dw->description().isUpdatable());
     QVERIFY(dw->setItem(1, QStringLiteral("a.b"), QStringLiteral("new")));
     QVERIFY(dw->update().ok());
@@ -403,7 +404,7 @@ void TestGridApply::editsNeverReachAnotherLogon()
     std::unique_ptr<grid::DataWindow> dw(
         gridtest::makeGrid(&slot, QStringLiteral("select * from emp order by emp_id")));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), 3L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 3L);
     QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Changed")));
     QCOMPARE(slot.disconnect().code, 0L);
     QVERIFY(second.connect(slot));
@@ -418,7 +419,7 @@ void TestGridApply::editsNeverReachAnotherLogon()
             QStringList { QStringLiteral("Ann") });
 
     // Retrieved again on the new logon, the rows are that database's and save there.
-    QCOMPARE(dw->retrieve(), 3L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 3L);
     QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Changed")));
     QVERIFY(dw->update().ok());
     QCOMPARE(slot.commit().code, 0L);
@@ -437,7 +438,7 @@ void TestGridApply::timestampsWrittenByTheDatabaseSaveEdited()
     ErrorBoxes boxes;
     std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&test.conn(), QStringLiteral("select id, at from ev")));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), 1L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 1L);
     QVERIFY(dw->setItem(1, QStringLiteral("at"), QStringLiteral("2024-03-04 05:06:07")));
     QVERIFY(dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList());
@@ -457,7 +458,7 @@ void TestGridApply::timestampKeysAreFoundThroughTheirIndex()
     ErrorBoxes boxes;
     std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&test.conn(), QStringLiteral("select at, note from ev")));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), 1L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 1L);
     QVERIFY(dw->setItem(1, QStringLiteral("note"), QStringLiteral("after")));
     QVERIFY(dw->update().ok());
     QCOMPARE(boxes.texts(), QStringList());
@@ -520,7 +521,7 @@ void TestGridApply::everyColumnTypeComparesAsRetrieved()
     ErrorBoxes boxes;
     std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&test.conn(), QStringLiteral("select * from t")));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), 1L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 1L);
     QVERIFY(dw->setItem(1, column, value));
     QVERIFY(dw->update().ok());
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('\n') + boxes.reports.value(0).details));
@@ -540,4 +541,4 @@ void TestGridApply::everyColumnTypeComparesAsRetrieved()
     QCOMPARE(testdb::query(*other, read), QStringList { value });
 }
 
-#include "tst_grid_apply.moc"
+#include "test_grid_apply.moc"

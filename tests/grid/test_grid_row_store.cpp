@@ -338,4 +338,4 @@ void TestGridRowStore::modelContract()
 }
 
 QTEST_GUILESS_MAIN(TestGridRowStore)
-#include "tst_grid_row_store.moc"
+#include "test_grid_row_store.moc"

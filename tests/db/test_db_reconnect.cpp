@@ -126,4 +126,4 @@ void TestDbReconnect::lostTransactionIsNotContinued()
 }
 
 QTEST_GUILESS_MAIN(TestDbReconnect)
-#include "tst_db_reconnect.moc"
+#include "test_db_reconnect.moc"

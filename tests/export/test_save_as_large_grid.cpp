@@ -231,4 +231,4 @@ void TestSaveAsLargeGrid::pdfHasEveryRow()
 }
 
 QTEST_MAIN(TestSaveAsLargeGrid)
-#include "tst_save_as_large_grid.moc"
+#include "test_save_as_large_grid.moc"

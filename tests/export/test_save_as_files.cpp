@@ -28,7 +28,7 @@ const QList<FileFormat> kFormats { FileFormat::Csv, FileFormat::Tab, FileFormat:
     FileFormat::Json, FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf };
 
 // The dialog's choice, written at once (the grid writes it on a thread of its own, see
-// tst_save_as_job); false when nothing was chosen or the writing failed.
+// test_save_as_job); false when nothing was chosen or the writing failed.
 bool saveWithDialog(const grid::RowSource& rows)
 {
     const std::optional<grid::SaveAsTarget> target = grid::chooseSaveAsTarget(rows, nullptr);
@@ -418,4 +418,4 @@ int main(int argc, char** argv)
     TestSaveAsFiles test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_save_as_files.moc"
+#include "test_save_as_files.moc"

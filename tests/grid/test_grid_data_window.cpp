@@ -332,4 +332,4 @@ void TestGridDataWindow::saveAndPrint()
 }
 
 QTEST_MAIN(TestGridDataWindow)
-#include "tst_grid_data_window.moc"
+#include "test_grid_data_window.moc"

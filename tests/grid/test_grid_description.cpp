@@ -468,4 +468,4 @@ void TestGridDescription::truncatedAndMutatedTexts()
 }
 
 QTEST_GUILESS_MAIN(TestGridDescription)
-#include "tst_grid_description.moc"
+#include "test_grid_description.moc"

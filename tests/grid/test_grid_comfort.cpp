@@ -2,6 +2,7 @@
 // held by a click on a heading (typed, NULL first), and the marks of unsaved changes, which go
 // when a save commits and stay when it is refused.
 #include "common/grid_test.h"
+#include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
@@ -23,7 +24,7 @@ std::unique_ptr<grid::DataWindow> shownGrid(db::Connection& conn, const QString&
         return nullptr;
     dw->resize(1200, 400);
     dw->show();
-    return dw->retrieve() < 0 ? nullptr : std::move(dw);
+    return ui::retrieveWaiting(*dw) < 0 ? nullptr : std::move(dw);
 }
 
 void clickHeading(grid::DataWindow* dw, const QString& column)
@@ -181,4 +182,4 @@ void TestGridComfort::changeMarksLastUntilTheSaveCommits()
 }
 
 QTEST_MAIN(TestGridComfort)
-#include "tst_grid_comfort.moc"
+#include "test_grid_comfort.moc"

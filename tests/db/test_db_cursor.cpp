@@ -282,4 +282,4 @@ void TestDbCursor::stoppedStatementSettlesByItself()
 }
 
 QTEST_GUILESS_MAIN(TestDbCursor)
-#include "tst_db_cursor.moc"
+#include "test_db_cursor.moc"

@@ -2,6 +2,7 @@
 // status line says how it ended, Cancel (in the progress dialog) and a change of the rows stop it
 // and leave no file, a failure is shown in a box, and closing the grid meanwhile is safe.
 #include "common/grid_test.h"
+#include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "export_fixture.h"
 #include "platform/grid/data_window.h"
@@ -52,7 +53,7 @@ class TestSaveAsJob : public QObject {
         if (!m_db->create(testdb::kSqlite, manyRows(rows)))
             return nullptr;
         grid::DataWindow* dw = gridtest::makeGrid(&m_db->conn(), QStringLiteral("select * from t order by id"));
-        if (dw && dw->retrieve() != rows) {
+        if (dw && ui::retrieveWaiting(*dw) != rows) {
             delete dw;
             return nullptr;
         }
@@ -92,7 +93,7 @@ private slots:
     }
 
     // The progress dialog shows once the writing takes a while; its Cancel button (or Esc) stops
-    // it. Every writer heeds a cancel at its next row (tst_save_as_files); a PDF takes long enough
+    // it. Every writer heeds a cancel at its next row (test_save_as_files); a PDF takes long enough
     // for the dialog.
     void cancelLeavesNoFile_data()
     {
@@ -195,4 +196,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSaveAsJob)
-#include "tst_save_as_job.moc"
+#include "test_save_as_job.moc"

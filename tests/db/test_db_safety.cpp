@@ -402,4 +402,4 @@ void TestDbSafety::queryPragmasWithArgumentRun()
 }
 
 QTEST_GUILESS_MAIN(TestDbSafety)
-#include "tst_db_safety.moc"
+#include "test_db_safety.moc"

@@ -3,6 +3,7 @@
 // date-times survive an edit whole; binary values keep their bytes on screen and in Save As; the
 // view shows a bounded start of a long value.
 #include "common/grid_test.h"
+#include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
@@ -141,7 +142,7 @@ QString editorText(QWidget* editor)
 std::unique_ptr<grid::DataWindow> shownGrid(db::Connection& conn)
 {
     std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&conn, QStringLiteral("select id, v from t order by id")));
-    if (!dw || dw->retrieve() < 0)
+    if (!dw || ui::retrieveWaiting(*dw) < 0)
         return {};
     dw->resize(600, 400);
     dw->show();
@@ -292,7 +293,7 @@ void TestGridValues::binaryValuesKeepTheirBytes()
     const std::unique_ptr<grid::DataWindow> dw(
         gridtest::makeGrid(&test.conn(), QStringLiteral("select id, b from t order by id")));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), 2L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 2L);
     QCOMPARE(dw->getItem(1, QStringLiteral("b")).toByteArray(), bytes);
     QCOMPARE(dw->model()->index(0, 1).data().toString(), QStringLiteral("(16 bytes) 0001020304050607…"));
     QCOMPARE(dw->model()->index(1, 1).data().toString(), QStringLiteral("(0 bytes)"));
@@ -351,4 +352,4 @@ void TestGridValues::longValuesShowABoundedStart()
 }
 
 QTEST_MAIN(TestGridValues)
-#include "tst_grid_values.moc"
+#include "test_grid_values.moc"

@@ -167,4 +167,4 @@ void TestDbErrors::lockDuringDescribe()
 }
 
 QTEST_GUILESS_MAIN(TestDbErrors)
-#include "tst_db_errors.moc"
+#include "test_db_errors.moc"

@@ -165,4 +165,4 @@ void TestSaveAsText::matchesPostgresCopy()
 }
 
 QTEST_MAIN(TestSaveAsText)
-#include "tst_save_as_text.moc"
+#include "test_save_as_text.moc"

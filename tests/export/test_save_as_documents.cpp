@@ -344,4 +344,4 @@ void TestSaveAsDocuments::pdfReadsBack()
 }
 
 QTEST_MAIN(TestSaveAsDocuments)
-#include "tst_save_as_documents.moc"
+#include "test_save_as_documents.moc"

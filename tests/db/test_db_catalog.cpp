@@ -170,4 +170,4 @@ void TestDbCatalog::namesInStatements()
 }
 
 QTEST_GUILESS_MAIN(TestDbCatalog)
-#include "tst_db_catalog.moc"
+#include "test_db_catalog.moc"

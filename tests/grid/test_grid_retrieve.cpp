@@ -3,6 +3,7 @@
 // by the facility, and deleting the control or retrieving again while a retrieval runs.
 #include "common/grid_test.h"
 #include "common/lock_holder.h"
+#include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "platform/grid/cell_delegate.h"
 #include "platform/grid/data_window.h"
@@ -167,7 +168,7 @@ void TestGridRetrieve::typedValuesAndNull()
     OPEN_FIXTURE(f);
     std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select * from typed order by id")));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), 2L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 2L);
     QCOMPARE(dw->getItem(1, QStringLiteral("id")), QVariant(qint64(1)));
     QCOMPARE(dw->getItem(1, QStringLiteral("name")), QVariant(QString(QLatin1String(""))));
     QVERIFY(!dw->getItem(1, QStringLiteral("name")).isNull());
@@ -201,7 +202,7 @@ void TestGridRetrieve::sqliteNumericsKeepTheirValues()
     QVERIFY(f.conn);
     std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select amount from numerics order by id")));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), 6L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 6L);
     QStringList texts;
     for (qint64 row = 0; row < 6; ++row)
         texts.append(dw->rowStore()->text(row, 0));
@@ -236,7 +237,7 @@ void TestGridRetrieve::postgresNumericsKeepTheirText()
     QVERIFY2(db.create(testdb::kPostgres, script), qPrintable(db.error()));
     std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&db.conn(), QStringLiteral("select v from n order by id")));
     QVERIFY(dw);
-    QCOMPARE(dw->retrieve(), long(values.size() + 1));
+    QCOMPARE(ui::retrieveWaiting(*dw), long(values.size() + 1));
     grid::RowStore* store = dw->rowStore();
     QStringList texts;
     for (qint64 row = 1; row <= values.size(); ++row)
@@ -286,7 +287,7 @@ void TestGridRetrieve::perRowStop()
         return row >= 5 ? 1 : 0;  // the preview: stop after the fifth row
     });
     dw->setRetrieveEndHandler([&](long rows) { events.append(QStringLiteral("end %1").arg(rows)); });
-    QCOMPARE(dw->retrieve(), expected);
+    QCOMPARE(ui::retrieveWaiting(*dw), expected);
     QStringList wanted { QStringLiteral("start") };
     for (long r = 1; r <= expected; ++r)
         wanted.append(QString::number(r));
@@ -301,7 +302,7 @@ void TestGridRetrieve::perRowStop()
     // The stopped cursor left the connection free: the next retrieval reads everything.
     dw->setRetrieveRowHandler({});
     const long all = table == QLatin1String("t100") ? 100 : expected;
-    QCOMPARE(dw->retrieve(), all);
+    QCOMPARE(ui::retrieveWaiting(*dw), all);
 }
 
 void TestGridRetrieve::stopMidStreamShowsBatches_data()
@@ -344,7 +345,7 @@ void TestGridRetrieve::stopMidStreamShowsBatches()
         while (std::chrono::steady_clock::now() < until) { }
         return stop ? 1 : 0;
     });
-    const long fetched = dw->retrieve();
+    const long fetched = ui::retrieveWaiting(*dw);
     QVERIFY2(fetched > 0 && fetched < BigTable::kRows, qPrintable(QString::number(fetched)));
     QVERIFY2(firstBatch > 0 && rowsShownAtStop > firstBatch, "rows reach the view while the fetch goes on");
     QCOMPARE(dw->rowCount(), fetched);
@@ -367,11 +368,11 @@ void TestGridRetrieve::stopWhileTheStatementWaitsToOpen()
     QVERIFY(holder.take(*f.db, QStringLiteral("LOCK TABLE t100 IN ACCESS EXCLUSIVE MODE NOWAIT")));
     ErrorBoxes boxes;
     QTimer::singleShot(200, dw.get(), [&dw] { dw->stopRetrieve(); });
-    QCOMPARE(dw->retrieve(), 0L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 0L);
     QCOMPARE(boxes.texts(), QStringList());
     QVERIFY(holder.holds());
     holder.release();
-    QCOMPARE(dw->retrieve(), 100L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 100L);
 }
 
 // The first rows reach the view the moment a screen's worth is in, and the columns fit them, also
@@ -391,7 +392,7 @@ void TestGridRetrieve::firstRowsShowOnceIn()
         if (shownFirst == 0)
             shownFirst = dw->model()->rowCount();
     });
-    QCOMPARE(dw->retrieve(), 200000L);
+    QCOMPARE(ui::retrieveWaiting(*dw), 200000L);
     QVERIFY2(shownFirst > 0 && shownFirst <= 100, qPrintable(QString::number(shownFirst)));
     // Fitted to the first rows, not to an empty grid: far wider than the heading.
     const int twentyChars = dw->fontMetrics().horizontalAdvance(QString(20, u'x'));
@@ -409,7 +410,7 @@ void TestGridRetrieve::databaseErrorIsShownByTheGrid()
     QVERIFY(dw);
     long ended = 0;
     dw->setRetrieveEndHandler([&](long rows) { ended = rows; });
-    QCOMPARE(dw->retrieve(), -1L);
+    QCOMPARE(ui::retrieveWaiting(*dw), -1L);
     QCOMPARE(ended, -1L);
     QCOMPARE(boxes.reports.size(), 1);
     const QString text = boxes.reports.first().text.toLower();
@@ -426,7 +427,7 @@ void TestGridRetrieve::unboundOrDisconnected()
     ErrorBoxes boxes;
     std::unique_ptr<grid::DataWindow> dw(f.grid(QStringLiteral("select * from t3")));
     dw->setTransObject(nullptr);
-    QCOMPARE(dw->retrieve(), -1L);
+    QCOMPARE(ui::retrieveWaiting(*dw), -1L);
     QCOMPARE(boxes.reports.size(), 0);
     // A save that cannot run says why.
     QVERIFY(!dw->update().ok());
@@ -438,12 +439,12 @@ void TestGridRetrieve::unboundOrDisconnected()
     QCOMPARE(empty.create(QString()).error(), QString());
     QCOMPARE(empty.model()->columnCount(), 0);
     empty.setTransObject(f.conn);
-    QCOMPARE(empty.retrieve(), -1L);
+    QCOMPARE(ui::retrieveWaiting(empty), -1L);
     QCOMPARE(empty.rowCount(), 0L);
 
     db::Connection closed;
     dw->setTransObject(&closed);
-    QCOMPARE(dw->retrieve(), -1L);
+    QCOMPARE(ui::retrieveWaiting(*dw), -1L);
     QCOMPARE(boxes.reports.size(), 2);
     QCOMPARE(boxes.reports.last().text, closed.lastError().message);
 }
@@ -484,7 +485,7 @@ void TestGridRetrieve::deletingTheControlDuringRetrieval()
             });
         });
     }
-    const long result = dw->retrieve();
+    const long result = ui::retrieveWaiting(*dw);
     QTRY_VERIFY(dw.isNull());
     if (how != QLatin1String("close")) {
         QCOMPARE(result, -1L);
@@ -522,13 +523,13 @@ void TestGridRetrieve::retrievingAgainDuringRetrieval()
     dw->setRetrieveRowHandler([&](long row) {
         if (row == 10 && starts == 1) {
             if (how == QLatin1String("retrieve"))
-                inner = dw->retrieve();
+                inner = ui::retrieveWaiting(*dw);
             else
                 (void)dw->create(QStringLiteral("column(name=x band=detail type=text)"));
         }
         return 0;
     });
-    const long outer = dw->retrieve();
+    const long outer = ui::retrieveWaiting(*dw);
     if (how == QLatin1String("retrieve")) {
         QCOMPARE(inner, 100L);
         QCOMPARE(outer, 100L);
@@ -572,15 +573,15 @@ void TestGridRetrieve::storedQueryRewrite()
     sql.replace(QStringLiteral("cms.stock"), QStringLiteral("t100"));
     dw.setStoredQuery(sql);
     dw.setTransObject(f.conn);
-    QCOMPARE(dw.retrieve(), 1L);
+    QCOMPARE(ui::retrieveWaiting(dw), 1L);
     QCOMPARE(dw.getItem(1, QStringLiteral("tbl_rows")), QVariant(qint64(100)));
 
     // Written with ~" the quotes come back as quotes.
     dw.setStoredQuery(QStringLiteral("select count(*) as ~\"tbl_rows~\" from t3"));
     QVERIFY(dw.description().query.contains(QLatin1String("\"tbl_rows\"")));
-    QCOMPARE(dw.retrieve(), 1L);
+    QCOMPARE(ui::retrieveWaiting(dw), 1L);
     QCOMPARE(dw.getItem(1, 1), QVariant(qint64(3)));
 }
 
 QTEST_MAIN(TestGridRetrieve)
-#include "tst_grid_retrieve.moc"
+#include "test_grid_retrieve.moc"
