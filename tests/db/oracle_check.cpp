@@ -1,8 +1,8 @@
 // Runs the Oracle backend's contract against a real database (not part of the test suite: CI has
 // no Oracle). The database comes from VANTORIN_ORACLE_SERVER, VANTORIN_ORACLE_USER and
 // VANTORIN_ORACLE_PASSWORD; the client library from the usual search. Prints one line per check
-// and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK and VT_CHECK_GEN in the
-// user's schema.
+// and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK, VT_CHECK_GEN and
+// VT_CHECK_TYPES and the type VT_CHECK_T in the user's schema.
 #include "common/events_during_waits.h"
 #include "common/grid_test.h"
 #include "common/retrieve_waiting.h"
@@ -81,6 +81,77 @@ void checkGridInsertWithGeneratedKey(db::Connection& conn)
     report("insert from the grid with a generated key", saved && !key.isEmpty() && key == stored,
         boxes.texts().join(QLatin1Char(' ')) + QStringLiteral(" key %1, stored %2").arg(key, stored));
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check_gen"), {});
+}
+
+QString text(const db::Cursor& cursor, int column)
+{
+    return QString::fromUtf8(cursor.textValue(column).data(), qsizetype(cursor.textValue(column).size()));
+}
+
+// Types and values as Oracle keeps them: LOBs short and long, XMLType, an object column, a boolean
+// into a NUMBER, a 30,000-byte VARCHAR2 where the database allows extended strings, and DDL, which
+// commits by itself.
+void checkTypesAndValues(db::Connection& conn)
+{
+    (void)conn.execute(QStringLiteral("DROP TABLE vt_check_types"), {});
+    (void)conn.execute(QStringLiteral("DROP TYPE vt_check_t"), {});
+    const bool typed = run(conn, QStringLiteral("CREATE TYPE vt_check_t AS OBJECT (n NUMBER)"));
+    const bool made = run(conn,
+                          QStringLiteral("CREATE TABLE vt_check_types (id NUMBER(10) PRIMARY KEY, c CLOB, b BLOB, "
+                                         "x XMLTYPE, flag NUMBER(1)%1)")
+                              .arg(typed ? QStringLiteral(", o vt_check_t") : QString()))
+        && run(conn,
+            QStringLiteral("INSERT INTO vt_check_types (id, c, b, x, flag) VALUES (1, 'short', HEXTORAW('0AFF'), "
+                           "XMLTYPE('<a>1</a>'), 0)"))
+        && run(conn,
+            QStringLiteral("INSERT INTO vt_check_types (id, c, b, flag) VALUES (2, RPAD(TO_CLOB('a'), 40000, 'a'), "
+                           "TO_BLOB(UTL_RAW.COPIES(HEXTORAW('AB'), 2000)), 0)"));
+    report("DDL leaves no transaction",
+        made && conn.inTransaction()
+            && run(conn,
+                QStringLiteral("CREATE INDEX "
+                               "vt_check_types_flag ON vt_check_types (flag)"))
+            && !conn.inTransaction());
+    if (typed)
+        (void)run(conn, QStringLiteral("UPDATE vt_check_types SET o = vt_check_t(7) WHERE id = 1"));
+    (void)conn.commit();
+    auto cursor = conn.openCursor(QStringLiteral("SELECT * FROM vt_check_types ORDER BY id"));
+    const bool first = cursor && cursor->next() == db::Cursor::Step::Row;
+    report("a table with LOB, XMLType and object columns retrieves", first, conn.lastError().message);
+    if (first) {
+        report("short CLOB and BLOB whole",
+            text(*cursor, 1) == QStringLiteral("short") && text(*cursor, 2) == QStringLiteral("\\x0aff"),
+            text(*cursor, 1));
+        report("XMLType as its text", text(*cursor, 3).contains(QStringLiteral("<a>1</a>")), text(*cursor, 3));
+        if (typed)
+            report("object column as a marker naming its type", text(*cursor, 5).contains(QStringLiteral("VT_CHECK_T")),
+                text(*cursor, 5));
+        const bool second = cursor->next() == db::Cursor::Step::Row;
+        report("CLOB over 32 KB cut with the marker",
+            second && text(*cursor, 1).size() == 32006 && text(*cursor, 1).endsWith(QStringLiteral(" [...]")),
+            QString::number(text(*cursor, 1).size()));
+    }
+    cursor.reset();
+    report("boolean bound into a NUMBER",
+        run(conn, QStringLiteral("UPDATE vt_check_types SET flag = :1 WHERE id = 1"), { true })
+            && firstValue(conn, QStringLiteral("SELECT flag FROM vt_check_types WHERE id = 1")) == QStringLiteral("1"));
+    (void)conn.rollback();
+
+    const bool extended = firstValue(conn,
+                              QStringLiteral("SELECT value FROM v$parameter WHERE name = "
+                                             "'max_string_size'"))
+        == QStringLiteral("EXTENDED");
+    if (extended && run(conn, QStringLiteral("ALTER TABLE vt_check_types ADD (v VARCHAR2(32767))"))) {
+        const bool stored
+            = run(conn, QStringLiteral("UPDATE vt_check_types SET v = RPAD('v', 30000, 'v') WHERE id = 1"));
+        report("30,000-byte VARCHAR2 whole",
+            stored && firstValue(conn, QStringLiteral("SELECT v FROM vt_check_types WHERE id = 1")).size() == 30000);
+        (void)conn.rollback();
+    } else {
+        std::printf("skip 30,000-byte VARCHAR2: the database does not allow extended strings\n");
+    }
+    (void)conn.execute(QStringLiteral("DROP TABLE vt_check_types"), {});
+    (void)conn.execute(QStringLiteral("DROP TYPE vt_check_t"), {});
 }
 }  // namespace
 
@@ -164,6 +235,7 @@ int main(int argc, char** argv)
 
     checkDisconnectCommitsNothing(conn);
     checkGridInsertWithGeneratedKey(conn);
+    checkTypesAndValues(conn);
 
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check"), {});
     return failures ? 1 : 0;

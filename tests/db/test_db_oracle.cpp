@@ -212,6 +212,112 @@ private slots:
         QCOMPARE(cursor->next(), db::Cursor::Step::Done);
     }
 
+    // Long text within the bounds Oracle allows: a VARCHAR2 of extended strings whole, a UROWID
+    // whole, a CLOB cut at the grid's bound on a whole UTF-8 character, then the marker.
+    void longValuesKeepWholeCharacters()
+    {
+        const std::string wide(30000, 'v');
+        const std::string rowid(300, 'A');
+        std::string accented = "x";
+        for (int i = 0; i < 20000; ++i)
+            accented += "\xc3\xa9";
+        s.addResult("FROM LONGS", "V 1 32767 0 0 1;R 104 4000 0 0 1;C 112 4000 0 0 1",
+            (wide + "|" + rowid + "|" + accented).c_str());
+        db::Connection conn;
+        connect(conn);
+        auto cursor = conn.openCursor(QStringLiteral("SELECT v, r, c FROM longs"));
+        QVERIFY(cursor);
+        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(cursor->textValue(0), std::string_view(wide));
+        QCOMPARE(cursor->textValue(1), std::string_view(rowid));
+        const std::string_view cut = cursor->textValue(2);
+        QVERIFY(cut.ends_with(" [...]"));
+        const std::string_view kept = cut.substr(0, cut.size() - 6);
+        QCOMPARE(kept.size(), size_t(31999));
+        QVERIFY(QString::fromUtf8(kept.data(), qsizetype(kept.size())).toUtf8()
+            == QByteArray(kept.data(), qsizetype(kept.size())));
+    }
+
+    // Columns no text define can take (ORA-00932): each is selected in a form that can be, around
+    // the user's query, and is never a base column the grid would write.
+    void typesWithoutATextFormShowAsText()
+    {
+        s.addResult("XMLSERIALIZE", "ID 2 22 4 0 0;X 112 4000 0 0 1;A 1 40 0 0 1;F 1 10 0 0 1;J 112 4000 0 0 1",
+            "1|<a/>|(SCOTT.ADDRESS_T)|(BFILE)|{\"k\":1}");
+        s.addResult("FROM DOCS",
+            "ID 2 22 4 0 0;X 108 0 0 0 1 SYS.XMLTYPE;A 108 0 0 0 1 SCOTT.ADDRESS_T;F 114 0 0 0 1;J 119 0 0 0 1",
+            "1|~|~|~|~");
+        s.addResult("ALL_TAB_COLUMNS WHERE", "COLUMN_NAME 1 128 0 0 0;NULLABLE 1 1 0 0 0", "ID|N\nX|Y\nA|Y");
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        auto cursor = conn.openCursor(QStringLiteral("SELECT * FROM docs"));
+        QVERIFY2(cursor, qPrintable(conn.lastError().message));
+        QVERIFY2(log().contains(QStringLiteral(
+                     "prepare SELECT \"ID\", XMLSERIALIZE(CONTENT \"X\" AS CLOB) \"X\", CASE WHEN \"A\" IS NULL THEN "
+                     "NULL ELSE '(SCOTT.ADDRESS_T)' END \"A\", CASE WHEN \"F\" IS NULL THEN NULL ELSE '(BFILE)' END "
+                     "\"F\", JSON_SERIALIZE(\"J\" RETURNING CLOB) \"J\" FROM (SELECT * FROM docs)\n")),
+            qPrintable(log()));
+        const std::vector<db::ColumnInfo>& columns = cursor->description().columns;
+        QCOMPARE(columns[1].declaredType, QStringLiteral("SYS.XMLTYPE"));
+        QCOMPARE(columns[2].declaredType, QStringLiteral("SCOTT.ADDRESS_T"));
+        QCOMPARE(columns[4].declaredType, QStringLiteral("JSON"));
+        QVERIFY(columns[1].baseColumn.isEmpty() && columns[2].baseColumn.isEmpty());
+        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(cursor->textValue(1), std::string_view("<a/>"));
+        QCOMPARE(cursor->textValue(2), std::string_view("(SCOTT.ADDRESS_T)"));
+        QCOMPARE(cursor->textValue(3), std::string_view("(BFILE)"));
+        QCOMPARE(cursor->textValue(4), std::string_view("{\"k\":1}"));
+        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+    }
+
+    // A boolean goes into a NUMBER as 1 or 0 (as text Oracle reads 'true' as no number, ORA-01722),
+    // and a row count past 32 bits comes whole (OCI_ATTR_UB8_ROW_COUNT).
+    void dmlValuesAndCountsAsOracleReadsThem()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        s.setDmlRows(5'000'000'000ULL);
+        qint64 rows = 0;
+        QVERIFY(
+            conn.execute(QStringLiteral("UPDATE emp SET active = :1 WHERE empno = :2"), { true, 7369 }, &rows).ok());
+        QCOMPARE(rows, 5'000'000'000LL);
+        QVERIFY2(log().contains(QStringLiteral("WHERE empno = :2 [1] [7369]\n")), qPrintable(log()));
+    }
+
+    // DDL commits what was open and leaves nothing open itself.
+    void ddlLeavesNoTransaction()
+    {
+        db::Connection conn;
+        connect(conn);
+        QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
+        QVERIFY(conn.inTransaction());
+        QVERIFY(conn.execute(QStringLiteral("CREATE TABLE t (n NUMBER)"), {}).ok());
+        QVERIFY2(log().contains(QStringLiteral("commit by DDL\n")), qPrintable(log()));
+        QVERIFY(!conn.inTransaction());
+        QVERIFY(conn.execute(QStringLiteral("DROP TABLE t"), {}).ok());
+        QVERIFY(!conn.inTransaction());
+    }
+
+    // A break that finds the server gone: the channel is not reset (a reset could wait on it) and
+    // the connection counts as lost.
+    void breakOnALostChannelSkipsTheReset()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        s.slow("execute UPDATE emp", kSlowMilliseconds);
+        s.fail("OCIBreak", 3113, "ORA-03113: end-of-file on communication channel");
+        QTimer stop;
+        whenBlocked(stop, [&] { conn.cancel(); });
+        const db::Error e = conn.execute(kUpdate, kUpdateValues);
+        QCOMPARE(e.code, -3113L);
+        QCOMPARE(e.sqlstate, QStringLiteral("08006"));
+        QVERIFY2(!log().contains(QStringLiteral("reset\n")), qPrintable(log()));
+        verifyNothingMisused(log());
+    }
+
     // Stop while a call blocks in the client: the window's thread breaks it, the call fails with
     // Oracle's cancel, whose error is read before the worker resets the channel, then the
     // statement's own clean-up runs, and the session serves the next statement.

@@ -13,6 +13,7 @@ using ub4 = std::uint32_t;
 using sb2 = std::int16_t;
 using ub2 = std::uint16_t;
 using ub1 = std::uint8_t;
+using ub8 = std::uint64_t;
 using OraText = unsigned char;
 
 struct OCIEnv;
@@ -60,6 +61,8 @@ constexpr ub4 kAttrName = 4;
 constexpr ub4 kAttrPrecision = 5;
 constexpr ub4 kAttrScale = 6;
 constexpr ub4 kAttrIsNull = 7;
+constexpr ub4 kAttrTypeName = 8;
+constexpr ub4 kAttrSchemaName = 9;
 constexpr ub4 kAttrServer = 6;
 constexpr ub4 kAttrSession = 7;
 constexpr ub4 kAttrRowCount = 9;
@@ -70,23 +73,38 @@ constexpr ub4 kAttrPassword = 23;
 constexpr ub4 kAttrStmtType = 24;
 constexpr ub4 kAttrRowsFetched = 197;
 constexpr ub4 kAttrCharSize = 286;
+constexpr ub4 kAttrUb8RowCount = 457;
 
 // Statement types (kAttrStmtType).
 constexpr ub2 kStmtSelect = 1;
+constexpr ub2 kStmtCreate = 5;
+constexpr ub2 kStmtDrop = 6;
+constexpr ub2 kStmtAlter = 7;
 
 // External data types.
 constexpr ub2 kSqltChr = 1;  // VARCHAR2
 constexpr ub2 kSqltNum = 2;  // NUMBER
 constexpr ub2 kSqltStr = 5;  // NUL-terminated string
 constexpr ub2 kSqltLng = 8;  // LONG
+constexpr ub2 kSqltVcs = 9;  // VARCHAR with a two-byte length
+constexpr ub2 kSqltRid = 11;  // ROWID
 constexpr ub2 kSqltDat = 12;  // DATE
 constexpr ub2 kSqltBin = 23;  // RAW
 constexpr ub2 kSqltLbi = 24;  // LONG RAW
+constexpr ub2 kSqltLvb = 94;  // LONG VARRAW
 constexpr ub2 kSqltAfc = 96;  // CHAR
 constexpr ub2 kSqltIbFloat = 100;
 constexpr ub2 kSqltIbDouble = 101;
+constexpr ub2 kSqltRdd = 104;  // ROWID and UROWID as a descriptor
+constexpr ub2 kSqltNty = 108;  // a named type: an object, XMLType, a collection
+constexpr ub2 kSqltRef = 110;
 constexpr ub2 kSqltClob = 112;
 constexpr ub2 kSqltBlob = 113;
+constexpr ub2 kSqltBfile = 114;
+constexpr ub2 kSqltCfile = 115;
+constexpr ub2 kSqltRset = 116;  // a cursor
+constexpr ub2 kSqltJson = 119;
+constexpr ub2 kSqltNco = 122;  // a named collection
 constexpr ub2 kSqltTimestamp = 187;
 constexpr ub2 kSqltTimestampTz = 188;
 constexpr ub2 kSqltTimestampLtz = 232;

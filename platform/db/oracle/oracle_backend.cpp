@@ -28,8 +28,8 @@ const char* const kPrimaryKeyQuery
       "WHERE c.constraint_type = 'P' AND c.owner = NVL(:1, SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')) "
       "AND c.table_name = :2 ORDER BY cc.position";
 
-// The width of a text value in bytes: up to four per character in AL32UTF8.
-constexpr int kTextWidth = 4 * 4000 + 1;
+// The widest text value in bytes: a VARCHAR2 of extended strings (MAX_STRING_SIZE = EXTENDED).
+constexpr int kTextWidth = 32767;
 constexpr int kReturnedWidth = 4001;
 
 // One variable of a RETURNING ... INTO clause. Oracle fills such variables only through a dynamic
@@ -77,8 +77,6 @@ Error notConnected(const QString& statement)
 
 bool succeeded(sword rc) { return rc == kSuccess || rc == kSuccessWithInfo; }
 
-const OraText* oraText(const QByteArray& text) { return reinterpret_cast<const OraText*>(text.constData()); }
-
 // "@TNS:alias" is the alias itself to the client.
 QString connectString(const QString& serverName)
 {
@@ -87,6 +85,59 @@ QString connectString(const QString& serverName)
     return serverName;
 }
 
+// A string literal of a text from the dictionary.
+QString literal(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// What the retrieval selects for a column that no text define can take (ORA-00932 otherwise): XMLType
+// and JSON as the text Oracle makes of them, the others as a marker naming the type; NULL stays NULL.
+QString shownAs(ub2 oracleType, const QString& column, const QString& typeName)
+{
+    const QString name = db::sqltext::quoteIdentifier(column);
+    if (oracleType == kSqltNty && typeName == QLatin1String("SYS.XMLTYPE"))
+        return QStringLiteral("XMLSERIALIZE(CONTENT %1 AS CLOB) %1").arg(name);
+    if (oracleType == kSqltJson)
+        return QStringLiteral("JSON_SERIALIZE(%1 RETURNING CLOB) %1").arg(name);
+    return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END %1")
+        .arg(name, literal(QLatin1Char('(') + typeName + QLatin1Char(')')));
+}
+
+bool takesNoTextDefine(ub2 oracleType)
+{
+    for (ub2 t : { kSqltNty, kSqltRef, kSqltBfile, kSqltCfile, kSqltJson, kSqltNco })
+        if (oracleType == t)
+            return true;
+    return false;
+}
+
+// The name a column of a type without a text define shows: the named type (schema.name) of an
+// object, a collection, XMLType or a REF, the type's own name for the others.
+QString namedType(const Api& api, OCIError* err, void* param, ub2 oracleType)
+{
+    switch (oracleType) {
+    case kSqltBfile:
+        return QStringLiteral("BFILE");
+    case kSqltCfile:
+        return QStringLiteral("CFILE");
+    case kSqltJson:
+        return QStringLiteral("JSON");
+    default:
+        break;
+    }
+    const auto attribute = [&](ub4 which) {
+        char* text = nullptr;
+        ub4 length = 0;
+        (void)api.attrGet(param, kDtypeParam, &text, &length, which, err);
+        return text ? QString::fromUtf8(text, qsizetype(length)) : QString();
+    };
+    const QString schema = attribute(kAttrSchemaName), name = attribute(kAttrTypeName);
+    const QString named = schema.isEmpty() ? name : schema + QLatin1Char('.') + name;
+    return oracleType == kSqltRef ? QStringLiteral("REF ") + named : named;
+}
+
+// size: the column's width in characters for text, in bytes otherwise.
 ColumnBuffer bufferFor(ub2 oracleType, int size, ColumnType type)
 {
     ColumnBuffer c;
@@ -101,12 +152,20 @@ ColumnBuffer bufferFor(ub2 oracleType, int size, ColumnType type)
         break;
     case kSqltClob:
     case kSqltLng:
+        // The types Oracle's LOB data interface defines a CLOB as: LONG, with the length returned.
+        c.fetchAs = kSqltLng;
         c.lob = true;
-        c.width = kLobLimit + 1;
+        c.width = kLobLimit;
         break;
     case kSqltChr:
     case kSqltAfc:
-        c.width = std::min(4 * std::max(size, 1), kTextWidth - 1) + 1;
+        // Up to four bytes a character in AL32UTF8, and the terminating NUL.
+        c.width = std::min(4 * std::max(size, 1), kTextWidth) + 1;
+        break;
+    case kSqltRid:
+    case kSqltRdd:
+        // A UROWID of an index-organized or foreign table runs to 4,000 bytes.
+        c.width = std::max(size, 4000) + 1;
         break;
     default:
         // Numbers (up to 40 digits, sign, point, exponent), dates, timestamps with zone, the rest.
@@ -210,11 +269,9 @@ Error OracleBackend::prepareQuery(const QString& sql, void*& stmtOut)
     if (Error e = takeStatement(sql, statement); !e.ok())
         return e;
     const Api& api = m_session->api();
-    const QByteArray text = statement.toUtf8();
     OCIStmt* stmt = nullptr;
-    // Preparing happens in the client: nothing reaches the server before the type is known.
-    sword rc = api.stmtPrepare2(m_session->service(), &stmt, m_session->errorHandle(), oraText(text), ub4(text.size()),
-        nullptr, 0, kNtvSyntax, kDefault);
+    // Nothing reaches the server before the type is known.
+    sword rc = m_session->prepare(statement, stmt);
     if (!succeeded(rc))
         return m_session->error(rc, sql);
     ub2 type = 0;
@@ -233,17 +290,19 @@ Error OracleBackend::describe(const QString& sql, ResultDescription& out)
     void* stmt = nullptr;
     if (Error e = prepareQuery(sql, stmt); !e.ok())
         return e;
-    Error e = describePrepared(stmt, sql, out, nullptr);
+    std::vector<ColumnBuffer> buffers;
+    Error e = describePrepared(stmt, sql, out, buffers);
     m_session->releaseStatement(static_cast<OCIStmt*>(stmt));
     if (e.ok())
-        e = findUpdateTable(out);
+        e = findUpdateTable(out, buffers);
     return e;
 }
 
 Error OracleBackend::describePrepared(
-    void* handle, const QString& sql, ResultDescription& out, std::vector<ColumnBuffer>* buffers)
+    void* handle, const QString& sql, ResultDescription& out, std::vector<ColumnBuffer>& buffers)
 {
     out = ResultDescription {};
+    buffers.clear();
     out.statement = sql;
     auto* stmt = static_cast<OCIStmt*>(handle);
     const Api& api = m_session->api();
@@ -276,20 +335,24 @@ Error OracleBackend::describePrepared(
         (void)api.attrGet(param, kDtypeParam, &scale, nullptr, kAttrScale, err);
         (void)api.attrGet(param, kDtypeParam, &nullable, nullptr, kAttrIsNull, err);
         (void)api.attrGet(param, kDtypeParam, &name, &nameLength, kAttrName, err);
+        const QString typeName = takesNoTextDefine(type) ? namedType(api, err, param, type) : QString();
         (void)api.descriptorFree(param, kDtypeParam);
         ColumnInfo column;
         column.name = QString::fromUtf8(name, qsizetype(nameLength));
         column.type = columnType(type, precision, scale);
-        column.declaredType = declaredType(type, precision, scale, charSize ? charSize : size);
+        column.declaredType
+            = typeName.isEmpty() ? declaredType(type, precision, scale, charSize ? charSize : size) : typeName;
         column.nullable = nullable != 0;
-        if (buffers)
-            buffers->push_back(bufferFor(type, charSize ? charSize : size, column.type));
+        ColumnBuffer buffer = bufferFor(type, charSize ? charSize : size, column.type);
+        if (!typeName.isEmpty())
+            buffer.shownAs = shownAs(type, column.name, typeName);
+        buffers.push_back(std::move(buffer));
         out.columns.push_back(column);
     }
     return {};
 }
 
-Error OracleBackend::findUpdateTable(ResultDescription& out)
+Error OracleBackend::findUpdateTable(ResultDescription& out, const std::vector<ColumnBuffer>& buffers)
 {
     QString statement;
     if (!sqltext::singleStatement(out.statement, statement).ok())
@@ -306,8 +369,9 @@ Error OracleBackend::findUpdateTable(ResultDescription& out)
     for (size_t i = 0; i < out.columns.size(); ++i) {
         ColumnInfo& column = out.columns[i];
         const QString base = select.star ? column.name : select.columns.at(qsizetype(i));
-        // A column of the table shown as it is (not renamed); a pseudo-column such as ROWNUM is not.
-        if (base != column.name || !known.contains(base))
+        // A column of the table shown as it is (not renamed); a pseudo-column such as ROWNUM is not,
+        // nor one shown as a marker or as Oracle's text of it.
+        if (base != column.name || !known.contains(base) || !buffers[i].shownAs.isEmpty())
             continue;
         column.baseSchema = select.schema;
         column.baseTable = select.table;
@@ -366,6 +430,38 @@ Error OracleBackend::dictionary(const char* sql, int columns, const QStringList&
     return e;
 }
 
+Error OracleBackend::selectShownForms(
+    const ResultDescription& description, OCIStmt*& stmt, std::vector<ColumnBuffer>& buffers)
+{
+    const QString& sql = description.statement;
+    if (std::all_of(buffers.begin(), buffers.end(), [](const ColumnBuffer& c) { return c.shownAs.isEmpty(); }))
+        return {};
+    QString statement;
+    if (Error e = sqltext::singleStatement(sql, statement); !e.ok())
+        return e;
+    // The user's query as an inline view, each column selected by the name it describes as.
+    QStringList selected;
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        const ColumnBuffer& c = buffers[i];
+        selected << (c.shownAs.isEmpty() ? db::sqltext::quoteIdentifier(description.columns.at(i).name) : c.shownAs);
+    }
+    const QString wrapped = QStringLiteral("SELECT %1 FROM (%2)").arg(selected.join(QStringLiteral(", ")), statement);
+    OCIStmt* shown = nullptr;
+    if (const sword rc = m_session->prepare(wrapped, shown); !succeeded(rc))
+        return m_session->error(rc, sql);
+    ResultDescription shownDescription;
+    std::vector<ColumnBuffer> shownBuffers;
+    if (Error e = describePrepared(shown, sql, shownDescription, shownBuffers); !e.ok()) {
+        m_session->releaseStatement(shown);
+        return e;
+    }
+    for (size_t i = 0; i < buffers.size() && i < shownBuffers.size(); ++i)
+        shownBuffers[i].type = buffers[i].type;
+    m_session->releaseStatement(std::exchange(stmt, shown));
+    buffers = std::move(shownBuffers);
+    return {};
+}
+
 std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& error)
 {
     void* handle = nullptr;
@@ -390,9 +486,11 @@ std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& err
     });
     ResultDescription description;
     std::vector<ColumnBuffer> buffers;
-    if (error = describePrepared(stmt, sql, description, &buffers); !error.ok())
+    if (error = describePrepared(stmt, sql, description, buffers); !error.ok())
         return nullptr;
-    if (error = findUpdateTable(description); !error.ok())
+    if (error = findUpdateTable(description, buffers); !error.ok())
+        return nullptr;
+    if (error = selectShownForms(description, stmt, buffers); !error.ok())
         return nullptr;
     ub4 prefetch = OracleCursorState::kPrefetch;
     (void)api.attrSet(stmt, kHtypeStmt, &prefetch, 0, kAttrPrefetchRows, m_session->errorHandle());
@@ -432,10 +530,8 @@ Error OracleBackend::execute(
 
     const Api& api = m_session->api();
     OCIError* err = m_session->errorHandle();
-    const QByteArray text = statement.toUtf8();
     OCIStmt* stmt = nullptr;
-    sword rc = api.stmtPrepare2(
-        m_session->service(), &stmt, err, oraText(text), ub4(text.size()), nullptr, 0, kNtvSyntax, kDefault);
+    sword rc = m_session->prepare(statement, stmt);
     if (!succeeded(rc))
         return m_session->error(rc, sql);
     TransactionGuard release([&] { m_session->releaseStatement(stmt); });
@@ -473,11 +569,14 @@ Error OracleBackend::execute(
                 OracleSession::Breaks::Never);
         return e;
     }
-    m_session->setWriteTransaction(true);
+    // Oracle commits before and after DDL: it leaves no transaction open, and ends one that was.
+    ub2 type = 0;
+    (void)api.attrGet(stmt, kHtypeStmt, &type, nullptr, kAttrStmtType, err);
+    m_session->setWriteTransaction(type != kStmtCreate && type != kStmtDrop && type != kStmtAlter);
     if (affectedRows) {
-        ub4 count = 0;
-        (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrRowCount, err);
-        *affectedRows = count;
+        ub8 count = 0;
+        (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrUb8RowCount, err);
+        *affectedRows = qint64(count);
     }
     for (const ReturnedValue& value : out)
         returned->append(value.value());

@@ -5,6 +5,7 @@
 // READ ONLY transaction of their own; data-changing statements run in the session's transaction,
 // which only commit() and rollback() end.
 #include "platform/db/backend.h"
+#include "platform/db/oracle/oci_api.h"
 #include "platform/db/sql_text.h"
 
 #include <memory>
@@ -57,8 +58,13 @@ private:
     // The one statement of sql, checked, with the connection ready to run it.
     Error takeStatement(const QString& sql, QString& statement);
     Error prepareQuery(const QString& sql, void*& stmt);
-    Error describePrepared(void* stmt, const QString& sql, ResultDescription& out, std::vector<ColumnBuffer>* buffers);
-    Error findUpdateTable(ResultDescription& out);
+    // The statement's columns, and for each the buffer its rows are read into.
+    Error describePrepared(void* stmt, const QString& sql, ResultDescription& out, std::vector<ColumnBuffer>& buffers);
+    Error findUpdateTable(ResultDescription& out, const std::vector<ColumnBuffer>& buffers);
+    // When a column takes no text define, stmt becomes the query around the user's that selects
+    // what is shown in its place (ColumnBuffer::shownAs), and buffers that query's.
+    Error selectShownForms(
+        const ResultDescription& description, oci::OCIStmt*& stmt, std::vector<ColumnBuffer>& buffers);
     // Rows of a dictionary query of our own (at most two columns), every value as text.
     Error dictionary(const char* sql, int columns, const QStringList& values, std::vector<QStringList>& rows);
     Error endTransaction(bool commit);

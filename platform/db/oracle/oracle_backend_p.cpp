@@ -32,6 +32,19 @@ Error ociError(const oci::Api& api, oci::OCIError* err, oci::sword rc, const QSt
     return Error::failure(message, statement, sqlstate, code > 0 ? -long(code) : kError);
 }
 
+size_t completeUtf8(std::string_view text)
+{
+    size_t lead = text.size();
+    // Back to the first byte of the last sequence (at most four bytes long).
+    while (lead > 0 && text.size() - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return text.size();
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const size_t needed = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return text.size() - (lead - 1) >= needed ? text.size() : lead - 1;
+}
+
 ColumnType columnType(oci::ub2 oracleType, int precision, int scale)
 {
     switch (oracleType) {
@@ -102,6 +115,9 @@ BoundValues::BoundValues(const QVariantList& params)
         const bool null = !v.isValid() || v.isNull();
         const bool binary = v.typeId() == QMetaType::QByteArray;
         QByteArray value = null ? QByteArray() : binary ? v.toByteArray() : db::sqltext::valueText(v);
+        // Oracle's SQL has no boolean: a NUMBER(1) column, 1 or 0, is the common form of one.
+        if (!null && v.typeId() == QMetaType::Bool)
+            value = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
         // The session reads dates and times with a blank between them (see the session's formats).
         const bool isoDateTime = !binary && value.size() > 13 && value[4] == '-' && value[7] == '-' && value[10] == 'T'
             && value[13] == ':';

@@ -25,6 +25,9 @@ QString declaredType(oci::ub2 oracleType, int precision, int scale, int size);
 // LOBs are read as text up to this many bytes; a longer value ends with kCutMarker.
 constexpr int kLobLimit = 32000;
 inline constexpr std::string_view kCutMarker = " [...]";
+// The length of the longest start of text that ends with a whole UTF-8 sequence: what is left of a
+// value cut at a byte count.
+size_t completeUtf8(std::string_view text);
 
 // Values for OCIBindByPos, kept alive until the statement has run: byte arrays as RAW, NULL as a
 // NULL indicator, everything else as text Oracle converts by the session's formats.

@@ -134,7 +134,9 @@ std::string_view OracleCursorState::text(int column)
             c.scratch += digits[byte & 15];
         }
     } else {
-        c.scratch.assign(value, strnlen(value, size_t(c.width)));
+        const size_t length = c.fetchAs == kSqltStr ? strnlen(value, size_t(c.width))
+                                                    : std::min<size_t>(c.lengths[m_row - 1], size_t(c.width));
+        c.scratch.assign(value, cut ? completeUtf8(std::string_view(value, length)) : length);
         // Oracle writes fractions below one without their leading zero.
         if (c.type == ColumnType::Numeric && (c.scratch.starts_with('.') || c.scratch.starts_with("-.")))
             c.scratch.insert(c.scratch[0] == '-' ? 1 : 0, "0");

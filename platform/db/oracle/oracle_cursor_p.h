@@ -18,6 +18,9 @@ struct ColumnBuffer {
     oci::ub2 fetchAs = oci::kSqltStr;
     bool lob = false;
     int width = 0;
+    // For a column no text define can take (an object, a REF, a BFILE, XMLType, JSON): what the
+    // retrieval selects in its place, around the user's query; empty for every other column.
+    QString shownAs;
     std::vector<char> data;
     std::vector<oci::sb2> indicators;
     std::vector<oci::ub2> lengths;

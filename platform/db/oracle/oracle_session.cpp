@@ -174,8 +174,11 @@ sword OracleSession::call(const std::function<sword()>& fn, Breaks breaks)
     // The call's own error first: the reset after a break must not be what the caller reads.
     if (rc != kSuccess && rc != kSuccessWithInfo && rc != kNoData)
         m_brokenError = ociError(m_api, m_err, rc, {});
-    // On a channel the server has left this fails at once rather than waiting; the next call then
-    // reports the loss.
+    // A channel the server has left has nothing to reset, and a reset could wait on it.
+    if (m_brokenError && meansConnectionLost(int(-m_brokenError->code))) {
+        m_broken = true;
+        return rc;
+    }
     if (const sword reset = m_api.reset(m_svc, m_handles->breakErr); reset != kSuccess) {
         const Error e = ociError(m_api, m_handles->breakErr, reset, {});
         if (meansConnectionLost(int(-e.code)))
@@ -202,15 +205,20 @@ Error OracleSession::command(const QString& sql, Breaks breaks)
 {
     if (!m_svc)
         return Error::failure(QStringLiteral("not connected to a database"), sql, QStringLiteral("08003"));
-    const QByteArray text = sql.toUtf8();
     OCIStmt* stmt = nullptr;
-    sword rc = m_api.stmtPrepare2(m_svc, &stmt, m_err, reinterpret_cast<const OraText*>(text.constData()),
-        ub4(text.size()), nullptr, 0, kNtvSyntax, kDefault);
+    sword rc = prepare(sql, stmt);
     if (rc == kSuccess)
         rc = call([&] { return m_api.stmtExecute(m_svc, stmt, m_err, 1, 0, nullptr, nullptr, kDefault); }, breaks);
     Error e = rc == kSuccess || rc == kSuccessWithInfo ? Error {} : error(rc, sql);
     releaseStatement(stmt);
     return e;
+}
+
+sword OracleSession::prepare(const QString& sql, OCIStmt*& stmt)
+{
+    const QByteArray text = sql.toUtf8();
+    return m_api.stmtPrepare2(m_svc, &stmt, m_err, reinterpret_cast<const OraText*>(text.constData()), ub4(text.size()),
+        nullptr, 0, kNtvSyntax, kDefault);
 }
 
 void OracleSession::releaseStatement(OCIStmt* stmt)

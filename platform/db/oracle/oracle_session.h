@@ -51,6 +51,8 @@ public:
     oci::sword call(const std::function<oci::sword()>& fn, Breaks breaks = Breaks::Allowed);
     // The error of the last call that failed; notes a lost connection.
     Error error(oci::sword rc, const QString& statement);
+    // Prepares sql (in the client: nothing reaches the server) into a new statement handle.
+    oci::sword prepare(const QString& sql, oci::OCIStmt*& stmt);
     // Frees a statement handle, closing its cursor on the server; nothing once the session is closed.
     void releaseStatement(oci::OCIStmt* stmt);
     // Runs a statement of our own without values and without rows.

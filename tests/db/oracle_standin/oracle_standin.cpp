@@ -10,7 +10,17 @@
 //   runs, are logged as the faults they are;
 // - freeing the environment frees every handle under it: a later use is logged "freed handle
 //   used by" the function;
-// - a RETURNING ... INTO variable bound in any way but dynamically fails with ORA-24369.
+// - a RETURNING ... INTO variable bound in any way but dynamically fails with ORA-24369;
+// - a fetch into a define of a type the column cannot be converted to fails with ORA-00932: a CLOB
+//   takes only CHAR, VARCHAR2, LONG and VARCHAR defines or its locator, a BLOB only RAW, LONG RAW
+//   and LONG VARRAW or its locator (the LOB data interface), and an object, a collection, a REF, a
+//   BFILE, a cursor or a JSON value only its own type;
+// - a value longer than its define is cut to it, with the indicator holding the value's length, or
+//   -2 when that does not fit an sb2, and ORA-01406 in the column's return code;
+// - every call, OCIReset too, leaves its own outcome in the error handle it is given;
+// - the row count of a statement is 64 bits (OCI_ATTR_UB8_ROW_COUNT); OCI_ATTR_ROW_COUNT gives its
+//   low 32 bits;
+// - DDL commits the open transaction (logged "commit by DDL").
 #include "platform/db/oracle/oci_api.h"
 
 #include <algorithm>
@@ -37,6 +47,7 @@ struct Column {
     sb2 precision = 0;
     signed char scale = 0;
     ub1 nullable = 1;
+    std::string schemaName, typeName;  // of a named type
 };
 struct Result {
     std::string match;
@@ -57,7 +68,7 @@ struct State {
     int blocked = 0;  // calls blocked now
     const void* blockedError = nullptr;  // the error handle of the call blocked now
     unsigned breaks = 0;
-    ub4 dmlRows = 1;
+    ub8 dmlRows = 1;
     bool openTransaction = false;  // a change executed and neither committed nor rolled back
     std::map<const void*, const void*> envOf;  // each handle's environment
     std::set<const void*> freedEnvironments;
@@ -104,7 +115,7 @@ struct Statement : Handle {
     const Result* result = nullptr;
     long position = 0;
     ub4 fetched = 0;
-    ub4 rowCount = 0;
+    ub8 rowCount = 0;
     std::map<ub4, Define> defines;
     std::map<ub4, Bind> binds;
 };
@@ -160,6 +171,11 @@ bool brokenWhileSlow(std::unique_lock<std::mutex>& lock, const std::string& call
     g.blockedError = nullptr;
     if (!broken)
         return false;
+    // A failure scripted for OCIBreak is how the broken call ends instead (the server gone meanwhile).
+    if (injected("OCIBreak", err, rc)) {
+        note(call + " -> ORA-" + std::to_string(reinterpret_cast<ErrorHandle*>(err)->code));
+        return true;
+    }
     note(call + " -> ORA-01013");
     rc = fail(err, 1013, "ORA-01013: user requested cancel of current operation");
     return true;
@@ -248,9 +264,32 @@ void copyValue(const Define& d, ub4 slot, const std::optional<std::string>& valu
         target[n] = '\0';
     if (d.lengths)
         d.lengths[slot] = ub2(n);
-    d.indicators[slot] = n < bytes.size() ? sb2(std::min<size_t>(bytes.size(), 32767)) : 0;
+    d.indicators[slot] = n == bytes.size() ? 0 : bytes.size() > 32767 ? sb2(-2) : sb2(bytes.size());
     if (n < bytes.size() && d.codes)
         d.codes[slot] = 1406;
+}
+// Whether a define of type defined can take a column of type column.
+bool converts(ub2 column, ub2 defined)
+{
+    const auto oneOf = [defined](std::initializer_list<ub2> types) {
+        return std::find(types.begin(), types.end(), defined) != types.end();
+    };
+    switch (column) {
+    case kSqltClob:
+        return oneOf({ kSqltAfc, kSqltChr, kSqltLng, kSqltVcs, kSqltClob });
+    case kSqltBlob:
+        return oneOf({ kSqltBin, kSqltLbi, kSqltLvb, kSqltBlob });
+    case kSqltNty:
+    case kSqltRef:
+    case kSqltBfile:
+    case kSqltCfile:
+    case kSqltRset:
+    case kSqltJson:
+    case kSqltNco:
+        return defined == column;
+    default:
+        return true;
+    }
 }
 }  // namespace
 
@@ -277,11 +316,15 @@ void standin_add_result(const char* match, const char* columns, const char* rows
         if (end == std::string::npos)
             end = spec.size();
         Column c;
-        char name[128] = {};
+        char name[128] = {}, named[128] = {};
         int type = 0, size = 0, precision = 0, scale = 0, nullable = 1;
-        std::sscanf(spec.substr(start, end - start).c_str(), "%127s %d %d %d %d %d", name, &type, &size, &precision,
-            &scale, &nullable);
-        c = { name, ub2(type), ub2(size), sb2(precision), static_cast<signed char>(scale), ub1(nullable) };
+        std::sscanf(spec.substr(start, end - start).c_str(), "%127s %d %d %d %d %d %127s", name, &type, &size,
+            &precision, &scale, &nullable, named);
+        c = { name, ub2(type), ub2(size), sb2(precision), static_cast<signed char>(scale), ub1(nullable), {}, {} };
+        const std::string typeName(named);
+        const size_t dot = typeName.find('.');
+        c.schemaName = dot == std::string::npos ? std::string() : typeName.substr(0, dot);
+        c.typeName = dot == std::string::npos ? typeName : typeName.substr(dot + 1);
         r.columns.push_back(c);
         start = end + 1;
     }
@@ -313,7 +356,7 @@ void standin_add_generated(const char* match, long count)
     const std::lock_guard lock(g_mutex);
     Result r;
     r.match = upper(match);
-    r.columns.push_back({ "N", kSqltNum, 22, 10, 0, 0 });
+    r.columns.push_back({ "N", kSqltNum, 22, 10, 0, 0, {}, {} });
     r.generated = count;
     g.results.push_back(r);
 }
@@ -335,7 +378,7 @@ int standin_blocked()
     const std::lock_guard lock(g_mutex);
     return g.blocked;
 }
-void standin_set_dml_rows(unsigned rows)
+void standin_set_dml_rows(unsigned long long rows)
 {
     const std::lock_guard lock(g_mutex);
     g.dmlRows = rows;
@@ -469,7 +512,10 @@ sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attri
             *static_cast<ub4*>(value) = s->fetched;
             break;
         case kAttrRowCount:
-            *static_cast<ub4*>(value) = s->rowCount;
+            *static_cast<ub4*>(value) = ub4(s->rowCount);
+            break;
+        case kAttrUb8RowCount:
+            *static_cast<ub8*>(value) = s->rowCount;
             break;
         }
         return kSuccess;
@@ -498,6 +544,14 @@ sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attri
         *static_cast<const char**>(value) = c.name.c_str();
         *size = ub4(c.name.size());
         break;
+    case kAttrSchemaName:
+        *static_cast<const char**>(value) = c.schemaName.c_str();
+        *size = ub4(c.schemaName.size());
+        break;
+    case kAttrTypeName:
+        *static_cast<const char**>(value) = c.typeName.c_str();
+        *size = ub4(c.typeName.size());
+        break;
     }
     return kSuccess;
 }
@@ -521,7 +575,11 @@ sword OCIStmtPrepare2(
     else if (head.starts_with("INSERT"))
         s->kind = 4;
     else if (head.starts_with("CREATE"))
-        s->kind = 5;
+        s->kind = kStmtCreate;
+    else if (head.starts_with("DROP"))
+        s->kind = kStmtDrop;
+    else if (head.starts_with("ALTER"))
+        s->kind = kStmtAlter;
     *stmt = reinterpret_cast<OCIStmt*>(s);
     note("prepare " + s->text);
     return kSuccess;
@@ -570,6 +628,11 @@ sword OCIStmtExecute(
             return fail(err, 942, "ORA-00942: table or view does not exist");
         s->position = 0;
         return kSuccess;
+    }
+    if (s->kind == kStmtCreate || s->kind == kStmtDrop || s->kind == kStmtAlter) {
+        if (g.openTransaction)
+            note("commit by DDL");
+        g.openTransaction = false;
     }
     if (s->kind >= 2 && s->kind <= 4) {
         for (auto& [position, b] : s->binds) {
@@ -637,6 +700,15 @@ sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
     if (brokenWhileSlow(lock, "fetch " + std::to_string(rows), err, rc) || injected("OCIStmtFetch2", err, rc))
         return rc;
     const Result& r = *s->result;
+    for (const auto& [position, d] : s->defines) {
+        const ub2 type = r.columns.at(position - 1).type;
+        if (!converts(type, d.type)) {
+            note("fetch " + std::to_string(rows) + " -> ORA-00932");
+            return fail(err, 932,
+                "ORA-00932: inconsistent datatypes: expected " + std::to_string(d.type) + " got "
+                    + std::to_string(type));
+        }
+    }
     ub4 n = 0;
     for (; n < rows && s->position < rowCount(r); ++n, ++s->position) {
         for (auto& [position, d] : s->defines) {
@@ -680,6 +752,9 @@ sword OCIReset(void* handle, OCIError* err)
     if (anyFreed("OCIReset", { handle, err }))
         return kInvalidHandle;
     note("reset");
+    auto* e = reinterpret_cast<ErrorHandle*>(err);
+    e->code = 0;
+    e->message.clear();
     if (g.blocked > 0)
         note("reset while a call runs");
     return kSuccess;

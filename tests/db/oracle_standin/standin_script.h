@@ -20,7 +20,7 @@ struct Script {
     // The next call whose log line begins so blocks for milliseconds (-1: until a break).
     void (*slow)(const char*, int) = nullptr;
     int (*blocked)() = nullptr;  // calls blocked now
-    void (*setDmlRows)(unsigned) = nullptr;
+    void (*setDmlRows)(unsigned long long) = nullptr;
     const char* (*log)() = nullptr;
     void (*clearLog)() = nullptr;
 
