@@ -2,7 +2,7 @@
 // no Oracle). The database comes from VANTORIN_ORACLE_SERVER, VANTORIN_ORACLE_USER and
 // VANTORIN_ORACLE_PASSWORD; the client library from the usual search. Prints one line per check
 // and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK, VT_CHECK_GEN and
-// VT_CHECK_TYPES and the type VT_CHECK_T in the user's schema.
+// VT_CHECK_TYPES, VT_CHECK_NLS and the type VT_CHECK_T in the user's schema.
 #include "common/events_during_waits.h"
 #include "common/grid_test.h"
 #include "common/retrieve_waiting.h"
@@ -153,6 +153,35 @@ void checkTypesAndValues(db::Connection& conn)
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check_types"), {});
     (void)conn.execute(QStringLiteral("DROP TYPE vt_check_t"), {});
 }
+
+// Values bound and read whatever formats the user's session sets, a fraction of seconds into a
+// DATE, and national text the database character set cannot hold.
+void checkSessionFormatsAndNationalText(db::Connection& conn)
+{
+    (void)conn.execute(QStringLiteral("DROP TABLE vt_check_nls"), {});
+    const bool made = run(conn,
+        QStringLiteral("CREATE TABLE vt_check_nls (id NUMBER(10) PRIMARY KEY, amount NUMBER(10,2), born DATE, "
+                       "stamp TIMESTAMP(6), nname NVARCHAR2(40))"));
+    const bool altered = made
+        && run(conn, QStringLiteral("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.' NLS_DATE_FORMAT = 'DD-MON-RR'"));
+    const QString nationalText = QStringLiteral("\u03a9\u4e2d\U0001F600");
+    const bool stored = altered
+        && run(conn, QStringLiteral("INSERT INTO vt_check_nls VALUES (:1, :2, :3, :4, :5)"),
+            { 1, QStringLiteral("1600.5"), QStringLiteral("2024-01-05T10:30:00.25"),
+                QStringLiteral("2024-01-05T10:30:00.123456"), nationalText })
+        && conn.commit().ok();
+    report("values bound after the user's ALTER SESSION, a fraction into a DATE", stored, conn.lastError().message);
+    auto cursor = conn.openCursor(QStringLiteral("SELECT amount, born, stamp, nname FROM vt_check_nls"));
+    const bool row = cursor && cursor->next() == db::Cursor::Step::Row;
+    report("numbers and dates read after the user's ALTER SESSION",
+        row && text(*cursor, 0) == QStringLiteral("1600.5") && text(*cursor, 1) == QStringLiteral("2024-01-05T10:30:00")
+            && text(*cursor, 2) == QStringLiteral("2024-01-05T10:30:00.123456"),
+        row ? text(*cursor, 0) + QLatin1Char(' ') + text(*cursor, 1) + QLatin1Char(' ') + text(*cursor, 2) : QString());
+    report("NVARCHAR2 keeps characters outside the database character set", row && text(*cursor, 3) == nationalText,
+        row ? text(*cursor, 3) : QString());
+    cursor.reset();
+    (void)conn.execute(QStringLiteral("DROP TABLE vt_check_nls"), {});
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -236,6 +265,7 @@ int main(int argc, char** argv)
     checkDisconnectCommitsNothing(conn);
     checkGridInsertWithGeneratedKey(conn);
     checkTypesAndValues(conn);
+    checkSessionFormatsAndNationalText(conn);
 
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check"), {});
     return failures ? 1 : 0;

@@ -286,6 +286,73 @@ private slots:
         QVERIFY2(log().contains(QStringLiteral("WHERE empno = :2 [1] [7369]\n")), qPrintable(log()));
     }
 
+    // The user's own ALTER SESSION changes the formats Oracle writes numbers and dates in: the
+    // session's are set again after it, and values read as before.
+    void valuesSurviveTheUsersSessionFormats()
+    {
+        s.addResult("FROM PAY", "N 2 22 0 -127 1;D 12 7 0 0 1", "1600.5|2024-01-05 10:30:00");
+        db::Connection conn;
+        connect(conn);
+        QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
+        QVERIFY(conn.execute(QStringLiteral("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.' NLS_DATE_FORMAT = "
+                                            "'DD-MON-RR'"),
+                        {})
+                    .ok());
+        // ALTER SESSION commits nothing: the change is still there to roll back.
+        QVERIFY(conn.inTransaction());
+        auto cursor = conn.openCursor(QStringLiteral("SELECT n, d FROM pay"));
+        QVERIFY(cursor);
+        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(cursor->textValue(0), std::string_view("1600.5"));
+        QCOMPARE(cursor->textValue(1), std::string_view("2024-01-05T10:30:00"));
+    }
+
+    // Date-times bound whatever the session's formats: with a fraction of seconds or a zone as
+    // a TIMESTAMP, which a DATE column takes too (as text, ORA-01830); without, as text the
+    // session's date format reads.
+    void dateTimesBindAsOracleReadsThem_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("bound");
+        QTest::newRow("fraction") << QVariant(QStringLiteral("2024-01-05T10:30:00.25"))
+                                  << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.250000000");
+        QTest::newRow("microseconds and zone") << QVariant(QStringLiteral("2024-01-05T10:30:00.123456+02:00"))
+                                               << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.123456000 +02:00");
+        QTest::newRow("UTC") << QVariant(QStringLiteral("2024-01-05T10:30:00Z"))
+                             << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.000000000 +00:00");
+        QTest::newRow("whole seconds") << QVariant(QStringLiteral("2024-01-05T10:30:00"))
+                                       << QStringLiteral("2024-01-05 10:30:00");
+        QTest::newRow("QDateTime with milliseconds") << QVariant(QDateTime(QDate(2024, 1, 5), QTime(10, 30, 0, 250)))
+                                                     << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.250000000");
+    }
+    void dateTimesBindAsOracleReadsThem()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, bound);
+        s.dateColumn("HIREDATE");
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        const db::Error e
+            = conn.execute(QStringLiteral("UPDATE emp SET hiredate = :1 WHERE empno = :2"), { value, 7369 });
+        QVERIFY2(e.ok(), qPrintable(e.message));
+        QVERIFY2(log().contains(QStringLiteral("WHERE empno = :2 [%1] [7369]\n").arg(bound)), qPrintable(log()));
+    }
+
+    // In a database whose character set is not Unicode, text beyond ASCII goes in the national
+    // form, which NCHAR and NVARCHAR2 columns keep whole ('?' otherwise); plain ASCII stays as it is.
+    void nationalTextKeepsEveryCharacter()
+    {
+        s.setCharset("WE8ISO8859P1");
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        QVERIFY(conn.execute(QStringLiteral("UPDATE emp SET ename = :1 WHERE empno = :2"),
+                        { QStringLiteral("Ωmega"), QStringLiteral("7369") })
+                    .ok());
+        QVERIFY2(log().contains(QStringLiteral("[Ωmega] [7369]\n")), qPrintable(log()));
+    }
+
     // DDL commits what was open and leaves nothing open itself.
     void ddlLeavesNoTransaction()
     {

@@ -26,6 +26,7 @@ struct OCIDefine;
 struct OCIBind;
 struct OCIParam;
 struct OCISnapshot;
+struct OCIDateTime;
 
 // Return codes.
 constexpr sword kSuccess = 0;
@@ -39,9 +40,12 @@ constexpr ub4 kHtypeEnv = 1;
 constexpr ub4 kHtypeError = 2;
 constexpr ub4 kHtypeSvcCtx = 3;
 constexpr ub4 kHtypeStmt = 4;
+constexpr ub4 kHtypeBind = 5;
 constexpr ub4 kHtypeServer = 8;
 constexpr ub4 kHtypeSession = 9;
 constexpr ub4 kDtypeParam = 53;
+constexpr ub4 kDtypeTimestamp = 68;
+constexpr ub4 kDtypeTimestampTz = 70;
 
 // Modes.
 constexpr ub4 kDefault = 0;
@@ -68,6 +72,7 @@ constexpr ub4 kAttrSession = 7;
 constexpr ub4 kAttrRowCount = 9;
 constexpr ub4 kAttrPrefetchRows = 11;
 constexpr ub4 kAttrParamCount = 18;
+constexpr ub4 kAttrCharsetForm = 32;
 constexpr ub4 kAttrUsername = 22;
 constexpr ub4 kAttrPassword = 23;
 constexpr ub4 kAttrStmtType = 24;
@@ -75,11 +80,17 @@ constexpr ub4 kAttrRowsFetched = 197;
 constexpr ub4 kAttrCharSize = 286;
 constexpr ub4 kAttrUb8RowCount = 457;
 
+// The national character set form of a bind (kAttrCharsetForm), as NCHAR and NVARCHAR2 hold.
+constexpr ub1 kCsNchar = 2;
+
 // Statement types (kAttrStmtType).
 constexpr ub2 kStmtSelect = 1;
 constexpr ub2 kStmtCreate = 5;
 constexpr ub2 kStmtDrop = 6;
 constexpr ub2 kStmtAlter = 7;
+constexpr ub2 kStmtBegin = 8;
+constexpr ub2 kStmtDeclare = 9;
+constexpr ub2 kStmtCall = 10;
 
 // External data types.
 constexpr ub2 kSqltChr = 1;  // VARCHAR2
@@ -146,6 +157,9 @@ using CallbackInBind = sb4 (*)(
     void* context, OCIBind* bind, ub4 iteration, ub4 index, void** buffer, ub4* length, ub1* piece, void** indicator);
 using CallbackOutBind = sb4 (*)(void* context, OCIBind* bind, ub4 iteration, ub4 index, void** buffer, ub4** length,
     ub1* piece, void** indicator, ub2** returnCode);
+using DescriptorAlloc = sword (*)(const void* env, void** descriptor, ub4 type, size_t extra, void** userMemory);
+using DateTimeConstruct = sword (*)(void* env, OCIError* err, OCIDateTime* datetime, sb2 year, ub1 month, ub1 day,
+    ub1 hour, ub1 minute, ub1 second, ub4 fraction, OraText* zone, size_t zoneLength);
 using BindDynamic = sword (*)(
     OCIBind* bind, OCIError* err, void* inContext, CallbackInBind in, void* outContext, CallbackOutBind out);
 
@@ -174,6 +188,8 @@ struct Api {
     TransCommit transCommit = nullptr;
     TransRollback transRollback = nullptr;
     BindDynamic bindDynamic = nullptr;
+    DescriptorAlloc descriptorAlloc = nullptr;
+    DateTimeConstruct dateTimeConstruct = nullptr;
 };
 
 }  // namespace db::oracle::oci

@@ -56,6 +56,8 @@ bool resolveAll(void* library, oci::Api& api, QStringList& missing)
     resolve(library, "OCITransCommit", api.transCommit, missing);
     resolve(library, "OCITransRollback", api.transRollback, missing);
     resolve(library, "OCIBindDynamic", api.bindDynamic, missing);
+    resolve(library, "OCIDescriptorAlloc", api.descriptorAlloc, missing);
+    resolve(library, "OCIDateTimeConstruct", api.dateTimeConstruct, missing);
     return missing.isEmpty();
 }
 }  // namespace

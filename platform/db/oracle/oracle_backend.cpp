@@ -27,6 +27,7 @@ const char* const kPrimaryKeyQuery
       "ON cc.owner = c.owner AND cc.constraint_name = c.constraint_name "
       "WHERE c.constraint_type = 'P' AND c.owner = NVL(:1, SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')) "
       "AND c.table_name = :2 ORDER BY cc.position";
+const char* const kCharacterSetQuery = "SELECT value FROM nls_database_parameters WHERE parameter = 'NLS_CHARACTERSET'";
 
 // The widest text value in bytes: a VARCHAR2 of extended strings (MAX_STRING_SIZE = EXTENDED).
 constexpr int kTextWidth = 32767;
@@ -188,7 +189,9 @@ std::unique_ptr<OracleBackend> OracleBackend::connect(
         = OracleSession::logon(*api, connectString(serverName), user, password, settings::connectTimeout(), error);
     if (!session)
         return nullptr;
-    return std::unique_ptr<OracleBackend>(new OracleBackend(std::move(session)));
+    std::unique_ptr<OracleBackend> backend(new OracleBackend(std::move(session)));
+    backend->readCharacterSet();
+    return backend;
 }
 
 OracleBackend::OracleBackend(std::shared_ptr<OracleSession> session)
@@ -401,17 +404,11 @@ Error OracleBackend::dictionary(const char* sql, int columns, const QStringList&
         if (v.toString().isEmpty())
             v = QVariant();
     }
-    const BoundValues bound(QVariantList(params.begin(), params.end()));
+    BoundValues bound(QVariantList(params.begin(), params.end()), *m_session, false);
     constexpr int kWidth = 512;
     char buffers[2][kWidth] = {};
     sb2 indicators[2] = {};
-    sword rc = kSuccess;
-    for (size_t i = 0; i < bound.storage.size() && succeeded(rc); ++i) {
-        OCIBind* bind = nullptr;
-        rc = api.bindByPos(stmt, &bind, err, ub4(i + 1), const_cast<char*>(bound.storage[i].constData()),
-            sb4(bound.storage[i].size()), bound.types[i], const_cast<sb2*>(&bound.indicators[i]), nullptr, nullptr, 0,
-            nullptr, kDefault);
-    }
+    sword rc = bound.bind(stmt);
     for (ub4 i = 0; i < ub4(columns) && succeeded(rc); ++i) {
         OCIDefine* define = nullptr;
         rc = api.defineByPos(
@@ -515,6 +512,29 @@ std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& err
     return std::make_unique<OracleCursor>(std::move(state), std::move(description));
 }
 
+Error OracleBackend::pinFormatsAfter(ub2 statementType, const QString& sql)
+{
+    // ALTER SESSION, or a block that may call DBMS_SESSION, may have set other formats.
+    if (statementType != kStmtAlter && statementType != kStmtBegin && statementType != kStmtDeclare
+        && statementType != kStmtCall)
+        return {};
+    Error e = m_session->pinFormats();
+    if (!e.ok())
+        e.statement = sql;
+    return e;
+}
+
+void OracleBackend::readCharacterSet()
+{
+    std::vector<QStringList> rows;
+    if (!dictionary(kCharacterSetQuery, 1, {}, rows).ok() || rows.empty())
+        return;
+    // Text bound in the database's character set loses what it cannot hold; the national one
+    // (AL16UTF16 or UTF8) holds every character.
+    const QString charset = rows.front().value(0);
+    m_nationalBinds = charset != QLatin1String("AL32UTF8") && charset != QLatin1String("UTF8");
+}
+
 Error OracleBackend::execute(
     const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
 {
@@ -535,12 +555,10 @@ Error OracleBackend::execute(
     if (!succeeded(rc))
         return m_session->error(rc, sql);
     TransactionGuard release([&] { m_session->releaseStatement(stmt); });
-    BoundValues bound(params);
-    for (size_t i = 0; i < bound.storage.size() && succeeded(rc); ++i) {
-        OCIBind* bind = nullptr;
-        rc = api.bindByPos(stmt, &bind, err, ub4(i + 1), bound.storage[i].data(), sb4(bound.storage[i].size()),
-            bound.types[i], &bound.indicators[i], nullptr, nullptr, 0, nullptr, kDefault);
-    }
+    ub2 type = 0;
+    (void)api.attrGet(stmt, kHtypeStmt, &type, nullptr, kAttrStmtType, err);
+    BoundValues bound(params, *m_session, m_nationalBinds);
+    rc = bound.bind(stmt);
     std::vector<ReturnedValue> out(static_cast<size_t>(returnedCount));
     for (int i = 0; i < returnedCount && succeeded(rc); ++i) {
         OCIBind* bind = nullptr;
@@ -567,12 +585,19 @@ Error OracleBackend::execute(
             (void)m_session->call(
                 [&] { return api.transRollback(m_session->service(), m_session->errorHandle(), kDefault); },
                 OracleSession::Breaks::Never);
+        if (!m_session->isBroken())
+            (void)pinFormatsAfter(type, sql);
         return e;
     }
-    // Oracle commits before and after DDL: it leaves no transaction open, and ends one that was.
-    ub2 type = 0;
-    (void)api.attrGet(stmt, kHtypeStmt, &type, nullptr, kAttrStmtType, err);
-    m_session->setWriteTransaction(type != kStmtCreate && type != kStmtDrop && type != kStmtAlter);
+    // Oracle commits before and after CREATE and DROP: they leave no transaction open, and end one
+    // that was. ALTER may be DDL or ALTER SESSION, which commits nothing: the transaction stays as
+    // it was.
+    if (type == kStmtCreate || type == kStmtDrop)
+        m_session->setWriteTransaction(false);
+    else if (type != kStmtAlter)
+        m_session->setWriteTransaction(true);
+    if (Error e = pinFormatsAfter(type, sql); !e.ok())
+        return e;
     if (affectedRows) {
         ub8 count = 0;
         (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrUb8RowCount, err);

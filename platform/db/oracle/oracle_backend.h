@@ -68,8 +68,13 @@ private:
     // Rows of a dictionary query of our own (at most two columns), every value as text.
     Error dictionary(const char* sql, int columns, const QStringList& values, std::vector<QStringList>& rows);
     Error endTransaction(bool commit);
+    // After a statement of the given type: the session's formats set again when it may have changed them.
+    Error pinFormatsAfter(oci::ub2 statementType, const QString& sql);
+    // Whether text needs the national character set form to keep every character.
+    void readCharacterSet();
 
     std::shared_ptr<OracleSession> m_session;
+    bool m_nationalBinds = false;
 };
 
 }  // namespace db::oracle

@@ -2,6 +2,9 @@
 
 #include "platform/db/sql_text.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 namespace db::oracle {
 
 bool meansConnectionLost(int oraCode)
@@ -108,25 +111,106 @@ QString declaredType(oci::ub2 oracleType, int precision, int scale, int size)
     }
 }
 
-BoundValues::BoundValues(const QVariantList& params)
+namespace {
+// "YYYY-MM-DD HH:MI" (or 'T' between), then seconds, a fraction of up to nine digits and a zone
+// ("Z", "+HH:MM", "-HHMM"), each optional.
+const QRegularExpression& dateTimePattern()
 {
-    storage.reserve(size_t(params.size()));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?(Z|[+-]\\d{2}:?\\d{2})?$"));
+    return pattern;
+}
+
+bool beyondAscii(const QByteArray& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+}  // namespace
+
+BoundValues::BoundValues(const QVariantList& params, OracleSession& session, bool national)
+    : m_session(session)
+{
+    m_values.reserve(size_t(params.size()));
     for (const QVariant& v : params) {
+        Value value;
         const bool null = !v.isValid() || v.isNull();
         const bool binary = v.typeId() == QMetaType::QByteArray;
-        QByteArray value = null ? QByteArray() : binary ? v.toByteArray() : db::sqltext::valueText(v);
+        value.storage = null ? QByteArray() : binary ? v.toByteArray() : db::sqltext::valueText(v);
+        value.indicator = null ? oci::sb2(-1) : oci::sb2(0);
+        value.type = binary ? oci::kSqltBin : oci::kSqltChr;
         // Oracle's SQL has no boolean: a NUMBER(1) column, 1 or 0, is the common form of one.
         if (!null && v.typeId() == QMetaType::Bool)
-            value = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
-        // The session reads dates and times with a blank between them (see the session's formats).
-        const bool isoDateTime = !binary && value.size() > 13 && value[4] == '-' && value[7] == '-' && value[10] == 'T'
-            && value[13] == ':';
-        if (isoDateTime)
-            value[10] = ' ';
-        storage.push_back(value);
-        indicators.push_back(null ? oci::sb2(-1) : oci::sb2(0));
-        types.push_back(binary ? oci::kSqltBin : oci::kSqltChr);
+            value.storage = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        if (!null && !binary)
+            makeTimestamp(value, value.storage);
+        value.national = national && !binary && !value.timestamp && beyondAscii(value.storage);
+        m_values.push_back(std::move(value));
     }
+}
+
+BoundValues::~BoundValues()
+{
+    for (const Value& value : m_values)
+        if (value.timestamp)
+            (void)m_session.api().descriptorFree(value.timestamp, value.descriptorType);
+}
+
+void BoundValues::makeTimestamp(Value& value, const QByteArray& text)
+{
+    const QRegularExpressionMatch m = dateTimePattern().match(QString::fromLatin1(text));
+    if (!m.hasMatch())
+        return;
+    // Without a fraction or a zone the session's date format reads it, into a DATE column too
+    // (it has a blank between date and time).
+    if (m.captured(7).isEmpty() && m.captured(8).isEmpty()) {
+        value.storage[10] = ' ';
+        return;
+    }
+    const oci::Api& api = m_session.api();
+    const bool zoned = !m.captured(8).isEmpty();
+    value.descriptorType = zoned ? oci::kDtypeTimestampTz : oci::kDtypeTimestamp;
+    void* descriptor = nullptr;
+    if (api.descriptorAlloc(m_session.environment(), &descriptor, value.descriptorType, 0, nullptr) != oci::kSuccess) {
+        m_failed = oci::kError;
+        return;
+    }
+    value.timestamp = static_cast<oci::OCIDateTime*>(descriptor);
+    QByteArray zone = m.captured(8).toLatin1();
+    if (zone == "Z")
+        zone = "+00:00";
+    else if (zoned && !zone.contains(':'))
+        zone.insert(3, ':');
+    const oci::ub4 nanoseconds = m.captured(7).leftJustified(9, QLatin1Char('0')).toUInt();
+    const oci::sword rc = api.dateTimeConstruct(m_session.environment(), m_session.errorHandle(), value.timestamp,
+        oci::sb2(m.captured(1).toInt()), oci::ub1(m.captured(2).toUInt()), oci::ub1(m.captured(3).toUInt()),
+        oci::ub1(m.captured(4).toUInt()), oci::ub1(m.captured(5).toUInt()), oci::ub1(m.captured(6).toUInt()),
+        nanoseconds, zoned ? reinterpret_cast<oci::OraText*>(zone.data()) : nullptr, zoned ? size_t(zone.size()) : 0);
+    if (rc != oci::kSuccess)
+        m_failed = rc;
+    value.type = zoned ? oci::kSqltTimestampTz : oci::kSqltTimestamp;
+}
+
+oci::sword BoundValues::bind(oci::OCIStmt* stmt)
+{
+    if (m_failed != oci::kSuccess)
+        return m_failed;
+    const oci::Api& api = m_session.api();
+    oci::OCIError* err = m_session.errorHandle();
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        Value& v = m_values[i];
+        oci::OCIBind* bind = nullptr;
+        void* data = v.timestamp ? static_cast<void*>(&v.timestamp) : v.storage.data();
+        const oci::sb4 size = v.timestamp ? oci::sb4(sizeof v.timestamp) : oci::sb4(v.storage.size());
+        oci::sword rc = api.bindByPos(stmt, &bind, err, oci::ub4(i + 1), data, size, v.type, &v.indicator, nullptr,
+            nullptr, 0, nullptr, oci::kDefault);
+        if (rc == oci::kSuccess && v.national) {
+            oci::ub1 form = oci::kCsNchar;
+            rc = api.attrSet(bind, oci::kHtypeBind, &form, 0, oci::kAttrCharsetForm, err);
+        }
+        if (rc != oci::kSuccess)
+            return rc;
+    }
+    return oci::kSuccess;
 }
 
 }  // namespace db::oracle

@@ -3,6 +3,7 @@
 // mapping of Oracle's types, and bound values.
 #include "platform/db/db_types.h"
 #include "platform/db/oracle/oci_api.h"
+#include "platform/db/oracle/oracle_session.h"
 
 #include <QByteArray>
 #include <QVariantList>
@@ -30,12 +31,34 @@ inline constexpr std::string_view kCutMarker = " [...]";
 size_t completeUtf8(std::string_view text);
 
 // Values for OCIBindByPos, kept alive until the statement has run: byte arrays as RAW, NULL as a
-// NULL indicator, everything else as text Oracle converts by the session's formats.
-struct BoundValues {
-    explicit BoundValues(const QVariantList& params);
-    std::vector<QByteArray> storage;
-    std::vector<oci::sb2> indicators;
-    std::vector<oci::ub2> types;
+// NULL indicator, booleans as 1 or 0, a date and time with a fraction of seconds or a zone as a
+// TIMESTAMP (WITH TIME ZONE) Oracle converts to the column's type whatever the session's formats,
+// everything else as text Oracle converts by the session's formats (which the session pins). With
+// national, text beyond ASCII goes in the national character set form, which holds every character.
+class BoundValues {
+public:
+    BoundValues(const QVariantList& params, OracleSession& session, bool national);
+    ~BoundValues();
+    BoundValues(const BoundValues&) = delete;
+    BoundValues& operator=(const BoundValues&) = delete;
+
+    // Binds the values to positions 1 to n; the first failing call's code.
+    oci::sword bind(oci::OCIStmt* stmt);
+
+private:
+    struct Value {
+        QByteArray storage;
+        oci::sb2 indicator = 0;
+        oci::ub2 type = oci::kSqltChr;
+        oci::OCIDateTime* timestamp = nullptr;
+        oci::ub4 descriptorType = 0;
+        bool national = false;
+    };
+    void makeTimestamp(Value& value, const QByteArray& text);
+
+    OracleSession& m_session;
+    std::vector<Value> m_values;
+    oci::sword m_failed = oci::kSuccess;
 };
 
 }  // namespace db::oracle

@@ -137,20 +137,26 @@ std::shared_ptr<OracleSession> OracleSession::logon(const Api& api, const QStrin
         return nullptr;
     }
     std::shared_ptr<OracleSession> session(new OracleSession(api, std::move(handles)));
-    // Dates and numbers travel as text in the forms the rest of the program reads and writes.
-    error = session->command(
-        QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS' NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD "
-                       "HH24:MI:SS.FF' NLS_TIMESTAMP_TZ_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM' "
-                       "NLS_NUMERIC_CHARACTERS = '.,'"),
-        Breaks::Allowed);
+    error = session->pinFormats();
     if (!error.ok())
         return nullptr;
     return session;
 }
 
+Error OracleSession::pinFormats()
+{
+    // Dates and numbers travel as text in the forms the rest of the program reads and writes.
+    return command(
+        QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS' NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD "
+                       "HH24:MI:SS.FF' NLS_TIMESTAMP_TZ_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM' "
+                       "NLS_NUMERIC_CHARACTERS = '.,'"),
+        Breaks::Never);
+}
+
 OracleSession::OracleSession(const Api& api, std::unique_ptr<Handles> handles)
     : m_api(api)
     , m_handles(std::move(handles))
+    , m_env(m_handles->env)
     , m_svc(m_handles->svc)
     , m_err(m_handles->err)
     , m_breaker(new Breaker(api, m_handles->svc, m_handles->breakErr))
@@ -250,6 +256,7 @@ void OracleSession::release()
 {
     // No break reaches the handles from here on; none runs now, since calls run on this thread.
     m_breaker->release();
+    m_env = nullptr;
     m_svc = nullptr;
     m_err = nullptr;
     m_handles.reset();

@@ -39,6 +39,7 @@ public:
     OracleSession& operator=(const OracleSession&) = delete;
 
     const oci::Api& api() const { return m_api; }
+    oci::OCIEnv* environment() const { return m_env; }
     oci::OCISvcCtx* service() const { return m_svc; }
     oci::OCIError* errorHandle() const { return m_err; }
     bool isOpen() const { return m_svc != nullptr; }
@@ -57,6 +58,9 @@ public:
     void releaseStatement(oci::OCIStmt* stmt);
     // Runs a statement of our own without values and without rows.
     Error command(const QString& sql, Breaks breaks);
+    // Sets the session's formats of dates, timestamps and numbers to the ones values are read and
+    // bound in: at logon, and again after a statement that may have changed them.
+    Error pinFormats();
 
     // Any thread: breaks the call running now; nothing when none runs or once the session is closed.
     void breakFromAnyThread();
@@ -77,6 +81,7 @@ private:
 
     const oci::Api& m_api;
     std::unique_ptr<Handles> m_handles;
+    oci::OCIEnv* m_env = nullptr;
     oci::OCISvcCtx* m_svc = nullptr;
     oci::OCIError* m_err = nullptr;
     const std::shared_ptr<Breaker> m_breaker;

@@ -20,7 +20,16 @@
 // - every call, OCIReset too, leaves its own outcome in the error handle it is given;
 // - the row count of a statement is 64 bits (OCI_ATTR_UB8_ROW_COUNT); OCI_ATTR_ROW_COUNT gives its
 //   low 32 bits;
-// - DDL commits the open transaction (logged "commit by DDL").
+// - CREATE and DROP commit the open transaction (logged "commit by DDL"); ALTER SESSION does not;
+// - the session's NLS_NUMERIC_CHARACTERS and NLS_DATE_FORMAT (as ALTER SESSION sets them) make the
+//   text of NUMBER and DATE values: another decimal character, or 'DD-MON-RR' for any date format
+//   but 'YYYY-MM-DD HH24:MI:SS';
+// - text bound to a DATE column is read by NLS_DATE_FORMAT, which holds no fraction of seconds: a
+//   fraction fails with ORA-01830 (the DATE columns are scripted by name);
+// - text bound in the database character set (scripted; AL32UTF8 unless set) keeps only what that
+//   set holds: beyond ASCII a non-Unicode set is taken to hold nothing, which becomes '?'; the
+//   national form (OCI_ATTR_CHARSET_FORM) keeps every character. NLS_DATABASE_PARAMETERS answers
+//   the set.
 #include "platform/db/oracle/oci_api.h"
 
 #include <algorithm>
@@ -72,6 +81,11 @@ struct State {
     bool openTransaction = false;  // a change executed and neither committed nor rolled back
     std::map<const void*, const void*> envOf;  // each handle's environment
     std::set<const void*> freedEnvironments;
+    char decimal = '.';
+    std::string dateFormat = "YYYY-MM-DD HH24:MI:SS";
+    std::set<std::string> dateColumns;
+    std::string charset = "AL32UTF8";
+    Result charsetResult;
 } g;
 // The test's thread sets the script while the connection's worker calls in: one at a time. A
 // blocked call waits with the lock released, so the script and OCIBreak still get in.
@@ -105,6 +119,7 @@ struct Bind {
     ub2 type;
     sb2* indicator;
     ub4 mode = 0;
+    ub1 form = 1;
     void* outContext = nullptr;
     CallbackInBind in = nullptr;
     CallbackOutBind out = nullptr;
@@ -118,6 +133,9 @@ struct Statement : Handle {
     ub8 rowCount = 0;
     std::map<ub4, Define> defines;
     std::map<ub4, Bind> binds;
+};
+struct Timestamp : Handle {
+    std::string text;
 };
 struct Param : Handle {
     const Column* column = nullptr;
@@ -241,8 +259,23 @@ void returnGenerated(Bind& b)
     *code = 0;
 }
 
-void copyValue(const Define& d, ub4 slot, const std::optional<std::string>& value)
+// The text Oracle makes of a NUMBER or a DATE value under the session's formats.
+std::string underSessionFormats(ub2 columnType, std::string value)
 {
+    if (columnType == kSqltNum)
+        std::replace(value.begin(), value.end(), '.', g.decimal);
+    static const char* const months[]
+        = { "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC" };
+    if (columnType == kSqltDat && g.dateFormat != "YYYY-MM-DD HH24:MI:SS" && value.size() >= 10)
+        value = value.substr(8, 2) + "-" + months[std::stoi(value.substr(5, 2)) - 1] + "-" + value.substr(2, 2);
+    return value;
+}
+
+// The value in the session's formats when the define takes text.
+void copyValue(const Define& d, ub4 slot, ub2 columnType, std::optional<std::string> value)
+{
+    if (value && d.type == kSqltStr)
+        value = underSessionFormats(columnType, *value);
     char* target = d.buffer + size_t(d.width) * slot;
     if (d.codes)
         d.codes[slot] = 0;
@@ -268,6 +301,66 @@ void copyValue(const Define& d, ub4 slot, const std::optional<std::string>& valu
     if (n < bytes.size() && d.codes)
         d.codes[slot] = 1406;
 }
+// A bound value as the statement gets it.
+std::string boundText(const Bind& b)
+{
+    if (*b.indicator == -1)
+        return "NULL";
+    if (b.type == kSqltTimestamp || b.type == kSqltTimestampTz)
+        return "TIMESTAMP " + (*reinterpret_cast<Timestamp* const*>(b.value))->text;
+    std::string text(b.value, size_t(b.size));
+    const bool unicode = g.charset == "AL32UTF8" || g.charset == "UTF8";
+    if (b.type == kSqltChr && !unicode && b.form != kCsNchar) {
+        std::string kept;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x80)
+                kept += char(c);
+            else if ((c & 0xC0) == 0xC0)
+                kept += '?';
+        }
+        text = kept;
+    }
+    return text;
+}
+
+// A text bound with a fraction of seconds to a scripted DATE column: "NAME = :n".
+bool fractionIntoDate(const Statement& s)
+{
+    const std::string text = upper(s.text);
+    for (const auto& [position, b] : s.binds) {
+        if (b.type != kSqltChr || !b.value || !b.indicator || *b.indicator == -1)
+            continue;
+        const std::string value(b.value, size_t(b.size));
+        if (value.size() < 20 || value[19] != '.')
+            continue;
+        for (const std::string& column : g.dateColumns)
+            if (text.find(column + " = :" + std::to_string(position)) != std::string::npos)
+                return true;
+    }
+    return false;
+}
+
+// An ALTER SESSION of the formats: what it sets.
+void takeSessionFormats(const std::string& text)
+{
+    const std::string t = upper(text);
+    if (t.rfind("ALTER SESSION", 0) != 0)
+        return;
+    const auto quoted = [&](const char* name) -> std::optional<std::string> {
+        const size_t at = t.find(name);
+        const size_t open = at == std::string::npos ? at : t.find('\'', at);
+        const size_t close = open == std::string::npos ? open : t.find('\'', open + 1);
+        if (close == std::string::npos)
+            return std::nullopt;
+        return text.substr(open + 1, close - open - 1);
+    };
+    if (const auto numeric = quoted("NLS_NUMERIC_CHARACTERS"); numeric && !numeric->empty())
+        g.decimal = (*numeric)[0];
+    if (const auto date = quoted("NLS_DATE_FORMAT "))
+        g.dateFormat = *date;
+}
+
 // Whether a define of type defined can take a column of type column.
 bool converts(ub2 column, ub2 defined)
 {
@@ -378,6 +471,16 @@ int standin_blocked()
     const std::lock_guard lock(g_mutex);
     return g.blocked;
 }
+void standin_date_column(const char* name)
+{
+    const std::lock_guard lock(g_mutex);
+    g.dateColumns.insert(upper(name));
+}
+void standin_set_charset(const char* charset)
+{
+    const std::lock_guard lock(g_mutex);
+    g.charset = charset;
+}
 void standin_set_dml_rows(unsigned long long rows)
 {
     const std::lock_guard lock(g_mutex);
@@ -438,7 +541,10 @@ sword OCIHandleFree(void* handle, ub4 type)
 sword OCIDescriptorFree(void* descriptor, ub4)
 {
     const std::lock_guard lock(g_mutex);
-    delete static_cast<Param*>(descriptor);
+    if (static_cast<Handle*>(descriptor)->type == kDtypeParam)
+        delete static_cast<Param*>(descriptor);
+    else
+        delete static_cast<Timestamp*>(descriptor);
     return kSuccess;
 }
 
@@ -490,6 +596,8 @@ sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, O
         note("server attribute " + std::to_string(attribute));
     else if (type == kHtypeStmt && attribute == kAttrPrefetchRows)
         note("prefetch " + std::to_string(*static_cast<ub4*>(value)));
+    else if (type == kHtypeBind && attribute == kAttrCharsetForm)
+        static_cast<Bind*>(handle)->form = *static_cast<ub1*>(value);
     (void)handle;
     return kSuccess;
 }
@@ -608,7 +716,7 @@ sword OCIStmtExecute(
     for (const auto& [position, b] : s->binds) {
         if (position >= returnedFrom)
             continue;
-        line += " [" + (*b.indicator == -1 ? std::string("NULL") : std::string(b.value, size_t(b.size))) + "]";
+        line += " [" + boundText(b) + "]";
     }
     if (brokenWhileSlow(lock, line, err, rc))
         return rc;
@@ -618,6 +726,12 @@ sword OCIStmtExecute(
     if (s->kind == kStmtSelect) {
         const std::string text = upper(s->text);
         s->result = nullptr;
+        if (text.find("NLS_DATABASE_PARAMETERS") != std::string::npos) {
+            g.charsetResult = Result { "", { { "VALUE", kSqltChr, 128, 0, 0, 0, {}, {} } }, { { g.charset } }, 0 };
+            s->result = &g.charsetResult;
+            s->position = 0;
+            return kSuccess;
+        }
         for (const Result& r : g.results) {
             if (text.find(r.match) != std::string::npos) {
                 s->result = &r;
@@ -629,11 +743,15 @@ sword OCIStmtExecute(
         s->position = 0;
         return kSuccess;
     }
-    if (s->kind == kStmtCreate || s->kind == kStmtDrop || s->kind == kStmtAlter) {
+    takeSessionFormats(s->text);
+    const bool alterSession = upper(s->text).rfind("ALTER SESSION", 0) == 0;
+    if (s->kind == kStmtCreate || s->kind == kStmtDrop || (s->kind == kStmtAlter && !alterSession)) {
         if (g.openTransaction)
             note("commit by DDL");
         g.openTransaction = false;
     }
+    if (fractionIntoDate(*s))
+        return fail(err, 1830, "ORA-01830: date format picture ends before converting entire input string");
     if (s->kind >= 2 && s->kind <= 4) {
         for (auto& [position, b] : s->binds) {
             if (position >= returnedFrom && !((b.mode & kDataAtExec) && b.in && b.out))
@@ -712,7 +830,7 @@ sword OCIStmtFetch2(OCIStmt* stmt, OCIError* err, ub4 rows, ub2, sb4, ub4)
     ub4 n = 0;
     for (; n < rows && s->position < rowCount(r); ++n, ++s->position) {
         for (auto& [position, d] : s->defines) {
-            copyValue(d, n, cell(r, s->position, position - 1));
+            copyValue(d, n, r.columns.at(position - 1).type, cell(r, s->position, position - 1));
         }
     }
     s->fetched = n;
@@ -781,6 +899,28 @@ sword OCITransRollback(OCISvcCtx* svc, OCIError* err, ub4)
         return kInvalidHandle;
     note("rollback");
     g.openTransaction = false;
+    return kSuccess;
+}
+
+sword OCIDescriptorAlloc(const void* parent, void** descriptor, ub4 type, size_t, void**)
+{
+    const std::lock_guard lock(g_mutex);
+    *descriptor = make<Timestamp>(type);
+    g.envOf[*descriptor] = environmentOf(parent);
+    return kSuccess;
+}
+
+sword OCIDateTimeConstruct(void*, OCIError*, OCIDateTime* datetime, sb2 year, ub1 month, ub1 day, ub1 hour, ub1 minute,
+    ub1 second, ub4 fraction, OraText* zone, size_t zoneLength)
+{
+    const std::lock_guard lock(g_mutex);
+    char text[64];
+    std::snprintf(
+        text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%09u", year, month, day, hour, minute, second, fraction);
+    auto* t = reinterpret_cast<Timestamp*>(datetime);
+    t->text = text;
+    if (zone)
+        t->text += " " + std::string(reinterpret_cast<const char*>(zone), zoneLength);
     return kSuccess;
 }
 }

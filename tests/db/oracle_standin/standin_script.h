@@ -21,6 +21,8 @@ struct Script {
     void (*slow)(const char*, int) = nullptr;
     int (*blocked)() = nullptr;  // calls blocked now
     void (*setDmlRows)(unsigned long long) = nullptr;
+    void (*dateColumn)(const char*) = nullptr;  // a DATE column, by name, of the DML statements
+    void (*setCharset)(const char*) = nullptr;  // the database character set
     const char* (*log)() = nullptr;
     void (*clearLog)() = nullptr;
 
@@ -61,6 +63,8 @@ inline bool load(const char* path, Script& script, QString& why)
     resolve("standin_slow", script.slow);
     resolve("standin_blocked", script.blocked);
     resolve("standin_set_dml_rows", script.setDmlRows);
+    resolve("standin_date_column", script.dateColumn);
+    resolve("standin_set_charset", script.setCharset);
     resolve("standin_log", script.log);
     resolve("standin_clear_log", script.clearLog);
     return why.isEmpty();
