@@ -114,6 +114,11 @@ void checkTypesAndValues(db::Connection& conn)
             && !conn.inTransaction());
     if (typed)
         (void)run(conn, QStringLiteral("UPDATE vt_check_types SET o = vt_check_t(7) WHERE id = 1"));
+    // SQL's RAW holds 2,000 bytes: the long BLOB grows in PL/SQL.
+    (void)run(conn,
+        QStringLiteral("DECLARE l BLOB; BEGIN SELECT b INTO l FROM vt_check_types WHERE id = 2 FOR UPDATE; "
+                       "DBMS_LOB.APPEND(l, TO_BLOB(UTL_RAW.COPIES(HEXTORAW('AB'), 20000))); "
+                       "DBMS_LOB.APPEND(l, TO_BLOB(UTL_RAW.COPIES(HEXTORAW('AB'), 20000))); END;"));
     (void)conn.commit();
     auto cursor = conn.openCursor(QStringLiteral("SELECT * FROM vt_check_types ORDER BY id"));
     const bool first = cursor && cursor->next() == db::Cursor::Step::Row;
@@ -130,7 +135,15 @@ void checkTypesAndValues(db::Connection& conn)
         report("CLOB over 32 KB cut with the marker",
             second && text(*cursor, 1).size() == 32006 && text(*cursor, 1).endsWith(QStringLiteral(" [...]")),
             QString::number(text(*cursor, 1).size()));
+        report("BLOB over 32 KB cut with the marker",
+            second && text(*cursor, 2).size() == 2 + 64000 + 6 && text(*cursor, 2).endsWith(QStringLiteral(" [...]")),
+            QString::number(text(*cursor, 2).size()));
     }
+    cursor.reset();
+    cursor = conn.openCursor(QStringLiteral("SELECT id, CURSOR(SELECT 1 FROM dual) c FROM vt_check_types ORDER BY id"));
+    const bool nested = cursor && cursor->next() == db::Cursor::Step::Row;
+    report("a cursor column as a marker", nested && text(*cursor, 1) == QStringLiteral("(CURSOR)"),
+        nested ? text(*cursor, 1) : conn.lastError().message);
     cursor.reset();
     report("boolean bound into a NUMBER",
         run(conn, QStringLiteral("UPDATE vt_check_types SET flag = :1 WHERE id = 1"), { true })

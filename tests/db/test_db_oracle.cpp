@@ -271,6 +271,25 @@ private slots:
         QCOMPARE(cursor->next(), db::Cursor::Step::Done);
     }
 
+    // A cursor column (CURSOR(...)) takes a statement handle a row as its define, and shows as a
+    // marker; the handles are freed with the retrieval.
+    void cursorColumnsShowAsAMarker()
+    {
+        s.addResult("FROM NESTED", "ID 2 22 4 0 0;C 116 8 0 0 1", "1|x\n2|~");
+        db::Connection conn;
+        connect(conn);
+        auto cursor = conn.openCursor(QStringLiteral("SELECT id, CURSOR(SELECT 1 FROM dual) c FROM nested"));
+        QVERIFY2(cursor, qPrintable(conn.lastError().message));
+        QCOMPARE(cursor->description().columns[1].declaredType, QStringLiteral("CURSOR"));
+        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(cursor->textValue(1), std::string_view("(CURSOR)"));
+        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QVERIFY(cursor->isNull(1));
+        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+        cursor.reset();
+        verifyNothingMisused(log());
+    }
+
     // A boolean goes into a NUMBER as 1 or 0 (as text Oracle reads 'true' as no number, ORA-01722),
     // and a row count past 32 bits comes whole (OCI_ATTR_UB8_ROW_COUNT).
     void dmlValuesAndCountsAsOracleReadsThem()

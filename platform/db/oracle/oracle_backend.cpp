@@ -163,6 +163,11 @@ ColumnBuffer bufferFor(ub2 oracleType, int size, ColumnType type)
         // Up to four bytes a character in AL32UTF8, and the terminating NUL.
         c.width = std::min(4 * std::max(size, 1), kTextWidth) + 1;
         break;
+    case kSqltRset:
+        // A nested cursor comes as a statement handle (see OracleCursorState::define).
+        c.fetchAs = kSqltRset;
+        c.width = int(sizeof(OCIStmt*));
+        break;
     case kSqltRid:
     case kSqltRdd:
         // A UROWID of an index-organized or foreign table runs to 4,000 bytes.

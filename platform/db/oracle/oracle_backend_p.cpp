@@ -102,6 +102,8 @@ QString declaredType(oci::ub2 oracleType, int precision, int scale, int size)
         return QStringLiteral("CLOB");
     case oci::kSqltBlob:
         return QStringLiteral("BLOB");
+    case oci::kSqltRset:
+        return QStringLiteral("CURSOR");
     case oci::kSqltIbFloat:
         return QStringLiteral("BINARY_FLOAT");
     case oci::kSqltIbDouble:

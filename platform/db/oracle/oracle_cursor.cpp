@@ -34,8 +34,23 @@ bool OracleCursorState::define()
         c.indicators.assign(kBatch, 0);
         c.lengths.assign(kBatch, 0);
         c.codes.assign(kBatch, 0);
+        void* target = c.data.data();
+        if (c.fetchAs == kSqltRset) {
+            c.nested.assign(kBatch, nullptr);
+            for (OCIStmt*& handle : c.nested) {
+                void* allocated = nullptr;
+                if (session->api().handleAlloc(session->environment(), &allocated, kHtypeStmt, 0, nullptr)
+                    != kSuccess) {
+                    end(Cursor::Step::Failed,
+                        Error::failure(QStringLiteral("the Oracle client could not allocate its handles"), m_sql));
+                    return false;
+                }
+                handle = static_cast<OCIStmt*>(allocated);
+            }
+            target = c.nested.data();
+        }
         OCIDefine* define = nullptr;
-        const sword rc = session->api().defineByPos(m_stmt, &define, session->errorHandle(), ub4(i + 1), c.data.data(),
+        const sword rc = session->api().defineByPos(m_stmt, &define, session->errorHandle(), ub4(i + 1), target,
             c.width, c.fetchAs, c.indicators.data(), c.lengths.data(), c.codes.data(), kDefault);
         if (rc != kSuccess) {
             end(Cursor::Step::Failed, session->error(rc, m_sql));
@@ -102,12 +117,23 @@ void OracleCursorState::end(Cursor::Step final, Error error)
         return;
     // Releasing the statement closes its cursor on the server: no further row is read.
     session->releaseStatement(stmt);
+    freeNestedCursors(*session);
     if (session->activeCursor() == this)
         session->setActiveCursor(nullptr);
     if (m_readOnlyTransaction) {
         (void)session->call(
             [&] { return session->api().transRollback(session->service(), session->errorHandle(), kDefault); },
             OracleSession::Breaks::Never);
+    }
+}
+
+void OracleCursorState::freeNestedCursors(OracleSession& session)
+{
+    for (ColumnBuffer& c : m_columns) {
+        for (OCIStmt* handle : c.nested)
+            if (handle)
+                (void)session.api().handleFree(handle, kHtypeStmt);
+        c.nested.clear();
     }
 }
 
@@ -125,7 +151,9 @@ std::string_view OracleCursorState::text(int column)
     ColumnBuffer& c = m_columns[size_t(column)];
     const char* value = c.data.data() + size_t(c.width) * (m_row - 1);
     const bool cut = c.indicators[m_row - 1] > 0 || c.indicators[m_row - 1] == -2;
-    if (c.fetchAs == kSqltBin) {
+    if (c.fetchAs == kSqltRset) {
+        c.scratch.assign("(CURSOR)");
+    } else if (c.fetchAs == kSqltBin) {
         static const char digits[] = "0123456789abcdef";
         c.scratch.assign("\\x");
         for (ub2 i = 0; i < c.lengths[m_row - 1]; ++i) {

@@ -26,6 +26,9 @@ struct ColumnBuffer {
     std::vector<oci::ub2> lengths;
     std::vector<oci::ub2> codes;
     std::string scratch;  // the current value when it needs rewriting (hex, 'T', a cut marker)
+    // A cursor column's statement handles, one a row of the batch, which Oracle opens the nested
+    // cursors on; the value shown is a marker.
+    std::vector<oci::OCIStmt*> nested;
 };
 
 class OracleCursorState {
@@ -56,6 +59,7 @@ public:
 
 private:
     Cursor::Step fetch();
+    void freeNestedCursors(OracleSession& session);
 
     std::weak_ptr<OracleSession> m_session;
     const std::shared_ptr<OracleSession::Breaker> m_breaker;

@@ -276,6 +276,11 @@ void copyValue(const Define& d, ub4 slot, ub2 columnType, std::optional<std::str
 {
     if (value && d.type == kSqltStr)
         value = underSessionFormats(columnType, *value);
+    // A nested cursor opens on the statement handle the define gave for the row.
+    if (d.type == kSqltRset) {
+        d.indicators[slot] = value ? 0 : -1;
+        return;
+    }
     char* target = d.buffer + size_t(d.width) * slot;
     if (d.codes)
         d.codes[slot] = 0;
