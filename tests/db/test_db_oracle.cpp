@@ -212,8 +212,10 @@ private slots:
         QCOMPARE(cursor->next(), db::Cursor::Step::Done);
     }
 
-    // Long text within the bounds Oracle allows: a VARCHAR2 of extended strings whole, a UROWID
-    // whole, a CLOB cut at the grid's bound on a whole UTF-8 character, then the marker.
+    // Long text within the bounds Oracle allows: a VARCHAR2 of extended strings whole (32,767 bytes
+    // with MAX_STRING_SIZE = EXTENDED, Database Reference), a UROWID whole (4,000 bytes), a CLOB cut
+    // at the grid's bound on a whole UTF-8 character, then the marker. A CLOB is defined as LONG:
+    // the LOB data interface (OCI Programmer's Guide) takes CHAR, VARCHAR2, LONG and VARCHAR for one.
     void longValuesKeepWholeCharacters()
     {
         const std::string wide(30000, 'v');
@@ -238,8 +240,10 @@ private slots:
             == QByteArray(kept.data(), qsizetype(kept.size())));
     }
 
-    // Columns no text define can take (ORA-00932): each is selected in a form that can be, around
-    // the user's query, and is never a base column the grid would write.
+    // Columns no text define can take: OCI's conversion table (OCI Programmer's Guide, data types)
+    // has none from a named type, a REF, a BFILE or JSON to character data (ORA-00932). Each is
+    // selected in a form that can be, around the user's query, and is never a base column the grid
+    // would write.
     void typesWithoutATextFormShowAsText()
     {
         s.addResult("XMLSERIALIZE", "ID 2 22 4 0 0;X 112 4000 0 0 1;A 1 40 0 0 1;F 1 10 0 0 1;J 112 4000 0 0 1",
@@ -271,8 +275,9 @@ private slots:
         QCOMPARE(cursor->next(), db::Cursor::Step::Done);
     }
 
-    // A cursor column (CURSOR(...)) takes a statement handle a row as its define, and shows as a
-    // marker; the handles are freed with the retrieval.
+    // A cursor column (CURSOR(...)) takes a statement handle a row as its define (SQLT_RSET: OCI
+    // Programmer's Guide, defining nested cursors), and shows as a marker; the handles are freed
+    // with the retrieval.
     void cursorColumnsShowAsAMarker()
     {
         s.addResult("FROM NESTED", "ID 2 22 4 0 0;C 116 8 0 0 1", "1|x\n2|~");
@@ -291,7 +296,8 @@ private slots:
     }
 
     // A boolean goes into a NUMBER as 1 or 0 (as text Oracle reads 'true' as no number, ORA-01722),
-    // and a row count past 32 bits comes whole (OCI_ATTR_UB8_ROW_COUNT).
+    // and a row count past 32 bits comes whole (OCI_ATTR_UB8_ROW_COUNT, where OCI_ATTR_ROW_COUNT is a
+    // ub4: OCI Programmer's Guide, statement handle attributes).
     void dmlValuesAndCountsAsOracleReadsThem()
     {
         db::Connection conn;
@@ -305,8 +311,10 @@ private slots:
         QVERIFY2(log().contains(QStringLiteral("WHERE empno = :2 [1] [7369]\n")), qPrintable(log()));
     }
 
-    // The user's own ALTER SESSION changes the formats Oracle writes numbers and dates in: the
-    // session's are set again after it, and values read as before.
+    // The user's own ALTER SESSION changes the formats Oracle writes numbers and dates in
+    // (NLS_NUMERIC_CHARACTERS, NLS_DATE_FORMAT: Globalization Support Guide): the session's are set
+    // again after it, and values read as before. ALTER SESSION is a session control statement, not
+    // DDL: it commits nothing.
     void valuesSurviveTheUsersSessionFormats()
     {
         s.addResult("FROM PAY", "N 2 22 0 -127 1;D 12 7 0 0 1", "1600.5|2024-01-05 10:30:00");
@@ -327,8 +335,9 @@ private slots:
     }
 
     // Date-times bound whatever the session's formats: with a fraction of seconds or a zone as
-    // a TIMESTAMP, which a DATE column takes too (as text, ORA-01830); without, as text the
-    // session's date format reads.
+    // a TIMESTAMP, which a DATE column takes too; as text, a DATE reads it by NLS_DATE_FORMAT, which
+    // has no element for fractions (ORA-01830). Without them, as text the session's date format
+    // reads.
     void dateTimesBindAsOracleReadsThem_data()
     {
         QTest::addColumn<QVariant>("value");
@@ -359,7 +368,9 @@ private slots:
     }
 
     // In a database whose character set is not Unicode, text beyond ASCII goes in the national
-    // form, which NCHAR and NVARCHAR2 columns keep whole ('?' otherwise); plain ASCII stays as it is.
+    // form (OCI_ATTR_CHARSET_FORM = SQLCS_NCHAR: Globalization Support Guide, OCI programming), which
+    // NCHAR and NVARCHAR2 columns keep whole (the replacement character otherwise); plain ASCII stays
+    // as it is.
     void nationalTextKeepsEveryCharacter()
     {
         s.setCharset("WE8ISO8859P1");
@@ -372,7 +383,8 @@ private slots:
         QVERIFY2(log().contains(QStringLiteral("[Ωmega] [7369]\n")), qPrintable(log()));
     }
 
-    // DDL commits what was open and leaves nothing open itself.
+    // DDL commits what was open and leaves nothing open itself (SQL Language Reference: Oracle
+    // commits before and after every DDL statement).
     void ddlLeavesNoTransaction()
     {
         db::Connection conn;
@@ -387,7 +399,9 @@ private slots:
     }
 
     // A break that finds the server gone: the channel is not reset (a reset could wait on it) and
-    // the connection counts as lost.
+    // the connection counts as lost. A reset, like every call, leaves its own outcome in the error
+    // handle it is given (OCI Programmer's Guide, OCIReset and error handling), so the broken call's
+    // error is read before it: stopBreaksTheBlockedCall.
     void breakOnALostChannelSkipsTheReset()
     {
         db::Connection conn;
