@@ -41,6 +41,9 @@ void w_tbl_sel::buildControls()
     dw_col_1 = makeGrid(this, "dw_col_1", tr("Columns of the master table"));
     dw_tbl_2 = makeGrid(this, "dw_tbl_2", tr("Related tables"));
     dw_tbl_1 = makeGrid(this, "dw_tbl_1", tr("Master table"));
+    // Their highlights are the tables and columns chosen, which the window keeps.
+    for (grid::DataWindow* dw : { dw_col_1, dw_col_2, dw_tbl_1, dw_tbl_2 })
+        dw->setMouseSelection(false);
     st_1->setBuddy(dw_tbl_1);
     st_2->setBuddy(dw_tbl_2);
 

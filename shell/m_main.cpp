@@ -38,6 +38,22 @@ m_main::m_main(QWidget* owner)
     edit->menuAction()->setObjectName(QStringLiteral("m_edit"));
     addItem(edit, "m_insert", tr("Insert"), "Insert5!", tr("Insert"), "ue_insert")->setVisible(false);
     addItem(edit, "m_delete", tr("Delete"), "Clear!", tr("Delete"), "ue_delete")->setVisible(false);
+    addCommand(edit, "m_copy", tr("&Copy"), "ue_copy", { QKeySequence::Copy });
+    addCommand(edit, "m_selectall", tr("Select &All"), "ue_selectall", { QKeySequence::SelectAll });
+
+    m_window = addMenu(tr("&Window"));
+    m_window->setObjectName(QStringLiteral("m_window"));
+    m_window->menuAction()->setObjectName(QStringLiteral("m_window"));
+    addCommand(m_window, "m_tile", tr("&Tile"), "ue_tile", {});
+    addCommand(m_window, "m_cascade", tr("&Cascade"), "ue_cascade", {});
+    addSeparator(m_window, "m_window-");
+    // Qt's MDI area moves between sheets with Ctrl+Tab itself; these are the keys of the menu.
+    addCommand(m_window, "m_next", tr("&Next"), "ue_next", { QKeySequence(Qt::CTRL | Qt::Key_F6) });
+    addCommand(
+        m_window, "m_previous", tr("&Previous"), "ue_previous", { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6) });
+    addSeparator(m_window, "m_window-1");
+    addCommand(m_window, "m_close", tr("C&lose"), "ue_close_sheet", { QKeySequence(Qt::CTRL | Qt::Key_F4) });
+    addCommand(m_window, "m_closeall", tr("Close &All"), "ue_close_all", {});
 
     QMenu* help = addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("m_help"));
@@ -60,6 +76,16 @@ QAction* m_main::addItem(QMenu* menu, const char* name, const QString& text, con
     }
     if (qstrcmp(name, "m_exit") != 0)
         m_toolbarItems.append(action);
+    return action;
+}
+
+QAction* m_main::addCommand(
+    QMenu* menu, const char* name, const QString& text, const char* event, const QList<QKeySequence>& keys)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this, [this, event] { rt::raise(m_owner, event); });
     return action;
 }
 

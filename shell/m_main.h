@@ -18,16 +18,21 @@ public:
     void setItemEnabled(const QString& name, bool enabled);
     bool isItemEnabled(const QString& name) const;
     QMenu* fileMenu() const { return m_file; }
+    QMenu* windowMenu() const { return m_window; }
     // Fills a toolbar with the items that have pictures: menu order, Exit last.
     void populateToolbar(QToolBar* toolbar) const;
 
 private:
     QAction* addItem(QMenu* menu, const char* name, const QString& text, const char* picture,
         const QString& toolbarText, const char* event);
+    // An item without a picture, kept off the toolbar.
+    QAction* addCommand(
+        QMenu* menu, const char* name, const QString& text, const char* event, const QList<QKeySequence>& keys);
     void addSeparator(QMenu* menu, const char* name);
 
     QWidget* m_owner;
     QMenu* m_file = nullptr;
+    QMenu* m_window = nullptr;
     QList<QAction*> m_toolbarItems;
     QAction* m_exitItem = nullptr;
 };

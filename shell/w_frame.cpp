@@ -1,6 +1,7 @@
 #include "shell/w_frame.h"
 
 #include "globals/globals.h"
+#include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "shell/m_main.h"
 
@@ -37,7 +38,10 @@ w_frame::w_frame(QWidget* parent)
     rt::setSheetArea(mdi_1);
     statusBar()->setObjectName(QStringLiteral("status_line"));
     rt::setStatusBar(statusBar());
-    connect(m_menu->fileMenu(), &QMenu::aboutToShow, this, &w_frame::refreshWindowList);
+    connect(m_menu->fileMenu(), &QMenu::aboutToShow, this,
+        [this] { refreshWindowList(m_menu->fileMenu(), m_fileListActions); });
+    connect(m_menu->windowMenu(), &QMenu::aboutToShow, this,
+        [this] { refreshWindowList(m_menu->windowMenu(), m_windowListActions); });
 
     setWindowState(Qt::WindowMaximized);
 }
@@ -76,6 +80,28 @@ void w_frame::ue_save() { forward("ue_save"); }
 void w_frame::ue_saveas() { forward("ue_saveas"); }
 void w_frame::ue_insert() { forward("ue_insert"); }
 void w_frame::ue_delete() { forward("ue_delete"); }
+
+void w_frame::ue_tile() { mdi_1->tileSubWindows(); }
+void w_frame::ue_cascade() { mdi_1->cascadeSubWindows(); }
+void w_frame::ue_next() { mdi_1->activateNextSubWindow(); }
+void w_frame::ue_previous() { mdi_1->activatePreviousSubWindow(); }
+void w_frame::ue_close_sheet() { mdi_1->closeActiveSubWindow(); }
+// Each sheet asks about its own unsaved rows; one kept open stops nothing after it.
+void w_frame::ue_close_all() { mdi_1->closeAllSubWindows(); }
+
+void w_frame::ue_copy()
+{
+    if (grid::DataWindow* dw = grid::DataWindow::activeIn(activeSheet()))
+        dw->copySelection();
+}
+
+void w_frame::ue_selectall()
+{
+    grid::DataWindow* dw = grid::DataWindow::activeIn(activeSheet());
+    // A grid whose highlights its window keeps (the monitor's master) is left alone.
+    if (dw && dw->mouseSelection())
+        dw->selectRow(0, true);
+}
 
 QWidget* w_frame::openSheet(const QString& className, const QVariant& parm, bool layered, bool single)
 {
@@ -149,24 +175,23 @@ void w_frame::closeEvent(QCloseEvent* event)
     rt::endProgram();
 }
 
-void w_frame::refreshWindowList()
+void w_frame::refreshWindowList(QMenu* menu, QList<QAction*>& listed)
 {
-    // The list of open sheets stands at the foot of the File menu, as numbered entries.
-    QMenu* file = m_menu->fileMenu();
-    for (QAction* action : std::as_const(m_windowListActions)) {
-        file->removeAction(action);
+    // The list of open sheets stands at the foot of the File and Window menus, as numbered entries.
+    for (QAction* action : std::as_const(listed)) {
+        menu->removeAction(action);
         action->deleteLater();
     }
-    m_windowListActions.clear();
+    listed.clear();
     const auto sheets = mdi_1->subWindowList(QMdiArea::CreationOrder);
     if (sheets.isEmpty())
         return;
-    QAction* separator = file->addSeparator();
+    QAction* separator = menu->addSeparator();
     separator->setObjectName(QStringLiteral("window_list_separator"));
-    m_windowListActions.append(separator);
+    listed.append(separator);
     int number = 1;
     for (QMdiSubWindow* sub : sheets) {
-        QAction* action = file->addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+        QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
         action->setObjectName(QStringLiteral("window_list_item"));
         action->setCheckable(true);
         action->setChecked(sub == mdi_1->activeSubWindow());
@@ -174,6 +199,6 @@ void w_frame::refreshWindowList()
             if (sub)
                 mdi_1->setActiveSubWindow(sub);
         });
-        m_windowListActions.append(action);
+        listed.append(action);
     }
 }

@@ -43,6 +43,16 @@ public:
     Q_INVOKABLE void ue_sqlpad();
     Q_INVOKABLE void ue_dba();
     Q_INVOKABLE void ue_logon();
+    // The Edit menu's Copy and Select All, on the active sheet's grid.
+    Q_INVOKABLE void ue_copy();
+    Q_INVOKABLE void ue_selectall();
+    // The Window menu.
+    Q_INVOKABLE void ue_tile();
+    Q_INVOKABLE void ue_cascade();
+    Q_INVOKABLE void ue_next();
+    Q_INVOKABLE void ue_previous();
+    Q_INVOKABLE void ue_close_sheet();
+    Q_INVOKABLE void ue_close_all();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -51,9 +61,10 @@ private:
     void forward(const char* event);
     void setInsertDeleteEnabled(bool enabled);
     QWidget* openSheet(const QString& className, const QVariant& parm, bool layered, bool single);
-    void refreshWindowList();
+    void refreshWindowList(QMenu* menu, QList<QAction*>& listed);
 
     m_main* m_menu = nullptr;
     QToolBar* m_toolbar = nullptr;
+    QList<QAction*> m_fileListActions;
     QList<QAction*> m_windowListActions;
 };

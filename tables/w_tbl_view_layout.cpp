@@ -42,6 +42,8 @@ void w_tbl_view::buildControls()
     st_preview->hide();
     cb_rows = makeButton(this, "cb_rows", tr("Rows in the &table"));
     dw_tables = makeGrid(this, "dw_tables", tr("Table list"));
+    // Its highlight is the table chosen, which the window keeps.
+    dw_tables->setMouseSelection(false);
     st_3 = makeText(this, "st_3", tr("Criteria:"));
     sle_restriction = makeEdit(this, "sle_restriction", st_3);
     cb_retrieve = makeButton(this, "cb_retrieve", tr("&Retrieve"));

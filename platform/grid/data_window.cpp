@@ -99,6 +99,21 @@ DataWindow::~DataWindow()
             sharer->shareDataOff();
 }
 
+DataWindow* DataWindow::activeIn(QWidget* sheet)
+{
+    if (!sheet)
+        return nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* dw = qobject_cast<DataWindow*>(w); dw && sheet->isAncestorOf(dw))
+            return dw;
+    }
+    const QList<DataWindow*> grids = sheet->findChildren<DataWindow*>();
+    for (DataWindow* dw : grids)
+        if (dw->isVisible() && dw->mouseSelection())
+            return dw;
+    return grids.isEmpty() ? nullptr : grids.front();
+}
+
 RowStore* DataWindow::store() const { return m_store ? m_store.data() : m_ownStore; }
 
 void DataWindow::useStore(RowStore* rows)
@@ -480,7 +495,58 @@ void DataWindow::mousePressEvent(QMouseEvent* event)
     if (!self || event->button() != Qt::LeftButton)
         return;
     m_pressRow = index.isValid() ? long(index.row()) + 1 : 0;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
     emit gridClicked(m_pressRow, index.isValid() ? QStringLiteral("column") : QStringLiteral("datawindow"));
+    // After the window's own handler, which may have set the highlights a plain click means.
+    if (self && m_pressRow > 0)
+        extendSelection(m_pressRow, modifiers);
+}
+
+void DataWindow::extendSelection(long row, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_mouseSelection || !validRow(row))
+        return;
+    QItemSelectionModel* selection = selectionModel();
+    const QModelIndex clicked = store()->index(int(row - 1), 0);
+    if (modifiers & Qt::ShiftModifier) {
+        const long anchor = validRow(m_anchorRow) ? m_anchorRow : row;
+        const int from = int(qMin(anchor, row) - 1), to = int(qMax(anchor, row) - 1);
+        const auto command
+            = modifiers & Qt::ControlModifier ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+        selection->select(
+            QItemSelection(store()->index(from, 0), store()->index(to, 0)), command | QItemSelectionModel::Rows);
+        return;
+    }
+    if (modifiers & Qt::ControlModifier)
+        selection->select(clicked, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    m_anchorRow = row;
+}
+
+bool DataWindow::selectionKey(QKeyEvent* event)
+{
+    if (!m_mouseSelection || state() == QAbstractItemView::EditingState)
+        return false;
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectRow(0, true);
+        return true;
+    }
+    const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp
+        || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (!moves)
+        return false;
+    const long before = getRow();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Moving without Shift starts the next range where the current row goes.
+    if (!(modifiers & Qt::ShiftModifier)) {
+        QTableView::keyPressEvent(event);
+        m_anchorRow = getRow();
+        return true;
+    }
+    if (!validRow(m_anchorRow))
+        m_anchorRow = before;
+    QTableView::keyPressEvent(event);
+    extendSelection(getRow(), Qt::ShiftModifier);
+    return true;
 }
 
 void DataWindow::mouseMoveEvent(QMouseEvent* event)
@@ -514,7 +580,7 @@ bool DataWindow::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
 
 void DataWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (comfortKey(event))
+    if (comfortKey(event) || selectionKey(event))
         return;
     // Space stands for a click on the current row, so the grid's row choice works from the keyboard.
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier

@@ -133,10 +133,18 @@ public:
     rt::Result setSort(const QString& criteria);
     void sort();
 
-    // Whether dragging with the mouse highlights rows (on by default). Clicks never do: the
-    // windows decide highlights in their clicked handlers.
+    // Whether the user highlights rows (on by default): dragging, Shift+click and Shift with the
+    // arrow keys a range, Ctrl+click one row more or less, Ctrl+A every row. A plain click never
+    // does: the windows decide highlights in their clicked handlers, and turn this off for grids
+    // whose highlights they keep themselves.
     void setMouseSelection(bool on) { m_mouseSelection = on; }
     bool mouseSelection() const { return m_mouseSelection; }
+
+    // The highlighted rows, or the current cell, to the clipboard as text a spreadsheet pastes.
+    void copySelection() { copyCells(false); }
+    // The grid of the sheet a command of the frame acts on: the one holding the focus, else the
+    // sheet's first; nullptr when the sheet holds none.
+    static DataWindow* activeIn(QWidget* sheet);
 
     // Printing and saving. The margin is in layout units (1/1000 inch) above the printed grid.
     void setPrintTopMargin(int units) { m_printTopMargin = units; }
@@ -192,6 +200,9 @@ private:
     // spreadsheet pastes; "" when there is neither.
     QString copiedText(bool withHeadings) const;
     void copyCells(bool withHeadings);
+    // Shift+click, Ctrl+click and Shift with a key that moves the current row, as setMouseSelection says.
+    void extendSelection(long row, Qt::KeyboardModifiers modifiers);
+    bool selectionKey(QKeyEvent* event);
     // Sorts the rows held on the column, ascending, or descending when it was the last one sorted
     // ascending by its heading. Not while rows arrive.
     void sortByHeading(int column);
@@ -248,6 +259,7 @@ private:
     QPointer<RowStore> m_writtenRows;  // the rows it reads: own, or another control's when sharing
     bool m_mouseSelection = true;
     long m_pressRow = 0;
+    long m_anchorRow = 0;  // where a range of highlighted rows starts
     int m_printTopMargin = 0;
     int m_headingSortColumn = -1;  // the column last sorted by a click on its heading
     bool m_headingSortDescending = false;

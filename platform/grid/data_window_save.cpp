@@ -16,6 +16,7 @@ struct SaveRun {
     std::unique_ptr<ChangeWriter> writer;
     std::shared_ptr<db::Ticket> ticket;
     std::function<void(bool)> done;
+    size_t changedRows = 0;  // one statement a row
 };
 
 bool DataWindow::refusedSave()
@@ -74,10 +75,12 @@ void DataWindow::saveThen(std::function<void(bool saved)> done)
     }
     if (changes.empty()) {
         store()->acceptChanges();  // what is left (a new row with no value set) writes nothing
+        rt::setStatusText(tr("Nothing to save."));
         if (run->done)
             run->done(true);
         return;
     }
+    run->changedRows = changes.size();
     m_save = run;
     store()->setSaving(true);
     const QPointer<DataWindow> self(this);
@@ -100,6 +103,7 @@ void DataWindow::saveFinished(
     if (saved && run->rows) {
         run->writer->takeGenerated(returned);
         run->rows->acceptChanges();
+        rt::setStatusText(run->changedRows == 1 ? tr("1 row saved.") : tr("%1 rows saved.").arg(run->changedRows));
     }
     const QPointer<DataWindow> self(this);
     emit saveEnded(saved);

@@ -59,6 +59,8 @@ private slots:
     void headingClickSortsTheRowsHeld();
     void changeMarksLastUntilTheSaveCommits_data() { testdb::addBackendRows(); }
     void changeMarksLastUntilTheSaveCommits();
+    void rowsAreChosenByMouseAndKeys_data();
+    void rowsAreChosenByMouseAndKeys();
 };
 
 void TestGridComfort::copyGivesWhatASpreadsheetPastes_data()
@@ -182,4 +184,56 @@ void TestGridComfort::changeMarksLastUntilTheSaveCommits()
 }
 
 QTEST_MAIN(TestGridComfort)
+void TestGridComfort::rowsAreChosenByMouseAndKeys_data()
+{
+    QTest::addColumn<bool>("chooses");  // the grid's setMouseSelection
+    QTest::newRow("a grid of rows") << true;
+    QTest::newRow("a grid whose window keeps its highlights") << false;
+}
+
+// Shift+click a range from the last row clicked, Ctrl+click one row more or less, Shift with the
+// arrow keys a range from the current row, Ctrl+A every row; Copy then takes the rows chosen.
+void TestGridComfort::rowsAreChosenByMouseAndKeys()
+{
+    QFETCH(bool, chooses);
+    VT_OPEN_DB(test, testdb::kSqlite,
+        QStringLiteral("create table r (id integer primary key);"
+                       "insert into r values (1), (2), (3), (4), (5), (6);"));
+    const std::unique_ptr<grid::DataWindow> dw = shownGrid(test.conn(), QStringLiteral("select id from r order by id"));
+    QVERIFY(dw);
+    dw->setMouseSelection(chooses);
+    const auto chosen = [&dw] {
+        QList<long> rows;
+        for (long row = dw->getSelectedRow(0); row > 0; row = dw->getSelectedRow(row))
+            rows << row;
+        return rows;
+    };
+    const auto click = [&dw](long row, Qt::KeyboardModifiers modifiers) {
+        const QRect cell = dw->visualRect(dw->model()->index(int(row - 1), 0));
+        QTest::mouseClick(dw->viewport(), Qt::LeftButton, modifiers, cell.center());
+    };
+    const QList<long> none;
+    click(2, {});
+    QCOMPARE(chosen(), none);  // a plain click leaves the highlights to the window
+    click(4, Qt::ShiftModifier);
+    QCOMPARE(chosen(), chooses ? (QList<long> { 2, 3, 4 }) : none);
+    click(6, Qt::ControlModifier);
+    click(3, Qt::ControlModifier);
+    QCOMPARE(chosen(), chooses ? (QList<long> { 2, 4, 6 }) : none);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(dw.get(), Qt::Key_C, Qt::ControlModifier);
+    if (chooses)
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2\n4\n6\n"));
+
+    dw->selectRow(0, false);
+    dw->scrollToRow(1);
+    QTest::keyClick(dw.get(), Qt::Key_Down, Qt::NoModifier);
+    QTest::keyClick(dw.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(dw.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(dw->getRow(), 4L);
+    QCOMPARE(chosen(), chooses ? (QList<long> { 2, 3, 4 }) : none);
+    QTest::keyClick(dw.get(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(chosen().size(), chooses ? 6 : 0);
+}
+
 #include "test_grid_comfort.moc"

@@ -1,11 +1,14 @@
 // The frame, its menu and the routing of commands, driven through the real menu items.
 #include "common/ui_driver.h"
 #include "globals/globals.h"
+#include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "shell/m_main.h"
 #include "shell/w_frame.h"
 #include "shell/w_splash.h"
 
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -52,6 +55,39 @@ public:
     Q_INVOKABLE void ue_sqlpad() { g_events << "sheet:ue_sqlpad"; }
 };
 
+// A sheet holding a grid of three rows.
+class grid_sheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit grid_sheet(QWidget* parent = nullptr)
+        : QWidget(parent)
+        , dw(new grid::DataWindow(this))
+    {
+        setWindowTitle(QStringLiteral("Grid"));
+        (void)dw->create(QStringLiteral("release 1;\nstyle(type=grid)\n"
+                                        "column(name=id band=detail type=integer heading=\"Id\")\n"));
+        for (int id = 1; id <= 3; ++id)
+            dw->setItem(dw->insertRow(0), 1, id);
+        dw->resetUpdate();
+        dw->resize(200, 200);
+    }
+    grid::DataWindow* dw;
+};
+
+// A sheet the user keeps open when asked to close it.
+class kept_sheet : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        g_events << "kept:asked";
+        event->ignore();
+    }
+};
+
 // A sheet that answers none.
 class mute_sheet : public QWidget {
     Q_OBJECT
@@ -61,6 +97,8 @@ public:
 
 VT_REGISTER_WINDOW(probe_sheet);
 VT_REGISTER_WINDOW(mute_sheet);
+VT_REGISTER_WINDOW(grid_sheet);
+VT_REGISTER_WINDOW(kept_sheet);
 
 class TestFrame : public QObject {
     Q_OBJECT
@@ -293,6 +331,69 @@ private slots:
         const QList<QAction*> actions = frame.menu()->fileMenu()->actions();
         QCOMPARE(actions.last()->text(), QStringLiteral("&1 Probe"));
         QVERIFY(actions.last()->isChecked());
+    }
+
+    // After Edit: Tile, Cascade, Next, Previous, Close, Close All, then the numbered sheets with the
+    // active one checked.
+    void windowMenuArrangesTheSheets()
+    {
+        w_frame frame;
+        frame.show();
+        QStringList menus;
+        for (QAction* action : frame.menu()->actions())
+            menus << action->objectName();
+        QCOMPARE(menus, (QStringList { "m_file", "m_edit", "m_window", "m_help" }));
+        QCOMPARE(frame.menu()->item(QStringLiteral("m_next"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+F6")));
+        QCOMPARE(frame.menu()->item(QStringLiteral("m_previous"))->shortcut(),
+            QKeySequence(QStringLiteral("Ctrl+Shift+F6")));
+        QCOMPARE(frame.menu()->item(QStringLiteral("m_close"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+F4")));
+
+        QWidget* first = rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
+        QWidget* second = rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
+        rt::openSheet(frame.mdi_1, QStringLiteral("kept_sheet"));
+        QMenu* window = frame.menu()->windowMenu();
+        emit window->aboutToShow();
+        QStringList listed;
+        for (QAction* action : window->actions())
+            if (action->objectName() == QLatin1String("window_list_item"))
+                listed << action->text().left(2) + (action->isChecked() ? QStringLiteral("*") : QString());
+        QCOMPARE(listed, (QStringList { "&1", "&2", "&3*" }));
+
+        frame.menu()->item(QStringLiteral("m_next"))->trigger();
+        QCOMPARE(frame.activeSheet(), first);
+        frame.menu()->item(QStringLiteral("m_previous"))->trigger();
+        frame.menu()->item(QStringLiteral("m_previous"))->trigger();
+        QCOMPARE(frame.activeSheet(), second);
+
+        frame.menu()->item(QStringLiteral("m_tile"))->trigger();
+        const QList<QMdiSubWindow*> subs = frame.mdi_1->subWindowList();
+        for (int i = 0; i < subs.size(); ++i)
+            for (int j = i + 1; j < subs.size(); ++j)
+                QVERIFY(!subs[i]->geometry().intersects(subs[j]->geometry()));
+        frame.menu()->item(QStringLiteral("m_cascade"))->trigger();
+        QVERIFY(subs[0]->geometry().topLeft() != subs[1]->geometry().topLeft());
+
+        frame.menu()->item(QStringLiteral("m_close"))->trigger();
+        QCOMPARE(frame.mdi_1->subWindowList().size(), 2);
+        // Each sheet is asked; the one kept stays open.
+        frame.menu()->item(QStringLiteral("m_closeall"))->trigger();
+        QTRY_COMPARE(frame.mdi_1->subWindowList().size(), 1);
+        QVERIFY(g_events.contains(QStringLiteral("kept:asked")));
+    }
+
+    // The Edit menu's Copy and Select All act on the active sheet's grid.
+    void editMenuCopiesTheActiveGrid()
+    {
+        w_frame frame;
+        frame.show();
+        auto* sheet = static_cast<grid_sheet*>(rt::openSheet(frame.mdi_1, QStringLiteral("grid_sheet")));
+        QVERIFY(sheet);
+        QCOMPARE(frame.menu()->item(QStringLiteral("m_copy"))->shortcut(), QKeySequence(QKeySequence::Copy));
+        QCOMPARE(frame.menu()->item(QStringLiteral("m_selectall"))->shortcut(), QKeySequence(QKeySequence::SelectAll));
+        frame.menu()->item(QStringLiteral("m_selectall"))->trigger();
+        QApplication::clipboard()->clear();
+        frame.menu()->item(QStringLiteral("m_copy"))->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\n2\n3\n"));
     }
 
     void insertDeleteFollowTheTableViewCommands()

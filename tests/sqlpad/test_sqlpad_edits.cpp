@@ -218,6 +218,14 @@ private slots:
         QCOMPARE(m_reports.size(), size_t(0));
         QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'King'")), QStringLiteral("0"));
         QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'Newcomer'")), QStringLiteral("1"));
+        // Save says what it did.
+        QCOMPARE(rt::statusText(), QStringLiteral("2 rows saved."));
+        m_frame->ue_save();
+        QCOMPARE(rt::statusText(), QStringLiteral("Nothing to save."));
+        QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Renamed")));
+        m_frame->ue_save();
+        ui::waitForSave(dw);
+        QCOMPARE(rt::statusText(), QStringLiteral("1 row saved."));
     }
 
     // SQLite: a reader holds the file; PostgreSQL: a deferred constraint fails.
