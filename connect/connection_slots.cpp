@@ -1,7 +1,11 @@
 #include "connect/connection_slots.h"
 
 #include "globals/globals.h"
+#include "platform/db/connection.h"
 #include "platform/runtime/sheets.h"
+
+#include <QFileInfo>
+#include <QUrl>
 
 namespace sqlca_slots {
 namespace {
@@ -37,7 +41,52 @@ void release(db::Connection* slot)
     slot->setLogId(QString());
     slot->setLogPass(QString());
     slot->setServerName(QString());
+    announceChange();
 }
+
+QString dataSource(const db::Connection* slot)
+{
+    if (!slot)
+        return {};
+    const QString server = slot->serverName();
+    switch (db::Connection::databaseKind(server)) {
+    case db::DatabaseKind::Sample:
+        return QStringLiteral("sample");
+    case db::DatabaseKind::Sqlite:
+        return server.mid(int(qstrlen("sqlite:")));
+    case db::DatabaseKind::Postgres: {
+        // The address only: its options stay out of sight.
+        const QUrl url(server);
+        const QString port = url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString();
+        return url.host() + port + url.path();
+    }
+    case db::DatabaseKind::Oracle:
+        break;
+    }
+    return server.isEmpty() ? QStringLiteral("the default database") : server;
+}
+
+QString titleSuffix(const QString& slotName)
+{
+    const db::Connection* slot = byName(slotName);
+    if (!slot)
+        return {};
+    if (!inUse(slot) || !slot->isConnected())
+        return QStringLiteral(" (%1, closed)").arg(slotName);
+    QString source = dataSource(slot);
+    // A file by its name: the folders say nothing in a title.
+    if (db::Connection::databaseKind(slot->serverName()) == db::DatabaseKind::Sqlite)
+        source = QFileInfo(source).fileName();
+    return QStringLiteral(" - %1 @ %2 (%3)").arg(slot->logId(), source, slotName);
+}
+
+Notifier& notifier()
+{
+    static Notifier* one = new Notifier;
+    return *one;
+}
+
+void announceChange() { emit notifier().changed(); }
 
 Choice chooseFree()
 {

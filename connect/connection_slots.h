@@ -1,5 +1,7 @@
 #pragma once
-// The four global connection slots: names, the slot-name rule and the free-slot rule.
+// The four global connection slots: names, the slot-name rule and the free-slot rule, what each
+// one's connection names, and the notice that one was connected, closed or freed.
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,23 @@ struct Choice {
     db::Connection* slot = nullptr;
     QString name;
 };
+
+// The database a slot's connection is to: "sample", a SQLite file's path, a PostgreSQL server's
+// host[:port]/database, or Oracle's connect string ("the default database" when empty). Empty
+// for no slot.
+QString dataSource(const db::Connection* slot);
+// What a window on the slot adds to its own title: " - USER @ database (SLOT)", with ", closed"
+// after the slot's name once its connection is closed; empty for no slot.
+QString titleSuffix(const QString& slotName);
+
+// Tells when a slot's connection was made, closed or freed.
+class Notifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+Notifier& notifier();
+void announceChange();
 
 // Free-slot rule: the first slot not in use; when all four are, the slots dialog lets the user
 // close one (its name comes back) or give up (an empty Choice).

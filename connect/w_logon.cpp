@@ -139,8 +139,10 @@ void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> don
         self->setConnecting(false);
         done();
     };
-    attempt(slot, [self, slot, finished](long code) {
-        if (!self || code != -1) {
+    // The fallbacks are Oracle's: a SQLite file or a PostgreSQL server that fails has no other name.
+    const bool oracle = db::Connection::databaseKind(slot->serverName()) == db::DatabaseKind::Oracle;
+    attempt(slot, [self, slot, finished, oracle](long code) {
+        if (!self || code != -1 || !oracle) {
             finished();
             return;
         }
@@ -159,12 +161,13 @@ void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> don
 
 void w_logon::attempt(db::Connection* slot, std::function<void(long code)> then)
 {
-    // Each attempt's own message is kept for the failure box: the first one (a server that
-    // refused the password, say) matters more than the fallbacks' answers.
+    // Each attempt's own message is kept for the failure box, with the server it tried: the first
+    // one (a server that refused the password, say) matters more than the fallbacks' answers.
     const QPointer<w_logon> self(this);
-    (void)slot->connectAsync([self, slot, then = std::move(then)](const db::Error& error) {
+    const QString server = slot->serverName().isEmpty() ? tr("the default database") : slot->serverName();
+    (void)slot->connectAsync([self, slot, server, then = std::move(then)](const db::Error& error) {
         if (self && !error.ok())
-            self->m_attemptErrors << error.message;
+            self->m_attemptErrors << tr("%1: %2").arg(server, error.message);
         then(slot->sqlCode());
     });
 }
@@ -254,5 +257,6 @@ void w_logon::connected(db::Connection* slot, bool slotWasFree, const QString& s
         cancel();
         return;
     }
+    sqlca_slots::announceChange();
     returnRecord();
 }

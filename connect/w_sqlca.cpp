@@ -26,21 +26,41 @@ QString w_sqlca::dataSourcePart(const QString& p)
     return between(p, QStringLiteral("DSN="), QStringLiteral(";UID="));
 }
 
+// SQLite and PostgreSQL connections by the database they are to; Oracle ones by the interface
+// and data source the logon gave them.
+QString w_sqlca::interfaceOf(const db::Connection* slot)
+{
+    switch (db::Connection::databaseKind(slot->serverName())) {
+    case db::DatabaseKind::Sample:
+    case db::DatabaseKind::Sqlite:
+        return QStringLiteral("SQLite");
+    case db::DatabaseKind::Postgres:
+        return QStringLiteral("PostgreSQL");
+    case db::DatabaseKind::Oracle:
+        break;
+    }
+    return slot->dbms();
+}
+
+QString w_sqlca::dataSourceOf(const db::Connection* slot, const QString& parm)
+{
+    if (db::Connection::databaseKind(slot->serverName()) == db::DatabaseKind::Oracle)
+        return dataSourcePart(parm);
+    return sqlca_slots::dataSource(slot);
+}
+
 QString w_sqlca::userPart(const QString& p) { return between(p, QStringLiteral("UID="), QStringLiteral(";PWD=")); }
 
 QString w_sqlca::maskedParm(const QString& p)
 {
     static const QString kPwd = QStringLiteral(";PWD=");
     const qsizetype start = p.indexOf(kPwd);
-    const qsizetype end = p.lastIndexOf(QLatin1Char('\''));
-    if (start < 0 || end < start + kPwd.size())
+    if (start < 0)
         return p;
-    // The same mask for every password, so that not even its length shows.
+    // The same mask for every password, so that not even its length shows; the quote that closes
+    // the stored parameters is no part of them.
     static const QString kMask(8, QLatin1Char('*'));
-    QString masked = p;
-    const qsizetype from = start + kPwd.size();
-    masked.replace(from, end - from, kMask);
-    return masked;
+    return p.left(start + kPwd.size()) + kMask;
 }
 
 w_sqlca::w_sqlca(QWidget* parent)
@@ -89,8 +109,8 @@ void w_sqlca::fillList()
             continue;
         const QString parm = slot->dbParm().toUpper();
         const long row = dw_1->insertRow(0);
-        dw_1->setItem(row, QStringLiteral("es_dbms"), slot->dbms());
-        dw_1->setItem(row, QStringLiteral("es_dsn"), dataSourcePart(parm));
+        dw_1->setItem(row, QStringLiteral("es_dbms"), interfaceOf(slot));
+        dw_1->setItem(row, QStringLiteral("es_dsn"), dataSourceOf(slot, parm));
         dw_1->setItem(row, QStringLiteral("es_uid"), userPart(parm));
         dw_1->setItem(row, QStringLiteral("es_sqlca"), name);
         dw_1->setItem(row, QStringLiteral("es_dbparm"), maskedParm(parm));
@@ -129,5 +149,6 @@ void w_sqlca::ue_ok()
     const QString name = dw_1->getItem(row, QStringLiteral("es_sqlca")).toString();
     if (db::Connection* slot = sqlca_slots::byName(name))
         (void)slot->disconnect();
+    sqlca_slots::announceChange();
     finish(name);
 }

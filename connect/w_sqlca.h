@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace db {
+class Connection;
+}
 namespace grid {
 class DataWindow;
 }
@@ -24,6 +27,8 @@ public:
     static QString dataSourcePart(const QString& upperParm);
     static QString userPart(const QString& upperParm);
     static QString maskedParm(const QString& upperParm);
+    static QString interfaceOf(const db::Connection* slot);
+    static QString dataSourceOf(const db::Connection* slot, const QString& upperParm);
 
 private:
     void fillList();

@@ -1,6 +1,7 @@
 #include "multi/w_monitor.h"
 
 #include "connect/connection_slots.h"
+#include "connect/sheet_title.h"
 #include "multi/related_condition.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -40,6 +41,7 @@ w_monitor::w_monitor(QWidget* parent)
     buildLayout();
     // The message holds the opener's record only while the window is being created.
     istr_tables = rt::message().takeOrEmpty<str_tbl_cols>();
+    sheet_title::followConnection(this, [this] { return istr_tables.s_sqlca; });
     if (istr_tables.s_tables.isEmpty() || istr_tables.s_relation.isEmpty())
         return;
     rt::post(this, "ue_initialize");

@@ -1,6 +1,7 @@
 #include "multi/w_tbl_sel.h"
 
 #include "connect/connection_slots.h"
+#include "connect/sheet_title.h"
 #include "multi/column_dropdown.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -34,6 +35,7 @@ w_tbl_sel::w_tbl_sel(QWidget* parent)
     buildLayout();
     // The message holds the opener's record only while the window is being created.
     istr_sqlca = rt::message().takeOrEmpty<str_sqlca>();
+    sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
     QTimer::singleShot(0, this, [this] { open(); });
 }
 

@@ -1,5 +1,6 @@
 #include "sheets/data_sheet.h"
 
+#include "connect/sheet_title.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "sheets/query_grid.h"
@@ -21,6 +22,7 @@ DataSheet::DataSheet(QWidget* parent)
 
 void DataSheet::wire()
 {
+    sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
     dw_1->setRetrieveStartHandler([] { rt::setPointer(rt::Pointer::Busy); });
     dw_1->setRetrieveRowHandler([this](long row) { return perRowRule(row); });
     dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });

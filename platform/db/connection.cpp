@@ -51,24 +51,40 @@ bool Connection::isConnected() const { return m_backend != nullptr; }
 
 void Connection::setResult(Error e) { m_lastError = std::move(e); }
 
+DatabaseKind Connection::databaseKind(const QString& server)
+{
+    if (server.compare(QLatin1String("sample"), Qt::CaseInsensitive) == 0)
+        return DatabaseKind::Sample;
+    if (startsWith(server, "sqlite:"))
+        return DatabaseKind::Sqlite;
+    if (startsWith(server, "postgresql://") || startsWith(server, "postgres://"))
+        return DatabaseKind::Postgres;
+    // The empty name and "@TNS:alias" included: those are for the Oracle client interface.
+    return DatabaseKind::Oracle;
+}
+
 std::shared_ptr<Backend> Connection::open(const Logon& logon, std::chrono::milliseconds busyPatience, Error& error)
 {
     const QString& server = logon.serverName;
     std::unique_ptr<Backend> backend;
-    if (server.compare(QLatin1String("sample"), Qt::CaseInsensitive) == 0) {
+    switch (databaseKind(server)) {
+    case DatabaseKind::Sample:
         // A local file has no login; still, the logon never connects without both.
         if (logon.logId.isEmpty() || logon.logPass.isEmpty()) {
             error = Error::failure(QStringLiteral("a user ID and a password are needed"), {}, QStringLiteral("28000"));
         } else if (error = SampleDatabase::ensure(); error.ok()) {
             backend = sqlite::SqliteBackend::open(SampleDatabase::path(), false, busyPatience, error);
         }
-    } else if (startsWith(server, "sqlite:")) {
+        break;
+    case DatabaseKind::Sqlite:
         backend = sqlite::SqliteBackend::open(server.mid(7), false, busyPatience, error);
-    } else if (startsWith(server, "postgresql://") || startsWith(server, "postgres://")) {
+        break;
+    case DatabaseKind::Postgres:
         backend = postgres::PostgresBackend::connect(server, logon.logId, logon.logPass, error);
-    } else {
-        // The empty name and "@TNS:alias" included: those are for the Oracle client interface.
+        break;
+    case DatabaseKind::Oracle:
         backend = oracle::OracleBackend::connect(server, logon.logId, logon.logPass, error);
+        break;
     }
     if (!backend && error.ok())
         error = Error::failure(QStringLiteral("cannot connect"), {}, QStringLiteral("08001"));

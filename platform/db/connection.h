@@ -47,6 +47,10 @@ namespace db {
 class Backend;
 class CursorChannel;
 
+// What a server name chooses: the embedded sample, a SQLite file ("sqlite:path"), a PostgreSQL
+// server ("postgresql://" or "postgres://"), or Oracle (anything else).
+enum class DatabaseKind { Sample, Sqlite, Postgres, Oracle };
+
 class Connection {
 public:
     // SQLite: how long a statement waits for a lock another connection holds on the file before
@@ -66,6 +70,7 @@ public:
     QString logPass() const { return m_logPass; }
     void setLogPass(const QString& v) { m_logPass = v; }
     QString serverName() const { return m_serverName; }
+    static DatabaseKind databaseKind(const QString& serverName);
     void setServerName(const QString& v) { m_serverName = v; }
     QString dbParm() const { return m_dbParm; }
     void setDbParm(const QString& v) { m_dbParm = v; }

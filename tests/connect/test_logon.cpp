@@ -169,13 +169,15 @@ private slots:
         auto* pad = static_cast<w_sqlpad*>(rt::ClassRegistry::instance().create(QStringLiteral("w_sqlpad")));
         pad->istr_sqlca = onSlot2;
 
-        QStringList listed, users, parms;
+        QStringList listed, users, parms, interfaces, sources;
         const auto record = logOn(target(QStringLiteral("sqlite"), 5), [&](QWidget* w) {
             auto* dialog = qobject_cast<w_sqlca*>(w);
             QVERIFY(dialog);
             listed = slotRows(dialog->dw_1, QStringLiteral("es_sqlca"));
             users = slotRows(dialog->dw_1, QStringLiteral("es_uid"));
             parms = slotRows(dialog->dw_1, QStringLiteral("es_dbparm"));
+            interfaces = slotRows(dialog->dw_1, QStringLiteral("es_dbms"));
+            sources = slotRows(dialog->dw_1, QStringLiteral("es_dsn"));
             QCOMPARE(
                 dialog->st_1->text(), QStringLiteral("You have too many connections opened.\r\nSelect one to close:"));
             emit dialog->dw_1->gridClicked(3, QStringLiteral("column"));
@@ -183,7 +185,10 @@ private slots:
         });
         QCOMPARE(listed, sqlca_slots::names());
         QCOMPARE(users, QStringList(4, QStringLiteral("SCOTT")));
-        QCOMPARE(parms.first(), QStringLiteral("DSN=ORACLE72;UID=SCOTT;PWD=********'"));
+        QCOMPARE(parms.first(), QStringLiteral("DSN=ORACLE72;UID=SCOTT;PWD=********"));
+        // SQLite connections by the database they are to, not by the Oracle interface the logon names.
+        QCOMPARE(interfaces, QStringList(4, QStringLiteral("SQLite")));
+        QVERIFY2(sources.first().endsWith(QStringLiteral("db1.sqlite")), qPrintable(sources.first()));
         QVERIFY(record);
         QCOMPARE(record->s_sqlca, QStringLiteral("SQLCA2"));
         QVERIFY(m_globals.sqlca2->isConnected());
@@ -231,17 +236,18 @@ private slots:
     {
         QTest::addColumn<QString>("parm");
         QTest::addColumn<QString>("masked");
-        // One mask whatever the password, so that its length never shows.
+        // One mask whatever the password, so that its length never shows; the stored parameters' closing
+        // quote is no part of what shows.
         QTest::newRow("five") << "DSN=ORACLE72;UID=SCOTT;PWD=TIGER'"
-                              << "DSN=ORACLE72;UID=SCOTT;PWD=********'";
+                              << "DSN=ORACLE72;UID=SCOTT;PWD=********";
         QTest::newRow("one blank") << "DSN=ORACLE72;UID=A;PWD= '"
-                                   << "DSN=ORACLE72;UID=A;PWD=********'";
+                                   << "DSN=ORACLE72;UID=A;PWD=********";
         QTest::newRow("apostrophes inside") << "DSN=X;UID=A;PWD=A'B'"
-                                            << "DSN=X;UID=A;PWD=********'";
+                                            << "DSN=X;UID=A;PWD=********";
         QTest::newRow("long") << "DSN=X;UID=A;PWD=CORRECTHORSEBATTERYSTAPLE'"
-                              << "DSN=X;UID=A;PWD=********'";
+                              << "DSN=X;UID=A;PWD=********";
         QTest::newRow("empty") << "DSN=X;UID=A;PWD='"
-                               << "DSN=X;UID=A;PWD=********'";
+                               << "DSN=X;UID=A;PWD=********";
     }
     void maskedParameterString()
     {
@@ -260,6 +266,12 @@ private slots:
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Error"));
         QCOMPARE(box->text, QStringLiteral("Connection failed"));
+        // One entry an attempt, each naming the server it tried.
+        const QStringList attempts = box->details.split(QLatin1Char('\n'));
+        QCOMPARE(attempts.size(), 3);
+        QVERIFY2(attempts[0].startsWith(QStringLiteral("prod_db: ")), qPrintable(attempts[0]));
+        QVERIFY2(attempts[1].startsWith(QStringLiteral("the default database: ")), qPrintable(attempts[1]));
+        QVERIFY2(attempts[2].startsWith(w_logon::fallbackServerName() + QStringLiteral(": ")), qPrintable(attempts[2]));
         QVERIFY(box->details.contains(QStringLiteral("Oracle client interface not available")));
         QVERIFY(!box->details.contains(QStringLiteral("tiger")));
         QCOMPARE(rt::statusText(), QStringLiteral("Connection problem, trying different server..."));
@@ -267,6 +279,22 @@ private slots:
         QVERIFY(w_logon::fallbackServerName().startsWith(QStringLiteral("@TNS:")));
         QCOMPARE(m_ended->count(), 1);  // no sheet open: the program ends
         QVERIFY(!record);
+    }
+
+    // A SQLite file that is not there has no other name to try: one attempt, and no word from
+    // Oracle's client.
+    void missingSqliteFileIsTriedOnce()
+    {
+        rt::setStatusText(QString());
+        auto box = ui::answerBox(1);
+        const QString server = QStringLiteral("sqlite:") + QDir::temp().filePath(QStringLiteral("no-such-vantorin.db"));
+        (void)logOn({ server, QStringLiteral("scott"), QStringLiteral("tiger") });
+        QVERIFY(box->shown);
+        const QStringList attempts = box->details.split(QLatin1Char('\n'));
+        QCOMPARE(attempts.size(), 1);
+        QVERIFY2(attempts[0].startsWith(server + QStringLiteral(": ")), qPrintable(attempts[0]));
+        QVERIFY2(!box->details.contains(QStringLiteral("Oracle")), qPrintable(box->details));
+        QVERIFY(rt::statusText().isEmpty());
     }
 
     void startUpFallbackUsesTheSettingsFile_data()
@@ -364,6 +392,8 @@ private slots:
         QVERIFY(box->shown);
         QCOMPARE(box->text, QStringLiteral("Connection failed"));
         QVERIFY2(box->details.contains(QStringLiteral("password authentication failed")), qPrintable(box->details));
+        QVERIFY2(box->details.startsWith(logon.server + QStringLiteral(": ")), qPrintable(box->details));
+        QVERIFY(!box->details.contains(QLatin1Char('\n')));
         QVERIFY(!box->details.contains(logon.password));
         QCOMPARE(m_ended->count(), 1);
     }

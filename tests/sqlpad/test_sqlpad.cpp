@@ -13,18 +13,21 @@
 #include "platform/print/job.h"
 #include "platform/runtime/runtime.h"
 #include "sheets/grid_printing.h"
+#include "shell/m_main.h"
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QUrl>
 #include <QtTest>
 #include <map>
 
@@ -207,6 +210,33 @@ private slots:
         const auto seconds = [](const w_sqlpad* pad) { return pad->st_time->text().section(u' ', 0, 0).toInt(); };
         QVERIFY2(seconds(longPad) >= 4, qPrintable(longPad->st_time->text()));
         QVERIFY2(seconds(shortPad) < seconds(longPad), qPrintable(shortPad->st_time->text()));
+    }
+
+    // The title bar and the window list name the connection after the window's own title, and say
+    // when it was closed; the window's own title stays.
+    void titlesNameTheConnection_data() { testdb::addBackendRows(); }
+    void titlesNameTheConnection()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        QVERIFY(connectSlot(QStringLiteral("SQLCA2"), backend));
+        db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA2"));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA2"));
+        auto* frame = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        QVERIFY(frame);
+        const QString database = backend == QLatin1String("sqlite") ? QFileInfo(slot->serverName()).fileName()
+                                                                    : QUrl(slot->serverName()).path();
+        QTRY_VERIFY2(frame->windowTitle().startsWith(QStringLiteral("SQL Workspace - %1 @ ").arg(slot->logId())),
+            qPrintable(frame->windowTitle()));
+        QVERIFY2(frame->windowTitle().contains(database) && frame->windowTitle().endsWith(QStringLiteral(" (SQLCA2)")),
+            qPrintable(frame->windowTitle()));
+        QCOMPARE(pad->windowTitle(), QStringLiteral("SQL Workspace"));
+        QMenu* windows = m_fx.frame->menu()->windowMenu();
+        emit windows->aboutToShow();
+        QVERIFY(windows->actions().last()->text().endsWith(frame->windowTitle()));
+
+        sqlca_slots::release(slot);
+        QTRY_COMPARE(frame->windowTitle(), QStringLiteral("SQL Workspace (SQLCA2, closed)"));
     }
 
     void badStatementsGiveTheCautionBoxAndChangeNothing_data()
