@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextDocument>
@@ -81,6 +82,25 @@ bool endsEdit(const QEvent* event)
 }  // namespace
 
 QString CellDelegate::nullMarker() { return tr("(null)"); }
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const auto mark = RowStore::ChangeMark(index.data(RowStore::ChangeMarkRole).toInt());
+    if (mark == RowStore::ChangeMark::None)
+        return;
+    const QPoint corner = option.rect.topLeft();
+    QPolygon triangle;
+    triangle << corner << corner + QPoint(kMarkSize, 0) << corner + QPoint(0, kMarkSize);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    // The text's own colour against the cell, highlighted or not: dark on light, light on dark.
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setBrush(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawPolygon(triangle);
+    painter->restore();
+}
 
 void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {

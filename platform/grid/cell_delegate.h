@@ -30,6 +30,11 @@ public:
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // A changed cell, or a cell of a new row, carries a mark in its top left corner besides its
+    // tint: a shape, which shows on a highlighted row too and needs no colour to be told apart.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    static constexpr int kMarkSize = 7;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -121,10 +121,18 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
         return int(changeMark(index.row(), index.column()));
     case Qt::BackgroundRole:
         return changeMarkBrush(changeMark(index.row(), index.column()));
-    case Qt::AccessibleTextRole:
-        if (column.isNull(stored))
-            return tr("null");
-        return data(index, Qt::DisplayRole);
+    case Qt::AccessibleTextRole: {
+        const QString value = column.isNull(stored) ? tr("null") : data(index, Qt::DisplayRole).toString();
+        switch (changeMark(index.row(), index.column())) {
+        case ChangeMark::ChangedCell:
+            return tr("%1, changed").arg(value);
+        case ChangeMark::NewRow:
+            return tr("%1, new").arg(value);
+        case ChangeMark::None:
+            break;
+        }
+        return value;
+    }
     case Qt::ToolTipRole: {
         const QString note = tooLargeToEdit(index.row(), index.column());
         return note.isEmpty() ? QVariant() : QVariant(note);

@@ -1,5 +1,6 @@
 #include "platform/runtime/status_line.h"
 
+#include <QAccessible>
 #include <QLabel>
 
 namespace rt {
@@ -18,6 +19,31 @@ QString& lastNote()
 {
     static QString note;
     return note;
+}
+
+// The passing text in a label of its own rather than the bar's painted message, so that screen
+// readers find it and hear when it changes.
+QLabel* textLabel(QStatusBar* bar)
+{
+    static const QString name = QStringLiteral("status_text");
+    if (auto* label = bar->findChild<QLabel*>(name))
+        return label;
+    auto* label = new QLabel(bar);
+    label->setObjectName(name);
+    bar->addWidget(label, 1);
+    return label;
+}
+
+void showText()
+{
+    if (!statusBar())
+        return;
+    QLabel* label = textLabel(statusBar());
+    if (label->text() == lastText())
+        return;
+    label->setText(lastText());
+    QAccessibleEvent changed(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QLabel* noteLabel(QStatusBar* bar)
@@ -46,14 +72,14 @@ void showNote()
 void setStatusBar(QStatusBar* bar)
 {
     statusBar() = bar;
+    showText();
     showNote();
 }
 
 void setStatusText(const QString& text)
 {
     lastText() = text;
-    if (statusBar())
-        statusBar()->showMessage(text);
+    showText();
 }
 
 QString statusText() { return lastText(); }

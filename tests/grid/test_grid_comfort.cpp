@@ -59,6 +59,7 @@ private slots:
     void headingClickSortsTheRowsHeld();
     void changeMarksLastUntilTheSaveCommits_data() { testdb::addBackendRows(); }
     void changeMarksLastUntilTheSaveCommits();
+    void changedCellsCarryAMarkBesideTheTint();
     void rowsAreChosenByMouseAndKeys_data();
     void rowsAreChosenByMouseAndKeys();
 };
@@ -184,6 +185,29 @@ void TestGridComfort::changeMarksLastUntilTheSaveCommits()
 }
 
 QTEST_MAIN(TestGridComfort)
+// The mark is a shape in the cell's corner, in the text's colour: on a highlighted row it still
+// stands apart from the highlight, and screen readers hear it.
+void TestGridComfort::changedCellsCarryAMarkBesideTheTint()
+{
+    VT_OPEN_DB(test, testdb::kSqlite,
+        QStringLiteral("create table k (id integer primary key, name text); insert into k values (1, 'a'), (2, 'b');"));
+    const std::unique_ptr<grid::DataWindow> dw = shownGrid(test.conn(), QStringLiteral("select id, name from k"));
+    QVERIFY(dw);
+    QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Anna")));
+    dw->selectRow(0, true);
+    dw->setCurrentIndex({});
+    const QImage shot = dw->viewport()->grab().toImage();
+    const auto corner = [&](int row) {
+        const QRect cell = dw->visualRect(dw->model()->index(row, 1));
+        return shot.pixelColor(cell.topLeft() + QPoint(1, 1));
+    };
+    const QColor highlightedText = dw->palette().color(QPalette::HighlightedText);
+    QCOMPARE(corner(0), highlightedText);
+    QVERIFY(corner(1) != highlightedText);
+    QCOMPARE(dw->model()->index(0, 1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Anna, changed"));
+    QCOMPARE(dw->model()->index(1, 1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("b"));
+}
+
 void TestGridComfort::rowsAreChosenByMouseAndKeys_data()
 {
     QTest::addColumn<bool>("chooses");  // the grid's setMouseSelection

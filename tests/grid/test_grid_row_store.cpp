@@ -176,7 +176,8 @@ void TestGridRowStore::nullIsNotEmptyText()
     QCOMPARE(null.data(RowStore::IsNullRole).toBool(), true);
     QVERIFY(empty.data(Qt::DisplayRole).isValid());
     QVERIFY(!null.data(Qt::DisplayRole).isValid());
-    QCOMPARE(null.data(Qt::AccessibleTextRole).toString(), QStringLiteral("null"));
+    // Read out as a null of a row not yet saved.
+    QCOMPARE(null.data(Qt::AccessibleTextRole).toString(), QStringLiteral("null, new"));
 
     // A value can be set back to NULL, and the original (NULL) is what was retrieved.
     store.acceptChanges();

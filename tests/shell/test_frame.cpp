@@ -7,6 +7,7 @@
 #include "shell/w_frame.h"
 #include "shell/w_splash.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
@@ -122,7 +123,15 @@ private slots:
         QVERIFY(frame.findChild<QMdiArea*>(QStringLiteral("mdi_1")));
         QVERIFY(frame.statusBar());
         rt::setStatusText(QStringLiteral("Ready."));
-        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready."));
+        // In a label of its own, which screen readers read.
+        auto* text = frame.statusBar()->findChild<QLabel*>(QStringLiteral("status_text"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("Ready."));
+        QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(text);
+        QVERIFY(readable);
+        QCOMPARE(readable->text(QAccessible::Name), QStringLiteral("Ready."));
+        rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
+        QCOMPARE(readable->text(QAccessible::Name), QStringLiteral("Retrieving data, please wait..."));
     }
 
     void menuTreeHasItsTexts_data()
