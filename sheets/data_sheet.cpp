@@ -20,6 +20,15 @@ DataSheet::DataSheet(QWidget* parent)
 {
 }
 
+namespace {
+void showResultNote(QLabel* note, const QString& text)
+{
+    note->setText(text);
+    note->setAccessibleName(text);
+    note->setVisible(!text.isEmpty());
+}
+}  // namespace
+
 void DataSheet::wire()
 {
     sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
@@ -55,6 +64,7 @@ void DataSheet::retrieveClicked()
         return;
     st_retrieved->clear();
     st_1->hide();
+    showResultNote(st_result, QString());
     ib_preview = false;
     ib_stop = false;
     rt::raise(this, "ue_retrieve");
@@ -75,6 +85,13 @@ void DataSheet::showCount(long rows)
     setCountText(st_retrieved, failed ? dw_1->rowCount() : rows);
     st_1->setText(failed ? QStringLiteral("rows kept; the fetch failed") : query_grid::kRowsRetrieved);
     st_1->setAccessibleName(st_1->text());
+    showResultNote(st_result, !failed && ib_stop ? tr("Stopped: the result is partial.") : QString());
+}
+
+void DataSheet::showNotBuilt()
+{
+    showResultNote(
+        st_result, dw_1->rowCount() > 0 ? tr("These rows are the previous statement's: this one failed.") : QString());
 }
 
 void DataSheet::ue_save() { query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }

@@ -20,6 +20,9 @@ public:
     QLabel* st_preview = nullptr;
     QLabel* st_retrieved = nullptr;
     QLabel* st_1 = nullptr;
+    // Beside the count: what the rows shown are when they are not the whole answer of the last
+    // statement (stopped, or the rows of an earlier one after this one failed); hidden otherwise.
+    QLabel* st_result = nullptr;
     grid::DataWindow* dw_1 = nullptr;
     QPushButton* cb_stop = nullptr;
     QPushButton* cb_retrieve = nullptr;
@@ -55,6 +58,9 @@ protected:
     // The count of a finished retrieval: the rows retrieved, or after a failed fetch (-1) the rows
     // kept, with st_1 saying the fetch failed.
     void showCount(long rows);
+    // After a statement that failed before any row of its own: the rows still shown are the
+    // previous one's, and st_result says so.
+    void showNotBuilt();
     // Closing: asks "Save changes?" first; once the sheet may close, sheetClosing() runs and dw_1's
     // waits end.
     void closeEvent(QCloseEvent* event) override;

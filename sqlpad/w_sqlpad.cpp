@@ -65,6 +65,8 @@ void w_sqlpad::buildControls()
     st_retrieved->setMinimumWidth(70);
     st_retrieved->setAccessibleDescription(tr("Rows retrieved"));
     st_1 = makeText(this, "st_1", query_grid::kRowsRetrieved);
+    st_result = makeText(this, "st_result");
+    st_result->hide();
 
     dw_1 = new grid::DataWindow(this);
     dw_1->setObjectName(QStringLiteral("dw_1"));
@@ -108,6 +110,7 @@ void w_sqlpad::buildLayout()
     status->addWidget(st_preview);
     status->addWidget(st_retrieved);
     status->addWidget(st_1);
+    status->addWidget(st_result);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cb_retrieve);
@@ -162,6 +165,7 @@ void w_sqlpad::ue_retrieve()
         if (!alive)
             return;
         if (!built) {
+            showNotBuilt();
             showErrorPosition(sql);
             return;
         }

@@ -32,6 +32,8 @@ void w_tbl_view::buildControls()
     st_2 = makeText(this, "st_2", tr("Column(s):"));
     sle_1 = makeEdit(this, "sle_1", st_2);
     st_1 = makeText(this, "st_1", query_grid::kRowsRetrieved);
+    st_result = makeText(this, "st_result");
+    st_result->hide();
     cb_stop = makeButton(this, "cb_stop", tr("&Stop"));
     st_retrieved = makeText(this, "st_retrieved");
     st_retrieved->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -71,6 +73,7 @@ void w_tbl_view::buildLayout()
     top->addWidget(st_preview);
     top->addWidget(st_retrieved);
     top->addWidget(st_1);
+    top->addWidget(st_result);
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(dw_tables, 1);
@@ -99,10 +102,10 @@ void w_tbl_view::buildLayout()
     setTabOrder(cb_rows, dw_rows);
     setTabOrder(dw_rows, dw_1);
     setTabOrder(dw_1, cb_stop);
-    setTabOrder(cb_stop, sle_sort);
-    setTabOrder(sle_sort, sle_1);
+    setTabOrder(cb_stop, sle_1);
     setTabOrder(sle_1, sle_restriction);
-    setTabOrder(sle_restriction, cb_retrieve);
+    setTabOrder(sle_restriction, sle_sort);
+    setTabOrder(sle_sort, cb_retrieve);
     setTabOrder(cb_retrieve, cb_close);
     resize(1000, 520);
 }

@@ -61,6 +61,22 @@ Answer answerOf(QMessageBox::StandardButton button)
     }
 }
 
+// The platform's texts of Save, Discard and Cancel have no mnemonic: Alt and a letter should
+// answer a box as they press any other button.
+QString withMnemonic(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Save:
+        return QMessageBox::tr("&Save");
+    case QMessageBox::Discard:
+        return QMessageBox::tr("&Discard");
+    case QMessageBox::Cancel:
+        return QMessageBox::tr("&Cancel");
+    default:
+        return {};
+    }
+}
+
 }  // namespace
 
 Answer messageBox(const QString& title, const QString& text, const MessageBoxOptions& options)
@@ -72,6 +88,8 @@ Answer messageBox(const QString& title, const QString& text, const MessageBoxOpt
     for (int i = 0; i < standard.size(); ++i) {
         QAbstractButton* button = box.addButton(standard[i]);
         button->setObjectName(QStringLiteral("button%1").arg(i + 1));
+        if (const QString text = withMnemonic(standard[i]); !text.isEmpty())
+            button->setText(text);
         order.append(button);
     }
     box.setDefaultButton(static_cast<QPushButton*>(order.first()));

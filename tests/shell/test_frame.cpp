@@ -7,6 +7,7 @@
 #include "shell/w_frame.h"
 #include "shell/w_splash.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -403,6 +404,22 @@ private slots:
         QApplication::clipboard()->clear();
         frame.menu()->item(QStringLiteral("m_copy"))->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\n2\n3\n"));
+    }
+
+    // "Save changes?" answers from the keyboard: each button carries a mnemonic.
+    void saveChangesButtonsCarryMnemonics()
+    {
+        QStringList texts;
+        ui::whenModal([&texts](QWidget* dialog) {
+            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                texts << button->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        const rt::Answer answer = rt::messageBox(QStringLiteral("SQL Workspace"), QStringLiteral("Save changes?"),
+            { rt::Buttons::SaveDiscardCancel, rt::Icon::Question, {} });
+        QCOMPARE(answer, rt::Answer::Cancel);
+        texts.sort();
+        QCOMPARE(texts, (QStringList { "&Cancel", "&Discard", "&Save" }));
     }
 
     void insertDeleteFollowTheTableViewCommands()

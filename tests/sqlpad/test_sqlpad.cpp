@@ -162,6 +162,7 @@ private slots:
         QCOMPARE(pad->st_retrieved->text(), QStringLiteral("3"));
         QVERIFY(pad->st_1->isVisible());
         QCOMPARE(pad->st_1->text(), QStringLiteral("rows retrieved"));
+        QVERIFY(!pad->st_result->isVisible());
         QVERIFY(pad->st_time->text().endsWith(QStringLiteral(" seconds elapsed")));
         QCOMPARE(pad->dw_1->getItem(3, QStringLiteral("name")).toString(), QStringLiteral("O'Brien"));
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
@@ -181,6 +182,12 @@ private slots:
         run(pad, QStringLiteral("select * from big"));
         QCOMPARE(pad->dw_1->rowCount(), kStopRow);
         QCOMPARE(pad->st_retrieved->text(), QString::number(kStopRow));
+        // The count stays as it is; beside it, the window says the rows are not the whole answer.
+        QVERIFY(pad->st_result->isVisible());
+        QCOMPARE(pad->st_result->text(), QStringLiteral("Stopped: the result is partial."));
+        pad->dw_1->setRetrieveRowHandler([pad](long row) { return pad->perRowRule(row); });
+        run(pad, QStringLiteral("select id from emp"));
+        QVERIFY(!pad->st_result->isVisible());
     }
 
     // Two workspaces on two connections retrieve at once: the short statement, started first,
@@ -291,6 +298,10 @@ private slots:
             QCOMPARE(pad->dw_1->rowCount(), 3L);  // the previous grid stays
             QVERIFY(pad->st_retrieved->text().isEmpty());
             QVERIFY(!pad->st_1->isVisible());
+            // ...and says whose rows they are.
+            QVERIFY(pad->st_result->isVisible());
+            QCOMPARE(
+                pad->st_result->text(), QStringLiteral("These rows are the previous statement's: this one failed."));
         } else {
             // A statement that describes as a query but writes is stopped by the read-only retrieval.
             QCOMPARE(pad->st_retrieved->text(), QStringLiteral("0"));

@@ -289,7 +289,8 @@ private slots:
         QCOMPARE(view->dw_1->rowCount(), 3L);
     }
 
-    // Tab visits every control of the view once.
+    // Tab visits every control of the view once, the fields in the order they read: Column(s),
+    // Criteria, Sort, then Retrieve.
     void tabVisitsEveryControlOnce()
     {
         QVERIFY(connectSlot(testdb::kSqlite));
@@ -297,6 +298,9 @@ private slots:
         QVERIFY(view);
         QVERIFY(QTest::qWaitForWindowActive(m_fx.frame.get()));
         QStringList visited = ui::tabCycle(view->dw_tables);
+        const qsizetype columns = visited.indexOf(QStringLiteral("sle_1"));
+        QVERIFY(columns >= 0);
+        QCOMPARE(visited.mid(columns, 4), (QStringList { "sle_1", "sle_restriction", "sle_sort", "cb_retrieve" }));
         const qsizetype visits = visited.size();
         visited.sort();
         visited.removeDuplicates();
