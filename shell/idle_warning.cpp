@@ -1,17 +1,36 @@
 #include "shell/idle_warning.h"
 
+#include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "shell/n_cst_message.h"
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
+
+namespace {
+// How many sheets hold changes that closing the program would lose, as the countdown says it.
+QString unsavedWarning()
+{
+    qsizetype unsaved = 0;
+    for (QWidget* sheet : rt::openSheets()) {
+        const QList<grid::DataWindow*> grids = sheet->findChildren<grid::DataWindow*>();
+        unsaved += std::any_of(grids.begin(), grids.end(), [](const grid::DataWindow* dw) { return dw->hasChanges(); });
+    }
+    if (unsaved == 0)
+        return {};
+    return unsaved == 1 ? QStringLiteral("\r\nThe unsaved changes of 1 window will be lost.")
+                        : QStringLiteral("\r\nThe unsaved changes of %1 windows will be lost.").arg(unsaved);
+}
+}  // namespace
 
 QWidget* showIdleWarning(QWidget* parent)
 {
     auto carrier = std::make_shared<n_cst_message>();
     carrier->of_set_title(QStringLiteral("Idle warning"));
     carrier->of_set_message(QStringLiteral("This application has been idle for 10 minutes.\r\n"
-                                           "It will be closed in one minute."));
+                                           "It will be closed in one minute.")
+        + unsavedWarning());
     carrier->of_set_time(60);
     rt::message().powerObjectParm = QVariant::fromValue(carrier);
     QWidget* window = rt::ClassRegistry::instance().create(QStringLiteral("w_message"), parent);

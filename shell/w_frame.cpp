@@ -4,7 +4,9 @@
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "shell/m_main.h"
+#include "shell/program_icon.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -21,6 +23,8 @@ w_frame::w_frame(QWidget* parent)
 {
     setObjectName(QStringLiteral("w_frame"));
     setWindowTitle(tr("Vantorin (Perwick)"));
+    setWindowIcon(programIcon());
+    QApplication::setWindowIcon(programIcon());
     g_frame = this;
 
     m_menu = new m_main(this);

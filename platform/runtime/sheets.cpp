@@ -26,6 +26,16 @@ void setSheetArea(QMdiArea* area) { g_sheetArea = area; }
 
 bool anySheetOpen() { return g_sheetArea && !g_sheetArea->subWindowList().isEmpty(); }
 
+QList<QWidget*> openSheets()
+{
+    QList<QWidget*> sheets;
+    if (g_sheetArea)
+        for (QMdiSubWindow* sub : g_sheetArea->subWindowList(QMdiArea::CreationOrder))
+            if (sub->widget())
+                sheets << sub->widget();
+    return sheets;
+}
+
 QWidget* findSheet(QMdiArea* area, const QString& className)
 {
     for (QMdiSubWindow* sub : area->subWindowList())

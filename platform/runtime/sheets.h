@@ -34,5 +34,7 @@ bool openModal(const QString& className, const QVariant& parm = {}, QWidget* par
 // The frame's sheet area, so that any layer can ask whether sheets are open; the frame registers it.
 void setSheetArea(QMdiArea* area);
 bool anySheetOpen();
+// The sheets open in that area, in the order they were opened.
+QList<QWidget*> openSheets();
 
 }  // namespace rt

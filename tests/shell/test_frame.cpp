@@ -4,6 +4,7 @@
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "shell/m_main.h"
+#include "shell/program_icon.h"
 #include "shell/w_frame.h"
 #include "shell/w_splash.h"
 
@@ -420,6 +421,20 @@ private slots:
         QCOMPARE(answer, rt::Answer::Cancel);
         texts.sort();
         QCOMPARE(texts, (QStringList { "&Cancel", "&Discard", "&Save" }));
+    }
+
+    // The frame and its sheets carry the program's own icon, not the toolkit's.
+    void framesAndSheetsCarryTheProgramIcon()
+    {
+        w_frame frame;
+        frame.show();
+        const QImage own = programIcon().pixmap(32).toImage();
+        QCOMPARE(frame.windowIcon().pixmap(32).toImage(), own);
+        QWidget* sheet = rt::openSheet(frame.mdi_1, QStringLiteral("mute_sheet"));
+        auto* sub = qobject_cast<QMdiSubWindow*>(sheet->parentWidget());
+        QVERIFY(sub);
+        QCOMPARE(sub->windowIcon().pixmap(32).toImage(), own);
+        QCOMPARE(QApplication::windowIcon().pixmap(32).toImage(), own);
     }
 
     void insertDeleteFollowTheTableViewCommands()

@@ -1,12 +1,15 @@
 // The idle warning and its countdown window, with shortened timer lengths.
 #include "app/vantorin.h"
 #include "common/ui_driver.h"
+#include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
+#include "shell/idle_warning.h"
 #include "shell/n_cst_message.h"
 #include "shell/w_message.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QtTest>
 
@@ -93,6 +96,30 @@ private slots:
         QVERIFY(onTop);
         QVERIFY(resumed);
         QCOMPARE(ended.count(), 0);
+    }
+
+    // The countdown says how many windows hold changes that closing will lose.
+    void countdownCountsTheWindowsWithUnsavedChanges()
+    {
+        QMdiArea area;
+        rt::setSheetArea(&area);
+        const char* const description = "release 1;\nstyle(type=grid)\ncolumn(name=id band=detail type=integer)\n";
+        for (int i = 0; i < 3; ++i) {
+            auto* sheet = new QWidget;
+            auto* dw = new grid::DataWindow(sheet);
+            (void)dw->create(QString::fromLatin1(description));
+            if (i > 0)
+                dw->setItem(dw->insertRow(0), 1, i);
+            area.addSubWindow(sheet);
+        }
+        QPointer<QWidget> warning = showIdleWarning(nullptr);
+        QVERIFY(warning);
+        QVERIFY2(static_cast<w_message*>(warning.data())
+                     ->st_1->text()
+                     .endsWith(QStringLiteral("\r\nThe unsaved changes of 2 windows will be lost.")),
+            qPrintable(static_cast<w_message*>(warning.data())->st_1->text()));
+        delete warning;
+        rt::setSheetArea(nullptr);
     }
 
     void inputRestartsTheIdlePeriod()
