@@ -44,6 +44,7 @@ w_monitor::w_monitor(QWidget* parent)
     sheet_title::followConnection(this, [this] { return istr_tables.s_sqlca; });
     if (istr_tables.s_tables.isEmpty() || istr_tables.s_relation.isEmpty())
         return;
+    nameTables();
     rt::post(this, "ue_initialize");
 }
 
@@ -81,6 +82,20 @@ QLabel* w_monitor::countText(int number) const
     default:
         return nullptr;
     }
+}
+
+void w_monitor::nameTables()
+{
+    const auto name = [](QLabel* label, grid::DataWindow* dw, const QString& table) {
+        label->setText(table);
+        label->setBuddy(dw);
+        dw->setAccessibleName(table);
+    };
+    name(st_table_1, dw_1, istr_tables.s_tbl_master);
+    const QList<int> positions = istr_tables.relatedPositions();
+    const QList<QLabel*> labels { st_table_2, st_table_3, st_table_4, st_table_5 };
+    for (qsizetype i = 0; i < positions.size() && i < labels.size(); ++i)
+        name(labels[i], relatedGrid(kFirstRelated + int(i)), istr_tables.s_tables.at(positions[i]));
 }
 
 QList<grid::DataWindow*> w_monitor::relatedGrids() const { return { dw_2, dw_3, dw_4, dw_5 }; }

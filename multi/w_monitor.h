@@ -26,6 +26,12 @@ public:
     QLabel* st_4 = nullptr;
     QLabel* st_3 = nullptr;
     QLabel* st_2 = nullptr;
+    // The table each grid shows, above it.
+    QLabel* st_table_1 = nullptr;
+    QLabel* st_table_2 = nullptr;
+    QLabel* st_table_3 = nullptr;
+    QLabel* st_table_4 = nullptr;
+    QLabel* st_table_5 = nullptr;
     QPushButton* cb_report = nullptr;
     grid::DataWindow* dw_5 = nullptr;
     grid::DataWindow* dw_4 = nullptr;
@@ -80,6 +86,8 @@ private:
     void relatedBuildsEnded();
     grid::DataWindow* relatedGrid(int number) const;
     QLabel* countText(int number) const;
+    // Names each grid's table above it (master, then the related ones in the record's order).
+    void nameTables();
     QList<grid::DataWindow*> relatedGrids() const;
     bool isOpen() const { return !m_closed; }
 

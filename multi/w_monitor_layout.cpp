@@ -34,6 +34,11 @@ void w_monitor::buildControls()
     st_4 = makeCount(this, "st_4", tr("Rows of the third related table"));
     st_3 = makeCount(this, "st_3", tr("Rows of the second related table"));
     st_2 = makeCount(this, "st_2", tr("Rows of the first related table"));
+    st_table_1 = makeText(this, "st_table_1");
+    st_table_2 = makeText(this, "st_table_2");
+    st_table_3 = makeText(this, "st_table_3");
+    st_table_4 = makeText(this, "st_table_4");
+    st_table_5 = makeText(this, "st_table_5");
     cb_report = makeButton(this, "cb_report", tr("Report"));
     dw_5 = makeGrid(this, "dw_5", tr("Fourth related table"));
     dw_4 = makeGrid(this, "dw_4", tr("Third related table"));
@@ -47,10 +52,24 @@ void w_monitor::buildControls()
     connect(cb_report, &QPushButton::clicked, this, [this] { ue_print(); });
 }
 
+namespace {
+// A related grid's count, then the name of its table.
+QHBoxLayout* headOf(QLabel* count, QLabel* table)
+{
+    auto* head = new QHBoxLayout;
+    head->addWidget(count);
+    head->addWidget(table, 1);
+    return head;
+}
+}  // namespace
+
 void w_monitor::buildLayout()
 {
+    auto* master = new QVBoxLayout;
+    master->addWidget(st_table_1);
+    master->addWidget(dw_1, 1);
     auto* top = new QHBoxLayout;
-    top->addWidget(dw_1, 1);
+    top->addLayout(master, 1);
     auto* side = new QVBoxLayout;
     side->addWidget(st_1);
     side->addStretch();
@@ -58,12 +77,12 @@ void w_monitor::buildLayout()
     top->addLayout(side);
 
     auto* related = new QGridLayout;
-    related->addWidget(st_2, 0, 0, Qt::AlignLeft);
-    related->addWidget(st_3, 0, 1, Qt::AlignLeft);
+    related->addLayout(headOf(st_2, st_table_2), 0, 0);
+    related->addLayout(headOf(st_3, st_table_3), 0, 1);
     related->addWidget(dw_2, 1, 0);
     related->addWidget(dw_3, 1, 1);
-    related->addWidget(st_4, 2, 0, Qt::AlignLeft);
-    related->addWidget(st_5, 2, 1, Qt::AlignLeft);
+    related->addLayout(headOf(st_4, st_table_4), 2, 0);
+    related->addLayout(headOf(st_5, st_table_5), 2, 1);
     related->addWidget(dw_4, 3, 0);
     related->addWidget(dw_5, 3, 1);
     related->setRowStretch(1, 1);

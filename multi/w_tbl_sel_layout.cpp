@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,9 +17,15 @@ using sheet_controls::makeGrid;
 using sheet_controls::makeText;
 
 namespace {
-// The table lists' designed height, in text lines, and how much taller a list grows with the focus.
-constexpr int kListLines = 12;
+// The table lists' designed height, in rows, and how much taller a list grows with the focus.
+constexpr int kListRows = 8;
 constexpr double kEnlargement = 1.5;
+
+int heightForRows(const grid::DataWindow* list, int rows)
+{
+    return list->verticalHeader()->defaultSectionSize() * rows + list->horizontalHeader()->sizeHint().height()
+        + 2 * list->frameWidth();
+}
 }  // namespace
 
 void w_tbl_sel::buildControls()
@@ -50,7 +57,7 @@ void w_tbl_sel::buildControls()
     for (grid::DataWindow* list : { dw_tbl_1, dw_tbl_2 }) {
         const rt::Result made = list->createFromStored(QStringLiteral(":/tables/d_tables_oracle.vdw"));
         Q_ASSERT_X(made.ok(), "w_tbl_sel", qPrintable(made.error()));
-        list->setFixedHeight(fontMetrics().height() * kListLines);
+        list->setFixedHeight(heightForRows(list, kListRows));
         list->installEventFilter(this);
     }
     for (grid::DataWindow* columns : { dw_col_1, dw_col_2 }) {

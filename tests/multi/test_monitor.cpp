@@ -136,6 +136,13 @@ private slots:
         QCOMPARE(multi::columnValues(monitor->dw_1, "id"), (QStringList { "1", "2", "3" }));
         QVERIFY(!monitor->dw_1->mouseSelection());
         QCOMPARE(monitor->dw_3->rows().columnName(1), QStringLiteral("Odd Col"));
+        // Each grid's table is named above it, the related ones in the record's order.
+        QCOMPARE(monitor->st_table_2->text(), QStringLiteral("r"));
+        QCOMPARE(monitor->st_table_3->text(), QStringLiteral("Mixed Case"));
+        QCOMPARE(monitor->st_table_4->text(), QStringLiteral("r"));
+        QCOMPARE(monitor->st_table_5->text(), QStringLiteral("r"));
+        QVERIFY(!monitor->st_table_1->text().isEmpty());
+        QCOMPARE(monitor->dw_3->accessibleName(), QStringLiteral("Mixed Case"));
 
         QVERIFY(clickMaster(monitor, 1));
         QCOMPARE(counts(monitor), (QStringList { "1", "1", "1", "0" }));

@@ -7,6 +7,7 @@
 #include "common/ui_driver.h"
 #include "multi_driver.h"
 
+#include <QHeaderView>
 #include <QtTest>
 
 namespace {
@@ -308,6 +309,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_fx.frame.get()));
         const int designed = sel->dw_tbl_2->height();
         QCOMPARE(designed, sel->h2);
+        // Room for eight tables at once, not five.
+        QVERIFY(sel->dw_tbl_2->viewport()->height() >= 8 * sel->dw_tbl_2->verticalHeader()->defaultSectionSize());
         sel->dw_tbl_2->setFocus();
         QTRY_COMPARE(sel->dw_tbl_2->height(), qRound(designed * 1.5));
         QVERIFY(sel->st_2->isHidden() && sel->ddlb_2->isHidden());
