@@ -8,6 +8,7 @@
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,6 +163,8 @@ private slots:
     void editsKeepWholeValues();
     void binaryValuesKeepTheirBytes_data() { testdb::addBackendRows(); }
     void binaryValuesKeepTheirBytes();
+    void floatsShowTheirShortestText_data();
+    void floatsShowTheirShortestText();
     void longValuesShowABoundedStart_data() { testdb::addBackendRows(); }
     void longValuesShowABoundedStart();
 };
@@ -352,4 +355,47 @@ void TestGridValues::longValuesShowABoundedStart()
 }
 
 QTEST_MAIN(TestGridValues)
+void TestGridValues::floatsShowTheirShortestText_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("shown");  // for 34.99, 0.1 and 1e-7 stored in that type
+    QTest::newRow("sqlite real") << QString(testdb::kSqlite) << "real"
+                                 << "34.99|0.1|1e-07";
+    QTest::newRow("postgresql double precision") << QString(testdb::kPostgres) << "double precision"
+                                                 << "34.99|0.1|1e-07";
+    QTest::newRow("postgresql real") << QString(testdb::kPostgres) << "real"
+                                     << "34.99|0.1|1e-07";
+}
+
+// A floating-point value shows the shortest text that reads back as the same value of its type, in
+// the grid and in what is saved from it.
+void TestGridValues::floatsShowTheirShortestText()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, type);
+    QFETCH(QString, shown);
+    VT_OPEN_DB(test, backend,
+        QStringLiteral("create table f (id integer primary key, v %1);"
+                       "insert into f values (1, 34.99), (2, 0.1), (3, 0.0000001);")
+            .arg(type));
+    std::unique_ptr<grid::DataWindow> dw(
+        gridtest::makeGrid(&test.conn(), QStringLiteral("select v from f order by id")));
+    QVERIFY(dw && ui::retrieveWaiting(*dw) == 3);
+    QStringList inGrid;
+    for (int row = 0; row < 3; ++row)
+        inGrid << dw->model()->index(row, 0).data().toString();
+    QCOMPARE(inGrid.join(u'|'), shown);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("f.csv"));
+    QVERIFY(dw->saveAs(csv, QStringLiteral("csv")).ok());
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    lines.removeFirst();  // the heading
+    for (QString& line : lines)
+        line = line.trimmed();
+    QCOMPARE(lines.join(u'|'), shown);
+}
+
 #include "test_grid_values.moc"
