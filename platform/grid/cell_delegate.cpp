@@ -89,9 +89,11 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const auto mark = RowStore::ChangeMark(index.data(RowStore::ChangeMarkRole).toInt());
     if (mark == RowStore::ChangeMark::None)
         return;
+    // Half a line of text, so that it grows with the font and the screen's scale.
+    const int size = qMax(kMarkSize, option.fontMetrics.height() / 2);
     const QPoint corner = option.rect.topLeft();
     QPolygon triangle;
-    triangle << corner << corner + QPoint(kMarkSize, 0) << corner + QPoint(0, kMarkSize);
+    triangle << corner << corner + QPoint(size, 0) << corner + QPoint(0, size);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(Qt::NoPen);

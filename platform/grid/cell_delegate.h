@@ -33,7 +33,7 @@ public:
     // A changed cell, or a cell of a new row, carries a mark in its top left corner besides its
     // tint: a shape, which shows on a highlighted row too and needs no colour to be told apart.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    static constexpr int kMarkSize = 7;
+    static constexpr int kMarkSize = 7;  // at the least, in pixels
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
