@@ -21,16 +21,22 @@ QString& lastNote()
     return note;
 }
 
-// The passing text in a label of its own rather than the bar's painted message, so that screen
-// readers find it and hear when it changes.
-QLabel* textLabel(QStatusBar* bar)
+// The bar's label of that name, made on first use: the passing text at the left, taking the room
+// (a label of its own rather than the bar's painted message, so that screen readers find it and hear
+// when it changes), the note at the right.
+enum class Place { Left, Right };
+QLabel* labelOf(QStatusBar* bar, const QString& name, Place place)
 {
-    static const QString name = QStringLiteral("status_text");
     if (auto* label = bar->findChild<QLabel*>(name))
         return label;
     auto* label = new QLabel(bar);
     label->setObjectName(name);
-    bar->addWidget(label, 1);
+    if (place == Place::Left) {
+        bar->addWidget(label, 1);
+    } else {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bar->addPermanentWidget(label);
+    }
     return label;
 }
 
@@ -38,7 +44,7 @@ void showText()
 {
     if (!statusBar())
         return;
-    QLabel* label = textLabel(statusBar());
+    QLabel* label = labelOf(statusBar(), QStringLiteral("status_text"), Place::Left);
     if (label->text() == lastText())
         return;
     label->setText(lastText());
@@ -46,23 +52,11 @@ void showText()
     QAccessible::updateAccessibility(&changed);
 }
 
-QLabel* noteLabel(QStatusBar* bar)
-{
-    static const QString name = QStringLiteral("status_note");
-    if (auto* label = bar->findChild<QLabel*>(name))
-        return label;
-    auto* label = new QLabel(bar);
-    label->setObjectName(name);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bar->addPermanentWidget(label);
-    return label;
-}
-
 void showNote()
 {
     if (!statusBar())
         return;
-    QLabel* label = noteLabel(statusBar());
+    QLabel* label = labelOf(statusBar(), QStringLiteral("status_note"), Place::Right);
     label->setText(lastNote());
     label->setAccessibleName(lastNote());
     label->setVisible(!lastNote().isEmpty());
