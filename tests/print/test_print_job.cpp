@@ -159,6 +159,11 @@ void TestPrintJob::wideGridContinuesOnLaterPages()
     QVERIFY(!pages.first().contains(QStringLiteral("Column10")));
     QVERIFY(pages.last().contains(QStringLiteral("Column10")));
     QVERIFY(pages.last().contains(QStringLiteral("value10")));
+    // The pages that continue the row start with its leftmost column again.
+    for (qsizetype page = 1; page < pages.size(); ++page) {
+        QVERIFY2(pages[page].contains(QRegularExpression(QStringLiteral("\\bColumn1\\b"))), qPrintable(pages[page]));
+        QVERIFY2(pages[page].contains(QRegularExpression(QStringLiteral("\\bvalue1\\b"))), qPrintable(pages[page]));
+    }
 }
 
 void TestPrintJob::cancelLeavesNothing_data()

@@ -44,7 +44,8 @@ bool isNumber(db::ColumnType type)
 }
 
 // Splits the columns into bands that each fit across the page, then shares a band's spare width
-// among the columns that were narrowed below what they ask for.
+// among the columns that were narrowed below what they ask for. Every band after the first begins
+// with the leftmost column again, so that a row continued on a later page can be told.
 std::vector<std::vector<PrintColumn>> bandsOf(std::vector<PrintColumn> columns, qreal pageWidth)
 {
     std::vector<std::vector<PrintColumn>> bands;
@@ -54,6 +55,10 @@ std::vector<std::vector<PrintColumn>> bandsOf(std::vector<PrintColumn> columns, 
         if (bands.empty() || used + column.width > pageWidth) {
             bands.emplace_back();
             used = 0;
+            if (bands.size() > 1) {
+                bands.back().push_back(columns.front());
+                used = columns.front().width;
+            }
         }
         bands.back().push_back(column);
         used += column.width;

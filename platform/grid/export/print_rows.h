@@ -19,9 +19,9 @@ constexpr int kLayoutUnitsPerInch = 1000;
 // topMarginUnits (layout units), which applies to the first page only. Column widths follow the
 // headings and the first rows' texts; a text too long for its column is cut with "…", and line
 // breaks in a text print as spaces. Columns that do not fit across the page continue on the
-// following pages, with all rows again. An empty grid prints its headings.
-// Returns false (printing nothing) when the job is not open. progress, when given, counts the rows
-// printed (once per band of columns) and stops the printing at the next row once cancelled.
+// following pages, with all rows again and the leftmost column repeated at their left. An empty grid prints its
+// headings. Returns false (printing nothing) when the job is not open. progress, when given, counts the rows printed
+// (once per band of columns) and stops the printing at the next row once cancelled.
 bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits = 0, WriteProgress* progress = nullptr);
 
 }  // namespace grid
