@@ -426,9 +426,7 @@ bool DataWindow::printThen(std::function<void(print::Job&)> heading, std::functi
         print::Job job;
         if (job.open(print::Job::Telling::Caller, pdf) < 0)
             return rt::Result::failure(job.errorString());
-        if (heading)
-            heading(job);
-        printRows(rows, job, margin, &progress);
+        printReport(rows, job, heading, margin, &progress);
         if (progress.isCancelled())
             return rt::Result::failure(tr("Printing was cancelled: nothing was printed."));
         if (!job.close())

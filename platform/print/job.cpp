@@ -98,8 +98,27 @@ bool JobPrivate::startPainter()
     painter->setFont(font);
     pages = 1;
     y = 0;
+    counting = false;
+    pageTotal = 0;
     number = ++lastJobNumber();
     return true;
+}
+
+qreal JobPrivate::footerHeight() const { return painter ? QFontMetricsF(font, printer.get()).height() * 1.5 : 0; }
+
+void JobPrivate::drawFooter()
+{
+    if (counting || !painter)
+        return;
+    const QRectF page = printer->pageRect(QPrinter::DevicePixel);
+    const QString text
+        = pageTotal > 0 ? QObject::tr("Page %1 of %2").arg(pages).arg(pageTotal) : QObject::tr("Page %1").arg(pages);
+    const qreal height = QFontMetricsF(font, printer.get()).height();
+    painter->save();
+    painter->setFont(font);
+    painter->drawText(
+        QRectF(0, page.height() - height, page.width(), height), Qt::AlignHCenter | Qt::AlignBottom, text);
+    painter->restore();
 }
 
 void JobPrivate::fail(const QString& reason)
@@ -198,7 +217,8 @@ void Job::textLine(const QString& text)
             row.setLineWidth(width);
             ensureSpace(row.height());
             row.setPosition(QPointF(0, 0));
-            row.draw(d->painter.get(), QPointF(pageRect().left(), d->y));
+            if (!d->counting)
+                row.draw(d->painter.get(), QPointF(pageRect().left(), d->y));
             d->y += row.height();
         }
         layout.endLayout();
@@ -211,9 +231,9 @@ QRectF Job::pageRect() const
 {
     if (!d->printer)
         return {};
-    // The painter's origin is the top left corner of the printable area.
+    // The painter's origin is the top left corner of the printable area; the footer keeps the foot.
     const QRectF page = d->printer->pageRect(QPrinter::DevicePixel);
-    return QRectF(0, 0, page.width(), page.height());
+    return QRectF(0, 0, page.width(), page.height() - d->footerHeight());
 }
 
 qreal Job::resolution() const { return d->printer ? d->printer->resolution() : 0; }
@@ -234,17 +254,45 @@ void Job::newPage()
 {
     if (!isOpen())
         return;
-    d->printer->newPage();
+    d->drawFooter();
+    if (!d->counting)
+        d->printer->newPage();
     ++d->pages;
     d->y = pageRect().top();
 }
 
 int Job::pageCount() const { return isOpen() ? d->pages : 0; }
 
+void Job::beginCounting()
+{
+    if (!isOpen() || d->counting)
+        return;
+    d->counting = true;
+    d->countedFromPages = d->pages;
+    d->countedFromY = d->y;
+}
+
+int Job::endCounting()
+{
+    if (!d->counting)
+        return pageCount();
+    const int counted = d->pages;
+    d->counting = false;
+    d->pages = d->countedFromPages;
+    d->y = d->countedFromY;
+    return counted;
+}
+
+bool Job::isCounting() const { return d->counting; }
+
+void Job::setPageTotal(int pages) { d->pageTotal = pages; }
+
 bool Job::close()
 {
     if (!isOpen())
         return false;
+    (void)endCounting();
+    d->drawFooter();
     const bool printed = d->painter->end() && d->printer->printerState() != QPrinter::Error;
     d->painter.reset();
     d->printer.reset();

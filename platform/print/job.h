@@ -70,6 +70,14 @@ public:
     void newPage();
     int pageCount() const;
 
+    // Page numbers: every page ends with "Page n of m" at its foot ("Page n" while the total is
+    // not known). To know it, lay the printout out once between beginCounting() and endCounting(),
+    // which draws and sends nothing and answers the pages it took, then print it for real.
+    void beginCounting();
+    int endCounting();  // the pages counted; the position is as at beginCounting()
+    bool isCounting() const;
+    void setPageTotal(int pages);
+
     // Finishes the job and sends it (or gives the PDF its final name). Returns false on failure,
     // reported as open() or openPdf() says; the job is closed either way.
     bool close();

@@ -24,6 +24,15 @@ public:
     qreal y = 0;
     bool reportErrors = true;  // boxes for open() told the user; errorString() only otherwise
     bool announceFile = false;  // the status line names a PDF that stood in for the printer
+    // Counting: pages are laid out and counted, nothing is drawn or sent.
+    bool counting = false;
+    int countedFromPages = 0;
+    qreal countedFromY = 0;
+    int pageTotal = 0;  // for the footers' "of m"; 0 when not known
+
+    // The page's footer ("Page n of m"), unless counting.
+    void drawFooter();
+    qreal footerHeight() const;
 
     bool startPdf(const QString& path);
     bool startPainter();

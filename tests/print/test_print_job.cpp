@@ -71,6 +71,7 @@ private slots:
     void topMarginInThousandthsOfAnInch_data();
     void topMarginInThousandthsOfAnInch();
     void wideGridContinuesOnLaterPages();
+    void pagesAreNumbered();
     void cancelLeavesNothing_data();
     void cancelLeavesNothing();
     void noPrinterWritesToDocuments();
@@ -164,6 +165,28 @@ void TestPrintJob::wideGridContinuesOnLaterPages()
         QVERIFY2(pages[page].contains(QRegularExpression(QStringLiteral("\\bColumn1\\b"))), qPrintable(pages[page]));
         QVERIFY2(pages[page].contains(QRegularExpression(QStringLiteral("\\bvalue1\\b"))), qPrintable(pages[page]));
     }
+}
+
+// Every page of a printout ends with "Page n of m", the statement above the rows and the grid's
+// bands of columns counted in.
+void TestPrintJob::pagesAreNumbered()
+{
+    const QString path = m_dir->filePath(QStringLiteral("numbered.pdf"));
+    print::Job::setOutputOverride(path);
+    {
+        print::Job job;
+        QVERIFY(job.open() > 0);
+        QVERIFY(grid::printReport(
+            employees(300), job, [](print::Job& heading) { heading.textLine(QStringLiteral("select * from emp")); }));
+        QVERIFY(job.close());
+    }
+    const QStringList pages = pdfPages(path);
+    QVERIFY(pages.size() >= 3);
+    for (qsizetype page = 0; page < pages.size(); ++page)
+        QVERIFY2(pages[page].contains(QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages.size())),
+            qPrintable(pages[page].right(200)));
+    QVERIFY(pages.first().contains(QStringLiteral("select * from emp")));
+    QVERIFY(pages.last().contains(QStringLiteral("person 300")));
 }
 
 void TestPrintJob::cancelLeavesNothing_data()

@@ -144,6 +144,15 @@ private:
         printHeadings(band);
         const qint64 count = m_rows.heldRowCount();
         QPainter* painter = m_job.painter();
+        // Laid out only, to count the pages: where each row goes, nothing drawn.
+        if (m_job.isCounting()) {
+            for (qint64 row = 0; row < count; ++row) {
+                if (m_job.ensureSpace(m_rowHeight))
+                    printHeadings(band);
+                m_job.setY(m_job.y() + m_rowHeight);
+            }
+            return true;
+        }
         for (qint64 row = 0; row < count; ++row) {
             if (m_job.ensureSpace(m_rowHeight))
                 printHeadings(band);
@@ -165,6 +174,10 @@ private:
 
     void printHeadings(const std::vector<PrintColumn>& band)
     {
+        if (m_job.isCounting()) {
+            m_job.setY(m_job.y() + m_headingHeight);
+            return;
+        }
         QPainter* painter = m_job.painter();
         painter->setFont(m_heading);
         const QFontMetricsF heading(m_heading, painter->device());
@@ -203,6 +216,21 @@ bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits, Write
         return false;
     GridPrinter(rows, job, progress).print(topMarginUnits);
     return true;
+}
+
+bool printReport(const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading,
+    int topMarginUnits, WriteProgress* progress)
+{
+    if (!job.isOpen())
+        return false;
+    job.beginCounting();
+    if (heading)
+        heading(job);
+    printRows(rows, job, topMarginUnits);
+    job.setPageTotal(job.endCounting());
+    if (heading)
+        heading(job);
+    return printRows(rows, job, topMarginUnits, progress);
 }
 
 }  // namespace grid

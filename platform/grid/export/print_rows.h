@@ -2,6 +2,7 @@
 // Printing a grid into a print job: the column headings, then the rows, page after page, with the
 // headings repeated at the top of every page.
 #include <QtGlobal>
+#include <functional>
 
 namespace print {
 class Job;
@@ -23,5 +24,10 @@ constexpr int kLayoutUnitsPerInch = 1000;
 // headings. Returns false (printing nothing) when the job is not open. progress, when given, counts the rows printed
 // (once per band of columns) and stops the printing at the next row once cancelled.
 bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits = 0, WriteProgress* progress = nullptr);
+
+// A whole printout: heading (when given) prints what goes above the rows, then printRows; laid out
+// once first to count its pages, so that each ends with "Page n of m".
+bool printReport(const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading,
+    int topMarginUnits = 0, WriteProgress* progress = nullptr);
 
 }  // namespace grid
