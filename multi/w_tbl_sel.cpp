@@ -164,6 +164,8 @@ void w_tbl_sel::ue_get_columns(grid::DataWindow* as_dw)
         const long row = as_dw->insertRow(0);
         (void)as_dw->setItem(row, QStringLiteral("es_name"), name);
     }
+    // A list to choose from, not rows to save: nothing in it is marked as new.
+    as_dw->resetUpdate();
     column_dropdown* dropdown = as_dw == dw_col_1 ? ddlb_1 : as_dw == dw_col_2 ? ddlb_2 : nullptr;
     if (!dropdown)
         return;

@@ -103,6 +103,8 @@ private slots:
         // Another master empties the record and the related side; the position keeps counting.
         QVERIFY(multi::clickTable(sel->dw_tbl_1, QStringLiteral("dept")));
         QCOMPARE(sel->istr_tables.s_tbl_master, QStringLiteral("dept"));
+        // The column lists are lists to choose from: nothing in them is marked as a new row.
+        QVERIFY(sel->dw_col_1->rowCount() > 0 && !sel->dw_col_1->hasChanges());
         QCOMPARE(sel->istr_tables.s_tables.length(), 0);
         QCOMPARE(sel->dw_col_2->rowCount(), 0L);
         QCOMPARE(sel->ddlb_2->count(), 0);
