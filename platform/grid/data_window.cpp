@@ -426,6 +426,13 @@ bool DataWindow::printThen(std::function<void(print::Job&)> heading, std::functi
         print::Job job;
         if (job.open(print::Job::Telling::Caller, pdf) < 0)
             return rt::Result::failure(job.errorString());
+        // Nothing is drawn yet: a grid that fits across only a turned page starts again turned.
+        if (printsBetterInLandscape(rows, job)) {
+            job.cancel();
+            job.setLandscape(true);
+            if (job.open(print::Job::Telling::Caller, pdf) < 0)
+                return rt::Result::failure(job.errorString());
+        }
         printReport(rows, job, heading, margin, &progress);
         if (progress.isCancelled())
             return rt::Result::failure(tr("Printing was cancelled: nothing was printed."));

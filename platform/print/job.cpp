@@ -82,8 +82,11 @@ bool JobPrivate::startPdf(const QString& path)
     return true;
 }
 
+void JobPrivate::orient() { printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait); }
+
 bool JobPrivate::startPainter()
 {
+    orient();
     printer->setCreator(QStringLiteral("Vantorin"));
     printer->setDocName(QStringLiteral("Vantorin"));
     painter = std::make_unique<QPainter>();
@@ -286,6 +289,17 @@ int Job::endCounting()
 bool Job::isCounting() const { return d->counting; }
 
 void Job::setPageTotal(int pages) { d->pageTotal = pages; }
+
+void Job::setLandscape(bool landscape) { d->landscape = landscape; }
+bool Job::isLandscape() const { return d->landscape; }
+
+qreal Job::landscapeWidth() const
+{
+    if (!d->printer)
+        return 0;
+    // Turned, the page's printable height is the width across.
+    return d->printer->pageRect(QPrinter::DevicePixel).height();
+}
 
 bool Job::close()
 {

@@ -78,6 +78,12 @@ public:
     bool isCounting() const;
     void setPageTotal(int pages);
 
+    // The orientation the next open() or openPdf() uses (portrait unless set), and the width
+    // across a page of this job once turned to landscape.
+    void setLandscape(bool landscape);
+    bool isLandscape() const;
+    qreal landscapeWidth() const;
+
     // Finishes the job and sends it (or gives the PDF its final name). Returns false on failure,
     // reported as open() or openPdf() says; the job is closed either way.
     bool close();

@@ -29,6 +29,7 @@ public:
     int countedFromPages = 0;
     qreal countedFromY = 0;
     int pageTotal = 0;  // for the footers' "of m"; 0 when not known
+    bool landscape = false;  // for the next open
 
     // The page's footer ("Page n of m"), unless counting.
     void drawFooter();
@@ -36,6 +37,7 @@ public:
 
     bool startPdf(const QString& path);
     bool startPainter();
+    void orient();
     void fail(const QString& reason);
     void discard();
 };

@@ -72,6 +72,8 @@ private slots:
     void topMarginInThousandthsOfAnInch();
     void wideGridContinuesOnLaterPages();
     void pagesAreNumbered();
+    void gridsThatFitOnlyTurnedPrintTurned_data();
+    void gridsThatFitOnlyTurnedPrintTurned();
     void cancelLeavesNothing_data();
     void cancelLeavesNothing();
     void noPrinterWritesToDocuments();
@@ -187,6 +189,54 @@ void TestPrintJob::pagesAreNumbered()
             qPrintable(pages[page].right(200)));
     QVERIFY(pages.first().contains(QStringLiteral("select * from emp")));
     QVERIFY(pages.last().contains(QStringLiteral("person 300")));
+}
+
+void TestPrintJob::gridsThatFitOnlyTurnedPrintTurned_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("turned");
+    QTest::newRow("fits upright") << 3 << false;
+    QTest::newRow("fits only turned") << 8 << true;
+    QTest::newRow("fits neither way") << 30 << false;
+}
+
+// A grid whose columns fit across a landscape page but not a portrait one prints turned, every
+// column on its first page.
+void TestPrintJob::gridsThatFitOnlyTurnedPrintTurned()
+{
+    QFETCH(int, columns);
+    QFETCH(bool, turned);
+    std::vector<MemoryColumn> defs;
+    QVariantList values;
+    for (int i = 1; i <= columns; ++i) {
+        defs.push_back({ QStringLiteral("c%1").arg(i), db::ColumnType::Text, QStringLiteral("Col%1").arg(i) });
+        values.append(QStringLiteral("abcdefghijklmn"));
+    }
+    MemoryRowSource rows(defs);
+    rows.addRow(values);
+    const QString path = m_dir->filePath(QStringLiteral("turned.pdf"));
+    print::Job::setOutputOverride(path);
+    print::Job job;
+    QVERIFY(job.open() > 0);
+    QCOMPARE(grid::printsBetterInLandscape(rows, job), turned);
+    if (!turned)
+        return;
+    job.cancel();
+    job.setLandscape(true);
+    QVERIFY(job.open() > 0);
+    QVERIFY(!grid::printsBetterInLandscape(rows, job));
+    QVERIFY(grid::printReport(rows, job, {}));
+    QVERIFY(job.close());
+    const QStringList pages = pdfPages(path);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages.first().contains(QStringLiteral("Col%1").arg(columns)));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), { path });
+    QVERIFY(info.waitForFinished(30000));
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"))
+                                             .match(QString::fromUtf8(info.readAllStandardOutput()));
+    QVERIFY(size.hasMatch());
+    QVERIFY(size.captured(1).toDouble() > size.captured(2).toDouble());
 }
 
 void TestPrintJob::cancelLeavesNothing_data()

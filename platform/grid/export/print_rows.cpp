@@ -85,6 +85,18 @@ std::vector<std::vector<PrintColumn>> bandsOf(std::vector<PrintColumn> columns, 
 
 class GridPrinter {
 public:
+    // The widths the columns ask for side by side, each at most its share of a page that wide.
+    static qreal naturalWidth(const RowSource& rows, print::Job& job, qreal pageWidth)
+    {
+        GridPrinter printer(rows, job, nullptr);
+        const QFontMetricsF body(printer.m_body, job.painter()->device());
+        const QFontMetricsF heading(printer.m_heading, job.painter()->device());
+        qreal total = 0;
+        for (const PrintColumn& column : printer.measure(body, heading))
+            total += std::min(column.natural, pageWidth * kColumnShareOfPage);
+        return total;
+    }
+
     GridPrinter(const RowSource& rows, print::Job& job, WriteProgress* progress)
         : m_rows(rows)
         , m_job(job)
@@ -216,6 +228,15 @@ bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits, Write
         return false;
     GridPrinter(rows, job, progress).print(topMarginUnits);
     return true;
+}
+
+bool printsBetterInLandscape(const RowSource& rows, print::Job& job)
+{
+    if (!job.isOpen() || job.isLandscape())
+        return false;
+    const qreal across = job.landscapeWidth();
+    const qreal needed = GridPrinter::naturalWidth(rows, job, across);
+    return needed > job.pageRect().width() && needed <= across;
 }
 
 bool printReport(const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading,

@@ -25,6 +25,10 @@ constexpr int kLayoutUnitsPerInch = 1000;
 // (once per band of columns) and stops the printing at the next row once cancelled.
 bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits = 0, WriteProgress* progress = nullptr);
 
+// Whether the rows split into bands of columns across a portrait page of the open job but fit one
+// landscape page across: then a printout is better turned.
+bool printsBetterInLandscape(const RowSource& rows, print::Job& job);
+
 // A whole printout: heading (when given) prints what goes above the rows, then printRows; laid out
 // once first to count its pages, so that each ends with "Page n of m".
 bool printReport(const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading,
