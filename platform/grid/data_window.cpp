@@ -415,13 +415,20 @@ bool DataWindow::printThen(std::function<void(print::Job&)> heading, std::functi
     acceptText();
     if (refusedWhileRowsBusy())
         return false;
+    startPrinting(std::move(heading), std::move(done), false);
+    return true;
+}
+
+void DataWindow::startPrinting(std::function<void(print::Job&)> heading, std::function<void()> done, bool largeAsked)
+{
     const RowSource& rows = *store();
     const qint64 total = rows.heldRowCount();
     WriteJob::Display display { QStringLiteral("print_progress"), tr("Print"),
         tr("Printing %1 rows…").arg(QLocale().toString(total)), total };
     // Written by the job's thread, read here once it has ended.
     const auto printedTo = std::make_shared<QString>();
-    auto work = [&rows, heading = std::move(heading), printedTo, margin = m_printTopMargin,
+    const auto largePages = std::make_shared<int>(0);
+    auto work = [&rows, heading, printedTo, largePages, largeAsked, margin = m_printTopMargin,
                     pdf = print::Job::outputOverride()](WriteProgress& progress) -> rt::Result {
         print::Job job;
         if (job.open(print::Job::Telling::Caller, pdf) < 0)
@@ -433,6 +440,14 @@ bool DataWindow::printThen(std::function<void(print::Job&)> heading, std::functi
             if (job.open(print::Job::Telling::Caller, pdf) < 0)
                 return rt::Result::failure(job.errorString());
         }
+        // A printout of hundreds of pages is asked about first, on the window's thread.
+        if (!largeAsked) {
+            if (const int pages = countPages(rows, job, heading, margin); pages > kPagesToAskAbout) {
+                *largePages = pages;
+                job.cancel();
+                return {};
+            }
+        }
         printReport(rows, job, heading, margin, &progress);
         if (progress.isCancelled())
             return rt::Result::failure(tr("Printing was cancelled: nothing was printed."));
@@ -442,13 +457,32 @@ bool DataWindow::printThen(std::function<void(print::Job&)> heading, std::functi
         return {};
     };
     startWriting(std::make_unique<WriteJob>(std::move(display), std::move(work), this,
-        [this, printedTo, done = std::move(done)](WriteJob::Outcome outcome, const QString& error) {
+        [this, printedTo, largePages, heading, done = std::move(done)](
+            WriteJob::Outcome outcome, const QString& error) {
             endWriting(Ending::Ended);
-            reportPrint(outcome, error, *printedTo);
+            if (outcome == WriteJob::Outcome::Saved && *largePages > 0) {
+                if (confirmLargePrintout(*largePages)) {
+                    startPrinting(heading, done, true);
+                    return;
+                }
+                outcome = WriteJob::Outcome::Cancelled;
+            }
+            reportPrint(outcome,
+                outcome == WriteJob::Outcome::Cancelled && error.isEmpty()
+                    ? tr("Printing was cancelled: nothing was printed.")
+                    : error,
+                *printedTo);
             if (done)
                 done();
         }));
-    return true;
+}
+
+bool DataWindow::confirmLargePrintout(int pages)
+{
+    const rt::Answer answer
+        = rt::messageBox(tr("Print"), tr("This printout has %1 pages. Print it?").arg(QLocale().toString(pages)),
+            { rt::Buttons::YesNo, rt::Icon::Question, {} });
+    return answer == rt::Answer::Yes;
 }
 
 void DataWindow::startWriting(std::unique_ptr<WriteJob> job)

@@ -158,6 +158,8 @@ public:
     // failure), and done runs, whichever way it ended. Refused while the rows are retrieved or
     // written: false, with the reason in the status line, and done never run.
     bool printThen(std::function<void(print::Job&)> heading, std::function<void()> done = {});
+    // A printout of more pages than this asks "Print it?" first (Yes prints, No prints nothing).
+    static constexpr int kPagesToAskAbout = 500;
     // The facility's file dialog, then the rows written on a thread of their own while the window
     // goes on (see SaveAsJob): true when the writing started. Its end shows in the status line
     // ("Saved to …"), a failure in a box titled "Save As". Meanwhile the cells cannot be edited,
@@ -206,6 +208,9 @@ private:
     // Sorts the rows held on the column, ascending, or descending when it was the last one sorted
     // ascending by its heading. Not while rows arrive.
     void sortByHeading(int column);
+    // printThen's work on the job's thread; largeAsked once the user said Yes to a long printout.
+    void startPrinting(std::function<void(print::Job&)> heading, std::function<void()> done, bool largeAsked);
+    bool confirmLargePrintout(int pages);
     bool canInsertOrDelete() const;
     // Ctrl+C, Ctrl+Shift+C, Ctrl+Insert and Ctrl+Delete; true when the key was one of them.
     bool comfortKey(QKeyEvent* event);

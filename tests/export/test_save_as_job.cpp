@@ -4,6 +4,7 @@
 #include "common/grid_test.h"
 #include "common/retrieve_waiting.h"
 #include "common/test_database.h"
+#include "common/ui_driver.h"
 #include "export_fixture.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
@@ -14,12 +15,16 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 
 namespace {
 // Enough rows that a PDF of them takes seconds: time to press Cancel or change them.
 constexpr int kManyRows = 60000;
+// As many as print in fewer pages than a printout asks about, and still take time enough to
+// press Cancel.
+constexpr int kPrintedRows = 25000;
 
 QString manyRows(int rows)
 {
@@ -153,7 +158,7 @@ private slots:
     // and a cancelled printout leaves no PDF.
     void printingRunsOnItsOwnThread()
     {
-        std::unique_ptr<grid::DataWindow> dw(grid(kManyRows));
+        std::unique_ptr<grid::DataWindow> dw(grid(kPrintedRows));
         QVERIFY(dw);
         print::Job::setOutputOverride(m_dir->filePath(QStringLiteral("print.pdf")));
         auto heading = [](print::Job& job) { job.textLine(QStringLiteral("heading")); };
@@ -180,6 +185,38 @@ private slots:
         print::Job::setOutputOverride(QString());
         QCOMPARE(rt::statusText(), QStringLiteral("Printing was cancelled: nothing was printed."));
         QVERIFY(!dw->isWriting());
+        QCOMPARE(entriesOf(m_dir->path()), QStringList());
+    }
+
+    // A printout of more than 500 pages is asked about first: No prints nothing, Yes prints it.
+    void longPrintoutsAreAskedAbout()
+    {
+        std::unique_ptr<grid::DataWindow> dw(grid(kManyRows));
+        QVERIFY(dw);
+        print::Job::setOutputOverride(m_dir->filePath(QStringLiteral("long.pdf")));
+        auto refused = ui::answerBox(2);
+        bool ended = false;
+        QVERIFY(dw->printThen({}, [&] { ended = true; }));
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QVERIFY(refused->shown);
+        QVERIFY2(QRegularExpression(QStringLiteral("^This printout has [0-9,.]+ pages\\. Print it\\?$"))
+                     .match(refused->text)
+                     .hasMatch(),
+            qPrintable(refused->text));
+        QCOMPARE(rt::statusText(), QStringLiteral("Printing was cancelled: nothing was printed."));
+        QCOMPARE(entriesOf(m_dir->path()), QStringList());
+
+        auto accepted = ui::answerBox(1);
+        ended = false;
+        QVERIFY(dw->printThen({}, [&] { ended = true; }));
+        QTRY_VERIFY_WITH_TIMEOUT(accepted->shown, 60000);
+        // Printing for real now: stopped here, as a user would whose answer was Yes by mistake.
+        QTRY_VERIFY_WITH_TIMEOUT(dw->isWriting(), 10000);
+        auto* dialog = dw->findChild<QProgressDialog*>(QStringLiteral("print_progress"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        dialog->findChild<QPushButton*>()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        print::Job::setOutputOverride(QString());
         QCOMPARE(entriesOf(m_dir->path()), QStringList());
     }
 

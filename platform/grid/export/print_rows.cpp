@@ -239,16 +239,24 @@ bool printsBetterInLandscape(const RowSource& rows, print::Job& job)
     return needed > job.pageRect().width() && needed <= across;
 }
 
+int countPages(
+    const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading, int topMarginUnits)
+{
+    if (!job.isOpen())
+        return 0;
+    job.beginCounting();
+    if (heading)
+        heading(job);
+    printRows(rows, job, topMarginUnits);
+    return job.endCounting();
+}
+
 bool printReport(const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading,
     int topMarginUnits, WriteProgress* progress)
 {
     if (!job.isOpen())
         return false;
-    job.beginCounting();
-    if (heading)
-        heading(job);
-    printRows(rows, job, topMarginUnits);
-    job.setPageTotal(job.endCounting());
+    job.setPageTotal(countPages(rows, job, heading, topMarginUnits));
     if (heading)
         heading(job);
     return printRows(rows, job, topMarginUnits, progress);

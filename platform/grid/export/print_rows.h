@@ -29,6 +29,10 @@ bool printRows(const RowSource& rows, print::Job& job, int topMarginUnits = 0, W
 // landscape page across: then a printout is better turned.
 bool printsBetterInLandscape(const RowSource& rows, print::Job& job);
 
+// The pages a whole printout (as printReport prints it) would take, laid out and drawn nowhere.
+int countPages(
+    const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading, int topMarginUnits = 0);
+
 // A whole printout: heading (when given) prints what goes above the rows, then printRows; laid out
 // once first to count its pages, so that each ends with "Page n of m".
 bool printReport(const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading,
