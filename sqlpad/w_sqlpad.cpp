@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -78,7 +79,10 @@ void w_sqlpad::buildControls()
     cb_retrieve->setToolTip(tr("Run the statement (Ctrl+Enter)"));
 
     connect(cb_1, &QPushButton::clicked, this, [this] {
-        mle_1->clear();
+        // As an edit of the text, not a reset of it: Ctrl+Z brings the statement back.
+        QTextCursor all(mle_1->document());
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
         mle_1->setFocus();
     });
     wire();

@@ -148,11 +148,25 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
 
 QVariant RowStore::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // A heading reads as words ("Unit Price"); its tip gives the column as the database knows it.
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && validColumn(section))
+        return columnTip(m_description.columns[size_t(section)]);
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)
         return section + 1;
     return validColumn(section) ? QVariant(m_description.columns[size_t(section)].heading) : QVariant();
+}
+
+QString RowStore::columnTip(const ColumnDef& column)
+{
+    QString tip = column.dbType.isEmpty() ? column.name : column.name + QLatin1Char(' ') + column.dbType;
+    if (!column.dbTable.isEmpty()) {
+        tip += QLatin1Char('\n') + tr("from %1.%2").arg(column.dbTable, column.dbColumn);
+        if (column.key)
+            tip += tr(", primary key");
+    }
+    return tip;
 }
 
 Qt::ItemFlags RowStore::flags(const QModelIndex& index) const

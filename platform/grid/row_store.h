@@ -101,6 +101,8 @@ public:
     }
     bool isCellChanged(qint64 row, int column) const;
     ChangeMark changeMark(qint64 row, int column) const;
+    // A heading's tooltip: the column's real name and type, and the table column it comes from.
+    static QString columnTip(const ColumnDef& column);
     QVariant originalValue(qint64 row, int column) const;  // the current value when unchanged
     qint64 deletedCount() const { return qint64(m_deleted.size()); }
     qint64 modifiedCount() const;

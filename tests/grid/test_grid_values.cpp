@@ -163,6 +163,8 @@ private slots:
     void editsKeepWholeValues();
     void binaryValuesKeepTheirBytes_data() { testdb::addBackendRows(); }
     void binaryValuesKeepTheirBytes();
+    void headingsReadAsWordsAndTipTheRealColumn_data() { testdb::addBackendRows(); }
+    void headingsReadAsWordsAndTipTheRealColumn();
     void floatsShowTheirShortestText_data();
     void floatsShowTheirShortestText();
     void longValuesShowABoundedStart_data() { testdb::addBackendRows(); }
@@ -355,6 +357,27 @@ void TestGridValues::longValuesShowABoundedStart()
 }
 
 QTEST_MAIN(TestGridValues)
+// A heading reads as words; its tooltip names the column as the database has it, its type and the
+// table column it comes from.
+void TestGridValues::headingsReadAsWordsAndTipTheRealColumn()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend,
+        QStringLiteral("create table goods (goods_id integer primary key, unit_price numeric(8,2));"
+                       "insert into goods values (1, 34.99);"));
+    std::unique_ptr<grid::DataWindow> dw(
+        gridtest::makeGrid(&test.conn(), QStringLiteral("select goods_id, unit_price from goods")));
+    QVERIFY(dw && ui::retrieveWaiting(*dw) == 1);
+    const QAbstractItemModel* model = dw->model();
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Unit Price"));
+    const QString price = model->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString();
+    QVERIFY2(price.startsWith(QStringLiteral("unit_price ")) && price.contains(QStringLiteral("from goods.unit_price")),
+        qPrintable(price));
+    QVERIFY2(price.contains(QStringLiteral("numeric"), Qt::CaseInsensitive), qPrintable(price));
+    const QString key = model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString();
+    QVERIFY2(key.endsWith(QStringLiteral(", primary key")), qPrintable(key));
+}
+
 void TestGridValues::floatsShowTheirShortestText_data()
 {
     QTest::addColumn<QString>("backend");

@@ -395,6 +395,9 @@ private slots:
         QTest::mouseClick(pad->cb_1, Qt::LeftButton);
         QVERIFY(pad->mle_1->toPlainText().isEmpty());
         QCOMPARE(pad->dw_1->rowCount(), 3L);  // Clear leaves the grid
+        // ...and can be undone.
+        QTest::keyClick(pad->mle_1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select id from emp"));
     }
 
     void openedFromTheMenuRunsOnSqlca()
