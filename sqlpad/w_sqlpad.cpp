@@ -10,12 +10,17 @@
 #include "sqlpad/sql_highlighter.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -43,6 +48,10 @@ void w_sqlpad::buildControls()
 {
     st_3 = makeText(this, "st_3", tr("Syntax"));
     cb_1 = makeButton(this, "cb_1", tr("C&lear"));
+    cb_open = makeButton(this, "cb_open", tr("&Open..."));
+    cb_open->setToolTip(tr("Open a statement from a .sql file"));
+    cb_savesql = makeButton(this, "cb_savesql", tr("Sa&ve Statement..."));
+    cb_savesql->setToolTip(tr("Save the statement to a .sql file"));
     mle_1 = new QPlainTextEdit(this);
     mle_1->setObjectName(QStringLiteral("mle_1"));
     mle_1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -85,6 +94,8 @@ void w_sqlpad::buildControls()
         all.removeSelectedText();
         mle_1->setFocus();
     });
+    connect(cb_open, &QPushButton::clicked, this, &w_sqlpad::openStatementFile);
+    connect(cb_savesql, &QPushButton::clicked, this, [this] { (void)saveStatementFile(); });
     wire();
     connect(cb_close, &QPushButton::clicked, this, [this] { rt::closeSheet(this); });
 
@@ -104,6 +115,8 @@ void w_sqlpad::buildLayout()
     auto* statementHeader = new QHBoxLayout;
     statementHeader->addWidget(st_3);
     statementHeader->addStretch();
+    statementHeader->addWidget(cb_open);
+    statementHeader->addWidget(cb_savesql);
     statementHeader->addWidget(cb_1);
     left->addLayout(statementHeader);
     left->addWidget(mle_1);
@@ -129,6 +142,8 @@ void w_sqlpad::buildLayout()
     layout->addLayout(left, 2);
     layout->addLayout(right, 3);
 
+    setTabOrder(cb_open, cb_savesql);
+    setTabOrder(cb_savesql, cb_1);
     setTabOrder(cb_1, mle_1);
     setTabOrder(mle_1, dw_1);
     setTabOrder(dw_1, cb_stop);
@@ -201,3 +216,96 @@ void w_sqlpad::showErrorPosition(const QString& sql)
 void w_sqlpad::ue_print() { grid_printing::printSqlWorkspace(dw_1, mle_1->toPlainText()); }
 
 void w_sqlpad::ue_saveas() { dw_1->saveAs(); }
+
+namespace {
+// The workspace's own dialog for statement files (named for tests to find); empty when given up.
+QString chooseStatementFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& current)
+{
+    QFileDialog dialog(
+        parent, mode == QFileDialog::AcceptOpen ? w_sqlpad::tr("Open Statement") : w_sqlpad::tr("Save Statement"));
+    dialog.setObjectName(QStringLiteral("sql_file_dialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters({ w_sqlpad::tr("SQL statements (*.sql)"), w_sqlpad::tr("All files (*)") });
+    dialog.setDefaultSuffix(QStringLiteral("sql"));
+    if (!current.isEmpty())
+        dialog.selectFile(current);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void fileError(const QString& text)
+{
+    rt::messageBox(w_sqlpad::tr("Statement File"), text, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
+}
+}  // namespace
+
+bool w_sqlpad::settleEditedStatement()
+{
+    if (rt::isEnding() || !mle_1->document()->isModified() || mle_1->toPlainText().trimmed().isEmpty())
+        return true;
+    const QPointer<w_sqlpad> alive(this);
+    const rt::Answer answer = rt::messageBox(windowTitle(), tr("The statement has changed. Save it to a file first?"),
+        { rt::Buttons::SaveDiscardCancel, rt::Icon::Question, {} });
+    if (!alive || answer == rt::Answer::Cancel)
+        return false;
+    return answer == rt::Answer::Discard || saveStatementFile();
+}
+
+void w_sqlpad::openStatementFile()
+{
+    if (!settleEditedStatement())
+        return;
+    const QString path = chooseStatementFile(this, QFileDialog::AcceptOpen, is_file);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fileError(tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    mle_1->setPlainText(QString::fromUtf8(file.readAll()));
+    mle_1->document()->setModified(false);
+    is_file = path;
+    showFileInTitle();
+    mle_1->setFocus();
+}
+
+bool w_sqlpad::saveStatementFile(bool chooseAnother)
+{
+    QString path = is_file;
+    if (path.isEmpty() || chooseAnother)
+        path = chooseStatementFile(this, QFileDialog::AcceptSave, is_file);
+    if (path.isEmpty())
+        return false;
+    // Written whole or not at all: a failed save leaves the file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(mle_1->toPlainText().toUtf8()) < 0 || !file.commit()) {
+        fileError(tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return false;
+    }
+    mle_1->document()->setModified(false);
+    is_file = path;
+    showFileInTitle();
+    rt::setStatusText(tr("Statement saved to %1").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+void w_sqlpad::showFileInTitle()
+{
+    setWindowTitle(
+        is_file.isEmpty() ? tr("SQL Workspace") : tr("SQL Workspace - %1").arg(QFileInfo(is_file).fileName()));
+}
+
+void w_sqlpad::closeEvent(QCloseEvent* event)
+{
+    // Only a statement of a file asks: closing drops a statement that was only typed, as it always
+    // has (unsaved rows ask for themselves).
+    if (!is_file.isEmpty() && !settleEditedStatement()) {
+        event->ignore();
+        return;
+    }
+    DataSheet::closeEvent(event);
+}

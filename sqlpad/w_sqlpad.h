@@ -16,13 +16,29 @@ public:
     QPushButton* cb_1 = nullptr;
     QPlainTextEdit* mle_1 = nullptr;
     QLabel* st_time = nullptr;
+    // The statement's own file: opened from and saved to a .sql file (the frame's Save saves rows).
+    QPushButton* cb_open = nullptr;
+    QPushButton* cb_savesql = nullptr;
+    QString is_file;  // the file the statement came from or went to; empty for none
 
     Q_INVOKABLE void ue_retrieve();
     Q_INVOKABLE void ue_print();
     Q_INVOKABLE void ue_initialize();
     Q_INVOKABLE void ue_saveas();
 
+    // Open...: a .sql file into the editor, once an edited statement is saved or given up.
+    void openStatementFile();
+    // Save Statement...: to its file, or to one chosen first; false when not saved.
+    bool saveStatementFile(bool chooseAnother = false);
+
+protected:
+    // An edited statement of a file is saved or given up first.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // An edited statement asks "Save it to a file first?": true once it is saved or given up.
+    bool settleEditedStatement();
+    void showFileInTitle();
     void buildControls();
     void buildLayout();
     // After a statement the database refused: the editor's cursor where the error lies.

@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -398,6 +399,46 @@ private slots:
         // ...and can be undone.
         QTest::keyClick(pad->mle_1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select id from emp"));
+    }
+
+    // A statement goes to a .sql file and comes back; the title names the file, and an edited
+    // statement is not dropped without asking.
+    void statementFilesRoundTrip()
+    {
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        const QString path = m_dir.filePath(QStringLiteral("report.sql"));
+        const QString statement = QStringLiteral("select id, name\n  from emp -- café\n order by id");
+        pad->mle_1->setPlainText(statement);
+        const auto typeInto = [](const QString& typed, QDialogButtonBox::StandardButton press) {
+            ui::whenModal(
+                [typed, press](QWidget* w) {
+                    auto* dialog = qobject_cast<QFileDialog*>(w);
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                    dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(press)->click();
+                },
+                10000, [](QWidget* w) { return w->objectName() == QLatin1String("sql_file_dialog"); });
+        };
+        typeInto(path, QDialogButtonBox::Save);
+        QTest::mouseClick(pad->cb_savesql, Qt::LeftButton);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), statement);
+        QCOMPARE(pad->windowTitle(), QStringLiteral("SQL Workspace - report.sql"));
+
+        // Edited, then another file asked for: Cancel keeps the edit, Discard lets it go.
+        pad->mle_1->appendPlainText(QStringLiteral("-- more"));
+        auto kept = ui::answerBox(3);
+        QTest::mouseClick(pad->cb_open, Qt::LeftButton);
+        QVERIFY(kept->shown);
+        QCOMPARE(kept->text, QStringLiteral("The statement has changed. Save it to a file first?"));
+        QVERIFY(pad->mle_1->toPlainText().endsWith(QStringLiteral("-- more")));
+        auto dropped = ui::answerBox(2);
+        typeInto(path, QDialogButtonBox::Open);
+        QTest::mouseClick(pad->cb_open, Qt::LeftButton);
+        QVERIFY(dropped->shown);
+        QCOMPARE(pad->mle_1->toPlainText(), statement);
+        QVERIFY(!pad->mle_1->document()->isModified());
     }
 
     void openedFromTheMenuRunsOnSqlca()
