@@ -561,9 +561,20 @@ void DataWindow::extendSelection(long row, Qt::KeyboardModifiers modifiers)
     m_anchorRow = row;
 }
 
+bool DataWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    return findBarKey(watched, event) || QTableView::eventFilter(watched, event);
+}
+
 bool DataWindow::selectionKey(QKeyEvent* event)
 {
-    if (!m_mouseSelection || state() == QAbstractItemView::EditingState)
+    if (state() == QAbstractItemView::EditingState)
+        return false;
+    if (event->matches(QKeySequence::Find)) {
+        showFindBar();
+        return true;
+    }
+    if (!m_mouseSelection)
         return false;
     if (event->matches(QKeySequence::SelectAll)) {
         selectRow(0, true);

@@ -142,6 +142,12 @@ public:
 
     // The highlighted rows, or the current cell, to the clipboard as text a spreadsheet pastes.
     void copySelection() { copyCells(false); }
+    // Makes the next cell (in reading order, round once) after the current one, or the one before,
+    // whose shown text holds text the current one; false, with the status line saying so, when
+    // none does. The rows held only: the database is not asked.
+    bool findText(const QString& text, bool forward = true, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
+    // Ctrl+F: the find bar ("find_bar") at the grid's foot, its field focused.
+    void showFindBar();
     // The grid of the sheet a command of the frame acts on: the one holding the focus, else the
     // sheet's first; nullptr when the sheet holds none.
     static DataWindow* activeIn(QWidget* sheet);
@@ -205,6 +211,9 @@ private:
     // Shift+click, Ctrl+click and Shift with a key that moves the current row, as setMouseSelection says.
     void extendSelection(long row, Qt::KeyboardModifiers modifiers);
     bool selectionKey(QKeyEvent* event);
+    // Esc in the find bar closes it.
+    bool findBarKey(QObject* watched, QEvent* event);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Sorts the rows held on the column, ascending, or descending when it was the last one sorted
     // ascending by its heading. Not while rows arrive.
     void sortByHeading(int column);
@@ -265,6 +274,7 @@ private:
     bool m_mouseSelection = true;
     long m_pressRow = 0;
     long m_anchorRow = 0;  // where a range of highlighted rows starts
+    QWidget* m_findBar = nullptr;
     int m_printTopMargin = 0;
     int m_headingSortColumn = -1;  // the column last sorted by a click on its heading
     bool m_headingSortDescending = false;

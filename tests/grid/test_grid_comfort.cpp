@@ -6,10 +6,12 @@
 #include "common/test_database.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
+#include "platform/runtime/status_line.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 
 using gridtest::ErrorBoxes;
@@ -60,6 +62,7 @@ private slots:
     void changeMarksLastUntilTheSaveCommits_data() { testdb::addBackendRows(); }
     void changeMarksLastUntilTheSaveCommits();
     void changedCellsCarryAMarkBesideTheTint();
+    void findMovesToTheCellsHoldingTheText();
     void rowsAreChosenByMouseAndKeys_data();
     void rowsAreChosenByMouseAndKeys();
 };
@@ -206,6 +209,44 @@ void TestGridComfort::changedCellsCarryAMarkBesideTheTint()
     QVERIFY(corner(1) != highlightedText);
     QCOMPARE(dw->model()->index(0, 1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Anna, changed"));
     QCOMPARE(dw->model()->index(1, 1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("b"));
+}
+
+// Ctrl+F finds text in the rows held, next and previous, round the end, with case or without; the
+// database is not asked.
+void TestGridComfort::findMovesToTheCellsHoldingTheText()
+{
+    VT_OPEN_DB(test, testdb::kSqlite,
+        QStringLiteral("create table f (id integer primary key, name text);"
+                       "insert into f values (1, 'Ann'), (2, 'bob'), (3, 'Bobby'), (4, 'Cy');"));
+    const std::unique_ptr<grid::DataWindow> dw
+        = shownGrid(test.conn(), QStringLiteral("select id, name from f order by id"));
+    QVERIFY(dw);
+    const auto at = [&dw] { return QPoint(dw->currentIndex().row() + 1, dw->currentIndex().column() + 1); };
+    QVERIFY(dw->findText(QStringLiteral("bob")));
+    QCOMPARE(at(), QPoint(2, 2));
+    QVERIFY(dw->findText(QStringLiteral("bob")));
+    QCOMPARE(at(), QPoint(3, 2));  // "Bobby": without case
+    QVERIFY(dw->findText(QStringLiteral("bob")));
+    QCOMPARE(at(), QPoint(2, 2));  // round the end
+    QVERIFY(dw->findText(QStringLiteral("Bob"), true, Qt::CaseSensitive));
+    QCOMPARE(at(), QPoint(3, 2));
+    QVERIFY(dw->findText(QStringLiteral("ann"), false));
+    QCOMPARE(at(), QPoint(1, 2));
+    QVERIFY(!dw->findText(QStringLiteral("zed")));
+    QCOMPARE(rt::statusText(), QStringLiteral("\"zed\" is not in the rows held."));
+    QCOMPARE(at(), QPoint(1, 2));
+
+    dw->activateWindow();
+    dw->setFocus();
+    QTest::keyClick(dw.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* bar = dw->findChild<QWidget*>(QStringLiteral("find_bar"));
+    QVERIFY(bar && bar->isVisible());
+    auto* field = bar->findChild<QLineEdit*>(QStringLiteral("find_text"));
+    QTest::keyClicks(field, QStringLiteral("cy"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(at(), QPoint(4, 2));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
 }
 
 void TestGridComfort::rowsAreChosenByMouseAndKeys_data()
