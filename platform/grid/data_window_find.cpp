@@ -30,6 +30,10 @@ bool DataWindow::findText(const QString& text, bool forward, Qt::CaseSensitivity
             continue;
         if (cell.data(Qt::DisplayRole).toString().contains(text, sensitivity)) {
             setCurrentIndex(cell);
+            // The find bar keeps the focus: the row found shows highlighted, where the grid's
+            // rows are the user's to highlight.
+            if (m_mouseSelection)
+                selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             scrollTo(cell);
             return true;
         }

@@ -245,6 +245,7 @@ void TestGridComfort::findMovesToTheCellsHoldingTheText()
     QTest::keyClicks(field, QStringLiteral("cy"));
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(at(), QPoint(4, 2));
+    QCOMPARE(dw->getSelectedRow(0), 4L);  // shown highlighted while the bar keeps the focus
     QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
 }
