@@ -1,6 +1,7 @@
 #include "multi/related_condition.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/sql_text.h"
 #include "platform/grid/row_source.h"
 
 namespace related_condition {
@@ -57,20 +58,13 @@ std::optional<QString> valueText(const grid::RowSource& rows, qint64 row, int co
     }
 }
 
-QString quoteLiteral(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
 QString condition(const db::Connection* conn, const QString& table, const QString& relatedColumn,
     db::ColumnType relatedType, const std::optional<QString>& value)
 {
     const QString column = relatedColumnInStatement(conn, table, relatedColumn);
     if (!value)
         return column + QStringLiteral(" = NULL");
-    const QString literal = quoteLiteral(*value);
+    const QString literal = db::sqltext::quoteLiteral(*value);
     return conn ? conn->keyEquals(column, relatedType, literal) : column + kEquals + literal;
 }
 

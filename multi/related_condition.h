@@ -33,9 +33,6 @@ QString relatedColumnInStatement(const db::Connection* conn, const QString& tabl
 // as 1 or 0 (what both databases read as a boolean), text unchanged. row and column from 0.
 std::optional<QString> valueText(const grid::RowSource& rows, qint64 row, int column);
 
-// 'text' with every single quote doubled.
-QString quoteLiteral(const QString& text);
-
 // The condition: qualified related column, then "= 'VALUE'" (or "= NULL"). relatedType is the
 // related column's type, so that a timestamp SQLite keeps with a blank is found too.
 QString condition(const db::Connection* conn, const QString& table, const QString& relatedColumn,

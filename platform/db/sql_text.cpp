@@ -84,6 +84,13 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString quoteLiteral(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
 namespace {
 // Words reserved on either backend that a table or column name could plausibly be.
 bool isReservedWord(const QString& lowerName)

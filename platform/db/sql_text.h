@@ -33,6 +33,8 @@ QStringList splitScript(const QString& script);
 
 // "name" with embedded double quotes doubled (standard SQL, both backends).
 QString quoteIdentifier(const QString& name);
+// 'text' with every single quote doubled (standard SQL, every backend).
+QString quoteLiteral(const QString& text);
 // How a database reads an identifier written without quotes: as typed, or folded to lower or upper case.
 enum class Folding { None, Lower, Upper };
 // A name the database reads unquoted as itself: a letter or underscore, then letters, digits,

@@ -86,12 +86,6 @@ QString connectString(const QString& serverName)
     return serverName;
 }
 
-// A string literal of a text from the dictionary.
-QString literal(const QString& text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
 // What the retrieval selects for a column that no text define can take (ORA-00932 otherwise): XMLType
 // and JSON as the text Oracle makes of them, the others as a marker naming the type; NULL stays NULL.
 QString shownAs(ub2 oracleType, const QString& column, const QString& typeName)
@@ -102,7 +96,7 @@ QString shownAs(ub2 oracleType, const QString& column, const QString& typeName)
     if (oracleType == kSqltJson)
         return QStringLiteral("JSON_SERIALIZE(%1 RETURNING CLOB) %1").arg(name);
     return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END %1")
-        .arg(name, literal(QLatin1Char('(') + typeName + QLatin1Char(')')));
+        .arg(name, db::sqltext::quoteLiteral(QLatin1Char('(') + typeName + QLatin1Char(')')));
 }
 
 bool takesNoTextDefine(ub2 oracleType)
