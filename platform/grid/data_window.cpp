@@ -441,14 +441,13 @@ void DataWindow::startPrinting(std::function<void(print::Job&)> heading, std::fu
                 return rt::Result::failure(job.errorString());
         }
         // A printout of hundreds of pages is asked about first, on the window's thread.
-        if (!largeAsked) {
-            if (const int pages = countPages(rows, job, heading, margin); pages > kPagesToAskAbout) {
-                *largePages = pages;
-                job.cancel();
-                return {};
-            }
+        const int pages = countPages(rows, job, heading, margin);
+        if (!largeAsked && pages > kPagesToAskAbout) {
+            *largePages = pages;
+            job.cancel();
+            return {};
         }
-        printReport(rows, job, heading, margin, &progress);
+        printReport(rows, job, heading, margin, &progress, pages);
         if (progress.isCancelled())
             return rt::Result::failure(tr("Printing was cancelled: nothing was printed."));
         if (!job.close())
@@ -568,13 +567,7 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool DataWindow::selectionKey(QKeyEvent* event)
 {
-    if (state() == QAbstractItemView::EditingState)
-        return false;
-    if (event->matches(QKeySequence::Find)) {
-        showFindBar();
-        return true;
-    }
-    if (!m_mouseSelection)
+    if (!m_mouseSelection || state() == QAbstractItemView::EditingState)
         return false;
     if (event->matches(QKeySequence::SelectAll)) {
         selectRow(0, true);

@@ -221,7 +221,7 @@ private:
     void startPrinting(std::function<void(print::Job&)> heading, std::function<void()> done, bool largeAsked);
     bool confirmLargePrintout(int pages);
     bool canInsertOrDelete() const;
-    // Ctrl+C, Ctrl+Shift+C, Ctrl+Insert and Ctrl+Delete; true when the key was one of them.
+    // Ctrl+C, Ctrl+Shift+C, Ctrl+Insert, Ctrl+Delete and Ctrl+F; true when the key was one of them.
     bool comfortKey(QKeyEvent* event);
     void installComforts();
     // Fits the columns without a described width to their headings and the rows on screen.

@@ -88,6 +88,10 @@ bool DataWindow::canInsertOrDelete() const { return description().isUpdatable() 
 
 bool DataWindow::comfortKey(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Find)) {
+        showFindBar();
+        return true;
+    }
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Insert) {
         if (canInsertOrDelete())

@@ -252,11 +252,11 @@ int countPages(
 }
 
 bool printReport(const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading,
-    int topMarginUnits, WriteProgress* progress)
+    int topMarginUnits, WriteProgress* progress, int pages)
 {
     if (!job.isOpen())
         return false;
-    job.setPageTotal(countPages(rows, job, heading, topMarginUnits));
+    job.setPageTotal(pages > 0 ? pages : countPages(rows, job, heading, topMarginUnits));
     if (heading)
         heading(job);
     return printRows(rows, job, topMarginUnits, progress);

@@ -33,9 +33,9 @@ bool printsBetterInLandscape(const RowSource& rows, print::Job& job);
 int countPages(
     const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading, int topMarginUnits = 0);
 
-// A whole printout: heading (when given) prints what goes above the rows, then printRows; laid out
-// once first to count its pages, so that each ends with "Page n of m".
+// A whole printout: heading (when given) prints what goes above the rows, then printRows; each page
+// ends with "Page n of m". pages: what countPages gave for it, or 0 to count them here first.
 bool printReport(const RowSource& rows, print::Job& job, const std::function<void(print::Job&)>& heading,
-    int topMarginUnits = 0, WriteProgress* progress = nullptr);
+    int topMarginUnits = 0, WriteProgress* progress = nullptr, int pages = 0);
 
 }  // namespace grid
