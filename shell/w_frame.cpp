@@ -1,6 +1,8 @@
 #include "shell/w_frame.h"
 
+#include "browser/object_browser.h"
 #include "globals/globals.h"
+#include "platform/db/program_settings.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "shell/m_main.h"
@@ -46,6 +48,7 @@ w_frame::w_frame(QWidget* parent)
         [this] { refreshWindowList(m_menu->fileMenu(), m_fileListActions); });
     connect(m_menu->windowMenu(), &QMenu::aboutToShow, this,
         [this] { refreshWindowList(m_menu->windowMenu(), m_windowListActions); });
+    addObjectBrowser();
 
     setWindowState(Qt::WindowMaximized);
 }
@@ -92,6 +95,46 @@ void w_frame::ue_previous() { mdi_1->activatePreviousSubWindow(); }
 void w_frame::ue_close_sheet() { mdi_1->closeActiveSubWindow(); }
 // Each sheet asks about its own unsaved rows; one kept open stops nothing after it.
 void w_frame::ue_close_all() { mdi_1->closeAllSubWindows(); }
+
+void w_frame::addObjectBrowser()
+{
+    m_browser = new browser::ObjectBrowser(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_browser);
+    const QString shownKey = QStringLiteral("browser/shown");
+    m_browser->setVisible(db::programSetting(shownKey, false).toBool());
+    QAction* toggle = m_browser->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("m_objectbrowser"));
+    toggle->setText(tr("&Object Browser"));
+    toggle->setShortcut(QKeySequence(Qt::Key_F8));
+    QMenu* window = m_menu->windowMenu();
+    window->insertAction(window->actions().value(0), toggle);
+    window->insertSeparator(window->actions().value(1))->setObjectName(QStringLiteral("m_window-browser"));
+    connect(toggle, &QAction::triggered, this, [shownKey](bool shown) {
+        QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(shownKey, shown);
+    });
+    connect(m_browser, &browser::ObjectBrowser::openTableRequested, this, &w_frame::openTable);
+    connect(m_browser, &browser::ObjectBrowser::insertTextRequested, this, &w_frame::insertIntoWorkspace);
+}
+
+void w_frame::openTable(const str_sqlca& record, const QString& nameInStatement)
+{
+    // As the menu's Single Table View does.
+    setInsertDeleteEnabled(true);
+    QWidget* sheet = openSheet(QStringLiteral("w_oracle"), QVariant::fromValue(record), false, false);
+    if (sheet)
+        QMetaObject::invokeMethod(sheet, "showTable", Q_ARG(QString, nameInStatement));
+}
+
+void w_frame::insertIntoWorkspace(const QString& text)
+{
+    QWidget* sheet = activeSheet();
+    if (!sheet || sheet->metaObject()->indexOfMethod("insertText(QString)") < 0) {
+        rt::setStatusText(tr("Open a SQL Workspace to put the name into it."));
+        return;
+    }
+    QMetaObject::invokeMethod(sheet, "insertText", Q_ARG(QString, text));
+    sheet->activateWindow();
+}
 
 void w_frame::ue_copy()
 {

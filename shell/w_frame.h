@@ -10,6 +10,10 @@
 class m_main;
 class QToolBar;
 
+namespace browser {
+class ObjectBrowser;
+}
+
 class w_frame : public QMainWindow {
     Q_OBJECT
 public:
@@ -22,6 +26,7 @@ public:
     QMdiArea* mdi_1 = nullptr;
     m_main* menu() const { return m_menu; }
     QToolBar* toolbar() const { return m_toolbar; }
+    browser::ObjectBrowser* objectBrowser() const { return m_browser; }
     QWidget* activeSheet() const;
     void setStatusText(const QString& text);
 
@@ -62,9 +67,15 @@ private:
     void setInsertDeleteEnabled(bool enabled);
     QWidget* openSheet(const QString& className, const QVariant& parm, bool layered, bool single);
     void refreshWindowList(QMenu* menu, QList<QAction*>& listed);
+    void addObjectBrowser();
+    // The object browser's requests: a table in a new Single Table View, a name into the active
+    // SQL Workspace.
+    void openTable(const str_sqlca& record, const QString& nameInStatement);
+    void insertIntoWorkspace(const QString& text);
 
     m_main* m_menu = nullptr;
     QToolBar* m_toolbar = nullptr;
+    browser::ObjectBrowser* m_browser = nullptr;
     QList<QAction*> m_fileListActions;
     QList<QAction*> m_windowListActions;
 };

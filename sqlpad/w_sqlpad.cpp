@@ -309,3 +309,9 @@ void w_sqlpad::closeEvent(QCloseEvent* event)
     }
     DataSheet::closeEvent(event);
 }
+
+void w_sqlpad::insertText(const QString& text)
+{
+    mle_1->insertPlainText(text);
+    mle_1->setFocus(Qt::OtherFocusReason);
+}

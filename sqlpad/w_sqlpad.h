@@ -25,6 +25,8 @@ public:
     Q_INVOKABLE void ue_print();
     Q_INVOKABLE void ue_initialize();
     Q_INVOKABLE void ue_saveas();
+    // A name from the object browser, at the editor's cursor, undoable as typing is.
+    Q_INVOKABLE void insertText(const QString& text);
 
     // Open...: a .sql file into the editor, once an edited statement is saved or given up.
     void openStatementFile();

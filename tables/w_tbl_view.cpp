@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace {
 const QString kSlotDefault = QStringLiteral("SQLCA");
@@ -100,6 +101,38 @@ void w_tbl_view::tablesListed(long)
     ib_stop = false;
     rt::setStatusText(QStringLiteral("Ready."));
     rt::setPointer(rt::Pointer::Normal);
+    m_listed = true;
+    showWantedTable();
+}
+
+void w_tbl_view::showTable(const QString& nameInStatement)
+{
+    m_wantedTable = nameInStatement;
+    if (m_listed)
+        showWantedTable();
+}
+
+void w_tbl_view::showWantedTable()
+{
+    const QString wanted = std::exchange(m_wantedTable, {});
+    if (wanted.isEmpty())
+        return;
+    for (long row = 1; row <= dw_tables->rowCount(); ++row) {
+        if (tableAt(row) != wanted)
+            continue;
+        dw_tables->scrollToRow(row);
+        // A click on a selected row clears the choice: the table is already shown.
+        if (!dw_tables->isSelected(row))
+            tablesClicked(row, QString());
+        return;
+    }
+    // Not in the list (another schema's, say): chosen by name, with no row of the list selected.
+    if (!query_grid::confirmPendingChanges(this, dw_1))
+        return;
+    is_old_name = is_tbl_name;
+    resetChoice();
+    dw_tables->selectRow(0, false);
+    previewNamed(wanted);
 }
 
 void w_tbl_view::tablesClicked(long, const QString&) { is_old_name = is_tbl_name; }
@@ -111,13 +144,7 @@ void w_tbl_view::chooseFromList(long row, const QString& objectKind)
     const bool selected = dw_tables->isSelected(row);
     if (!selected && !query_grid::confirmPendingChanges(this, dw_1))
         return;
-    ib_stop = false;
-    ib_preview = true;
-    st_preview->show();
-    st_retrieved->clear();
-    sle_restriction->clear();
-    sle_sort->clear();
-    sle_1->clear();
+    resetChoice();
     if (selected) {
         dw_tables->selectRow(row, false);
         is_tbl_name.clear();
@@ -126,11 +153,27 @@ void w_tbl_view::chooseFromList(long row, const QString& objectKind)
     previewTable(row);
 }
 
+void w_tbl_view::resetChoice()
+{
+    ib_stop = false;
+    ib_preview = true;
+    st_preview->show();
+    st_retrieved->clear();
+    sle_restriction->clear();
+    sle_sort->clear();
+    sle_1->clear();
+}
+
 void w_tbl_view::previewTable(long row)
 {
     dw_tables->selectRow(0, false);
     dw_tables->selectRow(row, true);
-    is_tbl_name = tableAt(row);
+    previewNamed(tableAt(row));
+}
+
+void w_tbl_view::previewNamed(const QString& table)
+{
+    is_tbl_name = table;
     const QPointer<w_tbl_view> alive(this);
     // "Ready." however the count ends, the window closed meanwhile included.
     auto counting

@@ -35,6 +35,10 @@ public:
     // retrieved.
     bool isCheckingConnection() const { return m_checkingConnection; }
 
+    // Counts and previews the table (as a statement writes it) once the list is in, as a click on
+    // its row would; a table the list lacks is chosen by name alone.
+    Q_INVOKABLE void showTable(const QString& nameInStatement);
+
 protected:
     // Reads the opener's record from the message; the open handling runs once the sheet is placed.
     explicit w_tbl_view(QWidget* parent = nullptr);
@@ -72,10 +76,16 @@ private:
     void buildControls();
     void buildLayout();
     void previewTable(long row);
+    void previewNamed(const QString& table);
+    // A new choice starts with no criteria, no sort, no column list, and the preview mark.
+    void resetChoice();
+    void showWantedTable();
     void showStoppedChoice();
     // Whether the count grid says the table holds more rows than the preview shows.
     bool countExceedsPreview(long rows) const;
 
     bool m_closed = false;
     bool m_checkingConnection = false;
+    bool m_listed = false;
+    QString m_wantedTable;  // asked for before the list was in
 };

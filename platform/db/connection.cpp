@@ -721,6 +721,70 @@ std::shared_ptr<Ticket> Connection::saveAsync(
             const Error& e) { done(e, e.ok() ? *returned : std::vector<QVariantList> {}); });
 }
 
+namespace {
+QString cellText(const Cursor& cursor, int column)
+{
+    if (cursor.isNull(column))
+        return {};
+    switch (cursor.valueType(column)) {
+    case ColumnType::Integer:
+        return QString::number(cursor.intValue(column));
+    case ColumnType::Real:
+        return QString::number(cursor.realValue(column), 'g', QLocale::FloatingPointShortest);
+    default:
+        const std::string_view text = cursor.textValue(column);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+}
+}  // namespace
+
+Error Connection::readRowsOnWorker(Backend& backend, const QString& sql, std::vector<QStringList>& rows)
+{
+    rows.clear();
+    Error error;
+    const std::unique_ptr<Cursor> cursor = backend.openCursor(sql, error);
+    if (!cursor)
+        return error;
+    const int columns = cursor->columnCount();
+    for (;;) {
+        switch (cursor->next()) {
+        case Cursor::Step::Row: {
+            QStringList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row.append(cellText(*cursor, c));
+            rows.push_back(std::move(row));
+            break;
+        }
+        case Cursor::Step::Done:
+            return {};
+        case Cursor::Step::Failed:
+            rows.clear();
+            return cursor->error();
+        }
+    }
+}
+
+std::shared_ptr<Ticket> Connection::readRowsAsync(
+    const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done)
+{
+    // Written on the worker, read here once the answer is back.
+    const auto rows = std::make_shared<std::vector<QStringList>>();
+    return runAsync(
+        sql, Kind::Read, [sql, rows](Backend& backend) { return readRowsOnWorker(backend, sql, *rows); },
+        [rows, done = std::move(done)](const Error& e) { done(e, e.ok() ? *rows : std::vector<QStringList> {}); });
+}
+
+bool Connection::wouldEndRetrieval() const
+{
+    if (!m_backend || !m_backend->streamsOneStatement())
+        return false;
+    return std::any_of(m_channels.begin(), m_channels.end(), [](const std::weak_ptr<CursorChannel>& weak) {
+        const std::shared_ptr<CursorChannel> channel = weak.lock();
+        return channel && !channel->failed();
+    });
+}
+
 bool Connection::inTransaction() const { return m_backend && (m_transactionLost || m_inTransaction); }
 
 QString Connection::quoteIdentifier(const QString& name) const { return sqltext::quoteIdentifier(name); }

@@ -36,6 +36,7 @@
 #include "platform/db/worker.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <chrono>
 #include <memory>
@@ -180,6 +181,15 @@ public:
     std::shared_ptr<Ticket> saveAsync(
         std::vector<Change> changes, std::function<void(const Error&, const std::vector<QVariantList>&)> done);
 
+    // A small read (the catalog's lists) in one call: every row, each value in its text form (a
+    // null QString for NULL), read on the worker and handed over at once. done runs later, as
+    // describeAsync's; the ticket cancels it.
+    std::shared_ptr<Ticket> readRowsAsync(
+        const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done);
+    // Whether another statement run now would end a retrieval still open on the connection:
+    // PostgreSQL and Oracle stream one statement at a time.
+    bool wouldEndRetrieval() const;
+
     bool inTransaction() const;
     // Quote an identifier (table or column name) for this database.
     QString quoteIdentifier(const QString& name) const;
@@ -275,6 +285,8 @@ private:
     // On the worker: the save's changes, then the commit, or the rollback after a failure.
     static Error saveOnWorker(
         Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned);
+    // On the worker: every row of the statement, as text.
+    static Error readRowsOnWorker(Backend& backend, const QString& sql, std::vector<QStringList>& rows);
 
     QString m_dbms, m_logId, m_logPass, m_serverName, m_dbParm;
     Error m_lastError;

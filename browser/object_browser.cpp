@@ -1,0 +1,156 @@
+#include "browser/object_browser.h"
+
+#include "browser/object_tree.h"
+#include "connect/connection_slots.h"
+#include "platform/db/connection.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace browser {
+
+namespace {
+bool isTableLike(const QModelIndex& index)
+{
+    const auto kind = NodeKind(index.data(KindRole).toInt());
+    return kind == NodeKind::Table || kind == NodeKind::View;
+}
+
+// Down from the filter box goes into the tree, so the keyboard never has to leave the panel.
+class FilterKeys : public QObject {
+public:
+    FilterKeys(QLineEdit* box, QTreeView* tree)
+        : QObject(box)
+        , m_tree(tree)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+            m_tree->setFocus(Qt::ShortcutFocusReason);
+            if (!m_tree->currentIndex().isValid())
+                m_tree->setCurrentIndex(m_tree->model()->index(0, 0));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTreeView* m_tree;
+};
+}  // namespace
+
+ObjectBrowser::ObjectBrowser(QWidget* parent)
+    : QDockWidget(tr("Object Browser"), parent)
+{
+    setObjectName(QStringLiteral("object_browser"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(2, 2, 2, 2);
+    sle_filter = new QLineEdit(body);
+    sle_filter->setObjectName(QStringLiteral("sle_filter"));
+    sle_filter->setPlaceholderText(tr("Filter tables and views"));
+    sle_filter->setAccessibleName(tr("Filter tables and views"));
+    sle_filter->setClearButtonEnabled(true);
+    tv_objects = new QTreeView(body);
+    tv_objects->setObjectName(QStringLiteral("tv_objects"));
+    tv_objects->setAccessibleName(tr("Database objects"));
+    tv_objects->setHeaderHidden(true);
+    tv_objects->setUniformRowHeights(true);
+    tv_objects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv_objects->setDragEnabled(true);
+    tv_objects->setDragDropMode(QAbstractItemView::DragOnly);
+    tv_objects->setExpandsOnDoubleClick(true);
+    tv_objects->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(sle_filter);
+    layout->addWidget(tv_objects);
+    setWidget(body);
+    new FilterKeys(sle_filter, tv_objects);
+
+    m_tree = new ObjectTree(this);
+    m_filter = new ObjectFilter(this);
+    m_filter->setSourceModel(m_tree);
+    tv_objects->setModel(m_filter);
+
+    connect(sle_filter, &QLineEdit::textChanged, m_filter, &ObjectFilter::setNameFilter);
+    connect(tv_objects, &QTreeView::expanded, this,
+        [this](const QModelIndex& index) { m_tree->load(m_filter->mapToSource(index)); });
+    connect(tv_objects, &QTreeView::activated, this, &ObjectBrowser::activate);
+    connect(tv_objects, &QWidget::customContextMenuRequested, this, &ObjectBrowser::showMenu);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &ObjectBrowser::expandNewConnections);
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        if (shown)
+            expandNewConnections({}, 0, m_filter->rowCount() - 1);
+    });
+}
+
+void ObjectBrowser::expandNewConnections(const QModelIndex& parent, int first, int last)
+{
+    // A connection shows its schemas as soon as the panel does; a hidden panel reads nothing.
+    if (parent.isValid() || !isVisible())
+        return;
+    for (int row = first; row <= last; ++row)
+        tv_objects->expand(m_filter->index(row, 0));
+}
+
+str_sqlca ObjectBrowser::recordFor(const QModelIndex& index)
+{
+    str_sqlca record;
+    record.s_sqlca = index.data(SlotRole).toString();
+    if (const db::Connection* slot = sqlca_slots::byName(record.s_sqlca)) {
+        record.s_dbms = slot->dbms();
+        record.s_dsn = slot->serverName();
+        record.s_uid = slot->logId();
+    }
+    return record;
+}
+
+void ObjectBrowser::activate(const QModelIndex& index)
+{
+    if (isTableLike(index))
+        emit openTableRequested(recordFor(index), index.data(NameInStatementRole).toString());
+}
+
+QMenu* ObjectBrowser::menuFor(const QModelIndex& index)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("object_menu"));
+    if (isTableLike(index)) {
+        QAction* open = menu->addAction(tr("&Open in Single Table View"), this, [this, index] { activate(index); });
+        open->setObjectName(QStringLiteral("m_open_table"));
+    }
+    const QString name = index.data(NameInStatementRole).toString();
+    if (!name.isEmpty()) {
+        QAction* insert = menu->addAction(
+            tr("&Insert Name into SQL Workspace"), this, [this, name] { emit insertTextRequested(name); });
+        insert->setObjectName(QStringLiteral("m_insert_name"));
+    }
+    const QPersistentModelIndex source(m_filter->mapToSource(index));
+    if (hasChildrenToRead(NodeKind(index.data(KindRole).toInt()))) {
+        QAction* refresh = menu->addAction(tr("&Refresh"), this, [this, source] { m_tree->reload(source); });
+        refresh->setObjectName(QStringLiteral("m_refresh"));
+    }
+    return menu;
+}
+
+void ObjectBrowser::showMenu(const QPoint& at)
+{
+    const QModelIndex pointed = tv_objects->indexAt(at);
+    const QModelIndex index = pointed.isValid() ? pointed : tv_objects->currentIndex();
+    if (!index.isValid())
+        return;
+    QMenu* menu = menuFor(index);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(tv_objects->viewport()->mapToGlobal(at));
+}
+
+}  // namespace browser

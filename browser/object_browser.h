@@ -1,0 +1,53 @@
+#pragma once
+// The object browser: a panel of the frame listing each open connection's schemas, tables and
+// views, and a table's columns, indexes and foreign keys. Enter or a double click on a table asks
+// for it in a Single Table View; dragging a name, or the context menu, puts it into the active
+// SQL Workspace. What opens a sheet or reaches one is the frame's: the panel only asks.
+#include "connect/str_sqlca.h"
+
+#include <QDockWidget>
+
+class QLineEdit;
+class QMenu;
+class QTreeView;
+
+namespace browser {
+
+class ObjectFilter;
+class ObjectTree;
+
+class ObjectBrowser : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit ObjectBrowser(QWidget* parent = nullptr);
+
+    ObjectTree* tree() const { return m_tree; }
+    ObjectFilter* filter() const { return m_filter; }
+    QTreeView* view() const { return tv_objects; }
+    QLineEdit* filterBox() const { return sle_filter; }
+
+    // The record a sheet on the node's connection opens with (never its password).
+    static str_sqlca recordFor(const QModelIndex& index);
+    // The node's context menu (Open in Single Table View, Insert Name into SQL Workspace, Refresh,
+    // as they apply), owned by the panel.
+    QMenu* menuFor(const QModelIndex& index);
+
+signals:
+    // A table or view to show in a Single Table View: its connection's record, and its name as a
+    // statement writes it.
+    void openTableRequested(const str_sqlca& record, const QString& nameInStatement);
+    // A name to put into the active SQL Workspace.
+    void insertTextRequested(const QString& text);
+
+private:
+    void activate(const QModelIndex& index);
+    void showMenu(const QPoint& at);
+    void expandNewConnections(const QModelIndex& parent, int first, int last);
+
+    ObjectTree* m_tree = nullptr;
+    ObjectFilter* m_filter = nullptr;
+    QLineEdit* sle_filter = nullptr;
+    QTreeView* tv_objects = nullptr;
+};
+
+}  // namespace browser
