@@ -56,6 +56,8 @@ int BenchDriver::run()
         saveAsWriters();
     if (wants("monitor"))
         monitorClick();
+    if (wants("browser"))
+        browserTables();
     if (wants("floor"))
         floors();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
@@ -445,6 +447,25 @@ void BenchDriver::monitorClick()
     checkGoal("monitor_click_ms", ours.median() * 1000, 100);
     print("psql_four_selects_ms", theirs.median() * 1000, 1);
     ratio("monitor_click_vs_psql_four_selects", ours.median(), theirs.median(), 4.0);
+}
+
+void BenchDriver::browserTables()
+{
+    Samples listed, stalls;
+    double tables = 0;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Object browser, 10,000 tables, run %1 of %2").arg(run).arg(m_options.runs));
+        Values values;
+        if (!probe(pgProbe(QStringLiteral("browser"), QStringLiteral("b10k")), values))
+            return;
+        listed.add(values.value(QStringLiteral("browser_s")));
+        stalls.add(values.value(QStringLiteral("stall_s")));
+        tables = values.value(QStringLiteral("tables"));
+    }
+    print("browser_tables_listed", tables, 0);
+    print("browser_10k_tables_ms", listed.median() * 1000, 1);
+    checkGoal("browser_10k_tables_ms", listed.median() * 1000, 1000);
+    print("browser_10k_longest_stall_ms", stalls.median() * 1000, 1);
 }
 
 void BenchDriver::floors()

@@ -36,6 +36,9 @@ private:
     // A click on a master row of the monitor filling four related grids, against psql running the
     // four statements the click runs.
     void monitorClick();
+    // The object browser listing a schema of 10,000 tables, and the longest the window went
+    // unanswered meanwhile.
+    void browserTables();
     // What the user meets beyond the fetch, against its floor in the same run: input delayed
     // during a fetch, the first rows of the 10M table against its five-row preview, the grid's
     // sort of the rows held against sqlite3 sorting the same file, and start-up to the Logon dialog

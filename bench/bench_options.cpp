@@ -90,11 +90,11 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
 const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
-           "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,floor]\n"
+           "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,browser,floor]\n"
            "                      [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
-           "  Tables: t (1,000,000 rows) in both databases, t10m (10,000,000 rows) in PostgreSQL; the\n"
-           "  SQLite file is needed by the fetch and floor stages only, the tables by fetch, preview, stop,\n"
-           "  windows, table, monitor and floor.\n"
+           "  Tables: t (1,000,000 rows) in both databases; t10m (10,000,000 rows) and the schema b10k\n"
+           "  (10,000 tables) in PostgreSQL. The SQLite file is needed by the fetch and floor stages only,\n"
+           "  the tables by fetch, preview, stop, windows, table, monitor, browser and floor.\n"
            "  scripts/bench makes them and runs this.\n";
 }

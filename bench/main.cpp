@@ -3,6 +3,7 @@
 // a process of its own, started by the driver.
 #include "bench_driver.h"
 #include "bench_options.h"
+#include "browser_probe.h"
 #include "grid_probe.h"
 #include "monitor_probe.h"
 #include "responsiveness_probe.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
     }
     if (!options.probe.isEmpty()) {
         QApplication app(argc, argv);
+        if (options.probe == u"browser")
+            return BrowserProbe(options).run();
         if (options.probe == u"monitor")
             return MonitorProbe(options).run();
         if (options.probe == u"responsiveness")

@@ -87,6 +87,7 @@ ObjectBrowser::ObjectBrowser(QWidget* parent)
     connect(tv_objects, &QTreeView::activated, this, &ObjectBrowser::activate);
     connect(tv_objects, &QWidget::customContextMenuRequested, this, &ObjectBrowser::showMenu);
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, &ObjectBrowser::expandNewConnections);
+    connect(m_tree, &ObjectTree::loaded, this, &ObjectBrowser::expandDefaultSchema);
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool shown) {
         if (shown)
             expandNewConnections({}, 0, m_filter->rowCount() - 1);
@@ -100,6 +101,20 @@ void ObjectBrowser::expandNewConnections(const QModelIndex& parent, int first, i
         return;
     for (int row = first; row <= last; ++row)
         tv_objects->expand(m_filter->index(row, 0));
+}
+
+void ObjectBrowser::expandDefaultSchema(const QModelIndex& source)
+{
+    // The schema unqualified names reach is where the user works: its tables show with the connection.
+    if (NodeKind(source.data(KindRole).toInt()) != NodeKind::Connection)
+        return;
+    for (int row = 0; row < m_tree->rowCount(source); ++row) {
+        const QModelIndex schema = m_tree->index(row, 0, source);
+        if (schema.data(DefaultSchemaRole).toBool()) {
+            tv_objects->expand(m_filter->mapFromSource(schema));
+            return;
+        }
+    }
 }
 
 str_sqlca ObjectBrowser::recordFor(const QModelIndex& index)

@@ -43,6 +43,7 @@ private:
     void activate(const QModelIndex& index);
     void showMenu(const QPoint& at);
     void expandNewConnections(const QModelIndex& parent, int first, int last);
+    void expandDefaultSchema(const QModelIndex& source);
 
     ObjectTree* m_tree = nullptr;
     ObjectFilter* m_filter = nullptr;

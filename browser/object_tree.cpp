@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QStyle>
+#include <array>
 #include <utility>
 
 namespace browser {
@@ -37,7 +38,7 @@ bool hasChildrenToRead(NodeKind kind)
 }
 
 namespace {
-QIcon iconOf(NodeKind kind)
+QIcon makeIcon(NodeKind kind)
 {
     QStyle* style = QApplication::style();
     switch (kind) {
@@ -58,6 +59,18 @@ QIcon iconOf(NodeKind kind)
     }
 }
 
+// Looked up once a kind: a schema of ten thousand tables shares one icon.
+const QIcon& iconOf(NodeKind kind)
+{
+    static const std::array<QIcon, size_t(NodeKind::Note) + 1> icons = [] {
+        std::array<QIcon, size_t(NodeKind::Note) + 1> made;
+        for (size_t k = 0; k < made.size(); ++k)
+            made[k] = makeIcon(NodeKind(k));
+        return made;
+    }();
+    return icons[size_t(kind)];
+}
+
 QString placeholderText() { return QObject::tr("Loading..."); }
 
 QStandardItem* makeNode(NodeKind kind, const QString& text, const QStandardItem* parent)
@@ -70,13 +83,6 @@ QStandardItem* makeNode(NodeKind kind, const QString& text, const QStandardItem*
             node->setData(parent->data(role), role);
         if (kindOf(parent) == NodeKind::Table || kindOf(parent) == NodeKind::View)
             node->setData(parent->data(NameRole), NameRole);
-    }
-    if (hasChildrenToRead(kind)) {
-        node->setData(0, StateRole);
-        auto* placeholder = new QStandardItem(placeholderText());
-        placeholder->setFlags(Qt::ItemIsEnabled);
-        placeholder->setData(int(NodeKind::Note), KindRole);
-        node->appendRow(placeholder);
     }
     return node;
 }
@@ -204,6 +210,20 @@ void ObjectTree::followConnections()
     }
 }
 
+bool ObjectTree::hasChildren(const QModelIndex& parent) const
+{
+    return canFetchMore(parent) || QStandardItemModel::hasChildren(parent);
+}
+
+bool ObjectTree::canFetchMore(const QModelIndex& parent) const
+{
+    const QStandardItem* node = itemFromIndex(parent);
+    return node && hasChildrenToRead(kindOf(node)) && State(node->data(StateRole).toInt()) == State::NotRead
+        && node->rowCount() == 0;
+}
+
+void ObjectTree::fetchMore(const QModelIndex& parent) { load(parent); }
+
 bool ObjectTree::isLoaded(const QModelIndex& index) const
 {
     const QStandardItem* node = itemFromIndex(index);
@@ -273,23 +293,24 @@ void ObjectTree::readChildren(QStandardItem* node)
         return;
     }
     const QString sql = queryFor(node, catalog::dialectOf(*slot));
-    node->setData(int(State::Reading), StateRole);
+    showNote(node, placeholderText(), State::Reading);
     const QPersistentModelIndex where(node->index());
     const quint64 serial = owner->data(SerialRole).toULongLong();
     const QPointer<ObjectTree> self(this);
-    (void)slot->readRowsAsync(sql, [self, where, serial, slotName](const db::Error& error, const std::vector<QStringList>& rows) {
-        if (!self || !where.isValid())
-            return;
-        QStandardItem* read = self->itemFromIndex(where);
-        const QStandardItem* connectionNow = self->connectionNode(slotName);
-        if (!connectionNow || connectionNow->data(SerialRole).toULongLong() != serial)
-            return;  // another logon's node stands there now
-        if (!error.ok())
-            self->showNote(read, error.message, State::NotRead);
-        else
-            self->fill(read, rows);
-        emit self->loaded(where);
-    });
+    (void)slot->readRowsAsync(
+        sql, [self, where, serial, slotName](const db::Error& error, const std::vector<QStringList>& rows) {
+            if (!self || !where.isValid())
+                return;
+            QStandardItem* read = self->itemFromIndex(where);
+            const QStandardItem* connectionNow = self->connectionNode(slotName);
+            if (!connectionNow || connectionNow->data(SerialRole).toULongLong() != serial)
+                return;  // another logon's node stands there now
+            if (!error.ok())
+                self->showNote(read, error.message, State::NotRead);
+            else
+                self->fill(read, rows);
+            emit self->loaded(where);
+        });
 }
 
 void ObjectTree::fill(QStandardItem* node, const std::vector<QStringList>& rows)
@@ -331,8 +352,11 @@ void ObjectTree::fill(QStandardItem* node, const std::vector<QStringList>& rows)
         default:
             break;
         }
-        if (child)
-            children.append(child);
+        if (!child)
+            continue;
+        if (child->toolTip().isEmpty())
+            child->setToolTip(child->text());  // a narrow panel cuts long lines short
+        children.append(child);
     }
     if (kind == NodeKind::Connection && catalog::dialectOf(*slot) == catalog::Dialect::Oracle)
         children.append(makeNode(NodeKind::AllOwners, tr("All owners"), node));

@@ -11,7 +11,20 @@
 
 namespace browser {
 
-enum class NodeKind { Connection, Schema, AllOwners, Table, View, Columns, Indexes, ForeignKeys, Column, Index, ForeignKey, Note };
+enum class NodeKind {
+    Connection,
+    Schema,
+    AllOwners,
+    Table,
+    View,
+    Columns,
+    Indexes,
+    ForeignKeys,
+    Column,
+    Index,
+    ForeignKey,
+    Note
+};
 
 // Whether a node has children read from the catalog (or made, for a table's folders) when opened.
 bool hasChildrenToRead(NodeKind kind);
@@ -42,6 +55,11 @@ public:
     QModelIndex connectionIndex(const QString& slotName) const;
     // Whether the node's children have been read.
     bool isLoaded(const QModelIndex& index) const;
+
+    // A level not read yet has children to show: opening it in a view reads them.
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // Dragging a node gives its name as a statement writes it.
     QStringList mimeTypes() const override;

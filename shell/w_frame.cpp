@@ -100,6 +100,8 @@ void w_frame::addObjectBrowser()
 {
     m_browser = new browser::ObjectBrowser(this);
     addDockWidget(Qt::LeftDockWidgetArea, m_browser);
+    // Wide enough for a column's name and type side by side.
+    resizeDocks({ m_browser }, { 300 }, Qt::Horizontal);
     const QString shownKey = QStringLiteral("browser/shown");
     m_browser->setVisible(db::programSetting(shownKey, false).toBool());
     QAction* toggle = m_browser->toggleViewAction();

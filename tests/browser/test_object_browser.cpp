@@ -124,8 +124,8 @@ private slots:
                 QStringLiteral("orders") }));
         const QModelIndex odd = childNamed(model, schema, QStringLiteral("odd"));
         QCOMPARE(odd.data(browser::NameInStatementRole).toString(), kOddName);
-        QCOMPARE(NodeKind(childNamed(model, schema, QStringLiteral("big")).data(browser::KindRole).toInt()),
-            NodeKind::View);
+        QCOMPARE(
+            NodeKind(childNamed(model, schema, QStringLiteral("big")).data(browser::KindRole).toInt()), NodeKind::View);
 
         const QModelIndex orders = opened(panel, childNamed(model, schema, QStringLiteral("orders")));
         QCOMPARE(childTexts(model, orders),
@@ -177,11 +177,13 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("firstRow");
         for (const QString& backend : testdb::backends()) {
-            QTest::addRow("%s listed", qPrintable(backend)) << backend << QStringLiteral("orders") << QStringLiteral("7");
+            QTest::addRow("%s listed", qPrintable(backend))
+                << backend << QStringLiteral("orders") << QStringLiteral("7");
             QTest::addRow("%s quoted", qPrintable(backend)) << backend << QStringLiteral("odd") << QString();
         }
         // A table of a schema other than the user's is not in the view's list: it is chosen by name.
-        QTest::addRow("postgresql other schema") << testdb::kPostgres << QStringLiteral("elsewhere") << QStringLiteral("42");
+        QTest::addRow("postgresql other schema")
+            << testdb::kPostgres << QStringLiteral("elsewhere") << QStringLiteral("42");
     }
     void enterOpensTheTableInASingleTableView()
     {
@@ -198,8 +200,8 @@ private slots:
             const QString other = m_db->schema() + QStringLiteral("_other");
             m_dropAfterwards = QStringLiteral("drop schema %1 cascade").arg(other);
             QVERIFY2(m_db->run(QStringLiteral("create schema %1; create table %1.elsewhere (n integer); "
-                                             "insert into %1.elsewhere values (42)")
-                                  .arg(other)),
+                                              "insert into %1.elsewhere values (42)")
+                                   .arg(other)),
                 qPrintable(m_db->error()));
             // Made after the panel listed the schemas: Refresh reads them again.
             const QModelIndex connection = opened(panel, model->index(0, 0));
@@ -254,9 +256,8 @@ private slots:
         QVERIFY(dragged);
         QCOMPARE(dragged->text(), kOddName);
         // A column's name, unquoted where it needs no quotes; a folder has none to give.
-        const QModelIndex orders = opened(panel, childNamed(model, childNamed(model, model->index(0, 0),
-                                                                       QStringLiteral("main")),
-                                                     QStringLiteral("orders")));
+        const QModelIndex orders = opened(panel,
+            childNamed(model, childNamed(model, model->index(0, 0), QStringLiteral("main")), QStringLiteral("orders")));
         const QModelIndex firstColumn = model->index(0, 0, opened(panel, model->index(0, 0, orders)));
         QCOMPARE(firstColumn.data(browser::NameInStatementRole).toString(), QStringLiteral("id"));
         QVERIFY(!(model->flags(model->index(0, 0, orders)) & Qt::ItemIsDragEnabled));
@@ -268,7 +269,8 @@ private slots:
         QVERIFY(!showBrowser(false)->isVisible());
         QVERIFY2(connectFromTest(testdb::kPostgres), qPrintable(m_db->error()));
         db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
-        std::unique_ptr<db::Cursor> retrieval = slot->openCursor(QStringLiteral("select n from generate_series(1, 200000) n"));
+        std::unique_ptr<db::Cursor> retrieval
+            = slot->openCursor(QStringLiteral("select n from generate_series(1, 200000) n"));
         QVERIFY(retrieval);
         QCOMPARE(retrieval->next(), db::Cursor::Step::Row);
 
@@ -297,12 +299,13 @@ private slots:
         m_oracle.reset();
         m_oracle.addResult("SELECT USER, 'Y' FROM DUAL", "USER 1 30 0 0 0;D 1 1 0 0 0", "SCOTT|Y");
         m_oracle.addResult("FROM ALL_USERS", "USERNAME 1 30 0 0 0;D 1 1 0 0 0", "O'NEIL|N\nSCOTT|Y");
-        m_oracle.addResult("FROM ALL_TABLES WHERE OWNER = 'SCOTT'", "N 1 128 0 0 0;K 1 5 0 0 0", "DEPT|table\nEMP|table\nV_EMP|view");
+        m_oracle.addResult(
+            "FROM ALL_TABLES WHERE OWNER = 'SCOTT'", "N 1 128 0 0 0;K 1 5 0 0 0", "DEPT|table\nEMP|table\nV_EMP|view");
         m_oracle.addResult("FROM ALL_TABLES WHERE OWNER = 'O''NEIL'", "N 1 128 0 0 0;K 1 5 0 0 0", "Mixed|table");
         m_oracle.addResult("FROM ALL_TAB_COLUMNS C WHERE C.OWNER = 'SCOTT' AND C.TABLE_NAME = 'EMP'",
             "N 1 128 0 0 0;T 1 200 0 0 0;U 1 1 0 0 0;P 2 22 0 0 1", "EMPNO|NUMBER(4)|N|1\nENAME|VARCHAR2(10)|Y|~");
-        m_oracle.addResult("WHERE I.TABLE_OWNER = 'SCOTT' AND I.TABLE_NAME = 'EMP'", "N 1 128 0 0 0;U 1 1 0 0 0;C 1 4000 0 0 0",
-            "PK_EMP|Y|EMPNO");
+        m_oracle.addResult("WHERE I.TABLE_OWNER = 'SCOTT' AND I.TABLE_NAME = 'EMP'",
+            "N 1 128 0 0 0;U 1 1 0 0 0;C 1 4000 0 0 0", "PK_EMP|Y|EMPNO");
         m_oracle.addResult("WHERE F.CONSTRAINT_TYPE = 'R' AND F.OWNER = 'SCOTT' AND F.TABLE_NAME = 'EMP'",
             "N 1 128 0 0 0;C 1 4000 0 0 0;R 1 300 0 0 0;RC 1 4000 0 0 0", "FK_DEPTNO|DEPTNO|SCOTT.DEPT|DEPTNO");
         db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
@@ -323,8 +326,10 @@ private slots:
         const QModelIndex emp = opened(panel, model->index(1, 0, scott));
         QCOMPARE(emp.data(browser::NameInStatementRole).toString(), QStringLiteral("EMP"));
         QCOMPARE(childTexts(model, opened(panel, model->index(0, 0, emp))),
-            QStringList({ QStringLiteral("EMPNO  NUMBER(4), not null, primary key 1"), QStringLiteral("ENAME  VARCHAR2(10)") }));
-        QCOMPARE(childTexts(model, opened(panel, model->index(1, 0, emp))), QStringList { QStringLiteral("PK_EMP  unique (EMPNO)") });
+            QStringList({ QStringLiteral("EMPNO  NUMBER(4), not null, primary key 1"),
+                QStringLiteral("ENAME  VARCHAR2(10)") }));
+        QCOMPARE(childTexts(model, opened(panel, model->index(1, 0, emp))),
+            QStringList { QStringLiteral("PK_EMP  unique (EMPNO)") });
         QCOMPARE(childTexts(model, opened(panel, model->index(2, 0, emp))),
             QStringList { QStringLiteral("FK_DEPTNO  DEPTNO \u2192 SCOTT.DEPT (DEPTNO)") });
 
