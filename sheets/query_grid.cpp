@@ -56,8 +56,8 @@ BuildResult finishBuild(grid::DataWindow* dw, db::Connection* slot, const rt::Re
     dw->setTransObject(slot);
     return {};
 }
+}  // namespace
 
-// build()'s box for a failed build; true when it was built.
 bool reportBuild(const BuildResult& built, const QString& boxTitle)
 {
     switch (built.failure) {
@@ -76,7 +76,6 @@ bool reportBuild(const BuildResult& built, const QString& boxTitle)
     }
     return false;
 }
-}  // namespace
 
 void buildQuietlyThen(
     grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(const BuildResult&)> done)

@@ -41,6 +41,10 @@ void buildThen(grid::DataWindow* dw, const QString& slotName, const QString& sql
 void buildQuietlyThen(
     grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(const BuildResult&)> done);
 bool isBuilding(const grid::DataWindow* dw);
+// What buildThen() does with a result: for a failure its box (title boxTitle), "Ready." and the
+// normal pointer, nothing for Closed; answers whether the grid was built. For a caller of
+// buildQuietlyThen() that looks at the result before the box holds the user.
+bool reportBuild(const BuildResult& built, const QString& boxTitle = QStringLiteral("Caution"));
 
 // The sentence the status line shows when a command needs a connection that is still working.
 inline const QString kConnectionBusy

@@ -1,6 +1,8 @@
 #include "sqlpad/w_sqlpad.h"
 
 #include "connect/connection_slots.h"
+#include "history/history_store.h"
+#include "history/w_history.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
@@ -10,6 +12,7 @@
 #include "sqlpad/sql_highlighter.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,6 +55,8 @@ void w_sqlpad::buildControls()
     cb_open->setToolTip(tr("Open a statement from a .sql file"));
     cb_savesql = makeButton(this, "cb_savesql", tr("Sa&ve Statement..."));
     cb_savesql->setToolTip(tr("Save the statement to a .sql file"));
+    cb_history = makeButton(this, "cb_history", tr("&History..."));
+    cb_history->setToolTip(tr("Find a statement run before and use it again"));
     mle_1 = new QPlainTextEdit(this);
     mle_1->setObjectName(QStringLiteral("mle_1"));
     mle_1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -96,6 +101,7 @@ void w_sqlpad::buildControls()
     });
     connect(cb_open, &QPushButton::clicked, this, &w_sqlpad::openStatementFile);
     connect(cb_savesql, &QPushButton::clicked, this, [this] { (void)saveStatementFile(); });
+    connect(cb_history, &QPushButton::clicked, this, &w_sqlpad::openHistory);
     wire();
     connect(cb_close, &QPushButton::clicked, this, [this] { rt::closeSheet(this); });
 
@@ -117,6 +123,7 @@ void w_sqlpad::buildLayout()
     statementHeader->addStretch();
     statementHeader->addWidget(cb_open);
     statementHeader->addWidget(cb_savesql);
+    statementHeader->addWidget(cb_history);
     statementHeader->addWidget(cb_1);
     left->addLayout(statementHeader);
     left->addWidget(mle_1);
@@ -143,7 +150,8 @@ void w_sqlpad::buildLayout()
     layout->addLayout(right, 3);
 
     setTabOrder(cb_open, cb_savesql);
-    setTabOrder(cb_savesql, cb_1);
+    setTabOrder(cb_savesql, cb_history);
+    setTabOrder(cb_history, cb_1);
     setTabOrder(cb_1, mle_1);
     setTabOrder(mle_1, dw_1);
     setTabOrder(dw_1, cb_stop);
@@ -166,6 +174,39 @@ void w_sqlpad::showElapsed(qint64 milliseconds)
     st_time->setAccessibleName(st_time->text());
 }
 
+namespace {
+// What the history keeps of one statement: begun as it starts, kept however it ends.
+struct HistoryNote {
+    history::Entry entry;
+    QElapsedTimer clock;
+
+    void keep(history::Outcome outcome, long rows, const QString& message = {}) const
+    {
+        if (entry.statement.trimmed().isEmpty())
+            return;
+        history::Entry ended = entry;
+        ended.outcome = outcome;
+        ended.rows = rows;
+        ended.message = message;
+        ended.seconds = double(clock.elapsed()) / 1000.0;
+        history::record(std::move(ended));
+    }
+};
+
+// The connection by its database and login ID: a password never goes into the history.
+HistoryNote startHistoryNote(const QString& slotName, const QString& sql, const QElapsedTimer& clock)
+{
+    HistoryNote note { {}, clock };
+    note.entry.ranAt = QDateTime::currentDateTime();
+    note.entry.statement = sql;
+    if (const db::Connection* slot = sqlca_slots::byName(slotName); slot && slot->isConnected()) {
+        note.entry.server = sqlca_slots::dataSource(slot);
+        note.entry.login = slot->logId();
+    }
+    return note;
+}
+}  // namespace
+
 void w_sqlpad::ue_retrieve()
 {
     // The time the user waits starts here: describing the statement may wait for a lock too.
@@ -177,25 +218,67 @@ void w_sqlpad::ue_retrieve()
     const QString sql = mle_1->toPlainText();
     if (istr_sqlca.s_sqlca.isEmpty())
         istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
+    const HistoryNote note = startHistoryNote(istr_sqlca.s_sqlca, sql, clock);
     // The statement is described, then its rows arrive, while the window, and every other, goes
     // on; the count and the time are this retrieval's own when it ends.
     const QPointer<w_sqlpad> alive(this);
-    query_grid::buildThen(dw_1, istr_sqlca.s_sqlca, sql, [this, alive, sql, clock, status](bool built) {
-        if (!alive)
-            return;
-        if (!built) {
-            showNotBuilt();
-            showErrorPosition(sql);
-            return;
-        }
-        dw_1->retrieveThen([this, alive, clock, status](long rows) {
+    query_grid::buildQuietlyThen(
+        dw_1, istr_sqlca.s_sqlca, sql, [this, alive, sql, clock, status, note](const query_grid::BuildResult& result) {
+            // Kept before the box shows: the seconds are the statement's, not the reading of the box.
+            if (!result.ok() && result.failure != query_grid::BuildFailure::Closed) {
+                if (alive && ib_stop)
+                    note.keep(history::Outcome::Stopped, -1);
+                else
+                    note.keep(history::Outcome::Failed, -1, result.error);
+            }
+            const bool built = query_grid::reportBuild(result);
             if (!alive)
                 return;
-            showElapsed(clock.elapsed());
-            st_1->show();
-            showCount(rows);
+            if (!built) {
+                showNotBuilt();
+                showErrorPosition(sql);
+                return;
+            }
+            dw_1->retrieveThen(
+                [this, alive, clock, status, note](long rows) {
+                    if (!alive)
+                        return;
+                    if (rows < 0) {
+                        const QString why = dw_1->retrieveError();
+                        note.keep(history::Outcome::Failed, dw_1->rowCount(),
+                            why.isEmpty() ? tr("Not connected to a database.") : why);
+                    } else {
+                        note.keep(ib_stop ? history::Outcome::Stopped : history::Outcome::Succeeded, rows);
+                    }
+                    showElapsed(clock.elapsed());
+                    st_1->show();
+                    showCount(rows);
+                },
+                // The workspace closed while rows arrived: closing stopped the retrieval.
+                [note] { note.keep(history::Outcome::Stopped, -1); });
         });
-    });
+}
+
+void w_sqlpad::openHistory()
+{
+    if (!iw_history) {
+        iw_history = new w_history(this);
+        connect(iw_history, &w_history::statementChosen, this, &w_sqlpad::useStatement);
+    }
+    iw_history->show();
+    iw_history->raise();
+    iw_history->activateWindow();
+}
+
+void w_sqlpad::useStatement(const QString& sql)
+{
+    QTextCursor all(mle_1->document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(sql);
+    all.endEditBlock();
+    activateWindow();
+    mle_1->setFocus();
 }
 
 void w_sqlpad::showErrorPosition(const QString& sql)

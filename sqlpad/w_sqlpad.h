@@ -5,7 +5,10 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+
+class w_history;
 
 class w_sqlpad : public DataSheet {
     Q_OBJECT
@@ -20,6 +23,9 @@ public:
     QPushButton* cb_open = nullptr;
     QPushButton* cb_savesql = nullptr;
     QString is_file;  // the file the statement came from or went to; empty for none
+    // The statements run before, from every workspace (see history/): History... searches them.
+    QPushButton* cb_history = nullptr;
+    QPointer<w_history> iw_history;  // while open
 
     Q_INVOKABLE void ue_retrieve();
     Q_INVOKABLE void ue_print();
@@ -32,10 +38,16 @@ public:
     void openStatementFile();
     // Save Statement...: to its file, or to one chosen first; false when not saved.
     bool saveStatementFile(bool chooseAnother = false);
+    // History...: the workspace's history window, opened or brought to the front.
+    void openHistory();
+    // Replaces the statement as an edit of the text: Ctrl+Z brings the one before back.
+    void useStatement(const QString& sql);
 
 protected:
     // An edited statement of a file is saved or given up first.
     void closeEvent(QCloseEvent* event) override;
+    // Closing ends a retrieval as Stop does, and the history says it was stopped.
+    void sheetClosing() override { ib_stop = true; }
 
 private:
     // An edited statement asks "Save it to a file first?": true once it is saved or given up.

@@ -4,6 +4,7 @@
 #include "platform/db/sql_text.h"
 #include "platform/db/sqlite/sqlite_backend_p.h"
 #include "platform/db/transaction_guard.h"
+#include "platform/db/user_data.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
 
@@ -100,13 +100,7 @@ Error buildInto(const QString& file)
 }
 }  // namespace
 
-QString SampleDatabase::path()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vantorin");
-    return QDir(dir).filePath(QLatin1String(kFileName));
-}
+QString SampleDatabase::path() { return QDir(userDataFolder()).filePath(QLatin1String(kFileName)); }
 
 Error SampleDatabase::ensure()
 {

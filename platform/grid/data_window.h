@@ -70,6 +70,9 @@ public:
     // running one; whenAbandoned, when given, runs then instead.
     void retrieveThen(std::function<void(long rows)> done, std::function<void()> whenAbandoned = {});
     bool isRetrieving() const { return bool(m_run); }
+    // The database's message for the last retrieval that failed, set before its box shows; empty
+    // once another retrieval starts, and after one that did not fail.
+    QString retrieveError() const { return m_retrieveError; }
     // Ends a running retrieval after the row being fetched (the same as the row handler answering 1).
     void stopRetrieve();
 
@@ -268,6 +271,7 @@ private:
     std::function<int(long)> m_onRow;
     std::function<void(long)> m_onEnd;
     std::shared_ptr<RetrievalRun> m_run;  // set while a retrieval runs; shared with its callbacks
+    QString m_retrieveError;
     std::shared_ptr<SaveRun> m_save;  // set while saveThen's save runs
     std::unique_ptr<WriteJob> m_writeJob;  // set while a Save As or a print reads the rows
     QPointer<RowStore> m_writtenRows;  // the rows it reads: own, or another control's when sharing

@@ -45,6 +45,7 @@ void DataWindow::stopRetrieve()
 void DataWindow::retrieveThen(std::function<void(long)> done, std::function<void()> whenAbandoned)
 {
     abandonRetrieval();
+    m_retrieveError.clear();
     RowStore* rows = store();
     if (!m_connection || rows->description().query.isEmpty()) {
         done(-1);
@@ -211,6 +212,7 @@ void DataWindow::finishRetrieval(const std::shared_ptr<RetrievalRun>& run, const
     const long result = failure.ok() ? run->fetched : -1;
     const QPointer<DataWindow> self(this);
     if (!failure.ok()) {
+        m_retrieveError = failure.message;
         showDbError(failure.message, failure.statement.isEmpty() ? run->sql : failure.statement);
         if (!self) {
             run->done(-1);
