@@ -125,8 +125,9 @@ public:
     // (compared as ColumnData::sameValue does) stay shown, among those every filter already on
     // shows. Each change of the filter tests every row held, the ones inserted since included; until
     // then an inserted or edited row stays shown whatever it holds. The rows shown keep their order
-    // and a sort orders the hidden ones too; selections and the current cell follow their rows.
-    // False, and nothing changed, for no such cell.
+    // and a sort orders the hidden ones too; selections and the current cell follow their rows. A
+    // column filtered already is filtered on the new value instead. False, and nothing changed,
+    // for no such cell.
     bool filterByValue(qint64 row, int column);
     void clearFilter();
     bool isFiltered() const { return !m_filters.empty(); }

@@ -19,6 +19,9 @@ bool RowStore::filterByValue(qint64 row, int column)
         for (size_t position = 0; position < m_allRows.size(); ++position)
             m_allRows[position] = m_order[position];
     }
+    // A column filtered already holds another value only in a row inserted or edited since: the
+    // new value takes the place of the old, rather than leaving no row at all.
+    std::erase_if(m_filters, [column](const ValueFilter& filter) { return filter.term.column == column; });
     m_filters.push_back({ { column, shown, null }, data.cellCopy(reference) });
     // One pass over the rows held, each tested against the filters until one fails; a row shown
     // only because it was inserted or edited since the last change is tested as any other.

@@ -250,6 +250,11 @@ void TestGridFilter::savingAFilteredGridWritesExactlyTheRowsChanged()
     QVERIFY(!dw->hasChanges());
     QCOMPARE(idsShown(dw.get()), QStringLiteral("1,7,3").split(u','));
 
+    // The kind filtered again, on the inserted row's: its value instead of the first.
+    QVERIFY(filterOn(dw.get(), 2, QStringLiteral("kind")));
+    QCOMPARE(idsShown(dw.get()), QStringList { QStringLiteral("7") });
+    QCOMPARE(filterStatus(dw.get()),
+        QStringLiteral("Filtered on %1 = \"c\": 1 of 6 rows shown.").arg(heading(dw.get(), QStringLiteral("kind"))));
     dw->clearFilter();
     QCOMPARE(idsShown(dw.get()), QStringLiteral("1,2,7,3,4,6").split(u','));
 }
