@@ -1,5 +1,6 @@
 // Retrieval into the grid: rows per second and memory per cell for a 1,000,000 x 8 result of
-// integers, numerics, 20-character texts and dates with some NULLs, from a SQLite file.
+// integers, numerics, 20-character texts and dates with some NULLs, from a SQLite file; then the
+// time a filter by value on the rows held takes.
 // Prints figures; asserts nothing. Usage: bench_grid_retrieve [rows]
 #include "common/retrieve_waiting.h"
 #include "common/test_database.h"
@@ -56,5 +57,20 @@ int main(int argc, char** argv)
         seconds > 0 ? double(fetched) / seconds : 0.0);
     std::printf("memory_bytes=%lld bytes_per_cell=%.2f\n", static_cast<long long>(bytes),
         fetched > 0 ? double(bytes) / double(fetched * 8) : 0.0);
-    return fetched == rows ? 0 : 1;
+
+    // Filtering the rows held by a value: a date every 9,000th row holds, then a text among them
+    // (a second pass narrows), then every row shown again.
+    timer.restart();
+    const bool filtered = dw.filterByValue(1, 7);
+    const double byDate = double(timer.nsecsElapsed()) / 1e9;
+    const long shownByDate = dw.rowCount();
+    timer.restart();
+    (void)dw.filterByValue(1, 5);
+    const double byText = double(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
+    dw.clearFilter();
+    const double cleared = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("filter_date_seconds=%.3f rows_shown=%ld filter_text_seconds=%.3f clear_filter_seconds=%.3f\n", byDate,
+        shownByDate, byText, cleared);
+    return fetched == rows && filtered && dw.rowCount() == rows ? 0 : 1;
 }

@@ -616,6 +616,54 @@ int ColumnData::compare(quint32 a, quint32 b) const
     return order(x, y);
 }
 
+ColumnData ColumnData::cellCopy(quint32 row) const
+{
+    ColumnData one = probe();
+    if (isNull(row))
+        return one;
+    switch (m_storage) {
+    case Storage::Int:
+    case Storage::Scaled:
+        one.m_ints.set(0, m_ints[row]);
+        break;
+    case Storage::Real:
+        one.m_reals[0] = m_reals[row];
+        break;
+    case Storage::Days:
+        one.m_days[0] = m_days[row];
+        break;
+    case Storage::Text:
+        // A new arena always takes one text.
+        (void)one.storeText(0, bytes(row), kindOf(row));
+        return one;
+    }
+    one.setNullBit(0, false);
+    return one;
+}
+
+bool ColumnData::sameValue(quint32 row, const ColumnData& other, quint32 otherRow) const
+{
+    const bool null = isNull(row), otherNull = other.isNull(otherRow);
+    if (null || otherNull)
+        return null == otherNull;
+    if (m_storage != other.m_storage || (m_storage == Storage::Scaled && m_scale != other.m_scale))
+        return text(row) == other.text(otherRow);
+    switch (m_storage) {
+    case Storage::Int:
+    case Storage::Scaled:
+        return m_ints[row] == other.m_ints[otherRow];
+    case Storage::Real:
+        // Bit for bit, as holds(): -0 shows apart from 0, and a NaN is the same NaN.
+        return std::memcmp(&m_reals[row], &other.m_reals[otherRow], sizeof(double)) == 0;
+    case Storage::Days:
+        return m_days[row] == other.m_days[otherRow];
+    case Storage::Text:
+        return (kindOf(row) == ColumnType::Blob) == (other.kindOf(otherRow) == ColumnType::Blob)
+            && bytes(row) == other.bytes(otherRow);
+    }
+    return false;
+}
+
 qint64 ColumnData::memoryBytes() const
 {
     return qint64(sizeof(*this)) + qint64(m_nullBits.capacity() * sizeof(quint64)) + m_ints.memoryBytes()

@@ -69,6 +69,13 @@ public:
 
     // Orders two rows of this column: NULL first, numbers by value, texts by code point.
     int compare(quint32 a, quint32 b) const;
+    // A column of one cell holding the row's value, stored as this column stores it: what rows are
+    // compared with by sameValue, untouched by later edits of the row.
+    ColumnData cellCopy(quint32 row) const;
+    // Whether the row holds the value of other's cell as the grid shows it: NULL only NULL, numbers
+    // and dates by value, texts byte for byte, bytes only bytes. Costs no allocation while other
+    // is stored as this column is (a copy taken before the column changed its storage compares texts).
+    bool sameValue(quint32 row, const ColumnData& other, quint32 otherRow) const;
 
     qint64 memoryBytes() const;
     void shrinkToFit();

@@ -127,6 +127,7 @@ void DataWindow::useStore(RowStore* rows)
     if (oldSelection && oldSelection != selectionModel())
         oldSelection->deleteLater();
     applyColumnWidths();
+    watchFilter(rows);
 }
 
 rt::Result DataWindow::create(const QString& text)

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -76,7 +77,7 @@ public:
     // Ends a running retrieval after the row being fetched (the same as the row handler answering 1).
     void stopRetrieve();
 
-    // Rows.
+    // Rows (while a filter is on, the rows it shows: see filterByValue).
     long rowCount() const;
     QVariant getItem(long row, const QString& column) const;  // null QVariant for NULL or no such cell
     QVariant getItem(long row, int column) const;
@@ -147,10 +148,22 @@ public:
     void copySelection() { copyCells(false); }
     // Makes the next cell (in reading order, round once) after the current one, or the one before,
     // whose shown text holds text the current one; false, with the status line saying so, when
-    // none does. The rows held only: the database is not asked.
+    // none does. The rows shown only (see filterByValue): the database is not asked.
     bool findText(const QString& text, bool forward = true, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
     // Ctrl+F: the find bar ("find_bar") at the grid's foot, its field focused.
     void showFindBar();
+    // Filtering by value, on the rows held (the context menu's Filter by This Value and Clear
+    // Filter): only the rows whose value in the column is the cell's stay shown, within any filter
+    // on already; the database is not asked. Row numbers at this interface then count the rows
+    // shown, as after a sort: edits, inserts and deletes go to the rows shown, rows hidden keep
+    // their own edits, and a save writes every change, shown or hidden. Find, Save As and printing
+    // take the rows shown; a sort keeps the filter, a retrieval or create() ends it. While a filter
+    // is on, a bar at the grid's foot ("filter_bar") says on what and how many of how many rows
+    // show. Refused while rows arrive or are written: false, with the reason in the status line;
+    // false too for no such cell, or when an open editor's text does not fit its column.
+    bool filterByValue(long row, int column);
+    void clearFilter();
+    bool isFiltered() const;
     // The grid of the sheet a command of the frame acts on: the one holding the focus, else the
     // sheet's first; nullptr when the sheet holds none.
     static DataWindow* activeIn(QWidget* sheet);
@@ -203,8 +216,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // A cell too large to edit says so when the user tries, rather than ignoring the key.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    // Copy, Copy with Headings, Insert Row and Delete Row.
+    // Copy, Copy with Headings, Filter by This Value, Clear Filter, Insert Row and Delete Row, for
+    // the cell clicked, or the current one from the keyboard (the menu key, Shift+F10).
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The bars at the grid's foot follow its width.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The highlighted rows' cells, or the current cell when no row is highlighted, as text a
@@ -224,11 +240,18 @@ private:
     void startPrinting(std::function<void(print::Job&)> heading, std::function<void()> done, bool largeAsked);
     bool confirmLargePrintout(int pages);
     bool canInsertOrDelete() const;
-    // Ctrl+C, Ctrl+Shift+C, Ctrl+Insert, Ctrl+Delete and Ctrl+F; true when the key was one of them.
+    // Ctrl+C, Ctrl+Shift+C, Ctrl+Insert, Ctrl+Delete, Ctrl+F and Shift+F10; true when the key was one of them.
     bool comfortKey(QKeyEvent* event);
     void installComforts();
     // Fits the columns without a described width to their headings and the rows on screen.
     void fitColumnsToShownRows();
+    // The filter bar as the rows' filter is now: hidden when none is on.
+    void showFilterState();
+    QString filterStatusText() const;
+    // The filter bar at the very foot, the find bar above it.
+    void placeFootBars();
+    // Keeps the filter bar told of the rows' filter and counts.
+    void watchFilter(RowStore* rows);
     static constexpr int kFittedCharsAtMost = 40;
 
     RowStore* store() const;  // the rows shown, never null
@@ -279,6 +302,8 @@ private:
     long m_pressRow = 0;
     long m_anchorRow = 0;  // where a range of highlighted rows starts
     QWidget* m_findBar = nullptr;
+    QWidget* m_filterBar = nullptr;
+    std::vector<QMetaObject::Connection> m_filterWatch;  // to the rows shown
     int m_printTopMargin = 0;
     int m_headingSortColumn = -1;  // the column last sorted by a click on its heading
     bool m_headingSortDescending = false;

@@ -1,6 +1,6 @@
 // What users of a grid expect beyond the windows' own handling: copying cells to the clipboard,
-// sorting the rows held by a click on a heading, and a context menu reaching the sheet's Insert and
-// Delete.
+// sorting the rows held by a click on a heading, and a context menu that also filters by a cell's
+// value and reaches the sheet's Insert and Delete.
 #include "platform/grid/clipboard_text.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
@@ -93,6 +93,12 @@ bool DataWindow::comfortKey(QKeyEvent* event)
         return true;
     }
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // The menu key comes as a context menu event from the platform itself; Shift+F10 does not.
+    if (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_F10) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        contextMenuEvent(&menuEvent);
+        return true;
+    }
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Insert) {
         if (canInsertOrDelete())
             emit insertRequested();
@@ -116,6 +122,13 @@ bool DataWindow::comfortKey(QKeyEvent* event)
 
 void DataWindow::contextMenuEvent(QContextMenuEvent* event)
 {
+    // From the keyboard the menu is the current cell's, and opens on it.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QPersistentModelIndex cell
+        = fromKeyboard ? currentIndex() : indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    const QPoint at = fromKeyboard ? viewport()->mapToGlobal(cell.isValid() ? visualRect(cell).center() : QPoint(0, 0))
+                                   : event->globalPos();
+    const bool rowsFree = !isRetrieving() && !isWriting() && !store()->hasReader();
     QMenu menu(this);
     const bool anything = hasCellsToCopy(*this);
     QAction* copy = menu.addAction(tr("&Copy"), this, [this] { copyCells(false); });
@@ -125,13 +138,24 @@ void DataWindow::contextMenuEvent(QContextMenuEvent* event)
     copyHeadings->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     copyHeadings->setEnabled(anything);
     menu.addSeparator();
+    // A persistent index: the cell follows its row should the rows change while the menu is open.
+    QAction* filter = menu.addAction(tr("&Filter by This Value"), this, [this, cell] {
+        if (cell.isValid())
+            (void)filterByValue(long(cell.row()) + 1, cell.column() + 1);
+    });
+    filter->setObjectName(QStringLiteral("filter_by_value"));
+    filter->setEnabled(cell.isValid() && rowsFree);
+    QAction* unfilter = menu.addAction(tr("C&lear Filter"), this, &DataWindow::clearFilter);
+    unfilter->setObjectName(QStringLiteral("clear_filter"));
+    unfilter->setEnabled(isFiltered() && rowsFree);
+    menu.addSeparator();
     QAction* insert = menu.addAction(tr("&Insert Row"), this, &DataWindow::insertRequested);
     insert->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     insert->setEnabled(canInsertOrDelete());
     QAction* remove = menu.addAction(tr("&Delete Row"), this, &DataWindow::deleteRequested);
     remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     remove->setEnabled(canInsertOrDelete() && getRow() > 0);
-    menu.exec(event->globalPos());
+    menu.exec(at);
 }
 
 }  // namespace grid

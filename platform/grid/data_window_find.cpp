@@ -1,6 +1,6 @@
-// Finding text in the rows a grid holds, from the keyboard: Ctrl+F opens a small find bar above
-// the grid's bottom edge; Enter finds the next cell holding the text, Shift+Enter the one before,
-// Esc closes it. The database is not asked.
+// Finding text in the rows a grid shows, from the keyboard: Ctrl+F opens a small find bar above
+// the grid's bottom edge (above the filter bar, when a filter is on); Enter finds the next cell
+// holding the text, Shift+Enter the one before, Esc closes it. The database is not asked.
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
 #include "platform/runtime/status_line.h"
@@ -38,7 +38,8 @@ bool DataWindow::findText(const QString& text, bool forward, Qt::CaseSensitivity
             return true;
         }
     }
-    rt::setStatusText(tr("\"%1\" is not in the rows held.").arg(text));
+    rt::setStatusText(isFiltered() ? tr("\"%1\" is not in the rows shown.").arg(text)
+                                   : tr("\"%1\" is not in the rows held.").arg(text));
     return false;
 }
 
@@ -73,10 +74,8 @@ void DataWindow::showFindBar()
             [find] { find(!(QApplication::keyboardModifiers() & Qt::ShiftModifier)); });
         field->installEventFilter(this);
     }
-    const int height = m_findBar->sizeHint().height();
-    m_findBar->setGeometry(0, this->height() - height, width(), height);
     m_findBar->show();
-    m_findBar->raise();
+    placeFootBars();
     auto* field = m_findBar->findChild<QLineEdit*>(QStringLiteral("find_text"));
     field->selectAll();
     field->setFocus();

@@ -64,6 +64,13 @@ public:
         }
         return m_list;
     }
+    // A whole new order (a sort's, a filter's), without writing the old one out first.
+    void assign(std::vector<quint32> order)
+    {
+        m_list = std::move(order);
+        m_count = 0;
+        m_identity = false;
+    }
     void squeeze() { shrinkSlack(m_list); }
     qint64 memoryBytes() const { return qint64(m_list.capacity() * sizeof(quint32)); }
 

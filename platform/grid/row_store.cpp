@@ -78,7 +78,11 @@ void RowStore::setDescription(const Description& description)
     m_generated.clear();
     m_sortKeys.clear();
     m_announced = 0;
+    const bool filtered = isFiltered();
+    dropFilter();
     endResetModel();
+    if (filtered)
+        emit filterChanged();
 }
 
 void RowStore::clear()
@@ -93,7 +97,11 @@ void RowStore::clear()
     m_changed.clear();
     m_generated.clear();
     m_announced = 0;
+    const bool filtered = isFiltered();
+    dropFilter();
     endResetModel();
+    if (filtered)
+        emit filterChanged();
 }
 
 int RowStore::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_announced); }
@@ -271,6 +279,8 @@ bool RowStore::appendRetrieved(const db::Cursor& cursor)
     }
     m_states.push_back(quint8(RowState::Retrieved));
     m_order.push_back(stored);
+    if (isFiltered())
+        m_allRows.push_back(stored);
     return true;
 }
 
@@ -304,6 +314,12 @@ qint64 RowStore::insertRow(qint64 before)
     for (ColumnData& c : m_columns)
         c.appendNull();
     m_states.push_back(quint8(RowState::New));
+    if (isFiltered()) {
+        // Before the same row as in the rows shown, so that it stays there once the filter is off.
+        const auto at
+            = position < count ? std::find(m_allRows.begin(), m_allRows.end(), storedRow(position)) : m_allRows.end();
+        m_allRows.insert(at, stored);
+    }
     m_order.insert(size_t(position), stored);
     m_announced = qint64(m_order.size());
     endInsertRows();
@@ -319,6 +335,8 @@ bool RowStore::deleteRow(qint64 row)
     const quint32 stored = storedRow(row);
     beginRemoveRows({}, int(row), int(row));
     m_order.erase(size_t(row));
+    if (isFiltered())
+        m_allRows.erase(std::find(m_allRows.begin(), m_allRows.end(), stored));
     m_announced = qint64(m_order.size());
     if (RowState(m_states[stored]) == RowState::New) {
         // A row the database never saw leaves no trace.
@@ -393,8 +411,7 @@ QVariant RowStore::storedOriginal(quint32 stored, int column) const
 qint64 RowStore::modifiedCount() const
 {
     qint64 count = 0;
-    for (size_t position = 0; position < m_order.size(); ++position)
-        count += RowState(m_states[m_order[position]]) != RowState::Retrieved;
+    forEachRowHeld([&](quint32 stored) { count += RowState(m_states[stored]) != RowState::Retrieved; });
     return count;
 }
 
@@ -415,9 +432,10 @@ void RowStore::acceptChanges()
 std::vector<quint32> RowStore::storedRows(RowState state) const
 {
     std::vector<quint32> rows;
-    for (size_t position = 0; position < m_order.size(); ++position)
-        if (RowState(m_states[m_order[position]]) == state)
-            rows.push_back(m_order[position]);
+    forEachRowHeld([&](quint32 stored) {
+        if (RowState(m_states[stored]) == state)
+            rows.push_back(stored);
+    });
     return rows;
 }
 
@@ -459,6 +477,7 @@ qint64 RowStore::memoryBytes() const
     for (const ColumnData& c : m_columns)
         bytes += c.memoryBytes();
     bytes += m_order.memoryBytes() + qint64(m_states.capacity() + m_deleted.capacity() * sizeof(quint32));
+    bytes += qint64(m_allRows.capacity() * sizeof(quint32));
     // A hash node holds the key, the QVariant and bookkeeping; a rough figure is enough here.
     bytes += qint64(m_changed.size()) * qint64(sizeof(QPair<quint32, int>) + sizeof(QVariant) + 16);
     return bytes;

@@ -9,6 +9,10 @@
 // below taking "row") are display positions from 0. "Stored rows" (quint32) are storage indexes,
 // stable for the life of the rows, used by the apply step.
 //
+// A filter leaves rows out of the display order, as a sort reorders it: the positions count the rows
+// shown only, and the rows left out keep their state and edits, which the apply step writes as any
+// other's (storedRows, modifiedCount and the deleted rows cover every row held).
+//
 // During a retrieval rows are appended as pending and reach the view in batches (flushPending);
 // heldRowCount() and the row functions below already see pending rows; the model's rowCount(parent),
 // the rows the view shows, does not.
@@ -47,7 +51,7 @@ public:
     explicit RowStore(QObject* parent = nullptr);
     ~RowStore() override;
 
-    // Replaces the columns and drops every row, pending change and sort.
+    // Replaces the columns and drops every row, pending change, sort and filter.
     void setDescription(const Description& description);
     const Description& description() const { return m_description; }
     void setQuery(const QString& sql) { m_description.query = sql; }
@@ -85,7 +89,7 @@ public:
     // Editing (display positions from 0).
     qint64 insertRow(qint64 before);  // before outside 0..rowCount-1 appends; returns the position
     bool deleteRow(qint64 row);
-    void clear();
+    void clear();  // every row, change and filter goes; the sort criteria stay
     // Stores a value and keeps the cell's original value; a null QVariant stores NULL, a text is
     // read as the column's type. False when the value does not fit the column. A stored row given
     // the value it already holds stays unchanged.
@@ -117,7 +121,26 @@ public:
     void sortRows();
     void sort(int column, Qt::SortOrder order) override;
 
-    // Stored rows for the apply step.
+    // Filtering by value, on the rows held: only the rows whose value in column is the one at row
+    // (compared as ColumnData::sameValue does) stay shown, among those every filter already on
+    // shows. Each change of the filter tests every row held, the ones inserted since included; until
+    // then an inserted or edited row stays shown whatever it holds. The rows shown keep their order
+    // and a sort orders the hidden ones too; selections and the current cell follow their rows. A
+    // column filtered already is filtered on the new value instead. False, and nothing changed,
+    // for no such cell.
+    bool filterByValue(qint64 row, int column);
+    void clearFilter();
+    bool isFiltered() const { return !m_filters.empty(); }
+    // Every row held, shown or left out by the filter (heldRowCount() counts the rows shown).
+    qint64 unfilteredRowCount() const { return isFiltered() ? qint64(m_allRows.size()) : heldRowCount(); }
+    struct FilterTerm {
+        int column;
+        QString shown;  // the value as the cell showed it
+        bool null;
+    };
+    std::vector<FilterTerm> filterTerms() const;
+
+    // Stored rows for the apply step, shown or left out by the filter.
     std::vector<quint32> storedRows(RowState state) const;  // in display order
     const std::vector<quint32>& deletedStoredRows() const { return m_deleted; }
     RowState storedState(quint32 stored) const { return RowState(m_states[stored]); }
@@ -142,6 +165,10 @@ public:
     void setSaving(bool saving) { m_saving = saving; }
     bool isSaving() const { return m_saving; }
 
+signals:
+    // The filter went on, narrowed or off (also when the rows went: clear(), setDescription()).
+    void filterChanged();
+
 private:
     quint32 storedRow(qint64 row) const { return m_order[size_t(row)]; }
     qint64 positionOf(quint32 stored) const;
@@ -150,6 +177,21 @@ private:
     bool editableApartFromSize(qint64 row, int column) const;
     bool isTooLargeToEdit(qint64 row, int column) const;
     void settleReader();  // at the start of every change
+    // Makes order (stored rows) the display order, the persistent indexes following their rows:
+    // a sort's reordering, and a filter's change of the rows shown.
+    void changeOrder(std::vector<quint32> order, QAbstractItemModel::LayoutChangeHint hint);
+    // f(stored) for every row held, in display order: shown or left out by the filter.
+    template <typename F> void forEachRowHeld(F f) const
+    {
+        if (isFiltered()) {
+            for (const quint32 stored : m_allRows)
+                f(stored);
+            return;
+        }
+        for (size_t position = 0; position < m_order.size(); ++position)
+            f(m_order[position]);
+    }
+    void dropFilter();  // with the rows, which announce their own reset
 
     Description m_description;
     std::vector<ColumnData> m_columns;
@@ -160,6 +202,12 @@ private:
     std::vector<QPair<quint32, int>> m_generated;  // cells holding a value the database generated
     qint64 m_announced = 0;  // rows the views know of
     std::vector<QPair<int, bool>> m_sortKeys;  // column, ascending
+    struct ValueFilter {
+        FilterTerm term;
+        ColumnData value;  // the one cell the rows are compared with
+    };
+    std::vector<ValueFilter> m_filters;
+    std::vector<quint32> m_allRows;  // while filtered: every row held, in display order
     QFont m_boldFont;
     std::function<void()> m_stopReader;
     bool m_saving = false;

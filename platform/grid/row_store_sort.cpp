@@ -50,32 +50,50 @@ void RowStore::sortRows()
 {
     settleReader();
     flushPending();
-    if (m_sortKeys.empty() || m_order.size() < 2)
+    if (m_sortKeys.empty())
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<quint32>& order = m_order.list();
-    const std::vector<quint32> before = order;
-    std::stable_sort(order.begin(), order.end(), [this](quint32 a, quint32 b) {
+    const auto before = [this](quint32 a, quint32 b) {
         for (const auto& [column, ascending] : m_sortKeys) {
             const int c = m_columns[size_t(column)].compare(a, b);
             if (c != 0)
                 return ascending ? c < 0 : c > 0;
         }
         return false;
-    });
-    // Stored row -> new position, so selections and the current cell follow their rows.
-    std::vector<qint64> newPosition(m_states.size(), -1);
+    };
+    // The rows shown are a part of the full order, kept in its order: sorted stably apart, they
+    // stay the part of it they were, and clearing the filter shows every row sorted.
+    if (isFiltered())
+        std::stable_sort(m_allRows.begin(), m_allRows.end(), before);
+    if (m_order.size() < 2)
+        return;
+    std::vector<quint32> order(m_order.size());
     for (size_t i = 0; i < order.size(); ++i)
-        newPosition[order[i]] = qint64(i);
+        order[i] = m_order[i];
+    std::stable_sort(order.begin(), order.end(), before);
+    changeOrder(std::move(order), QAbstractItemModel::VerticalSortHint);
+}
+
+void RowStore::changeOrder(std::vector<quint32> order, QAbstractItemModel::LayoutChangeHint hint)
+{
+    emit layoutAboutToBeChanged({}, hint);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from) {
-        const qint64 row = index.row() < qint64(before.size()) ? newPosition[before[size_t(index.row())]] : -1;
-        to.append(row < 0 ? QModelIndex() : this->index(int(row), index.column()));
+    if (!from.isEmpty()) {
+        // Stored row -> new position, so selections and the current cell follow their rows; a
+        // row no longer shown loses them.
+        std::vector<qint64> newPosition(m_states.size(), -1);
+        for (size_t i = 0; i < order.size(); ++i)
+            newPosition[order[i]] = qint64(i);
+        to.reserve(from.size());
+        for (const QModelIndex& index : from) {
+            const qint64 row = index.row() < m_announced ? newPosition[storedRow(index.row())] : -1;
+            to.append(row < 0 ? QModelIndex() : createIndex(int(row), index.column()));
+        }
     }
+    m_order.assign(std::move(order));
+    m_announced = qint64(m_order.size());
     changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit layoutChanged({}, hint);
 }
 
 }  // namespace grid

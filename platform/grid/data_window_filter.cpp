@@ -1,0 +1,132 @@
+// Filtering the rows held by value, and the bar at the grid's foot that says so. The filter itself
+// is the row store's (RowStore::filterByValue), so every grid sharing the rows shows it.
+#include "platform/grid/data_window.h"
+#include "platform/grid/row_store.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+namespace grid {
+
+namespace {
+// A value typed as words, not a number or a date, shows quoted, so that blanks and the empty
+// text read as such.
+bool showsQuoted(db::ColumnType type)
+{
+    using db::ColumnType;
+    return type == ColumnType::Text || type == ColumnType::Any;
+}
+
+// A value that long is not read in a status bar: its start says which it is.
+constexpr qsizetype kShownValueChars = 40;
+}  // namespace
+
+bool DataWindow::filterByValue(long row, int column)
+{
+    if (refusedWhileRowsBusy() || !validRow(row) || column < 1 || column > store()->columnCount())
+        return false;
+    if (!acceptText())
+        return false;
+    return store()->filterByValue(row - 1, column - 1);
+}
+
+void DataWindow::clearFilter()
+{
+    if (!store()->isFiltered() || refusedWhileRowsBusy())
+        return;
+    acceptText();
+    store()->clearFilter();
+}
+
+bool DataWindow::isFiltered() const { return store()->isFiltered(); }
+
+void DataWindow::watchFilter(RowStore* rows)
+{
+    for (const QMetaObject::Connection& c : std::exchange(m_filterWatch, {}))
+        disconnect(c);
+    const auto show = [this] { showFilterState(); };
+    m_filterWatch = { connect(rows, &RowStore::filterChanged, this, show),
+        connect(rows, &QAbstractItemModel::rowsInserted, this, show),
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, show),
+        connect(rows, &QAbstractItemModel::modelReset, this, show) };
+    showFilterState();
+}
+
+QString DataWindow::filterStatusText() const
+{
+    const RowStore& rows = *store();
+    QStringList terms;
+    for (const RowStore::FilterTerm& term : rows.filterTerms()) {
+        const ColumnDef& c = description().columns[size_t(term.column)];
+        const QString heading = c.heading.isEmpty() ? c.name : c.heading;
+        if (term.null) {
+            terms << tr("%1 is null").arg(heading);
+            continue;
+        }
+        QString value = term.shown;
+        if (value.size() > kShownValueChars)
+            value = value.left(kShownValueChars) + QChar(0x2026);
+        terms << tr("%1 = %2").arg(heading, showsQuoted(c.type) ? QStringLiteral("\"%1\"").arg(value) : value);
+    }
+    const QLocale locale;
+    return tr("Filtered on %1: %2 of %3 rows shown.")
+        .arg(terms.join(tr(" and ")), locale.toString(rows.heldRowCount()), locale.toString(rows.unfilteredRowCount()));
+}
+
+void DataWindow::showFilterState()
+{
+    if (!store()->isFiltered()) {
+        if (m_filterBar && !m_filterBar->isHidden()) {
+            m_filterBar->hide();
+            placeFootBars();
+        }
+        return;
+    }
+    if (!m_filterBar) {
+        m_filterBar = new QWidget(this);
+        m_filterBar->setObjectName(QStringLiteral("filter_bar"));
+        m_filterBar->setAutoFillBackground(true);
+        auto* status = new QLabel(m_filterBar);
+        status->setObjectName(QStringLiteral("filter_status"));
+        status->setAccessibleDescription(tr("Rows the filter shows"));
+        auto* clear = new QPushButton(tr("C&lear Filter"), m_filterBar);
+        clear->setObjectName(QStringLiteral("clear_filter_button"));
+        auto* layout = new QHBoxLayout(m_filterBar);
+        layout->setContentsMargins(4, 2, 4, 2);
+        layout->addWidget(status, 1);
+        layout->addWidget(clear);
+        connect(clear, &QPushButton::clicked, this, [this] {
+            clearFilter();
+            setFocus();
+        });
+    }
+    auto* status = m_filterBar->findChild<QLabel*>(QStringLiteral("filter_status"));
+    const QString text = filterStatusText();
+    status->setText(text);
+    status->setAccessibleName(text);
+    m_filterBar->show();
+    placeFootBars();
+}
+
+void DataWindow::placeFootBars()
+{
+    int bottom = height();
+    for (QWidget* bar : { m_filterBar, m_findBar }) {
+        if (!bar || bar->isHidden())
+            continue;
+        const int barHeight = bar->sizeHint().height();
+        bottom -= barHeight;
+        bar->setGeometry(0, bottom, width(), barHeight);
+        bar->raise();
+    }
+}
+
+void DataWindow::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    placeFootBars();
+}
+
+}  // namespace grid
