@@ -91,6 +91,8 @@ void DataWindow::showFilterState()
         auto* status = new QLabel(m_filterBar);
         status->setObjectName(QStringLiteral("filter_status"));
         status->setAccessibleDescription(tr("Rows the filter shows"));
+        // A narrow grid shows the whole sentence on two lines rather than cutting off its count.
+        status->setWordWrap(true);
         auto* clear = new QPushButton(tr("C&lear Filter"), m_filterBar);
         clear->setObjectName(QStringLiteral("clear_filter_button"));
         auto* layout = new QHBoxLayout(m_filterBar);
@@ -106,6 +108,7 @@ void DataWindow::showFilterState()
     const QString text = filterStatusText();
     status->setText(text);
     status->setAccessibleName(text);
+    status->setToolTip(text);
     m_filterBar->show();
     placeFootBars();
 }
@@ -116,7 +119,7 @@ void DataWindow::placeFootBars()
     for (QWidget* bar : { m_filterBar, m_findBar }) {
         if (!bar || bar->isHidden())
             continue;
-        const int barHeight = bar->sizeHint().height();
+        const int barHeight = bar->hasHeightForWidth() ? bar->heightForWidth(width()) : bar->sizeHint().height();
         bottom -= barHeight;
         bar->setGeometry(0, bottom, width(), barHeight);
         bar->raise();
