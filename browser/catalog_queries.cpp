@@ -16,15 +16,24 @@ using db::sqltext::quoteLiteral;
 // The program's own session views (the table views' lists), which are no user's objects.
 const char* const kSqliteOwnViews = "'cat', 'syscatalog'";
 
+// A name as a string literal. PostgreSQL's escape form reads the same whatever
+// standard_conforming_strings says, so a backslash in a name never ends the literal early.
+QString literal(Dialect dialect, const QString& name)
+{
+    if (dialect != Dialect::Postgres)
+        return quoteLiteral(name);
+    return QLatin1Char('E') + quoteLiteral(QString(name).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+}
+
 // The text with {schema}, {table} (as literals) and {schema_name} (as an identifier) put in, in
 // one pass: a name that itself reads like a marker stays as it is.
-QString fill(const char* text, const QString& schema, const QString& table = {})
+QString fill(Dialect dialect, const char* text, const QString& schema, const QString& table = {})
 {
     const QString source = QString::fromLatin1(text);
     const std::pair<QLatin1String, QString> markers[] = {
         { QLatin1String("{schema_name}"), quoteIdentifier(schema) },
-        { QLatin1String("{schema}"), quoteLiteral(schema) },
-        { QLatin1String("{table}"), quoteLiteral(table) },
+        { QLatin1String("{schema}"), literal(dialect, schema) },
+        { QLatin1String("{table}"), literal(dialect, table) },
     };
     QString out;
     qsizetype at = 0;
@@ -43,8 +52,9 @@ QString fill(const char* text, const QString& schema, const QString& table = {})
 
 QString sqliteObjects(const QString& schema)
 {
-    QString sql = fill("select name, type from {schema_name}.sqlite_master where type in ('table', 'view') "
-                       "and name not like 'sqlite\\_%' escape '\\'",
+    QString sql = fill(Dialect::Sqlite,
+        "select name, type from {schema_name}.sqlite_master where type in ('table', 'view') "
+        "and name not like 'sqlite\\_%' escape '\\'",
         schema);
     if (schema == QLatin1String("temp"))
         sql += QStringLiteral(" and name not in (%1)").arg(QLatin1String(kSqliteOwnViews));
@@ -100,15 +110,17 @@ QString objects(Dialect dialect, const QString& schema)
     case Dialect::Sqlite:
         return sqliteObjects(schema);
     case Dialect::Postgres:
-        return fill("select c.relname, case when c.relkind in ('v', 'm') then 'view' else 'table' end "
-                    "from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
-                    "where n.nspname = {schema} and c.relkind in ('r', 'p', 'f', 'v', 'm') "
-                    "and not c.relispartition order by c.relname",
+        return fill(dialect,
+            "select c.relname, case when c.relkind in ('v', 'm') then 'view' else 'table' end "
+            "from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+            "where n.nspname = {schema} and c.relkind in ('r', 'p', 'f', 'v', 'm') "
+            "and not c.relispartition order by c.relname",
             schema);
     case Dialect::Oracle:
-        return fill("select table_name, 'table' from all_tables where owner = {schema} "
-                    "and nvl(dropped, 'NO') = 'NO' "
-                    "union all select view_name, 'view' from all_views where owner = {schema} order by 1",
+        return fill(dialect,
+            "select table_name, 'table' from all_tables where owner = {schema} "
+            "and nvl(dropped, 'NO') = 'NO' "
+            "union all select view_name, 'view' from all_views where owner = {schema} order by 1",
             schema);
     case Dialect::Unknown:
         break;
@@ -120,21 +132,24 @@ QString columns(Dialect dialect, const QString& schema, const QString& table)
 {
     switch (dialect) {
     case Dialect::Sqlite:
-        return fill("select name, type, case when \"notnull\" then 'N' else 'Y' end, nullif(pk, 0) "
-                    "from pragma_table_info({table}, {schema}) order by cid",
+        return fill(dialect,
+            "select name, type, case when \"notnull\" then 'N' else 'Y' end, nullif(pk, 0) "
+            "from pragma_table_info({table}, {schema}) order by cid",
             schema, table);
     case Dialect::Postgres:
-        return fill("select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), "
-                    "case when a.attnotnull then 'N' else 'Y' end, "
-                    "(select array_position(i.indkey::int2[], a.attnum) - array_lower(i.indkey::int2[], 1) + 1 "
-                    "from pg_catalog.pg_index i where i.indrelid = c.oid and i.indisprimary) "
-                    "from pg_catalog.pg_attribute a join pg_catalog.pg_class c on c.oid = a.attrelid "
-                    "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
-                    "where n.nspname = {schema} and c.relname = {table} and a.attnum > 0 and not a.attisdropped "
-                    "order by a.attnum",
+        return fill(dialect,
+            "select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), "
+            "case when a.attnotnull then 'N' else 'Y' end, "
+            "(select k.position from pg_catalog.pg_index i, lateral (select "
+            "array_position(i.indkey::int2[], a.attnum) - array_lower(i.indkey::int2[], 1) + 1 as position) k "
+            "where i.indrelid = c.oid and i.indisprimary and k.position <= i.indnkeyatts) "
+            "from pg_catalog.pg_attribute a join pg_catalog.pg_class c on c.oid = a.attrelid "
+            "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+            "where n.nspname = {schema} and c.relname = {table} and a.attnum > 0 and not a.attisdropped "
+            "order by a.attnum",
             schema, table);
     case Dialect::Oracle:
-        return fill(
+        return fill(Dialect::Oracle,
             "select c.column_name, c.data_type || case "
             "when c.data_type in ('VARCHAR2', 'NVARCHAR2', 'CHAR', 'NCHAR') "
             "then '(' || c.char_length || case c.char_used when 'C' then ' CHAR' end || ')' "
@@ -157,26 +172,29 @@ QString indexes(Dialect dialect, const QString& schema, const QString& table)
 {
     switch (dialect) {
     case Dialect::Sqlite:
-        return fill("select il.name, case when il.\"unique\" then 'Y' else 'N' end, "
-                    "(select group_concat(coalesce(ii.name, '(expression)'), ', ') from "
-                    "(select name from pragma_index_info(il.name, {schema}) order by seqno) ii) "
-                    "from pragma_index_list({table}, {schema}) il order by il.name",
+        return fill(dialect,
+            "select il.name, case when il.\"unique\" then 'Y' else 'N' end, "
+            "(select group_concat(coalesce(ii.name, '(expression)'), ', ') from "
+            "(select name from pragma_index_info(il.name, {schema}) order by seqno) ii) "
+            "from pragma_index_list({table}, {schema}) il order by il.name",
             schema, table);
     case Dialect::Postgres:
-        return fill("select ic.relname, case when x.indisunique then 'Y' else 'N' end, "
-                    "(select string_agg(pg_catalog.pg_get_indexdef(x.indexrelid, k, true), ', ' order by k) "
-                    "from generate_series(1, x.indnkeyatts) k) "
-                    "from pg_catalog.pg_index x join pg_catalog.pg_class ic on ic.oid = x.indexrelid "
-                    "join pg_catalog.pg_class c on c.oid = x.indrelid "
-                    "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
-                    "where n.nspname = {schema} and c.relname = {table} order by ic.relname",
+        return fill(dialect,
+            "select ic.relname, case when x.indisunique then 'Y' else 'N' end, "
+            "(select string_agg(pg_catalog.pg_get_indexdef(x.indexrelid, k, true), ', ' order by k) "
+            "from generate_series(1, x.indnkeyatts) k) "
+            "from pg_catalog.pg_index x join pg_catalog.pg_class ic on ic.oid = x.indexrelid "
+            "join pg_catalog.pg_class c on c.oid = x.indrelid "
+            "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+            "where n.nspname = {schema} and c.relname = {table} order by ic.relname",
             schema, table);
     case Dialect::Oracle:
-        return fill("select i.index_name, case i.uniqueness when 'UNIQUE' then 'Y' else 'N' end, "
-                    "(select listagg(k.column_name, ', ') within group (order by k.column_position) "
-                    "from all_ind_columns k where k.index_owner = i.owner and k.index_name = i.index_name) "
-                    "from all_indexes i where i.table_owner = {schema} and i.table_name = {table} "
-                    "order by i.index_name",
+        return fill(dialect,
+            "select i.index_name, case i.uniqueness when 'UNIQUE' then 'Y' else 'N' end, "
+            "(select listagg(k.column_name, ', ') within group (order by k.column_position) "
+            "from all_ind_columns k where k.index_owner = i.owner and k.index_name = i.index_name) "
+            "from all_indexes i where i.table_owner = {schema} and i.table_name = {table} "
+            "order by i.index_name",
             schema, table);
     case Dialect::Unknown:
         break;
@@ -188,32 +206,35 @@ QString foreignKeys(Dialect dialect, const QString& schema, const QString& table
 {
     switch (dialect) {
     case Dialect::Sqlite:
-        return fill("select null, group_concat(\"from\", ', '), max(\"table\"), group_concat(\"to\", ', ') "
-                    "from (select * from pragma_foreign_key_list({table}, {schema}) order by id, seq) "
-                    "group by id order by id",
+        return fill(dialect,
+            "select null, group_concat(\"from\", ', '), max(\"table\"), group_concat(\"to\", ', ') "
+            "from (select * from pragma_foreign_key_list({table}, {schema}) order by id, seq) "
+            "group by id order by id",
             schema, table);
     case Dialect::Postgres:
-        return fill("select k.conname, "
-                    "(select string_agg(a.attname, ', ' order by u.i) from unnest(k.conkey) with ordinality "
-                    "u(attnum, i) join pg_catalog.pg_attribute a on a.attrelid = k.conrelid and a.attnum = u.attnum), "
-                    "k.confrelid::pg_catalog.regclass::text, "
-                    "(select string_agg(a.attname, ', ' order by u.i) from unnest(k.confkey) with ordinality "
-                    "u(attnum, i) join pg_catalog.pg_attribute a on a.attrelid = k.confrelid and a.attnum = u.attnum) "
-                    "from pg_catalog.pg_constraint k join pg_catalog.pg_class c on c.oid = k.conrelid "
-                    "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
-                    "where k.contype = 'f' and n.nspname = {schema} and c.relname = {table} order by k.conname",
+        return fill(dialect,
+            "select k.conname, "
+            "(select string_agg(a.attname, ', ' order by u.i) from unnest(k.conkey) with ordinality "
+            "u(attnum, i) join pg_catalog.pg_attribute a on a.attrelid = k.conrelid and a.attnum = u.attnum), "
+            "k.confrelid::pg_catalog.regclass::text, "
+            "(select string_agg(a.attname, ', ' order by u.i) from unnest(k.confkey) with ordinality "
+            "u(attnum, i) join pg_catalog.pg_attribute a on a.attrelid = k.confrelid and a.attnum = u.attnum) "
+            "from pg_catalog.pg_constraint k join pg_catalog.pg_class c on c.oid = k.conrelid "
+            "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+            "where k.contype = 'f' and n.nspname = {schema} and c.relname = {table} order by k.conname",
             schema, table);
     case Dialect::Oracle:
-        return fill("select f.constraint_name, "
-                    "(select listagg(k.column_name, ', ') within group (order by k.position) "
-                    "from all_cons_columns k where k.owner = f.owner and k.constraint_name = f.constraint_name), "
-                    "r.owner || '.' || r.table_name, "
-                    "(select listagg(k.column_name, ', ') within group (order by k.position) "
-                    "from all_cons_columns k where k.owner = r.owner and k.constraint_name = r.constraint_name) "
-                    "from all_constraints f join all_constraints r "
-                    "on r.owner = f.r_owner and r.constraint_name = f.r_constraint_name "
-                    "where f.constraint_type = 'R' and f.owner = {schema} and f.table_name = {table} "
-                    "order by f.constraint_name",
+        return fill(dialect,
+            "select f.constraint_name, "
+            "(select listagg(k.column_name, ', ') within group (order by k.position) "
+            "from all_cons_columns k where k.owner = f.owner and k.constraint_name = f.constraint_name), "
+            "nvl2(r.table_name, r.owner || '.' || r.table_name, f.r_owner || '.' || f.r_constraint_name), "
+            "(select listagg(k.column_name, ', ') within group (order by k.position) "
+            "from all_cons_columns k where k.owner = r.owner and k.constraint_name = r.constraint_name) "
+            "from all_constraints f left join all_constraints r "
+            "on r.owner = f.r_owner and r.constraint_name = f.r_constraint_name "
+            "where f.constraint_type = 'R' and f.owner = {schema} and f.table_name = {table} "
+            "order by f.constraint_name",
             schema, table);
     case Dialect::Unknown:
         break;

@@ -123,7 +123,8 @@ str_sqlca ObjectBrowser::recordFor(const QModelIndex& index)
     record.s_sqlca = index.data(SlotRole).toString();
     if (const db::Connection* slot = sqlca_slots::byName(record.s_sqlca)) {
         record.s_dbms = slot->dbms();
-        record.s_dsn = slot->serverName();
+        // An empty server name (Oracle's default database) would read as no record at all.
+        record.s_dsn = slot->serverName().isEmpty() ? sqlca_slots::dataSource(slot) : slot->serverName();
         record.s_uid = slot->logId();
     }
     return record;
@@ -139,8 +140,12 @@ QMenu* ObjectBrowser::menuFor(const QModelIndex& index)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("object_menu"));
+    // The menu outlives no change of the tree: what its items act on is taken now.
     if (isTableLike(index)) {
-        QAction* open = menu->addAction(tr("&Open in Single Table View"), this, [this, index] { activate(index); });
+        const str_sqlca record = recordFor(index);
+        const QString name = index.data(NameInStatementRole).toString();
+        QAction* open = menu->addAction(
+            tr("&Open in Single Table View"), this, [this, record, name] { emit openTableRequested(record, name); });
         open->setObjectName(QStringLiteral("m_open_table"));
     }
     const QString name = index.data(NameInStatementRole).toString();

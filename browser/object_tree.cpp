@@ -287,9 +287,13 @@ void ObjectTree::readChildren(QStandardItem* node)
     // Another window's statement or retrieval comes first: a PostgreSQL or Oracle retrieval would
     // end if this read went in beside it.
     if (slot->isBusy() || slot->wouldEndRetrieval()) {
-        showNote(node, tr("Waiting for the connection: another window is using it..."), State::Waiting);
+        // Said once: a note rewritten at every try would take the selection and keep screen
+        // readers talking.
+        if (State(node->data(StateRole).toInt()) != State::Waiting)
+            showNote(node, tr("Waiting for the connection: another window is using it..."), State::Waiting);
         m_waiting.emplace_back(node->index());
-        m_retry.start();
+        if (!m_retry.isActive())
+            m_retry.start();
         return;
     }
     const QString sql = queryFor(node, catalog::dialectOf(*slot));

@@ -109,6 +109,9 @@ Error HistoryFile::open()
     m_db.reset(raw);
     if (rc != SQLITE_OK)
         return failed(sqlite::sqliteError(raw, rc, {}));
+    // The statements may hold what the user would not show others (names, values in conditions):
+    // the file is the user's alone, and SQLite gives its journal files the same permissions.
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sqlite3_busy_timeout(raw, int(kBusyPatience.count()));
     // Another instance of the program may write the file meanwhile: with a write-ahead log neither
     // waits for the other's searches. A crash may lose the last entry, never the file.

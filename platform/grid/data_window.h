@@ -219,8 +219,8 @@ protected:
     // Copy, Copy with Headings, Filter by This Value, Clear Filter, Insert Row and Delete Row, for
     // the cell clicked, or the current one from the keyboard (the menu key, Shift+F10).
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // The bars at the grid's foot follow its width.
-    void resizeEvent(QResizeEvent* event) override;
+    // The bars at the grid's foot keep a strip of their own as the grid lays itself out.
+    void updateGeometries() override;
 
 private:
     // The highlighted rows' cells, or the current cell when no row is highlighted, as text a
@@ -250,6 +250,7 @@ private:
     QString filterStatusText() const;
     // The filter bar at the very foot, the find bar above it.
     void placeFootBars();
+    int footBarHeight(const QWidget* bar) const;
     // Keeps the filter bar told of the rows' filter and counts.
     void watchFilter(RowStore* rows);
     static constexpr int kFittedCharsAtMost = 40;

@@ -115,20 +115,39 @@ void DataWindow::showFilterState()
 
 void DataWindow::placeFootBars()
 {
-    int bottom = height();
+    // The bars take a strip of their own below the rows, above the horizontal scroll bar, so that
+    // no row and no scroll bar hides under them.
+    int strip = 0;
+    for (QWidget* bar : { m_findBar, m_filterBar }) {
+        if (bar && !bar->isHidden())
+            strip += footBarHeight(bar);
+    }
+    QMargins margins = viewportMargins();
+    if (margins.bottom() != strip) {
+        margins.setBottom(strip);
+        setViewportMargins(margins);
+    }
+    int top = viewport()->geometry().bottom() + 1;
     for (QWidget* bar : { m_filterBar, m_findBar }) {
         if (!bar || bar->isHidden())
             continue;
-        const int barHeight = bar->hasHeightForWidth() ? bar->heightForWidth(width()) : bar->sizeHint().height();
-        bottom -= barHeight;
-        bar->setGeometry(0, bottom, width(), barHeight);
+        const int barHeight = footBarHeight(bar);
+        bar->setGeometry(frameWidth(), top, width() - 2 * frameWidth(), barHeight);
         bar->raise();
+        top += barHeight;
     }
 }
 
-void DataWindow::resizeEvent(QResizeEvent* event)
+int DataWindow::footBarHeight(const QWidget* bar) const
 {
-    QTableView::resizeEvent(event);
+    const int barWidth = width() - 2 * frameWidth();
+    return bar->hasHeightForWidth() ? bar->heightForWidth(barWidth) : bar->sizeHint().height();
+}
+
+void DataWindow::updateGeometries()
+{
+    // The table view sets the margins for its headings here, the bars' strip with them.
+    QTableView::updateGeometries();
     placeFootBars();
 }
 

@@ -25,6 +25,7 @@ const QString kSchema = QStringLiteral(
     "create index orders_note on orders (note);"
     "create view big_orders as select * from orders where id > 100;"
     "create table \"odd.name \"\"q\"\"\" (v integer);"
+    "create table \"back\\slash'q\" (w integer);"
     "insert into customers values (1, 'Ann');"
     "insert into orders values (7, 1, 1, 'first');");
 const QString kOddName = QStringLiteral("\"odd.name \"\"q\"\"\"");
@@ -120,8 +121,12 @@ private slots:
         const QModelIndex schema = openedSchema(panel);
         QVERIFY(schema.isValid());
         QCOMPARE(childTexts(model, schema),
-            QStringList({ QStringLiteral("big_orders"), QStringLiteral("customers"), QStringLiteral("odd.name \"q\""),
-                QStringLiteral("orders") }));
+            QStringList({ QStringLiteral("back\\slash'q"), QStringLiteral("big_orders"), QStringLiteral("customers"),
+                QStringLiteral("odd.name \"q\""), QStringLiteral("orders") }));
+        // A name with a backslash and a quote reaches the catalog as itself.
+        const QModelIndex backslash = opened(panel, childNamed(model, schema, QStringLiteral("back")));
+        QCOMPARE(childTexts(model, opened(panel, model->index(0, 0, backslash))).value(0).toLower(),
+            QStringLiteral("w  integer"));
         const QModelIndex odd = childNamed(model, schema, QStringLiteral("odd"));
         QCOMPARE(odd.data(browser::NameInStatementRole).toString(), kOddName);
         QCOMPARE(
@@ -168,7 +173,7 @@ private slots:
         QTest::keyClick(panel->filterBox(), Qt::Key_Down);
         QVERIFY(panel->view()->hasFocus());
         panel->filterBox()->clear();
-        QCOMPARE(model->rowCount(schema), 4);
+        QCOMPARE(model->rowCount(schema), 5);
     }
 
     void enterOpensTheTableInASingleTableView_data()

@@ -152,12 +152,17 @@ void TestGridFilter::filterShowsTheRowsHoldingTheValue()
                      .replace(QLatin1String("%1"), heading(dw.get(), column))
                      .replace(QLatin1String("%2"), shown),
                 QString::number(ids.size())));
+    // The bar has a strip of its own: no row it shows lies under it.
+    const QRect rows = dw->viewport()->geometry();
+    QVERIFY(!filterBar(dw.get())->geometry().intersects(rows));
+    QVERIFY(filterBar(dw.get())->geometry().top() > rows.top());
 
     QTest::mouseClick(
         filterBar(dw.get())->findChild<QPushButton*>(QStringLiteral("clear_filter_button")), Qt::LeftButton);
     QVERIFY(!dw->isFiltered());
     QCOMPARE(idsShown(dw.get()), QStringLiteral("1,2,3,4,5,6").split(u','));
     QVERIFY(!filterBar(dw.get())->isVisible());
+    QCOMPARE(dw->viewport()->geometry().bottom(), rows.bottom() + filterBar(dw.get())->height());
 }
 
 // A second filter narrows the first; a sort orders the rows shown and keeps the filter; Find looks

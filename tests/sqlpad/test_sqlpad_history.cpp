@@ -226,6 +226,9 @@ private slots:
         QVERIFY(!m_db->logon().password.isEmpty());
         QVERIFY(bytes.contains(m_db->logon().user.toUtf8()));
         QVERIFY(!bytes.contains(m_db->logon().password.toUtf8()));
+        // Nobody but the user reads the file.
+        QCOMPARE(QFile::permissions(history::defaultPath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         // The window shows the same, newest first.
         w_history* window = openHistory(pad);
