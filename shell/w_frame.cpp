@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QToolBar>
@@ -111,8 +112,11 @@ void w_frame::addObjectBrowser()
     QMenu* window = m_menu->windowMenu();
     window->insertAction(window->actions().value(0), toggle);
     window->insertSeparator(window->actions().value(1))->setObjectName(QStringLiteral("m_window-browser"));
-    connect(toggle, &QAction::triggered, this, [shownKey](bool shown) {
+    connect(toggle, &QAction::triggered, this, [this, shownKey](bool shown) {
         QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(shownKey, shown);
+        // F8 goes to the panel, as a key that shows a panel does.
+        if (shown)
+            m_browser->filterBox()->setFocus(Qt::ShortcutFocusReason);
     });
     connect(m_browser, &browser::ObjectBrowser::openTableRequested, this, &w_frame::openTable);
     connect(m_browser, &browser::ObjectBrowser::insertTextRequested, this, &w_frame::insertIntoWorkspace);

@@ -163,7 +163,9 @@ private slots:
     void filterNarrowsTablesAndViews()
     {
         QVERIFY2(connectFromTest(testdb::kSqlite), qPrintable(m_db->error()));
+        showBrowser(false);
         browser::ObjectBrowser* panel = showBrowser();
+        QTRY_VERIFY(panel->filterBox()->hasFocus());  // F8 (the menu item) goes to the panel
         const QAbstractItemModel* model = panel->view()->model();
         QModelIndex schema = openedSchema(panel);
         QTest::keyClicks(panel->filterBox(), QStringLiteral("ORD"));
