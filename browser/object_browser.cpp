@@ -141,14 +141,13 @@ QMenu* ObjectBrowser::menuFor(const QModelIndex& index)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("object_menu"));
     // The menu outlives no change of the tree: what its items act on is taken now.
+    const QString name = index.data(NameInStatementRole).toString();
     if (isTableLike(index)) {
         const str_sqlca record = recordFor(index);
-        const QString name = index.data(NameInStatementRole).toString();
         QAction* open = menu->addAction(
             tr("&Open in Single Table View"), this, [this, record, name] { emit openTableRequested(record, name); });
         open->setObjectName(QStringLiteral("m_open_table"));
     }
-    const QString name = index.data(NameInStatementRole).toString();
     if (!name.isEmpty()) {
         QAction* insert = menu->addAction(
             tr("&Insert Name into SQL Workspace"), this, [this, name] { emit insertTextRequested(name); });

@@ -13,13 +13,6 @@
 
 namespace browser {
 
-namespace {
-constexpr auto kRetryInterval = std::chrono::milliseconds(250);
-
-NodeKind kindOf(const QStandardItem* node) { return NodeKind(node->data(KindRole).toInt()); }
-
-}  // namespace
-
 bool hasChildrenToRead(NodeKind kind)
 {
     switch (kind) {
@@ -38,6 +31,10 @@ bool hasChildrenToRead(NodeKind kind)
 }
 
 namespace {
+constexpr auto kRetryInterval = std::chrono::milliseconds(250);
+
+NodeKind kindOf(const QStandardItem* node) { return NodeKind(node->data(KindRole).toInt()); }
+
 QIcon makeIcon(NodeKind kind)
 {
     QStyle* style = QApplication::style();
@@ -181,12 +178,6 @@ QStandardItem* ObjectTree::connectionNode(const QString& slotName) const
     return nullptr;
 }
 
-QModelIndex ObjectTree::connectionIndex(const QString& slotName) const
-{
-    const QStandardItem* node = connectionNode(slotName);
-    return node ? node->index() : QModelIndex();
-}
-
 void ObjectTree::followConnections()
 {
     int position = 0;
@@ -210,6 +201,8 @@ void ObjectTree::followConnections()
     }
 }
 
+ObjectTree::State ObjectTree::stateOf(const QStandardItem* node) { return State(node->data(StateRole).toInt()); }
+
 bool ObjectTree::hasChildren(const QModelIndex& parent) const
 {
     return canFetchMore(parent) || QStandardItemModel::hasChildren(parent);
@@ -218,8 +211,7 @@ bool ObjectTree::hasChildren(const QModelIndex& parent) const
 bool ObjectTree::canFetchMore(const QModelIndex& parent) const
 {
     const QStandardItem* node = itemFromIndex(parent);
-    return node && hasChildrenToRead(kindOf(node)) && State(node->data(StateRole).toInt()) == State::NotRead
-        && node->rowCount() == 0;
+    return node && hasChildrenToRead(kindOf(node)) && stateOf(node) == State::NotRead && node->rowCount() == 0;
 }
 
 void ObjectTree::fetchMore(const QModelIndex& parent) { load(parent); }
@@ -227,20 +219,20 @@ void ObjectTree::fetchMore(const QModelIndex& parent) { load(parent); }
 bool ObjectTree::isLoaded(const QModelIndex& index) const
 {
     const QStandardItem* node = itemFromIndex(index);
-    return node && State(node->data(StateRole).toInt()) == State::Read;
+    return node && stateOf(node) == State::Read;
 }
 
 void ObjectTree::load(const QModelIndex& index)
 {
     QStandardItem* node = itemFromIndex(index);
-    if (node && hasChildrenToRead(kindOf(node)) && State(node->data(StateRole).toInt()) == State::NotRead)
+    if (node && hasChildrenToRead(kindOf(node)) && stateOf(node) == State::NotRead)
         readChildren(node);
 }
 
 void ObjectTree::reload(const QModelIndex& index)
 {
     QStandardItem* node = itemFromIndex(index);
-    if (!node || !hasChildrenToRead(kindOf(node)) || State(node->data(StateRole).toInt()) == State::Reading)
+    if (!node || !hasChildrenToRead(kindOf(node)) || stateOf(node) == State::Reading)
         return;
     showNote(node, placeholderText(), State::NotRead);
     readChildren(node);
@@ -249,9 +241,7 @@ void ObjectTree::reload(const QModelIndex& index)
 void ObjectTree::showNote(QStandardItem* node, const QString& text, State state)
 {
     node->removeRows(0, node->rowCount());
-    auto* note = new QStandardItem(text);
-    note->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    note->setData(int(NodeKind::Note), KindRole);
+    QStandardItem* note = makeNode(NodeKind::Note, text, nullptr);
     note->setToolTip(text);
     node->appendRow(note);
     node->setData(int(state), StateRole);
@@ -289,7 +279,7 @@ void ObjectTree::readChildren(QStandardItem* node)
     if (slot->isBusy() || slot->wouldEndRetrieval()) {
         // Said once: a note rewritten at every try would take the selection and keep screen
         // readers talking.
-        if (State(node->data(StateRole).toInt()) != State::Waiting)
+        if (stateOf(node) != State::Waiting)
             showNote(node, tr("Waiting for the connection: another window is using it..."), State::Waiting);
         m_waiting.emplace_back(node->index());
         if (!m_retry.isActive())
@@ -380,7 +370,7 @@ void ObjectTree::retryWaiting()
         m_retry.stop();
     for (const QPersistentModelIndex& where : due) {
         QStandardItem* node = where.isValid() ? itemFromIndex(where) : nullptr;
-        if (node && State(node->data(StateRole).toInt()) == State::Waiting)
+        if (node && stateOf(node) == State::Waiting)
             readChildren(node);
     }
 }

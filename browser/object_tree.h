@@ -51,8 +51,6 @@ public:
     void load(const QModelIndex& index);
     // Reads them again.
     void reload(const QModelIndex& index);
-    // The node of a slot's connection, invalid when the slot has none open.
-    QModelIndex connectionIndex(const QString& slotName) const;
     // Whether the node's children have been read.
     bool isLoaded(const QModelIndex& index) const;
 
@@ -72,6 +70,7 @@ signals:
 private:
     enum class State { NotRead, Reading, Waiting, Read };
 
+    static State stateOf(const QStandardItem* node);
     QStandardItem* connectionNode(const QString& slotName) const;
     void readChildren(QStandardItem* node);
     void addFolders(QStandardItem* table);

@@ -24,6 +24,8 @@ namespace print {
 class Job;
 }
 
+class QHBoxLayout;
+
 namespace grid {
 
 class RowSource;
@@ -249,6 +251,8 @@ private:
     void showFilterState();
     QString filterStatusText() const;
     // The filter bar at the very foot, the find bar above it.
+    // A bar at the grid's foot (the find bar, the filter bar), made into bar: its layout, for its controls.
+    QHBoxLayout* addFootBar(QWidget*& bar, const char* objectName);
     void placeFootBars();
     int footBarHeight(const QWidget* bar) const;
     // Keeps the filter bar told of the rows' filter and counts.

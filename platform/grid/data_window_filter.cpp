@@ -85,9 +85,7 @@ void DataWindow::showFilterState()
         return;
     }
     if (!m_filterBar) {
-        m_filterBar = new QWidget(this);
-        m_filterBar->setObjectName(QStringLiteral("filter_bar"));
-        m_filterBar->setAutoFillBackground(true);
+        QHBoxLayout* layout = addFootBar(m_filterBar, "filter_bar");
         auto* status = new QLabel(m_filterBar);
         status->setObjectName(QStringLiteral("filter_status"));
         status->setAccessibleDescription(tr("Rows the filter shows"));
@@ -95,8 +93,6 @@ void DataWindow::showFilterState()
         status->setWordWrap(true);
         auto* clear = new QPushButton(tr("C&lear Filter"), m_filterBar);
         clear->setObjectName(QStringLiteral("clear_filter_button"));
-        auto* layout = new QHBoxLayout(m_filterBar);
-        layout->setContentsMargins(4, 2, 4, 2);
         layout->addWidget(status, 1);
         layout->addWidget(clear);
         connect(clear, &QPushButton::clicked, this, [this] {
@@ -111,6 +107,16 @@ void DataWindow::showFilterState()
     status->setToolTip(text);
     m_filterBar->show();
     placeFootBars();
+}
+
+QHBoxLayout* DataWindow::addFootBar(QWidget*& bar, const char* objectName)
+{
+    bar = new QWidget(this);
+    bar->setObjectName(QString::fromLatin1(objectName));
+    bar->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(4, 2, 4, 2);
+    return layout;
 }
 
 void DataWindow::placeFootBars()

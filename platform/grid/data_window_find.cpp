@@ -46,9 +46,7 @@ bool DataWindow::findText(const QString& text, bool forward, Qt::CaseSensitivity
 void DataWindow::showFindBar()
 {
     if (!m_findBar) {
-        m_findBar = new QWidget(this);
-        m_findBar->setObjectName(QStringLiteral("find_bar"));
-        m_findBar->setAutoFillBackground(true);
+        QHBoxLayout* layout = addFootBar(m_findBar, "find_bar");
         auto* field = new QLineEdit(m_findBar);
         field->setObjectName(QStringLiteral("find_text"));
         field->setPlaceholderText(tr("Find in the rows"));
@@ -59,8 +57,6 @@ void DataWindow::showFindBar()
         previous->setObjectName(QStringLiteral("find_previous"));
         auto* next = new QPushButton(tr("&Next"), m_findBar);
         next->setObjectName(QStringLiteral("find_next"));
-        auto* layout = new QHBoxLayout(m_findBar);
-        layout->setContentsMargins(4, 2, 4, 2);
         layout->addWidget(field, 1);
         layout->addWidget(matchCase);
         layout->addWidget(previous);

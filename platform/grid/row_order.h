@@ -54,15 +54,14 @@ public:
         const auto it = std::find(m_list.begin(), m_list.end(), stored);
         return it == m_list.end() ? -1 : qint64(it - m_list.begin());
     }
-    // The list itself, for a reordering (a sort): written out when it is not yet.
-    std::vector<quint32>& list()
+    // The order as a list of its own, to be reordered or narrowed and assigned back.
+    std::vector<quint32> copy() const
     {
-        if (m_identity) {
-            m_list.resize(m_count);
-            std::iota(m_list.begin(), m_list.end(), quint32(0));
-            m_identity = false;
-        }
-        return m_list;
+        if (!m_identity)
+            return m_list;
+        std::vector<quint32> out(m_count);
+        std::iota(out.begin(), out.end(), quint32(0));
+        return out;
     }
     // A whole new order (a sort's, a filter's), without writing the old one out first.
     void assign(std::vector<quint32> order)
@@ -75,6 +74,16 @@ public:
     qint64 memoryBytes() const { return qint64(m_list.capacity() * sizeof(quint32)); }
 
 private:
+    // The list itself, written out when it is not yet: a change other than at the end needs it.
+    std::vector<quint32>& list()
+    {
+        if (m_identity) {
+            m_list = copy();
+            m_identity = false;
+        }
+        return m_list;
+    }
+
     std::vector<quint32> m_list;  // when not m_identity
     size_t m_count = 0;  // when m_identity
     bool m_identity = true;

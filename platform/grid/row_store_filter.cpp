@@ -14,11 +14,8 @@ bool RowStore::filterByValue(qint64 row, int column)
     const quint32 reference = storedRow(row);
     const bool null = data.isNull(reference);
     const QString shown = null ? QString() : this->data(index(int(row), column), Qt::DisplayRole).toString();
-    if (!isFiltered()) {
-        m_allRows.resize(m_order.size());
-        for (size_t position = 0; position < m_allRows.size(); ++position)
-            m_allRows[position] = m_order[position];
-    }
+    if (!isFiltered())
+        m_allRows = m_order.copy();
     // A column filtered already holds another value only in a row inserted or edited since: the
     // new value takes the place of the old, rather than leaving no row at all.
     std::erase_if(m_filters, [column](const ValueFilter& filter) { return filter.term.column == column; });

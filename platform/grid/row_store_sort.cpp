@@ -66,9 +66,7 @@ void RowStore::sortRows()
         std::stable_sort(m_allRows.begin(), m_allRows.end(), before);
     if (m_order.size() < 2)
         return;
-    std::vector<quint32> order(m_order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = m_order[i];
+    std::vector<quint32> order = m_order.copy();
     std::stable_sort(order.begin(), order.end(), before);
     changeOrder(std::move(order), QAbstractItemModel::VerticalSortHint);
 }
