@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QProgressDialog>
+#include <algorithm>
 
 namespace query_grid {
 namespace {
@@ -123,9 +124,59 @@ RetrievalStatus::~RetrievalStatus()
     rt::setPointer(rt::Pointer::Normal);
 }
 
+QWidget* sheetOf(const QWidget* widget)
+{
+    const QList<QWidget*> sheets = rt::openSheets();
+    const auto holder = std::find_if(
+        sheets.begin(), sheets.end(), [widget](const QWidget* sheet) { return sheet->isAncestorOf(widget); });
+    return holder == sheets.end() ? widget->window() : *holder;
+}
+
+namespace {
+// Another window's grid reading rows on the connection, that a change on it would end.
+grid::DataWindow* otherReader(const grid::DataWindow* dw, const db::Connection* slot)
+{
+    if (!slot->wouldEndRetrieval())
+        return nullptr;
+    for (QWidget* sheet : rt::openSheets()) {
+        for (grid::DataWindow* other : sheet->findChildren<grid::DataWindow*>()) {
+            if (other != dw && other->transObject() == slot && other->isRetrieving())
+                return other;
+        }
+    }
+    return nullptr;
+}
+
+// The reading window is asked through the user, never overruled: false keeps the save for later.
+bool readerStopped(grid::DataWindow* dw, const db::Connection* slot)
+{
+    const QPointer<grid::DataWindow> reader = otherReader(dw, slot);
+    if (!reader)
+        return true;
+    const QPointer<grid::DataWindow> saving(dw);
+    const rt::Answer answer = rt::messageBox(sheetOf(dw)->windowTitle(),
+        QStringLiteral("\"%1\" is still retrieving rows on this connection, and saving now would end its "
+                       "retrieval.\r\nStop its retrieval and save, or cancel the save?")
+            .arg(sheetOf(reader)->windowTitle()),
+        { rt::Buttons::YesNo, rt::Icon::Question, {},
+            { QStringLiteral("&Stop It and Save"), QStringLiteral("&Cancel the Save") } });
+    if (!saving || answer != rt::Answer::Yes) {
+        rt::setStatusText(QStringLiteral("The changes were not saved: save again when \"%1\" has its rows.")
+                              .arg(reader ? sheetOf(reader)->windowTitle() : QString()));
+        return false;
+    }
+    if (reader)
+        reader->stopRetrieve();
+    return true;
+}
+}  // namespace
+
 void saveChanges(grid::DataWindow* dw, const QString& slotName, std::function<void(bool saved)> done)
 {
-    if (refusedWhileBusy(dw, slotName) || !sqlca_slots::byName(slotName)) {
+    const QPointer<grid::DataWindow> alive(dw);
+    db::Connection* slot = sqlca_slots::byName(slotName);
+    if (refusedWhileBusy(dw, slotName) || !slot || !readerStopped(dw, slot) || !alive
+        || refusedWhileBusy(dw, slotName)) {
         if (done)
             done(false);
         return;

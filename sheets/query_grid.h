@@ -68,11 +68,17 @@ public:
 
 // The Save command of a data window: applies dw's changes on the slot and commits them in one step
 // without waiting (grid::DataWindow::saveThen); refused while the connection works
-// (refusedWhileBusy), which keeps every edit. On any failure the slot is rolled back and every
+// (refusedWhileBusy), which keeps every edit. While another window's grid still reads rows on a
+// connection where the save would end that retrieval (PostgreSQL, Oracle), the user is asked,
+// naming that window: stop its retrieval and save, or cancel the save (its edits kept); SQLite
+// saves beside the retrieval. On any failure the slot is rolled back and every
 // edit stays in the grid, with a box saying why (the grid facility's). done, when given, runs at
 // the end with whether the changes are in the database. A slot name that selects no slot skips
 // the database steps: done(false).
 void saveChanges(grid::DataWindow* dw, const QString& slotName, std::function<void(bool saved)> done = {});
+
+// The sheet holding widget (an open sheet, else its window), for naming it to the user.
+QWidget* sheetOf(const QWidget* widget);
 
 // The Stop button and closing a sheet: ends dw's retrieval and cancels the database call dw's
 // build or save waits for (a lock another session holds, a long describe). A call of another

@@ -253,7 +253,7 @@ Error Connection::reconnect(
     return {};
 }
 
-Error Connection::makeWayFor(const QString& statement)
+Error Connection::makeWayFor(const QString& statement, Kind kind)
 {
     std::erase_if(m_channels, [](const std::weak_ptr<CursorChannel>& weak) { return weak.expired(); });
     if (!m_backend->streamsOneStatement()) {
@@ -268,9 +268,22 @@ Error Connection::makeWayFor(const QString& statement)
         }
         return {};
     }
-    endRetrievals(
-        Error::failure(QStringLiteral("the retrieval was interrupted by another statement on the same connection"), {},
-            QStringLiteral("57014")));
+    // A retrieval whose rows are all in, or that was stopped, holds nothing on the server.
+    std::vector<std::shared_ptr<CursorChannel>> reading;
+    for (const std::weak_ptr<CursorChannel>& weak : m_channels) {
+        if (const std::shared_ptr<CursorChannel> channel = weak.lock(); channel && channel->isReading())
+            reading.push_back(channel);
+    }
+    if (reading.empty())
+        return {};
+    // A change is never bought with another retrieval's rows: its holder decides whether to stop it.
+    if (kind == Kind::Write || kind == Kind::Save)
+        return Error::failure(sqltext::kRetrievalReading, statement, QStringLiteral("55006"));
+    const Error why
+        = Error::failure(QStringLiteral("the retrieval was interrupted by another statement on the same connection"),
+            {}, QStringLiteral("57014"));
+    for (const std::shared_ptr<CursorChannel>& channel : reading)
+        channel->fail(why);
     return {};
 }
 
@@ -321,13 +334,13 @@ void Connection::settleCall(Call& call, bool ran, const std::shared_ptr<Backend>
     m_transactionLost = call.transactionLost;
 }
 
-Error Connection::admit(const QString& statement)
+Error Connection::admit(const QString& statement, Kind kind)
 {
     if (!m_backend)
         return notConnected(statement);
     if (m_depth > 0)
         return busy(statement);
-    return makeWayFor(statement);
+    return makeWayFor(statement, kind);
 }
 
 template <typename Step>
@@ -371,7 +384,7 @@ std::function<void()> Connection::onWorker(
 
 template <typename Step> Error Connection::run(const QString& statement, Kind kind, Step step)
 {
-    if (Error e = admit(statement); !e.ok())
+    if (Error e = admit(statement, kind); !e.ok())
         return e;
     // Events during the call may disconnect or destroy this object: these copies outlive it.
     const std::shared_ptr<bool> alive = m_alive;
@@ -389,7 +402,7 @@ template <typename Step>
 std::shared_ptr<Ticket> Connection::runAsync(
     const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done)
 {
-    if (Error e = admit(statement); !e.ok())
+    if (Error e = admit(statement, kind); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
@@ -487,7 +500,7 @@ Error Connection::endingResult(bool commit, const Call& call, bool ran, const En
 Error Connection::endTransaction(bool commit)
 {
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
-    if (Error e = admit(statement); !e.ok())
+    if (Error e = admit(statement, Kind::Ending); !e.ok())
         return e;
     const std::shared_ptr<bool> alive = m_alive;
     const std::shared_ptr<Backend> original = m_backend;
@@ -504,7 +517,7 @@ Error Connection::endTransaction(bool commit)
 std::shared_ptr<Ticket> Connection::endTransactionAsync(bool commit, std::function<void(const Error&)> done)
 {
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
-    if (Error e = admit(statement); !e.ok())
+    if (Error e = admit(statement, Kind::Ending); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
@@ -781,7 +794,7 @@ bool Connection::wouldEndRetrieval() const
         return false;
     return std::any_of(m_channels.begin(), m_channels.end(), [](const std::weak_ptr<CursorChannel>& weak) {
         const std::shared_ptr<CursorChannel> channel = weak.lock();
-        return channel && !channel->failed();
+        return channel && channel->isReading();
     });
 }
 

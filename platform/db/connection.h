@@ -142,9 +142,11 @@ public:
     // (set_config) and releases every session-level advisory lock. The cursor holds no reference
     // that outlives the connection: after disconnect() (or the connection's destruction) it
     // answers Failed.
-    // PostgreSQL streams one statement at a time: any other statement on the connection first
-    // ends the retrieval, whose cursor then answers Failed ("interrupted"). SQLite keeps several
-    // retrievals open side by side.
+    // PostgreSQL streams one statement at a time: another read on the connection first ends the
+    // retrieval while it still reads rows, whose cursor then answers Failed ("interrupted"); a
+    // statement that changes data (execute(), executeReturning(), executeChanges(), saveAsync())
+    // is refused then instead, with kRetrievalReading, and the retrieval goes on. SQLite keeps
+    // several retrievals open side by side, and writes beside them.
     [[nodiscard]] std::unique_ptr<Cursor> openCursor(const QString& sql);
     // The same without waiting: returns at once, and done runs later through the event loop with
     // the cursor, or with nullptr and the error (also set as lastError() while the connection
@@ -186,8 +188,8 @@ public:
     // describeAsync's; the ticket cancels it.
     std::shared_ptr<Ticket> readRowsAsync(
         const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done);
-    // Whether another statement run now would end a retrieval still open on the connection:
-    // PostgreSQL and Oracle stream one statement at a time.
+    // Whether another statement run now would end a retrieval still reading rows on the
+    // connection (a write would be refused): PostgreSQL and Oracle stream one statement at a time.
     bool wouldEndRetrieval() const;
 
     bool inTransaction() const;
@@ -221,8 +223,9 @@ private:
         QString serverName, logId, logPass;
     };
     // A read (describe, openCursor) may run while a lost transaction waits to be ended; a write may
-    // not. A save is a write never run again on a connection made anew.
-    enum class Kind { Read, Write, Save };
+    // not. A save is a write never run again on a connection made anew. Ending a transaction (commit,
+    // rollback) makes way for itself as a read does.
+    enum class Kind { Read, Write, Save, Ending };
     // One call on the worker: what it starts from, and what it leaves.
     struct Call {
         QString statement;
@@ -243,11 +246,12 @@ private:
     void dropBackend(Wait wait);
     // Retrievals open on the connection end with why, unless all their rows are in.
     void endRetrievals(const Error& why);
-    // Before another statement: PostgreSQL and Oracle stream one statement at a time, so open
-    // retrievals end; SQLite keeps them, but refuses while one waits for its rows.
-    Error makeWayFor(const QString& statement);
+    // Before another statement: PostgreSQL and Oracle stream one statement at a time, so a read
+    // ends the retrievals still reading rows, and a write is refused (kRetrievalReading) instead;
+    // SQLite keeps them, but refuses while one waits for its rows.
+    Error makeWayFor(const QString& statement, Kind kind);
     // Refuses a call that cannot start now (not connected, another call waiting, a retrieval).
-    Error admit(const QString& statement);
+    Error admit(const QString& statement, Kind kind);
     std::shared_ptr<Ticket> beginCall(const std::shared_ptr<Call>& call);
     // What a call does on the worker: the step, with the reconnecting the class comment describes.
     template <typename Step>

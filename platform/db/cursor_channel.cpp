@@ -157,6 +157,12 @@ bool CursorChannel::take(RowBatch& batch, Cursor::Step& final, Error& error)
     return false;
 }
 
+bool CursorChannel::isReading() const
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_stopped && !m_ended;
+}
+
 void CursorChannel::stop()
 {
     {

@@ -34,6 +34,9 @@ public:
     void setNotifier(std::function<void()> notify);
     // Whether take() is waiting now for rows still wanted. (m_stopped is written on this thread only.)
     bool isWaiting() const { return m_waiting > 0 && !m_stopped; }
+    // Window's thread: whether the source still has rows to read on the server (not stopped, not at
+    // its end): a statement that streams alone would end it.
+    bool isReading() const;
     // No more rows: what was read ahead is dropped, the source stopped and released.
     void stop();
     // The retrieval ends with error, also when all its rows were read ahead: the rows not taken yet

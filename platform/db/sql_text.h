@@ -17,6 +17,10 @@ inline const QString kNotAQuery = QStringLiteral("not a query: the statement ret
 inline const QString kNotReadOnly = QStringLiteral("a retrieval must not change data: the statement is not read-only");
 inline const QString kNotConnected = QStringLiteral("not connected to a database");
 inline const QString kCancelled = QStringLiteral("cancelled by the user");
+// A change refused on a connection that streams one statement at a time while a retrieval reads.
+inline const QString kRetrievalReading = QStringLiteral(
+    "another retrieval on this connection is still reading its rows, which a change would end: stop it, or "
+    "wait for it to end");
 // next() called again from an event handled while the same cursor waits for its row.
 inline const QString kAlreadyWaiting = QStringLiteral("the retrieval is already waiting for its next row");
 // A retrieval whose connection was disconnected or destroyed (SQLSTATE 08003).

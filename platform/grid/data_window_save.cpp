@@ -83,6 +83,8 @@ void DataWindow::saveThen(std::function<void(bool saved)> done)
     run->changedRows = changes.size();
     m_save = run;
     store()->setSaving(true);
+    // A lock another session holds can keep the save waiting for long: the status line says so.
+    rt::setStatusText(tr("Saving changes, waiting for the database..."));
     const QPointer<DataWindow> self(this);
     run->ticket = m_connection->saveAsync(
         std::move(changes), [self, run](const db::Error& error, const std::vector<QVariantList>& returned) {
@@ -107,8 +109,10 @@ void DataWindow::saveFinished(
     }
     const QPointer<DataWindow> self(this);
     emit saveEnded(saved);
-    if (!saved && self)
+    if (!saved && self) {
+        rt::setStatusText(tr("The changes were not saved."));
         showDbError(error.message, error.statement);
+    }
     if (run->done)
         run->done(saved);
 }

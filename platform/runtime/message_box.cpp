@@ -88,7 +88,9 @@ Answer messageBox(const QString& title, const QString& text, const MessageBoxOpt
     for (int i = 0; i < standard.size(); ++i) {
         QAbstractButton* button = box.addButton(standard[i]);
         button->setObjectName(QStringLiteral("button%1").arg(i + 1));
-        if (const QString text = withMnemonic(standard[i]); !text.isEmpty())
+        if (i < options.labels.size())
+            button->setText(options.labels[i]);
+        else if (const QString text = withMnemonic(standard[i]); !text.isEmpty())
             button->setText(text);
         order.append(button);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The one way the program asks or tells the user something in a box.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -13,6 +14,9 @@ struct MessageBoxOptions {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::Information;
     QString details;  // offered behind "Show Details..." (the database's own text, for instance)
+    // The buttons' own texts, in their order, where the standard ones would not say what each
+    // does ("&Wait", "&Cancel It"); the answer is still the standard button's.
+    QStringList labels {};
 };
 
 // The button the user chose.

@@ -2,6 +2,7 @@
 // statement before its first row from the event loop, a second statement on the connection, and
 // a stopped PostgreSQL statement finishing on the server while nothing else is asked.
 #include "common/test_database.h"
+#include "platform/db/sql_text.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -157,9 +158,17 @@ void TestDbCursor::endPartWay()
         // PostgreSQL streams one statement at a time: the first retrieval gives way. SQLite keeps both.
         after = test.isPostgres() ? db::Cursor::Step::Failed : db::Cursor::Step::Row;
     } else if (how == QLatin1String("data change")) {
-        QVERIFY(conn.execute(QStringLiteral("UPDATE big SET label = 'last' WHERE n = 200000"), {}).ok());
-        QCOMPARE(conn.commit().code, 0L);
-        after = test.isPostgres() ? db::Cursor::Step::Failed : db::Cursor::Step::Row;
+        const db::Error changed = conn.execute(QStringLiteral("UPDATE big SET label = 'last' WHERE n = 200000"), {});
+        if (test.isPostgres()) {
+            // Streaming one statement at a time, the change would end the retrieval: it is refused.
+            QCOMPARE(changed.message, db::sqltext::kRetrievalReading);
+            QCOMPARE(changed.sqlstate, QStringLiteral("55006"));
+            QVERIFY(!conn.inTransaction());
+        } else {
+            QVERIFY(changed.ok());
+            QCOMPARE(conn.commit().code, 0L);
+        }
+        after = db::Cursor::Step::Row;
     } else {
         QCOMPARE(conn.disconnect().code, 0L);
         after = db::Cursor::Step::Failed;

@@ -345,6 +345,99 @@ private slots:
         QCOMPARE(seen(QStringLiteral("select count(*) from emp")), QStringLiteral("2"));
     }
 
+    // A save waiting for another session's lock says so on the status line until it ends.
+    void statusLineTellsOfASaveWaitingForALock_data() { testdb::addBackendRows(); }
+    void statusLineTellsOfASaveWaitingForALock()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        w_sqlpad* pad = workspaceOnEmp(backend);
+        QVERIFY(pad);
+        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("n"), 11));
+        testdb::LockHolder holder;
+        QVERIFY(holder.take(*m_db,
+            backend == testdb::kPostgres ? QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT")
+                                         : QStringLiteral("BEGIN IMMEDIATE")));
+        const QString waiting = QStringLiteral("Saving changes, waiting for the database...");
+        m_frame->ue_save();
+        QTRY_VERIFY(pad->dw_1->isSaving() && m_slot->isBusy());
+        QCOMPARE(rt::statusText(), waiting);
+        QTest::qWait(300);  // the save waits on the lock
+        QVERIFY(pad->dw_1->isSaving());
+        QCOMPARE(rt::statusText(), waiting);
+        holder.release();
+        ui::waitForSave(pad->dw_1);
+        QVERIFY(m_reports.empty());
+        QCOMPARE(rt::statusText(), QStringLiteral("1 row saved."));
+    }
+
+    // Window A reads a large result on the slot while window B saves an edit on it. A's retrieval
+    // is never ended by B's save: SQLite saves beside it, and where the save would end it
+    // (PostgreSQL streams one statement at a time) B asks, naming A: stop A's retrieval and save,
+    // or cancel the save and keep the edit, A reading on to its last row.
+    void saveBesideAnotherWindowsRetrieval_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("answer");  // 0: no question; 1: stop it and save; 2: cancel the save
+        QTest::newRow("sqlite") << testdb::kSqlite << 0;
+        QTest::newRow("postgresql stop it and save") << testdb::kPostgres << 1;
+        QTest::newRow("postgresql cancel the save") << testdb::kPostgres << 2;
+    }
+    void saveBesideAnotherWindowsRetrieval()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, answer);
+        VT_REQUIRE_BACKEND(backend);
+        const bool postgres = backend == testdb::kPostgres;
+        w_sqlpad* b = workspaceOnEmp(backend);
+        QVERIFY(b);
+        QVERIFY(b->dw_1->setItem(1, QStringLiteral("n"), 11));
+        w_sqlpad* a = openPad();
+        // Rows that keep coming for seconds, many batches after the first.
+        const QString large = postgres
+            ? QStringLiteral("select i from generate_series(1, 1500) i where i < 700 or pg_sleep(0.004) is not null")
+            : QStringLiteral("select a.id, a.v from big a cross join (select 1 from big limit 10) b");
+        const long total = postgres ? 1500 : 200000;
+        a->mle_1->setPlainText(large);
+        QTest::mouseClick(a->cb_retrieve, Qt::LeftButton);
+        QTRY_VERIFY(a->dw_1->rowCount() > 0);
+        QVERIFY(a->dw_1->isRetrieving());
+
+        m_frame->mdi_1->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(b->parentWidget()));
+        auto box = ui::answerBox(answer);
+        b->ue_save();
+        QCOMPARE(box->shown, answer != 0);
+        if (answer == 2) {
+            QVERIFY2(rt::statusText().contains(QStringLiteral("\"%1\"").arg(a->windowTitle())),
+                qPrintable(rt::statusText()));
+        }
+        if (answer != 0) {
+            QVERIFY2(box->text.contains(QStringLiteral("\"%1\"").arg(a->windowTitle())), qPrintable(box->text));
+            QVERIFY2(box->text.contains(QStringLiteral("Stop its retrieval and save, or cancel the save?")),
+                qPrintable(box->text));
+        }
+        ui::waitForSave(b->dw_1);
+        workspace::waitForRetrieval(a);
+        QVERIFY2(m_reports.empty(), qPrintable(m_reports.empty() ? QString() : m_reports.front().text));
+        if (answer == 1) {
+            const long kept = a->dw_1->rowCount();
+            QVERIFY2(kept > 0 && kept < total, qPrintable(QString::number(kept)));
+            QCOMPARE(a->st_retrieved->text(), QString::number(kept));
+        } else {
+            QCOMPARE(a->dw_1->rowCount(), total);
+        }
+        const bool saved = answer != 2;
+        QCOMPARE(b->dw_1->hasChanges(), !saved);
+        QCOMPARE(seen(QStringLiteral("select n from emp where id = 1")),
+            saved ? QStringLiteral("11") : QStringLiteral("10"));
+        if (!saved) {
+            // Once A has its rows, the save goes through.
+            b->ue_save();
+            ui::waitForSave(b->dw_1);
+            QCOMPARE(seen(QStringLiteral("select n from emp where id = 1")), QStringLiteral("11"));
+        }
+    }
+
     // Stop, or closing the window, while the connection waits on another session: in the describe
     // of a retrieval, in a save's update, in a save's commit. The wait ends at once, the connection
     // is left idle with no transaction, nothing was written, and the window (if it stays) keeps its
