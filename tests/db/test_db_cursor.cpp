@@ -57,6 +57,8 @@ private slots:
     void streamsEveryRow();
     void endPartWay_data();
     void endPartWay();
+    void rowsAllReadAheadOutliveAnotherStatement_data();
+    void rowsAllReadAheadOutliveAnotherStatement();
     void stopBeforeFirstRow_data();
     void stopBeforeFirstRow();
     void stoppedStatementSettlesByItself_data();
@@ -190,6 +192,41 @@ void TestDbCursor::endPartWay()
     QVERIFY(conn.execute(QStringLiteral("DELETE FROM big WHERE n = 1"), {}).ok());
     QCOMPARE(conn.commit().code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT min(n) FROM big")), QStringList { "2" });
+}
+
+void TestDbCursor::rowsAllReadAheadOutliveAnotherStatement_data()
+{
+    testdb::addBackendColumn();
+    QTest::addColumn<bool>("change");
+    for (const char* backend : { "sqlite", "postgresql" }) {
+        QTest::addRow("%s read", backend) << QString::fromLatin1(backend) << false;
+        QTest::addRow("%s change", backend) << QString::fromLatin1(backend) << true;
+    }
+}
+
+// A result whose rows have all arrived holds nothing on the server: another statement, a read or
+// a change, leaves the rows not taken yet to the cursor.
+void TestDbCursor::rowsAllReadAheadOutliveAnotherStatement()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, change);
+    VT_OPEN_DB(test, backend, QStringLiteral("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2), (3);"));
+    db::Connection& conn = test.conn();
+    std::unique_ptr<db::Cursor> c = conn.openCursor(QStringLiteral("SELECT a FROM t ORDER BY a"));
+    QVERIFY(c);
+    QCOMPARE(c->next(), db::Cursor::Step::Row);
+    QTRY_VERIFY(!conn.wouldEndRetrieval());
+    if (change) {
+        QVERIFY(conn.execute(QStringLiteral("UPDATE t SET a = 30 WHERE a = 3"), {}).ok());
+        QCOMPARE(conn.commit().code, 0L);
+    } else {
+        QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList { "3" });
+    }
+    QCOMPARE(c->next(), db::Cursor::Step::Row);
+    QCOMPARE(c->intValue(0), 2);
+    QCOMPARE(c->next(), db::Cursor::Step::Row);
+    QCOMPARE(c->next(), db::Cursor::Step::Done);
+    QVERIFY(c->error().ok());
 }
 
 void TestDbCursor::stopBeforeFirstRow_data()
