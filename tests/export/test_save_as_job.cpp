@@ -9,15 +9,18 @@
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
 #include "platform/print/job.h"
+#include "platform/runtime/program.h"
 #include "platform/runtime/status_line.h"
 
 #include <QDir>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <sys/resource.h>
 
 namespace {
 // Enough rows that a PDF of them takes seconds: time to press Cancel or change them.
@@ -152,6 +155,67 @@ private slots:
         QTRY_COMPARE(title, QStringLiteral("Save As"));
         QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A write that fails part way (a full disk, the process's file-size limit) shows its box alone:
+    // the progress window is gone before the box shows, and stays gone while the user reads it,
+    // past the seconds after which the dialog would otherwise show itself.
+    void aFailureBoxHasNoProgressBehindIt_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full disk") << true;
+        QTest::newRow("file size limit") << false;
+    }
+    void aFailureBoxHasNoProgressBehindIt()
+    {
+        QFETCH(bool, fullDisk);
+        rt::prepareProcess();
+        std::unique_ptr<grid::DataWindow> dw(grid(kManyRows));
+        QVERIFY(dw);
+        const QString disk = m_dir->filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        struct Unmount {
+            QString folder;
+            ~Unmount()
+            {
+                if (!folder.isEmpty())
+                    QProcess::execute(QStringLiteral("umount"), { folder });
+            }
+        } unmount;
+        rlimit unlimited {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        rlimit limited = unlimited;
+        if (fullDisk) {
+            if (QProcess::execute(QStringLiteral("mount"),
+                    { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+                        QStringLiteral("tmpfs"), disk })
+                != 0)
+                QSKIP("cannot mount a small file system here");
+            unmount.folder = disk;
+        } else {
+            limited.rlim_cur = 64 * 1024;
+        }
+        bool progressBehind = false;
+        QString title, text;
+        onModal(QStringLiteral("messagebox"), [&](QWidget* box) {
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            title = box->windowTitle();
+            text = qobject_cast<QMessageBox*>(box)->text();
+            for (int waited = 0; waited < 4500; waited += 100) {
+                const QProgressDialog* dialog = progressDialog(dw.get());
+                progressBehind = progressBehind || (dialog && dialog->isVisible());
+                QTest::qWait(100);
+            }
+            qobject_cast<QMessageBox*>(box)->accept();
+        });
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool started = startSaveAs(dw.get(), QDir(disk).filePath(QStringLiteral("rows.csv")));
+        QTRY_COMPARE_WITH_TIMEOUT(title, QStringLiteral("Save As"), 20000);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        QVERIFY(started);
+        QVERIFY2(!text.isEmpty(), qPrintable(text));
+        QVERIFY(!progressBehind);
+        QVERIFY(!dw->isWriting());
     }
 
     // Printing runs the same way: the grid refuses it while its rows arrive or are printed already,

@@ -83,8 +83,9 @@ void WriteJob::ended(const rt::Result& result)
 {
     join();
     m_ticker.stop();
-    if (m_dialog)
-        m_dialog->hide();
+    // Gone, not hidden: a progress dialog shows itself some seconds after it was made, which
+    // would put it behind a failure's box, or over the window after the job.
+    delete m_dialog.data();
     const Outcome outcome = result.ok() ? Outcome::Saved
         : m_rowsChanged                 ? Outcome::RowsChanged
         : m_progress.isCancelled()      ? Outcome::Cancelled
