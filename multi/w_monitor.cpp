@@ -5,6 +5,7 @@
 #include "multi/related_condition.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
+#include "platform/grid/export/close_while_writing.h"
 #include "platform/grid/row_source.h"
 #include "platform/runtime/runtime.h"
 #include "sheets/grid_printing.h"
@@ -282,6 +283,14 @@ void w_monitor::ue_print()
 
 void w_monitor::closeEvent(QCloseEvent* event)
 {
+    const auto closeAgain = [self = QPointer<w_monitor>(this)] {
+        if (self)
+            rt::closeSheet(self);
+    };
+    if (!grid::allowClosingWhileWriting(this, closeAgain)) {
+        event->ignore();
+        return;
+    }
     m_closed = true;
     query_grid::stopWaiting(dw_1);
     for (grid::DataWindow* dw : relatedGrids())

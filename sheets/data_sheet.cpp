@@ -2,6 +2,7 @@
 
 #include "connect/sheet_title.h"
 #include "platform/grid/data_window.h"
+#include "platform/grid/export/close_while_writing.h"
 #include "platform/runtime/runtime.h"
 #include "sheets/query_grid.h"
 
@@ -114,7 +115,11 @@ void DataSheet::ue_delete()
 
 void DataSheet::closeEvent(QCloseEvent* event)
 {
-    if (!query_grid::confirmPendingChanges(this, dw_1)) {
+    const auto closeAgain = [self = QPointer<DataSheet>(this)] {
+        if (self)
+            rt::closeSheet(self);
+    };
+    if (!grid::allowClosingWhileWriting(this, closeAgain) || !query_grid::confirmPendingChanges(this, dw_1)) {
         event->ignore();
         return;
     }

@@ -22,6 +22,22 @@ QString unsavedWarning()
     return unsaved == 1 ? QStringLiteral("\r\nThe unsaved changes of 1 window will be lost.")
                         : QStringLiteral("\r\nThe unsaved changes of %1 windows will be lost.").arg(unsaved);
 }
+
+// The Save As and printouts still running, which the end of the program cancels (no file is left).
+QString writingWarning()
+{
+    QString warning;
+    for (QWidget* sheet : rt::openSheets()) {
+        for (const grid::DataWindow* dw : sheet->findChildren<grid::DataWindow*>()) {
+            QString what = dw->writingWhat();
+            if (what.isEmpty())
+                continue;
+            what[0] = what[0].toUpper();
+            warning += QStringLiteral("\r\n%1 will be cancelled.").arg(what);
+        }
+    }
+    return warning;
+}
 }  // namespace
 
 QWidget* showIdleWarning(QWidget* parent)
@@ -30,7 +46,7 @@ QWidget* showIdleWarning(QWidget* parent)
     carrier->of_set_title(QStringLiteral("Idle warning"));
     carrier->of_set_message(QStringLiteral("This application has been idle for 10 minutes.\r\n"
                                            "It will be closed in one minute.")
-        + unsavedWarning());
+        + unsavedWarning() + writingWarning());
     carrier->of_set_time(60);
     rt::message().powerObjectParm = QVariant::fromValue(carrier);
     QWidget* window = rt::ClassRegistry::instance().create(QStringLiteral("w_message"), parent);

@@ -4,6 +4,7 @@
 #include "globals/globals.h"
 #include "platform/db/program_settings.h"
 #include "platform/grid/data_window.h"
+#include "platform/grid/export/close_while_writing.h"
 #include "platform/runtime/runtime.h"
 #include "shell/m_main.h"
 #include "shell/program_icon.h"
@@ -218,6 +219,13 @@ void w_frame::ue_logon()
 
 void w_frame::closeEvent(QCloseEvent* event)
 {
+    if (!grid::allowClosingWhileWriting(this, [self = QPointer<w_frame>(this)] {
+            if (self)
+                self->close();
+        })) {
+        event->ignore();
+        return;
+    }
     mdi_1->closeAllSubWindows();
     // A sheet whose unsaved edits the user chose to keep is still open: the program goes on.
     if (!rt::isEnding() && !mdi_1->subWindowList().isEmpty()) {

@@ -407,7 +407,10 @@ void DataWindow::startSaveAs(const SaveAsTarget& target)
     startWriting(std::make_unique<SaveAsJob>(
         *store(), target, this, [this, path](WriteJob::Outcome outcome, const QString& error) {
             endWriting(Ending::Ended);
+            const QPointer<DataWindow> self(this);
             reportSaveAs(outcome, error, path);
+            if (self)
+                emit writingEnded();
         }));
 }
 
@@ -425,7 +428,8 @@ void DataWindow::startPrinting(std::function<void(print::Job&)> heading, std::fu
     const RowSource& rows = *store();
     const qint64 total = rows.heldRowCount();
     WriteJob::Display display { QStringLiteral("print_progress"), tr("Print"),
-        tr("Printing %1 rows…").arg(QLocale().toString(total)), total };
+        tr("Printing %1 rows…").arg(QLocale().toString(total)), total,
+        tr("printing %1 rows").arg(QLocale().toString(total)) };
     // Written by the job's thread, read here once it has ended.
     const auto printedTo = std::make_shared<QString>();
     const auto largePages = std::make_shared<int>(0);
@@ -472,8 +476,11 @@ void DataWindow::startPrinting(std::function<void(print::Job&)> heading, std::fu
                     ? tr("Printing was cancelled: nothing was printed.")
                     : error,
                 *printedTo);
+            const QPointer<DataWindow> self(this);
             if (done)
                 done();
+            if (self)
+                emit writingEnded();
         }));
 }
 
@@ -500,10 +507,23 @@ void DataWindow::endWriting(Ending ending)
     if (m_writtenRows)
         m_writtenRows->setReader({});
     m_writtenRows.clear();
-    if (ending == Ending::Now)
+    if (ending == Ending::Now) {
         m_writeJob.reset();
-    else if (m_writeJob)
+        return;
+    }
+    if (m_writeJob)
         m_writeJob.release()->deleteLater();
+}
+
+QString DataWindow::writingWhat() const
+{
+    return m_writeJob && !m_writeJob->isCancelled() ? m_writeJob->what() : QString();
+}
+
+void DataWindow::cancelWriting()
+{
+    if (m_writeJob)
+        m_writeJob->cancel();
 }
 
 rt::Result DataWindow::saveAs(const QString& path, const QString& format)

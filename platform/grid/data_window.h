@@ -192,6 +192,11 @@ public:
     bool saveAs();
     // True while a Save As or a print reads this control's rows on a thread of its own.
     bool isWriting() const { return m_writeJob != nullptr; }
+    // What that Save As or print does, within a sentence ("saving 1,000 rows to /tmp/rows.csv",
+    // "printing 1,000 rows"); empty when none runs, or it was cancelled and is ending.
+    QString writingWhat() const;
+    // Cancels it as its progress window's Cancel does: it ends soon, leaving no file.
+    void cancelWriting();
     // The same, written before it returns. format: "csv", "txt", "html", "xml", "json", "sql",
     // "xlsx" or "pdf" (empty: from the suffix).
     rt::Result saveAs(const QString& path, const QString& format);
@@ -211,6 +216,8 @@ signals:
     void deleteRequested();
     // A save of saveThen() ended, the changes stored or not.
     void saveEnded(bool saved);
+    // A Save As or a print ended, however, and what it told the user (its box) is done with.
+    void writingEnded();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

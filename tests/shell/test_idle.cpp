@@ -5,12 +5,18 @@
 #include "platform/runtime/runtime.h"
 #include "shell/idle_warning.h"
 #include "shell/n_cst_message.h"
+#include "shell/w_frame.h"
 #include "shell/w_message.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -183,6 +189,50 @@ private slots:
         QVERIFY(app.frame());
         QCOMPARE(ended.count(), 1);  // the cancelled start-up logon ends the program
         delete app.frame();
+    }
+
+    // A Save As still running when the countdown ends is cancelled, leaving no file, and the
+    // countdown says so beforehand. Last: the program's own end runs, and stays ended.
+    void countdownEndCancelsARunningSaveAs()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        vantorin app;  // the globals the frame reads
+        w_frame frame;
+        frame.show();
+        auto* sheet = new QWidget;
+        auto* dw = new grid::DataWindow(sheet);
+        QVERIFY(dw->create(QStringLiteral("release 1;\nstyle(type=grid)\ncolumn(name=id band=detail type=integer)\n"))
+                    .ok());
+        constexpr int kRows = 60000;
+        for (int i = 1; i <= kRows; ++i)
+            dw->setItem(dw->insertRow(0), 1, i);
+        frame.mdi_1->addSubWindow(sheet)->show();
+        const QString path = dir.filePath(QStringLiteral("rows.pdf"));
+        ui::whenModal(
+            [path](QWidget* modal) {
+                modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+                modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                    ->button(QDialogButtonBox::Save)
+                    ->click();
+            },
+            10000, [](QWidget* w) { return w->objectName() == QLatin1String("saveas_dialog"); });
+        QVERIFY(dw->saveAs());
+        const QPointer<grid::DataWindow> writing(dw);
+        QVERIFY(writing->isWriting());
+
+        w_message::setTickLength(1ms);
+        auto* warning = static_cast<w_message*>(showIdleWarning(&frame));
+        QVERIFY(warning);
+        const QString said = warning->st_1->text();
+        QVERIFY2(said.endsWith(QStringLiteral("\r\nSaving %1 rows to %2 will be cancelled.")
+                                   .arg(QLocale().toString(kRows), QDir::toNativeSeparators(path))),
+            qPrintable(said));
+        QTRY_VERIFY(rt::isEnding());
+        QVERIFY(!frame.isVisible());
+        QTRY_VERIFY(!writing || !writing->isWriting());
+        QVERIFY(!QFileInfo::exists(path));
+        w_message::setTickLength(20ms);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -644,6 +645,86 @@ private slots:
         if (stays)
             QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("name")).toString(),
                 answer == 2 ? QStringLiteral("King") : QStringLiteral("Queen"));
+    }
+
+    // Closing the workspace, or Exit, while its grid's Save As or printout runs asks first. Wait keeps the
+    // window, and the program, until the file is written, then closes as asked; Cancel It closes
+    // at once and leaves no file; Keep Open goes on with both.
+    void closingWhileASaveAsOrPrintRuns_data()
+    {
+        QTest::addColumn<bool>("exit");
+        QTest::addColumn<int>("answer");  // 1 Wait, 2 Cancel It, 3 Keep Open
+        QTest::addColumn<bool>("printing");
+        for (const bool exit : { false, true }) {
+            const char* how = exit ? "exit" : "close";
+            QTest::addRow("%s wait", how) << exit << 1 << false;
+            QTest::addRow("%s cancel it", how) << exit << 2 << false;
+            QTest::addRow("%s keep open", how) << exit << 3 << false;
+        }
+        QTest::addRow("close printing wait") << false << 1 << true;
+        QTest::addRow("exit printing cancel it") << true << 2 << true;
+    }
+    void closingWhileASaveAsOrPrintRuns()
+    {
+        QFETCH(bool, exit);
+        QFETCH(int, answer);
+        QFETCH(bool, printing);
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        const QPointer<w_sqlpad> pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        run(pad, QStringLiteral("select id, v from big order by id"));
+        QCOMPARE(pad->dw_1->rowCount(), 20000L);
+        const QString path = m_dir.filePath(QStringLiteral("rows.pdf"));
+        QFile::remove(path);
+        if (printing) {
+            print::Job::setOutputOverride(path);
+            QVERIFY(pad->dw_1->printThen({}));
+            print::Job::setOutputOverride(QString());
+        } else {
+            ui::whenModal(
+                [path](QWidget* modal) {
+                    modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+                    modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                        ->button(QDialogButtonBox::Save)
+                        ->click();
+                },
+                10000, [](QWidget* w) { return w->objectName() == QLatin1String("saveas_dialog"); });
+            QVERIFY(pad->dw_1->saveAs());
+        }
+        QVERIFY(pad->dw_1->isWriting());
+
+        auto box = ui::answerBox(answer);
+        if (exit)
+            m_frame->close();
+        else
+            sub->close();
+        QVERIFY(box->shown);
+        const QString count = QLocale().toString(20000);
+        QCOMPARE(box->text,
+            printing ? QStringLiteral("Still printing %1 rows: wait, or cancel it?").arg(count)
+                     : QStringLiteral("Still saving %1 rows to %2: wait, or cancel it?")
+                           .arg(count, QDir::toNativeSeparators(path)));
+        if (answer == 2) {
+            QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+            QCOMPARE(m_ended->count(), exit ? 1 : 0);
+            QTRY_VERIFY(!QFileInfo::exists(path));
+            return;
+        }
+        // The window stays while the file is written.
+        QVERIFY(sub && sub->isVisible());
+        QVERIFY(pad->dw_1->isWriting());
+        QCOMPARE(m_ended->count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!pad || !pad->dw_1->isWriting(), 60000);
+        QVERIFY(QFileInfo(path).size() > 0);
+        if (answer == 1) {
+            QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+            QCOMPARE(m_ended->count(), exit ? 1 : 0);
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(sub && sub->isVisible());
+            QCOMPARE(m_ended->count(), 0);
+        }
     }
 
     void cleanSheetClosesWithoutAsking()

@@ -10,9 +10,11 @@ namespace {
 WriteJob::Display saveAsDisplay(const RowSource& rows, const SaveAsTarget& target)
 {
     const qint64 total = rows.heldRowCount();
+    const QString count = QLocale().toString(total);
+    const QString path = QDir::toNativeSeparators(target.path);
     return { QStringLiteral("saveas_progress"), SaveAsJob::tr("Save As"),
-        SaveAsJob::tr("Saving %1 rows to %2…").arg(QLocale().toString(total), QDir::toNativeSeparators(target.path)),
-        total };
+        SaveAsJob::tr("Saving %1 rows to %2…").arg(count, path), total,
+        SaveAsJob::tr("saving %1 rows to %2").arg(count, path) };
 }
 }  // namespace
 

@@ -16,6 +16,7 @@ int progressValue(qint64 rows) { return int(std::min<qint64>(rows, std::numeric_
 
 WriteJob::WriteJob(Display display, Work work, QWidget* parent, Finished finished)
     : m_total(display.rows)
+    , m_what(display.what)
     , m_finished(std::move(finished))
 {
     m_since.start();

@@ -26,10 +26,12 @@ public:
     using Finished = std::function<void(Outcome, const QString& error)>;
     // What runs on the job's thread; it counts its rows in progress and stops once it is cancelled.
     using Work = std::function<rt::Result(WriteProgress& progress)>;
-    // The progress dialog's object name, title and text, and the rows it counts up to.
+    // The progress dialog's object name, title and text, and the rows it counts up to; what says
+    // what the job does within a sentence ("saving 1,000 rows to rows.csv").
     struct Display {
         QString objectName, title, text;
         qint64 rows = 0;
+        QString what {};
     };
 
     // Starts work at once; finished is called once, on this thread, unless the job is destroyed
@@ -44,6 +46,8 @@ public:
     // event loop) says RowsChanged.
     void stopForChange();
     qint64 rowsWritten() const { return m_progress.rows(); }
+    bool isCancelled() const { return m_progress.isCancelled(); }
+    const QString& what() const { return m_what; }
 
 private:
     void showProgress();
@@ -51,6 +55,7 @@ private:
     void join();
 
     qint64 m_total;
+    QString m_what;
     Finished m_finished;
     WriteProgress m_progress;
     bool m_rowsChanged = false;
