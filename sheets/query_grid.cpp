@@ -154,15 +154,16 @@ bool readerStopped(grid::DataWindow* dw, const db::Connection* slot)
     if (!reader)
         return true;
     const QPointer<grid::DataWindow> saving(dw);
+    const QString readerTitle = sheetOf(reader)->windowTitle();
     const rt::Answer answer = rt::messageBox(sheetOf(dw)->windowTitle(),
         QStringLiteral("\"%1\" is still retrieving rows on this connection, and saving now would end its "
                        "retrieval.\r\nStop its retrieval and save, or cancel the save?")
-            .arg(sheetOf(reader)->windowTitle()),
+            .arg(readerTitle),
         { rt::Buttons::YesNo, rt::Icon::Question, {},
             { QStringLiteral("&Stop It and Save"), QStringLiteral("&Cancel the Save") } });
     if (!saving || answer != rt::Answer::Yes) {
-        rt::setStatusText(QStringLiteral("The changes were not saved: save again when \"%1\" has its rows.")
-                              .arg(reader ? sheetOf(reader)->windowTitle() : QString()));
+        rt::setStatusText(
+            QStringLiteral("The changes were not saved: save again when \"%1\" has its rows.").arg(readerTitle));
         return false;
     }
     if (reader)
