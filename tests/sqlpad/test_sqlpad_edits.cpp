@@ -397,8 +397,8 @@ private slots:
         // Rows that keep coming for seconds, many batches after the first.
         const QString large = postgres
             ? QStringLiteral("select i from generate_series(1, 1500) i where i < 700 or pg_sleep(0.004) is not null")
-            : QStringLiteral("select a.id, a.v from big a cross join (select 1 from big limit 10) b");
-        const long total = postgres ? 1500 : 200000;
+            : QStringLiteral("select a.id, a.v from big a cross join (select 1 from big limit 20) b");
+        const long total = postgres ? 1500 : 400000;
         a->mle_1->setPlainText(large);
         QTest::mouseClick(a->cb_retrieve, Qt::LeftButton);
         QTRY_VERIFY(a->dw_1->rowCount() > 0);
