@@ -507,11 +507,9 @@ void DataWindow::endWriting(Ending ending)
     if (m_writtenRows)
         m_writtenRows->setReader({});
     m_writtenRows.clear();
-    if (ending == Ending::Now) {
+    if (ending == Ending::Now)
         m_writeJob.reset();
-        return;
-    }
-    if (m_writeJob)
+    else if (m_writeJob)
         m_writeJob.release()->deleteLater();
 }
 
