@@ -65,6 +65,7 @@ struct BoxSeen {
     QString title;
     QString text;
     QString details;
+    QStringList buttons;  // their texts, in order
     bool shown = false;
 };
 inline std::shared_ptr<BoxSeen> answerBox(int button = 1)
@@ -77,6 +78,8 @@ inline std::shared_ptr<BoxSeen> answerBox(int button = 1)
             seen->title = box->windowTitle();
             seen->text = box->text();
             seen->details = box->detailedText();
+            for (int i = 1; auto* b = box->findChild<QAbstractButton*>(QStringLiteral("button%1").arg(i)); ++i)
+                seen->buttons << b->text();
             if (auto* b = box->findChild<QAbstractButton*>(QStringLiteral("button%1").arg(button)))
                 b->click();
             else

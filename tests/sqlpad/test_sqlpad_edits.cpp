@@ -416,6 +416,8 @@ private slots:
             QVERIFY2(box->text.contains(QStringLiteral("\"%1\"").arg(a->windowTitle())), qPrintable(box->text));
             QVERIFY2(box->text.contains(QStringLiteral("Stop its retrieval and save, or cancel the save?")),
                 qPrintable(box->text));
+            QCOMPARE(
+                box->buttons, QStringList({ QStringLiteral("&Stop It and Save"), QStringLiteral("&Cancel the Save") }));
         }
         ui::waitForSave(b->dw_1);
         workspace::waitForRetrieval(a);
@@ -705,6 +707,8 @@ private slots:
             printing ? QStringLiteral("Still printing %1 rows: wait, or cancel it?").arg(count)
                      : QStringLiteral("Still saving %1 rows to %2: wait, or cancel it?")
                            .arg(count, QDir::toNativeSeparators(path)));
+        QCOMPARE(box->buttons,
+            QStringList({ QStringLiteral("&Wait"), QStringLiteral("Cancel &It"), QStringLiteral("&Keep Open") }));
         if (answer == 2) {
             QTRY_VERIFY(sub.isNull() || !sub->isVisible());
             QCOMPARE(m_ended->count(), exit ? 1 : 0);
