@@ -4,6 +4,7 @@
 // handed out then answer Failed instead of touching a closed handle.
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
+#include "platform/db/row_batch.h"
 
 #include <QString>
 #include <QVariantList>
@@ -53,8 +54,13 @@ public:
     virtual Error describe(const QString& sql, ResultDescription& out) = 0;
     // nullptr with error set on failure.
     virtual std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) = 0;
-    // returned is nullptr when the caller does not want the rows of a RETURNING clause.
+    // returned is nullptr when the caller does not want the rows of a RETURNING clause. With rows
+    // given instead, the RETURNING clause lists columns of types (as the grid holds them), and each
+    // row it gives is appended to rows decoded as this backend's cursors decode those columns.
     virtual Error execute(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+        = 0;
+    virtual Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+        const std::vector<ColumnType>& types, RowBatch& rows)
         = 0;
 
     // Makes the hook waiting now give up (does nothing when none waits). On the worker.

@@ -662,7 +662,7 @@ Error Connection::executeReturning(const QString& sql, const QVariantList& param
 }
 
 Error Connection::executeChangesOnWorker(
-    Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+    Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned)
 {
     returned.assign(changes.size(), {});
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -670,7 +670,11 @@ Error Connection::executeChangesOnWorker(
         if (Worker::runningTaskCancelled())
             return Error::cancelled();
         qint64 affected = -1;
-        if (Error e = backend.execute(change.sql, change.params, &affected, change.returning ? &returned[i] : nullptr);
+        if (!change.returning.empty())
+            returned[i].reset(int(change.returning.size()));
+        if (Error e = change.returning.empty()
+                ? backend.execute(change.sql, change.params, &affected, nullptr)
+                : backend.executeReadingBack(change.sql, change.params, &affected, change.returning, returned[i]);
             !e.ok())
             return e;
         if (!change.unlessOneRow.isEmpty() && affected != 1)
@@ -679,7 +683,7 @@ Error Connection::executeChangesOnWorker(
     return {};
 }
 
-Error Connection::executeChanges(const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+Error Connection::executeChanges(const std::vector<Change>& changes, std::vector<RowBatch>& returned)
 {
     returned.clear();
     if (changes.empty())
@@ -692,8 +696,7 @@ Error Connection::executeChanges(const std::vector<Change>& changes, std::vector
     return e;
 }
 
-Error Connection::saveOnWorker(
-    Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+Error Connection::saveOnWorker(Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned)
 {
     Error e = executeChangesOnWorker(backend, changes, returned);
     if (e.ok() && Worker::runningTaskCancelled())
@@ -708,17 +711,16 @@ Error Connection::saveOnWorker(
 }
 
 std::shared_ptr<Ticket> Connection::saveAsync(
-    std::vector<Change> changes, std::function<void(const Error&, const std::vector<QVariantList>&)> done)
+    std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
 {
     const QString statement = changes.empty() ? QStringLiteral("COMMIT") : changes.front().sql;
     // Written on the worker, read here once the answer is back.
-    const auto returned = std::make_shared<std::vector<QVariantList>>();
+    const auto returned = std::make_shared<std::vector<RowBatch>>();
     return runAsync(
         statement, Kind::Save,
         [changes = std::move(changes), returned](
             Backend& backend) { return saveOnWorker(backend, changes, *returned); },
-        [returned, done = std::move(done)](
-            const Error& e) { done(e, e.ok() ? *returned : std::vector<QVariantList> {}); });
+        [returned, done = std::move(done)](const Error& e) { done(e, e.ok() ? *returned : std::vector<RowBatch> {}); });
 }
 
 namespace {

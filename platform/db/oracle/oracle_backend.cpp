@@ -4,6 +4,7 @@
 #include "platform/db/oracle/oracle_backend_p.h"
 #include "platform/db/oracle/oracle_cursor.h"
 #include "platform/db/oracle/oracle_cursor_p.h"
+#include "platform/db/oracle/oracle_row.h"
 #include "platform/db/oracle/oracle_session.h"
 #include "platform/db/oracle/oracle_settings.h"
 #include "platform/db/oracle/oracle_sql_text.h"
@@ -70,6 +71,30 @@ struct ReturnedValue {
         return QString::fromUtf8(buffer.data(), qsizetype(std::min<size_t>(length, buffer.size())));
     }
 };
+
+// What a RETURNING clause gave, in the form the cursors show values of the columns' types.
+std::vector<std::optional<std::string>> shownValues(
+    const std::vector<ReturnedValue>& out, const std::vector<ColumnType>& types)
+{
+    std::vector<std::optional<std::string>> values;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const ReturnedValue& value = out[i];
+        if (value.indicator == -1) {
+            values.emplace_back();
+            continue;
+        }
+        const size_t length = std::min<size_t>(value.length, value.buffer.size());
+        std::string text;
+        if (types[i] == ColumnType::Blob) {
+            appendHex(value.buffer.data(), length, text);
+        } else {
+            text.assign(value.buffer.data(), length);
+            shownText(types[i], text);
+        }
+        values.push_back(std::move(text));
+    }
+    return values;
+}
 
 Error notConnected(const QString& statement)
 {
@@ -537,13 +562,28 @@ void OracleBackend::readCharacterSet()
 Error OracleBackend::execute(
     const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
 {
+    return executeReturning(sql, params, affectedRows, returned, nullptr, nullptr);
+}
+
+Error OracleBackend::executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+    const std::vector<ColumnType>& types, RowBatch& rows)
+{
+    rows.reset(int(types.size()));
+    return executeReturning(sql, params, affectedRows, nullptr, &types, &rows);
+}
+
+Error OracleBackend::executeReturning(const QString& sql, const QVariantList& params, qint64* affectedRows,
+    QVariantList* returned, const std::vector<ColumnType>* types, RowBatch* rows)
+{
     if (affectedRows)
         *affectedRows = 0;
     QString statement;
     if (Error e = takeStatement(sql, statement); !e.ok())
         return e;
     // The caller writes RETURNING a, b; Oracle wants the variables that receive them too.
-    const int returnedCount = returned ? sqltext::returningCount(statement) : 0;
+    const int returnedCount = returned || rows ? sqltext::returningCount(statement) : 0;
+    if (rows && returnedCount != int(types->size()))
+        return Error::failure(QStringLiteral("the RETURNING clause does not list the columns to read back"), sql);
     for (int i = 0; i < returnedCount; ++i)
         statement += (i ? QStringLiteral(", :") : QStringLiteral(" INTO :")) + QString::number(params.size() + i + 1);
 
@@ -562,8 +602,10 @@ Error OracleBackend::execute(
     for (int i = 0; i < returnedCount && succeeded(rc); ++i) {
         OCIBind* bind = nullptr;
         ReturnedValue* target = &out[size_t(i)];
-        rc = api.bindByPos(stmt, &bind, err, ub4(params.size() + i + 1), nullptr, kReturnedWidth, kSqltChr, nullptr,
-            nullptr, nullptr, 0, nullptr, kDataAtExec);
+        // Bytes come as bytes, as a retrieval defines them; everything else as Oracle's text of it.
+        const ub2 as = rows && (*types)[size_t(i)] == ColumnType::Blob ? kSqltBin : kSqltChr;
+        rc = api.bindByPos(stmt, &bind, err, ub4(params.size() + i + 1), nullptr, kReturnedWidth, as, nullptr, nullptr,
+            nullptr, 0, nullptr, kDataAtExec);
         if (succeeded(rc))
             rc = api.bindDynamic(bind, err, target, &ReturnedValue::sendNothing, target, &ReturnedValue::receive);
     }
@@ -602,8 +644,11 @@ Error OracleBackend::execute(
         (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrUb8RowCount, err);
         *affectedRows = qint64(count);
     }
-    for (const ReturnedValue& value : out)
-        returned->append(value.value());
+    if (returned)
+        for (const ReturnedValue& value : out)
+            returned->append(value.value());
+    if (rows && affectedRows && *affectedRows > 0)
+        rows->append(OracleRow(shownValues(out, *types), *types));
     return {};
 }
 
