@@ -35,6 +35,13 @@ public:
     {
         return column + QStringLiteral(" = ") + value;
     }
+    // SQL text reading a bound value (a placeholder), given as a retrieval hands out values of a
+    // column of that type, as a value of the column's own type, for comparing with the column.
+    virtual QString boundAs(const QString& value, ColumnType, const QString& declaredType) const
+    {
+        (void)declaredType;
+        return value;
+    }
     // Whether the name, written without quotes, reaches the same object (no case folding changes
     // it, no character or keyword keeps it from being one identifier).
     virtual bool readsUnquoted(const QString& name) const = 0;

@@ -811,6 +811,11 @@ std::optional<QString> Connection::asRetrieved(
     return m_backend ? m_backend->asRetrieved(column, type, declaredType) : std::optional<QString>(column);
 }
 
+QString Connection::boundAs(const QString& value, ColumnType type, const QString& declaredType) const
+{
+    return m_backend ? m_backend->boundAs(value, type, declaredType) : value;
+}
+
 QString Connection::keyEquals(const QString& column, ColumnType type, const QString& value) const
 {
     return m_backend ? m_backend->keyEquals(column, type, value) : column + QStringLiteral(" = ") + value;

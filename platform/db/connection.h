@@ -213,6 +213,9 @@ public:
     // SQL text that is true when a key column holds the value (a placeholder) as a retrieval handed
     // it out; unlike a comparison with asRetrieved, the key's index still serves.
     QString keyEquals(const QString& column, ColumnType type, const QString& value) const;
+    // SQL text reading a bound value (a placeholder) as a retrieval handed it out as a value of the
+    // column's own type (Oracle compares a value bound as text with the column's text otherwise).
+    QString boundAs(const QString& value, ColumnType type, const QString& declaredType) const;
     // Which backend serves the connection: "sqlite", "postgresql", "oracle" or "" when not connected.
     QString backendName() const;
 

@@ -162,9 +162,10 @@ QString ChangeWriter::where(quint32 stored, QVariantList& params) const
         if (!t.key && !t.compared)
             continue;
         params.append(m_store.storedOriginal(stored, t.column));
-        const QString value = m_connection.placeholder(int(params.size()));
-        terms.append(t.key ? m_connection.keyEquals(t.quoted, m_store.description().columns[t.column].type, value)
-                           : m_connection.nullSafeEquals(*t.compared, value));
+        const ColumnDef& c = m_store.description().columns[size_t(t.column)];
+        const QString value = m_connection.boundAs(m_connection.placeholder(int(params.size())), c.type, c.dbType);
+        terms.append(
+            t.key ? m_connection.keyEquals(t.quoted, c.type, value) : m_connection.nullSafeEquals(*t.compared, value));
     }
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }

@@ -247,6 +247,35 @@ std::optional<QString> OracleBackend::asRetrieved(const QString& column, ColumnT
     return column;
 }
 
+QString OracleBackend::boundAs(const QString& value, ColumnType, const QString& declaredType) const
+{
+    // Compared with a text, Oracle compares the column's text (DECODE takes the type of its first
+    // search value), which is not the text a retrieval shows: ".5" for 0.5, a timestamp's zero
+    // fraction, "1.5E+000" for a binary double. The value read in the column's type compares by
+    // value; the session's pinned formats read the text a retrieval gave (a fraction or a zone
+    // comes bound as a TIMESTAMP, which converts to every date-time type).
+    const auto starts = [&](const char* prefix) { return declaredType.startsWith(QLatin1String(prefix)); };
+    if (starts("NUMBER") || starts("FLOAT"))
+        return QStringLiteral("TO_NUMBER(%1)").arg(value);
+    if (declaredType == QLatin1String("BINARY_FLOAT"))
+        return QStringLiteral("TO_BINARY_FLOAT(%1)").arg(value);
+    if (declaredType == QLatin1String("BINARY_DOUBLE"))
+        return QStringLiteral("TO_BINARY_DOUBLE(%1)").arg(value);
+    if (declaredType == QLatin1String("DATE"))
+        return QStringLiteral("CAST(%1 AS DATE)").arg(value);
+    if (declaredType == QLatin1String("TIMESTAMP"))
+        return QStringLiteral("CAST(%1 AS TIMESTAMP(9))").arg(value);
+    if (declaredType == QLatin1String("TIMESTAMP WITH TIME ZONE"))
+        return QStringLiteral("CAST(%1 AS TIMESTAMP(9) WITH TIME ZONE)").arg(value);
+    if (declaredType == QLatin1String("TIMESTAMP WITH LOCAL TIME ZONE"))
+        return QStringLiteral("CAST(%1 AS TIMESTAMP(9) WITH LOCAL TIME ZONE)").arg(value);
+    if (declaredType == QLatin1String("INTERVAL YEAR TO MONTH"))
+        return QStringLiteral("TO_YMINTERVAL(%1)").arg(value);
+    if (declaredType == QLatin1String("INTERVAL DAY TO SECOND"))
+        return QStringLiteral("TO_DSINTERVAL(%1)").arg(value);
+    return value;
+}
+
 Error OracleBackend::commit() { return endTransaction(true); }
 
 Error OracleBackend::rollback() { return endTransaction(false); }

@@ -38,6 +38,7 @@ public:
     }
     std::optional<QString> asRetrieved(
         const QString& column, ColumnType type, const QString& declaredType) const override;
+    QString boundAs(const QString& value, ColumnType type, const QString& declaredType) const override;
     bool inTransaction() const override;
     bool isBroken() const override;
 
