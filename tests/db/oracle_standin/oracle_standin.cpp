@@ -29,7 +29,10 @@
 // - text bound in the database character set (scripted; AL32UTF8 unless set) keeps only what that
 //   set holds: beyond ASCII a non-Unicode set is taken to hold nothing, which becomes '?'; the
 //   national form (OCI_ATTR_CHARSET_FORM) keeps every character. NLS_DATABASE_PARAMETERS answers
-//   the set.
+//   the set;
+// - a scripted table (standin_add_table) keeps its rows as Oracle stores them, and a save's UPDATE
+//   or DELETE of it compares and converts its values by Oracle's rules (standin_table.h): a text
+//   compared with a NUMBER's text, a TIMESTAMP WITH TIME ZONE read by NLS_TIMESTAMP_TZ_FORMAT.
 #include "platform/db/oracle/oci_api.h"
 #include "standin_table.h"
 
