@@ -4,6 +4,7 @@
 // handed out then answer Failed instead of touching a closed handle.
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
+#include "platform/db/row_batch.h"
 
 #include <QString>
 #include <QVariantList>
@@ -34,6 +35,13 @@ public:
     {
         return column + QStringLiteral(" = ") + value;
     }
+    // SQL text reading a bound value (a placeholder), given as a retrieval hands out values of a
+    // column of that type, as a value of the column's own type, for comparing with the column.
+    virtual QString boundAs(const QString& value, ColumnType, const QString& declaredType) const
+    {
+        (void)declaredType;
+        return value;
+    }
     // Whether the name, written without quotes, reaches the same object (no case folding changes
     // it, no character or keyword keeps it from being one identifier).
     virtual bool readsUnquoted(const QString& name) const = 0;
@@ -53,8 +61,13 @@ public:
     virtual Error describe(const QString& sql, ResultDescription& out) = 0;
     // nullptr with error set on failure.
     virtual std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) = 0;
-    // returned is nullptr when the caller does not want the rows of a RETURNING clause.
+    // returned is nullptr when the caller does not want the rows of a RETURNING clause. With rows
+    // given instead, the RETURNING clause lists columns of types (as the grid holds them), and each
+    // row it gives is appended to rows decoded as this backend's cursors decode those columns.
     virtual Error execute(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+        = 0;
+    virtual Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+        const std::vector<ColumnType>& types, RowBatch& rows)
         = 0;
 
     // Makes the hook waiting now give up (does nothing when none waits). On the worker.

@@ -675,7 +675,7 @@ Error Connection::executeReturning(const QString& sql, const QVariantList& param
 }
 
 Error Connection::executeChangesOnWorker(
-    Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+    Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned)
 {
     returned.assign(changes.size(), {});
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -683,7 +683,11 @@ Error Connection::executeChangesOnWorker(
         if (Worker::runningTaskCancelled())
             return Error::cancelled();
         qint64 affected = -1;
-        if (Error e = backend.execute(change.sql, change.params, &affected, change.returning ? &returned[i] : nullptr);
+        if (!change.returning.empty())
+            returned[i].reset(int(change.returning.size()));
+        if (Error e = change.returning.empty()
+                ? backend.execute(change.sql, change.params, &affected, nullptr)
+                : backend.executeReadingBack(change.sql, change.params, &affected, change.returning, returned[i]);
             !e.ok())
             return e;
         if (!change.unlessOneRow.isEmpty() && affected != 1)
@@ -692,7 +696,7 @@ Error Connection::executeChangesOnWorker(
     return {};
 }
 
-Error Connection::executeChanges(const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+Error Connection::executeChanges(const std::vector<Change>& changes, std::vector<RowBatch>& returned)
 {
     returned.clear();
     if (changes.empty())
@@ -705,8 +709,7 @@ Error Connection::executeChanges(const std::vector<Change>& changes, std::vector
     return e;
 }
 
-Error Connection::saveOnWorker(
-    Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned)
+Error Connection::saveOnWorker(Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned)
 {
     Error e = executeChangesOnWorker(backend, changes, returned);
     if (e.ok() && Worker::runningTaskCancelled())
@@ -721,17 +724,16 @@ Error Connection::saveOnWorker(
 }
 
 std::shared_ptr<Ticket> Connection::saveAsync(
-    std::vector<Change> changes, std::function<void(const Error&, const std::vector<QVariantList>&)> done)
+    std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
 {
     const QString statement = changes.empty() ? QStringLiteral("COMMIT") : changes.front().sql;
     // Written on the worker, read here once the answer is back.
-    const auto returned = std::make_shared<std::vector<QVariantList>>();
+    const auto returned = std::make_shared<std::vector<RowBatch>>();
     return runAsync(
         statement, Kind::Save,
         [changes = std::move(changes), returned](
             Backend& backend) { return saveOnWorker(backend, changes, *returned); },
-        [returned, done = std::move(done)](
-            const Error& e) { done(e, e.ok() ? *returned : std::vector<QVariantList> {}); });
+        [returned, done = std::move(done)](const Error& e) { done(e, e.ok() ? *returned : std::vector<RowBatch> {}); });
 }
 
 namespace {
@@ -820,6 +822,11 @@ std::optional<QString> Connection::asRetrieved(
     const QString& column, ColumnType type, const QString& declaredType) const
 {
     return m_backend ? m_backend->asRetrieved(column, type, declaredType) : std::optional<QString>(column);
+}
+
+QString Connection::boundAs(const QString& value, ColumnType type, const QString& declaredType) const
+{
+    return m_backend ? m_backend->boundAs(value, type, declaredType) : value;
 }
 
 QString Connection::keyEquals(const QString& column, ColumnType type, const QString& value) const

@@ -33,6 +33,7 @@
 
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
+#include "platform/db/row_batch.h"
 #include "platform/db/worker.h"
 
 #include <QString>
@@ -168,20 +169,20 @@ public:
     [[nodiscard]] Error executeReturning(const QString& sql, const QVariantList& params, QVariantList& returned);
     // The changes of a save, in order, in the connection's transaction as execute() runs them,
     // without committing: the first failure (the database's error, a change that does not touch
-    // exactly one row) ends it and is returned. returned holds, for each change, the values of its
-    // RETURNING clause (empty for the others).
-    [[nodiscard]] Error executeChanges(const std::vector<Change>& changes, std::vector<QVariantList>& returned);
+    // exactly one row) ends it and is returned. returned holds, for each change, the rows of its
+    // RETURNING clause decoded as a retrieval decodes them (Change::returning; empty for the others).
+    [[nodiscard]] Error executeChanges(const std::vector<Change>& changes, std::vector<RowBatch>& returned);
 
     // A save in one step without waiting: the changes run in order in the connection's
     // transaction, then it commits. At the first failure (the database's error, a change that does
     // not touch exactly one row, a cancel) nothing more runs and everything is rolled back, so no
     // lock waits on the user reading why. done runs later, as openCursorAsync's, with the error
-    // (ok() once committed) and, for each change, the values of its RETURNING clause (empty for the
-    // others). A save is never run again on a connection made anew: part of it may have reached the
+    // (ok() once committed) and, for each change, the rows of its RETURNING clause as
+    // executeChanges gives them. A save is never run again on a connection made anew: part of it may have reached the
     // database before the loss. The ticket cancels this call alone; a cancel that comes once the
     // commit has gone through leaves it committed.
     std::shared_ptr<Ticket> saveAsync(
-        std::vector<Change> changes, std::function<void(const Error&, const std::vector<QVariantList>&)> done);
+        std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done);
 
     // A small read (the catalog's lists) in one call: every row, each value in its text form (a
     // null QString for NULL), read on the worker and handed over at once. done runs later, as
@@ -214,6 +215,9 @@ public:
     // SQL text that is true when a key column holds the value (a placeholder) as a retrieval handed
     // it out; unlike a comparison with asRetrieved, the key's index still serves.
     QString keyEquals(const QString& column, ColumnType type, const QString& value) const;
+    // SQL text reading a bound value (a placeholder) as a retrieval handed it out as a value of the
+    // column's own type (Oracle compares a value bound as text with the column's text otherwise).
+    QString boundAs(const QString& value, ColumnType type, const QString& declaredType) const;
     // Which backend serves the connection: "sqlite", "postgresql", "oracle" or "" when not connected.
     QString backendName() const;
 
@@ -285,10 +289,9 @@ private:
         std::shared_ptr<CursorChannel>& channel);
     // On the worker: the save's changes in order, ending at the first failure.
     static Error executeChangesOnWorker(
-        Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned);
+        Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned);
     // On the worker: the save's changes, then the commit, or the rollback after a failure.
-    static Error saveOnWorker(
-        Backend& backend, const std::vector<Change>& changes, std::vector<QVariantList>& returned);
+    static Error saveOnWorker(Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned);
     // On the worker: every row of the statement, as text.
     static Error readRowsOnWorker(Backend& backend, const QString& sql, std::vector<QStringList>& rows);
 

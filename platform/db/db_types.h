@@ -83,8 +83,10 @@ struct Change {
     // When not empty, the statement must touch exactly one row, and the save fails with this text
     // (and the statement) when it touches none or several.
     QString unlessOneRow;
-    // Whether the values of the statement's RETURNING clause come back.
-    bool returning = false;
+    // The types, as the grid holds them, of the columns the statement's RETURNING clause lists
+    // (empty: it has none). Its row comes back decoded as a retrieval of those columns decodes
+    // them, so that it can stand for what a retrieval would show.
+    std::vector<ColumnType> returning;
 };
 
 // The one rule for when a result can be written back: through its one table (schema and name as in

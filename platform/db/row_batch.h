@@ -27,6 +27,7 @@ public:
     }
     // Appends the source's current row.
     void append(const Cursor& source);
+    int columnCount() const { return m_columns; }
     size_t rowCount() const { return m_columns > 0 ? m_cells.size() / size_t(m_columns) : 0; }
     size_t textBytes() const { return m_text.size(); }
 

@@ -1,5 +1,6 @@
 #include "platform/grid/change_writer.h"
 
+#include "platform/db/batch_row.h"
 #include "platform/db/connection.h"
 #include "platform/grid/row_store.h"
 
@@ -38,7 +39,7 @@ QString ChangeWriter::closedMessage()
 db::Error ChangeWriter::plan(std::vector<db::Change>& changes)
 {
     changes.clear();
-    m_inserts.clear();
+    m_written.clear();
     if (!m_store.hasChanges())
         return {};
     const Description& d = m_store.description();
@@ -55,38 +56,85 @@ db::Error ChangeWriter::plan(std::vector<db::Change>& changes)
         if (!c.update && !c.key)
             continue;
         const QString base = c.dbColumn.isEmpty() ? c.name : c.dbColumn;
-        if (seen.contains(base))
+        if (seen.contains(base)) {
+            for (Target& t : m_targets)
+                if (t.base == base)
+                    t.alsoShownIn.push_back(int(i));
             continue;
+        }
         seen.insert(base);
         const QString quoted = m_connection.quoteIdentifier(base);
-        m_targets.push_back({ int(i), quoted, c.key, m_connection.asRetrieved(quoted, c.type, c.dbType) });
+        m_targets.push_back({ int(i), quoted, base, c.key, m_connection.asRetrieved(quoted, c.type, c.dbType), {} });
     }
 
     for (quint32 stored : m_store.deletedStoredRows())
         if (std::optional<db::Change> change = deleteRow(stored))
             changes.push_back(std::move(*change));
-    for (quint32 stored : m_store.storedRows(RowState::Modified))
-        if (std::optional<db::Change> change = updateRow(stored))
+    for (quint32 stored : m_store.storedRows(RowState::Modified)) {
+        if (std::optional<db::Change> change = updateRow(stored)) {
+            m_written.push_back({ changes.size(), stored, false });
             changes.push_back(std::move(*change));
+        }
+    }
     for (quint32 stored : m_store.storedRows(RowState::New)) {
-        std::vector<int> keyColumns;
-        if (std::optional<db::Change> change = insertRow(stored, keyColumns)) {
-            m_inserts.push_back({ changes.size(), stored, std::move(keyColumns) });
+        if (std::optional<db::Change> change = insertRow(stored)) {
+            m_written.push_back({ changes.size(), stored, true });
             changes.push_back(std::move(*change));
         }
     }
     return {};
 }
 
-void ChangeWriter::takeGenerated(const std::vector<QVariantList>& returned)
+QString ChangeWriter::returningClause() const
 {
-    for (const Insert& insert : m_inserts) {
-        if (insert.change >= returned.size())
+    QStringList columns;
+    for (const Target& t : m_targets)
+        if (t.readBack())
+            columns.append(t.quoted);
+    return QStringLiteral(" RETURNING ") + columns.join(QStringLiteral(", "));
+}
+
+std::vector<db::ColumnType> ChangeWriter::returningTypes() const
+{
+    std::vector<db::ColumnType> types;
+    for (const Target& t : m_targets)
+        if (t.readBack())
+            types.push_back(m_store.description().columns[size_t(t.column)].type);
+    return types;
+}
+
+void ChangeWriter::takeGenerated(const std::vector<db::RowBatch>& returned)
+{
+    for (const Written& written : m_written) {
+        if (!written.inserted || written.change >= returned.size() || returned[written.change].rowCount() != 1)
             continue;
-        const QVariantList& values = returned[insert.change];
-        for (size_t i = 0; i < insert.keyColumns.size() && qsizetype(i) < values.size(); ++i)
-            if (!m_store.storedCellChanged(insert.stored, insert.keyColumns[i]))
-                m_store.setGeneratedValue(insert.stored, insert.keyColumns[i], values[qsizetype(i)]);
+        const db::BatchRow row(returned[written.change], 0);
+        int at = 0;
+        for (const Target& t : m_targets) {
+            if (!t.readBack())
+                continue;
+            if (t.key && !m_store.storedCellChanged(written.stored, t.column))
+                m_store.setHeldValue(written.stored, t.column, row, at, true);
+            ++at;
+        }
+    }
+}
+
+void ChangeWriter::takeReadBack(const std::vector<db::RowBatch>& returned)
+{
+    for (const Written& written : m_written) {
+        if (written.change >= returned.size() || returned[written.change].rowCount() != 1)
+            continue;
+        const db::BatchRow row(returned[written.change], 0);
+        int at = 0;
+        for (const Target& t : m_targets) {
+            if (!t.readBack())
+                continue;
+            m_store.setHeldValue(written.stored, t.column, row, at, false);
+            for (int shown : t.alsoShownIn)
+                m_store.setHeldValue(written.stored, shown, row, at, false);
+            ++at;
+        }
     }
 }
 
@@ -95,7 +143,7 @@ db::Error ChangeWriter::apply()
     std::vector<db::Change> changes;
     if (db::Error e = plan(changes); !e.ok())
         return e;
-    std::vector<QVariantList> returned;
+    std::vector<db::RowBatch> returned;
     const db::Error e = m_connection.executeChanges(changes, returned);
     // A test driver may let events run while a statement waits on a lock
     // (db::setEventsDuringWaits), and the grid may be closed meanwhile.
@@ -114,9 +162,10 @@ QString ChangeWriter::where(quint32 stored, QVariantList& params) const
         if (!t.key && !t.compared)
             continue;
         params.append(m_store.storedOriginal(stored, t.column));
-        const QString value = m_connection.placeholder(int(params.size()));
-        terms.append(t.key ? m_connection.keyEquals(t.quoted, m_store.description().columns[t.column].type, value)
-                           : m_connection.nullSafeEquals(*t.compared, value));
+        const ColumnDef& c = m_store.description().columns[size_t(t.column)];
+        const QString value = m_connection.boundAs(m_connection.placeholder(int(params.size())), c.type, c.dbType);
+        terms.append(
+            t.key ? m_connection.keyEquals(t.quoted, c.type, value) : m_connection.nullSafeEquals(*t.compared, value));
     }
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
@@ -125,7 +174,7 @@ std::optional<db::Change> ChangeWriter::deleteRow(quint32 stored) const
 {
     QVariantList params;
     const QString sql = QStringLiteral("DELETE FROM ") + m_table + where(stored, params);
-    return db::Change { sql, params, conflictMessage(), false };
+    return db::Change { sql, params, conflictMessage(), {} };
 }
 
 std::optional<db::Change> ChangeWriter::updateRow(quint32 stored) const
@@ -141,19 +190,15 @@ std::optional<db::Change> ChangeWriter::updateRow(quint32 stored) const
     if (sets.isEmpty())
         return std::nullopt;
     const QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-        + where(stored, params);
-    return db::Change { sql, params, conflictMessage(), false };
+        + where(stored, params) + returningClause();
+    return db::Change { sql, params, conflictMessage(), returningTypes() };
 }
 
-std::optional<db::Change> ChangeWriter::insertRow(quint32 stored, std::vector<int>& keyColumns) const
+std::optional<db::Change> ChangeWriter::insertRow(quint32 stored) const
 {
     QVariantList params;
-    QStringList names, values, returning;
+    QStringList names, values;
     for (const Target& t : m_targets) {
-        if (t.key) {
-            returning.append(t.quoted);
-            keyColumns.push_back(t.column);
-        }
         // Only cells the user set: a key the database generated for an earlier, rolled-back
         // apply is not a value of the row and must be generated again.
         if (!m_store.storedCellChanged(stored, t.column))
@@ -166,8 +211,8 @@ std::optional<db::Change> ChangeWriter::insertRow(quint32 stored, std::vector<in
         return std::nullopt;
     const QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (")
         + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", "))
-        + QStringLiteral(") RETURNING ") + returning.join(QStringLiteral(", "));
-    return db::Change { sql, params, {}, true };
+        + QStringLiteral(")") + returningClause();
+    return db::Change { sql, params, {}, returningTypes() };
 }
 
 }  // namespace grid

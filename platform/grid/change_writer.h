@@ -5,8 +5,12 @@
 // of a type the database cannot compare, Oracle's LOBs, aside); otherwise the apply stops with
 // "the row changed since it was retrieved", so no other client's change is overwritten or lost. The writer never
 // commits or rolls back: the statements run in the connection's transaction, which the window ends. The grid's rows
-// keep every edit either way; only the keys the database generates for new rows are written into the grid.
+// keep every edit either way; only the keys the database generates for new rows are written into the grid, until
+// the save is committed: then each row written takes what the database holds (read back by the statement's
+// RETURNING clause: a trigger's or a default's value, a CHAR's padding, a number's normal form), so that the next
+// save of the row compares with what is there.
 #include "platform/db/db_types.h"
+#include "platform/db/row_batch.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -31,7 +35,10 @@ public:
     [[nodiscard]] db::Error plan(std::vector<db::Change>& changes);
     // After the planned changes ran: writes the keys the database generated for new rows, returned
     // as saveAsync gives them, one entry per change, into the store.
-    void takeGenerated(const std::vector<QVariantList>& returned);
+    void takeGenerated(const std::vector<db::RowBatch>& returned);
+    // After the planned changes were committed: every row written takes the values the database
+    // read back for it (returned as takeGenerated's), before the store accepts its changes.
+    void takeReadBack(const std::vector<db::RowBatch>& returned);
 
     // plan(), then the statements on the connection (Connection::executeChanges), waiting for
     // them, then the keys generated. An Error that is ok() on success, else the database's
@@ -46,29 +53,34 @@ private:
     struct Target {
         int column;
         QString quoted;  // the base column, quoted for the database
+        QString base;
         bool key;
         // The base column as a retrieval gives its values, for non-key conditions; nullopt when the
         // database cannot compare the column's type.
         std::optional<QString> compared;
+        std::vector<int> alsoShownIn;  // other grid columns showing the same base column
+        bool readBack() const { return key || compared; }
     };
-    // An insert's row and the columns its RETURNING clause gives back.
-    struct Insert {
+    // A row an update or an insert writes, whose RETURNING clause reads back the targets readBack().
+    struct Written {
         size_t change;
         quint32 stored;
-        std::vector<int> keyColumns;
+        bool inserted;
     };
+    QString returningClause() const;
+    std::vector<db::ColumnType> returningTypes() const;
 
     QString where(quint32 stored, QVariantList& params) const;
     std::optional<db::Change> deleteRow(quint32 stored) const;
     std::optional<db::Change> updateRow(quint32 stored) const;
-    std::optional<db::Change> insertRow(quint32 stored, std::vector<int>& keyColumns) const;
+    std::optional<db::Change> insertRow(quint32 stored) const;
 
     RowStore& m_store;
     QPointer<RowStore> m_storeAlive;
     db::Connection& m_connection;
     QString m_table;
     std::vector<Target> m_targets;  // every updatable base column once, keys included
-    std::vector<Insert> m_inserts;  // of the last plan
+    std::vector<Written> m_written;  // of the last plan
 };
 
 }  // namespace grid

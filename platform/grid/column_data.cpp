@@ -85,20 +85,28 @@ void ColumnData::chooseNumericStorage(ColumnType firstValue, std::string_view fi
     m_storageChosen = true;
     int scale = 0;
     qint64 digits = 0;
-    if (firstValue == ColumnType::Numeric && vt::parseScaled(firstText, scale, digits)) {
-        m_scale = quint8(scale);
+    if (firstValue == ColumnType::Numeric && vt::parseScaled(firstText, scale, digits))
+        useNumericStorage(Storage::Scaled, quint8(scale));
+    else if (firstValue == ColumnType::Real || firstValue == ColumnType::Integer)
+        useNumericStorage(Storage::Real, 0);
+}
+
+void ColumnData::useNumericStorage(Storage storage, quint8 scale)
+{
+    m_storageChosen = true;
+    if (storage == Storage::Scaled) {
+        m_scale = scale;
         m_ints.reserve(m_size);
         for (quint32 row = 0; row < m_size; ++row)
             m_ints.push_back(0);
-        m_storage = Storage::Scaled;
-    } else if (firstValue == ColumnType::Real || firstValue == ColumnType::Integer) {
+    } else if (storage == Storage::Real) {
         m_reals.reserve(m_size);
         for (quint32 row = 0; row < m_size; ++row)
             m_reals.push_back(0);
-        m_storage = Storage::Real;
     } else {
         return;
     }
+    m_storage = storage;
     m_offsets = {};
     m_lengths = {};
 }
@@ -440,16 +448,56 @@ bool ColumnData::storeText(quint32 row, std::string_view bytes, ColumnType kind)
     return true;
 }
 
+ColumnData ColumnData::emptyLike() const
+{
+    ColumnData none(m_type);
+    none.m_storage = m_storage;
+    none.m_perCellKinds = m_perCellKinds;
+    none.m_storageChosen = m_storageChosen;
+    none.m_scale = m_scale;
+    return none;
+}
+
 ColumnData ColumnData::probe() const
 {
     // A one-cell column stored the same way answers exactly as this one would.
-    ColumnData one(m_type);
-    one.m_storage = m_storage;
-    one.m_perCellKinds = m_perCellKinds;
-    one.m_storageChosen = m_storageChosen;
-    one.m_scale = m_scale;
+    ColumnData one = emptyLike();
     one.appendNull();
     return one;
+}
+
+bool ColumnData::setFromCursor(quint32 row, const db::Cursor& cursor, int column)
+{
+    // The cell as a retrieval appending it here would store it, and the storage that leaves.
+    ColumnData one = emptyLike();
+    if (!one.appendFromCursor(cursor, column))
+        return false;
+    if (one.isNull(0)) {
+        setNullBit(row, true);
+        return true;
+    }
+    if (!m_storageChosen)
+        useNumericStorage(one.m_storage, one.m_scale);
+    if (one.m_storage != m_storage)
+        moveToText(one.m_perCellKinds);
+    if (m_storage == Storage::Text && one.m_perCellKinds && !m_perCellKinds)
+        keepKindsPerCell();
+    switch (m_storage) {
+    case Storage::Int:
+    case Storage::Scaled:
+        m_ints.set(row, one.m_ints[0]);
+        break;
+    case Storage::Real:
+        m_reals[row] = one.m_reals[0];
+        break;
+    case Storage::Days:
+        m_days[row] = one.m_days[0];
+        break;
+    case Storage::Text:
+        return storeText(row, one.bytes(0), one.kindOf(0));
+    }
+    setNullBit(row, false);
+    return true;
 }
 
 bool ColumnData::accepts(const QVariant& value) const { return probe().setValue(0, value); }

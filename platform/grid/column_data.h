@@ -62,6 +62,10 @@ public:
     // Stores a value (an invalid or null QVariant stores NULL). Text is read as the column's type
     // (an integer column takes "42"); false, and nothing changed, when it does not read as one.
     bool setValue(quint32 row, const QVariant& value);
+    // Stores the cursor's current value of column as appendFromCursor would have stored it when
+    // retrieved (a value the database holds after a save); false, and nothing changed, when the
+    // column's arena is full.
+    bool setFromCursor(quint32 row, const db::Cursor& cursor, int column);
     // Whether setValue would take the value, without storing it.
     bool accepts(const QVariant& value) const;
     // Whether the cell already holds exactly what setValue(row, value) would store.
@@ -95,6 +99,9 @@ private:
     // coming, the column's own when only the form of its numerics no longer fits.
     void moveToText(bool kindsPerCell);
     void chooseNumericStorage(db::ColumnType firstValue, std::string_view firstText);
+    // A numeric column of NULLs only so far takes storage (Scaled, Real; others leave it as it is).
+    void useNumericStorage(Storage storage, quint8 scale);
+    ColumnData emptyLike() const;
     std::string_view bytes(quint32 row) const { return m_arena.view(m_offsets[row], m_lengths[row]); }
     db::ColumnType kindOf(quint32 row) const { return m_perCellKinds ? db::ColumnType(m_kinds[row]) : m_type; }
 

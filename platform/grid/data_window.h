@@ -18,6 +18,7 @@
 namespace db {
 class Connection;
 class Cursor;
+class RowBatch;
 struct Error;
 }  // namespace db
 namespace print {
@@ -295,7 +296,7 @@ private:
     // The running save stops mattering: cancelled, and its end changes nothing here.
     void abandonSave();
     void saveFinished(
-        const std::shared_ptr<SaveRun>& run, const db::Error& error, const std::vector<QVariantList>& returned);
+        const std::shared_ptr<SaveRun>& run, const db::Error& error, const std::vector<db::RowBatch>& returned);
 
     RowStore* m_ownStore = nullptr;  // child of this control
     QPointer<RowStore> m_store;  // the rows shown: own, or another control's when sharing

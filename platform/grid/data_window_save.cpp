@@ -87,14 +87,14 @@ void DataWindow::saveThen(std::function<void(bool saved)> done)
     rt::setStatusText(tr("Saving changes, waiting for the database..."));
     const QPointer<DataWindow> self(this);
     run->ticket = m_connection->saveAsync(
-        std::move(changes), [self, run](const db::Error& error, const std::vector<QVariantList>& returned) {
+        std::move(changes), [self, run](const db::Error& error, const std::vector<db::RowBatch>& returned) {
             if (self)
                 self->saveFinished(run, error, returned);
         });
 }
 
 void DataWindow::saveFinished(
-    const std::shared_ptr<SaveRun>& run, const db::Error& error, const std::vector<QVariantList>& returned)
+    const std::shared_ptr<SaveRun>& run, const db::Error& error, const std::vector<db::RowBatch>& returned)
 {
     if (m_save != run)
         return;  // abandoned: the rows it saved are no longer shown
@@ -103,7 +103,7 @@ void DataWindow::saveFinished(
         run->rows->setSaving(false);
     const bool saved = error.ok();
     if (saved && run->rows) {
-        run->writer->takeGenerated(returned);
+        run->writer->takeReadBack(returned);
         run->rows->acceptChanges();
         rt::setStatusText(run->changedRows == 1 ? tr("1 row saved.") : tr("%1 rows saved.").arg(run->changedRows));
     }

@@ -441,13 +441,14 @@ std::vector<quint32> RowStore::storedRows(RowState state) const
 
 qint64 RowStore::positionOf(quint32 stored) const { return m_order.positionOf(stored); }
 
-void RowStore::setGeneratedValue(quint32 stored, int column, const QVariant& value)
+void RowStore::setHeldValue(quint32 stored, int column, const db::Cursor& cursor, int cursorColumn, bool generated)
 {
     settleReader();
-    if (!validColumn(column) || stored >= m_states.size())
+    if (!validColumn(column) || stored >= m_states.size()
+        || !m_columns[size_t(column)].setFromCursor(stored, cursor, cursorColumn))
         return;
-    m_columns[size_t(column)].setValue(stored, value);
-    m_generated.push_back({ stored, column });
+    if (generated)
+        m_generated.push_back({ stored, column });
     const qint64 row = positionOf(stored);
     if (row >= 0 && row < m_announced) {
         const QModelIndex index = this->index(int(row), column);

@@ -147,8 +147,10 @@ public:
     QVariant storedValue(quint32 stored, int column) const { return m_columns[size_t(column)].bindValue(stored); }
     bool storedCellChanged(quint32 stored, int column) const { return m_changed.contains({ stored, column }); }
     QVariant storedOriginal(quint32 stored, int column) const;  // in the form storedValue gives
-    // Writes a value the database generated (a new row's key) without counting it as a change.
-    void setGeneratedValue(quint32 stored, int column, const QVariant& value);
+    // Writes what the database holds after a save (the cursor's current value of cursorColumn), as a
+    // retrieval would have stored it, without counting it as a change. generated: a value the
+    // database gave a new row, which discardGeneratedValues() takes back.
+    void setHeldValue(quint32 stored, int column, const db::Cursor& cursor, int cursorColumn, bool generated);
     // After the apply's transaction was rolled back: the generated values go again (the rows they
     // keyed were never saved), so nothing in the grid looks saved that is not.
     void discardGeneratedValues();

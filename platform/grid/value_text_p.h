@@ -145,6 +145,9 @@ inline bool isDateTimeText(std::string_view s, size_t* separator = nullptr)
             if (accept('.') && !digits(1, std::string_view::npos, fraction))
                 return false;
         }
+        // Oracle shows a TIMESTAMP WITH TIME ZONE with a blank before its zone.
+        if (i + 1 < end.size() && end[i] == ' ' && (end[i + 1] == '+' || end[i + 1] == '-'))
+            ++i;
         if (i < end.size() && (end[i] == 'Z' || end[i] == 'z')) {
             ++i;
         } else if (i < end.size() && (end[i] == '+' || end[i] == '-')) {

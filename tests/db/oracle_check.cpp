@@ -1,14 +1,15 @@
 // Runs the Oracle backend's contract against a real database (not part of the test suite: CI has
 // no Oracle). The database comes from VANTORIN_ORACLE_SERVER, VANTORIN_ORACLE_USER and
 // VANTORIN_ORACLE_PASSWORD; the client library from the usual search. Prints one line per check
-// and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK, VT_CHECK_GEN and
-// VT_CHECK_TYPES, VT_CHECK_NLS and the type VT_CHECK_T in the user's schema.
+// and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK, VT_CHECK_GEN,
+// VT_CHECK_TYPES, VT_CHECK_NLS and VT_CHECK_RT and the type VT_CHECK_T in the user's schema.
 #include "common/events_during_waits.h"
 #include "common/grid_test.h"
 #include "common/retrieve_waiting.h"
 #include "platform/db/connection.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -195,6 +196,92 @@ void checkSessionFormatsAndNationalText(db::Connection& conn)
     cursor.reset();
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check_nls"), {});
 }
+
+// Saves the grid's changes and waits for the save's end; whether it saved.
+bool saveGrid(grid::DataWindow& dw)
+{
+    bool saved = false, ended = false;
+    dw.saveThen([&](bool ok) { saved = ok, ended = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return saved;
+}
+
+// A grid over table whose row 1 takes edits (column=value, ';' between) in a first save, then a
+// note in a second: both save, and the table holds the second note.
+bool savedTwice(db::Connection& conn, const QString& table, const QString& first, QString& why)
+{
+    gridtest::ErrorBoxes boxes;
+    std::unique_ptr<grid::DataWindow> dw(gridtest::makeGrid(&conn, QStringLiteral("SELECT * FROM ") + table));
+    if (!dw || ui::retrieveWaiting(*dw) != 1) {
+        why = QStringLiteral("no row retrieved");
+        return false;
+    }
+    for (const QString& edit : first.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        (void)dw->setItem(1, edit.section(QLatin1Char('='), 0, 0), edit.section(QLatin1Char('='), 1));
+    const bool once = saveGrid(*dw);
+    const bool noted = dw->setItem(1, QStringLiteral("NOTE"), QStringLiteral("second"));
+    const bool twice = once && noted && saveGrid(*dw);
+    why = boxes.texts().join(QLatin1Char(' '));
+    return twice && firstValue(conn, QStringLiteral("SELECT note FROM ") + table) == QStringLiteral("second");
+}
+
+// A grid's save, then a second save of the same row, for a column of each type whose text Oracle
+// writes otherwise than a retrieval shows it (a NUMBER's leading zero, a timestamp's zero fraction,
+// a zone, a binary float's exponent, a CHAR's padding), and a table keyed by a timestamp with a zone.
+void checkGridSaveRoundTrips(db::Connection& conn)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* value;  // SQL literal
+        const char* first;  // the first save's edits besides the note
+    };
+    const Case cases[] = {
+        { "NUMBER 0.5", "NUMBER", "0.5", "" },
+        { "NUMBER -0.25", "NUMBER", "-0.25", "" },
+        { "NUMBER(5,2) typed 1.50", "NUMBER(5,2)", "2", "V=1.50" },
+        { "BINARY_DOUBLE", "BINARY_DOUBLE", "1.5d", "" },
+        { "BINARY_FLOAT", "BINARY_FLOAT", "1.1f", "" },
+        { "DATE typed with a fraction", "DATE", "DATE '2024-01-05'", "V=2024-01-06T11:00:00.5" },
+        { "TIMESTAMP on a whole second", "TIMESTAMP", "TIMESTAMP '2024-01-05 10:30:00'", "" },
+        { "TIMESTAMP(0)", "TIMESTAMP(0)", "TIMESTAMP '2024-01-05 10:30:00'", "" },
+        { "TIMESTAMP WITH TIME ZONE", "TIMESTAMP WITH TIME ZONE", "TIMESTAMP '2024-01-05 10:30:00.123456 +02:00'", "" },
+        { "TIMESTAMP WITH LOCAL TIME ZONE", "TIMESTAMP WITH LOCAL TIME ZONE", "TIMESTAMP '2024-01-05 10:30:00.123456'",
+            "" },
+        { "CHAR(10)", "CHAR(10)", "'ab'", "" },
+        { "CHAR(10) typed short", "CHAR(10)", "'ab'", "V=cd" },
+        { "INTERVAL DAY TO SECOND", "INTERVAL DAY TO SECOND", "INTERVAL '3 04:05:06.5' DAY TO SECOND", "" },
+        { "INTERVAL YEAR TO MONTH", "INTERVAL YEAR TO MONTH", "INTERVAL '1-2' YEAR TO MONTH", "" },
+        { "RAW", "RAW(4)", "HEXTORAW('0A0B')", "" },
+    };
+    for (const Case& c : cases) {
+        (void)conn.execute(QStringLiteral("DROP TABLE vt_check_rt"), {});
+        const bool made = run(conn,
+                              QStringLiteral("CREATE TABLE vt_check_rt (id NUMBER(10) PRIMARY KEY, v %1, note "
+                                             "VARCHAR2(20))")
+                                  .arg(QLatin1String(c.type)))
+            && run(conn, QStringLiteral("INSERT INTO vt_check_rt VALUES (1, %1, 'n0')").arg(QLatin1String(c.value)))
+            && conn.commit().ok();
+        QString why;
+        const bool ok = made && savedTwice(conn, QStringLiteral("vt_check_rt"), QString::fromLatin1(c.first), why);
+        report(qPrintable(QStringLiteral("grid saves a row twice: %1").arg(QLatin1String(c.name))), ok, why);
+    }
+    (void)conn.execute(QStringLiteral("DROP TABLE vt_check_rt"), {});
+    const bool keyed = run(conn,
+                           QStringLiteral("CREATE TABLE vt_check_rt (at TIMESTAMP WITH TIME ZONE PRIMARY KEY, note "
+                                          "VARCHAR2(20))"))
+        && run(conn,
+            QStringLiteral("INSERT INTO vt_check_rt VALUES (TIMESTAMP '2024-01-05 10:30:00.123456 +02:00', "
+                           "'n0')"))
+        && conn.commit().ok();
+    QString why;
+    report("grid saves a row keyed by a TIMESTAMP WITH TIME ZONE twice",
+        keyed && savedTwice(conn, QStringLiteral("vt_check_rt"), QString(), why), why);
+    (void)conn.execute(QStringLiteral("DROP TABLE vt_check_rt"), {});
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -279,6 +366,7 @@ int main(int argc, char** argv)
     checkGridInsertWithGeneratedKey(conn);
     checkTypesAndValues(conn);
     checkSessionFormatsAndNationalText(conn);
+    checkGridSaveRoundTrips(conn);
 
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check"), {});
     return failures ? 1 : 0;

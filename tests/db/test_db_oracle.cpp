@@ -346,6 +346,9 @@ private slots:
                                   << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.250000000");
         QTest::newRow("microseconds and zone") << QVariant(QStringLiteral("2024-01-05T10:30:00.123456+02:00"))
                                                << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.123456000 +02:00");
+        QTest::newRow("zone as a TIMESTAMP WITH TIME ZONE shows it")
+            << QVariant(QStringLiteral("2024-01-05T10:30:00.123456 +02:00"))
+            << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.123456000 +02:00");
         QTest::newRow("UTC") << QVariant(QStringLiteral("2024-01-05T10:30:00Z"))
                              << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.000000000 +00:00");
         QTest::newRow("whole seconds") << QVariant(QStringLiteral("2024-01-05T10:30:00"))

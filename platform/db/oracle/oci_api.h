@@ -118,6 +118,8 @@ constexpr ub2 kSqltJson = 119;
 constexpr ub2 kSqltNco = 122;  // a named collection
 constexpr ub2 kSqltTimestamp = 187;
 constexpr ub2 kSqltTimestampTz = 188;
+constexpr ub2 kSqltIntervalYm = 189;
+constexpr ub2 kSqltIntervalDs = 190;
 constexpr ub2 kSqltTimestampLtz = 232;
 
 // AL32UTF8, for both the database and the national character set of the environment.

@@ -4,6 +4,7 @@
 #include "platform/db/oracle/oracle_backend_p.h"
 #include "platform/db/oracle/oracle_cursor.h"
 #include "platform/db/oracle/oracle_cursor_p.h"
+#include "platform/db/oracle/oracle_row.h"
 #include "platform/db/oracle/oracle_session.h"
 #include "platform/db/oracle/oracle_settings.h"
 #include "platform/db/oracle/oracle_sql_text.h"
@@ -70,6 +71,30 @@ struct ReturnedValue {
         return QString::fromUtf8(buffer.data(), qsizetype(std::min<size_t>(length, buffer.size())));
     }
 };
+
+// What a RETURNING clause gave, in the form the cursors show values of the columns' types.
+std::vector<std::optional<std::string>> shownValues(
+    const std::vector<ReturnedValue>& out, const std::vector<ColumnType>& types)
+{
+    std::vector<std::optional<std::string>> values;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const ReturnedValue& value = out[i];
+        if (value.indicator == -1) {
+            values.emplace_back();
+            continue;
+        }
+        const size_t length = std::min<size_t>(value.length, value.buffer.size());
+        std::string text;
+        if (types[i] == ColumnType::Blob) {
+            appendHex(value.buffer.data(), length, text);
+        } else {
+            text.assign(value.buffer.data(), length);
+            shownText(types[i], text);
+        }
+        values.push_back(std::move(text));
+    }
+    return values;
+}
 
 Error notConnected(const QString& statement)
 {
@@ -220,6 +245,35 @@ std::optional<QString> OracleBackend::asRetrieved(const QString& column, ColumnT
     if (kIncomparable.contains(declaredType))
         return std::nullopt;
     return column;
+}
+
+QString OracleBackend::boundAs(const QString& value, ColumnType, const QString& declaredType) const
+{
+    // Compared with a text, Oracle compares the column's text (DECODE takes the type of its first
+    // search value), which is not the text a retrieval shows: ".5" for 0.5, a timestamp's zero
+    // fraction, "1.5E+000" for a binary double. The value read in the column's type compares by
+    // value; the session's pinned formats read the text a retrieval gave (a fraction or a zone
+    // comes bound as a TIMESTAMP, which converts to every date-time type).
+    const auto starts = [&](const char* prefix) { return declaredType.startsWith(QLatin1String(prefix)); };
+    if (starts("NUMBER") || starts("FLOAT"))
+        return QStringLiteral("TO_NUMBER(%1)").arg(value);
+    if (declaredType == QLatin1String("BINARY_FLOAT"))
+        return QStringLiteral("TO_BINARY_FLOAT(%1)").arg(value);
+    if (declaredType == QLatin1String("BINARY_DOUBLE"))
+        return QStringLiteral("TO_BINARY_DOUBLE(%1)").arg(value);
+    if (declaredType == QLatin1String("DATE"))
+        return QStringLiteral("CAST(%1 AS DATE)").arg(value);
+    if (declaredType == QLatin1String("TIMESTAMP"))
+        return QStringLiteral("CAST(%1 AS TIMESTAMP(9))").arg(value);
+    if (declaredType == QLatin1String("TIMESTAMP WITH TIME ZONE"))
+        return QStringLiteral("CAST(%1 AS TIMESTAMP(9) WITH TIME ZONE)").arg(value);
+    if (declaredType == QLatin1String("TIMESTAMP WITH LOCAL TIME ZONE"))
+        return QStringLiteral("CAST(%1 AS TIMESTAMP(9) WITH LOCAL TIME ZONE)").arg(value);
+    if (declaredType == QLatin1String("INTERVAL YEAR TO MONTH"))
+        return QStringLiteral("TO_YMINTERVAL(%1)").arg(value);
+    if (declaredType == QLatin1String("INTERVAL DAY TO SECOND"))
+        return QStringLiteral("TO_DSINTERVAL(%1)").arg(value);
+    return value;
 }
 
 Error OracleBackend::commit() { return endTransaction(true); }
@@ -537,13 +591,28 @@ void OracleBackend::readCharacterSet()
 Error OracleBackend::execute(
     const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
 {
+    return executeReturning(sql, params, affectedRows, returned, nullptr, nullptr);
+}
+
+Error OracleBackend::executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+    const std::vector<ColumnType>& types, RowBatch& rows)
+{
+    rows.reset(int(types.size()));
+    return executeReturning(sql, params, affectedRows, nullptr, &types, &rows);
+}
+
+Error OracleBackend::executeReturning(const QString& sql, const QVariantList& params, qint64* affectedRows,
+    QVariantList* returned, const std::vector<ColumnType>* types, RowBatch* rows)
+{
     if (affectedRows)
         *affectedRows = 0;
     QString statement;
     if (Error e = takeStatement(sql, statement); !e.ok())
         return e;
     // The caller writes RETURNING a, b; Oracle wants the variables that receive them too.
-    const int returnedCount = returned ? sqltext::returningCount(statement) : 0;
+    const int returnedCount = returned || rows ? sqltext::returningCount(statement) : 0;
+    if (rows && returnedCount != int(types->size()))
+        return Error::failure(QStringLiteral("the RETURNING clause does not list the columns to read back"), sql);
     for (int i = 0; i < returnedCount; ++i)
         statement += (i ? QStringLiteral(", :") : QStringLiteral(" INTO :")) + QString::number(params.size() + i + 1);
 
@@ -562,8 +631,10 @@ Error OracleBackend::execute(
     for (int i = 0; i < returnedCount && succeeded(rc); ++i) {
         OCIBind* bind = nullptr;
         ReturnedValue* target = &out[size_t(i)];
-        rc = api.bindByPos(stmt, &bind, err, ub4(params.size() + i + 1), nullptr, kReturnedWidth, kSqltChr, nullptr,
-            nullptr, nullptr, 0, nullptr, kDataAtExec);
+        // Bytes come as bytes, as a retrieval defines them; everything else as Oracle's text of it.
+        const ub2 as = rows && (*types)[size_t(i)] == ColumnType::Blob ? kSqltBin : kSqltChr;
+        rc = api.bindByPos(stmt, &bind, err, ub4(params.size() + i + 1), nullptr, kReturnedWidth, as, nullptr, nullptr,
+            nullptr, 0, nullptr, kDataAtExec);
         if (succeeded(rc))
             rc = api.bindDynamic(bind, err, target, &ReturnedValue::sendNothing, target, &ReturnedValue::receive);
     }
@@ -602,8 +673,11 @@ Error OracleBackend::execute(
         (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrUb8RowCount, err);
         *affectedRows = qint64(count);
     }
-    for (const ReturnedValue& value : out)
-        returned->append(value.value());
+    if (returned)
+        for (const ReturnedValue& value : out)
+            returned->append(value.value());
+    if (rows && affectedRows && *affectedRows > 0)
+        rows->append(OracleRow(shownValues(out, *types), *types));
     return {};
 }
 

@@ -38,6 +38,7 @@ public:
     }
     std::optional<QString> asRetrieved(
         const QString& column, ColumnType type, const QString& declaredType) const override;
+    QString boundAs(const QString& value, ColumnType type, const QString& declaredType) const override;
     bool inTransaction() const override;
     bool isBroken() const override;
 
@@ -47,6 +48,8 @@ public:
     std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
+    Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+        const std::vector<ColumnType>& types, RowBatch& rows) override;
     void cancel() override;
     // Breaks the call running on the session (OCIBreak), from the thread that stops it.
     void interruptFromAnyThread() override;
@@ -68,6 +71,10 @@ private:
     // Rows of a dictionary query of our own (at most two columns), every value as text.
     Error dictionary(const char* sql, int columns, const QStringList& values, std::vector<QStringList>& rows);
     Error endTransaction(bool commit);
+    // execute(), the values of its RETURNING clause into returned or, decoded as the cursors decode
+    // columns of types, into rows.
+    Error executeReturning(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned,
+        const std::vector<ColumnType>* types, RowBatch* rows);
     // After a statement of the given type: the session's formats set again when it may have changed them.
     Error pinFormatsAfter(oci::ub2 statementType, const QString& sql);
     // Whether text needs the national character set form to keep every character.

@@ -92,6 +92,10 @@ QString declaredType(oci::ub2 oracleType, int precision, int scale, int size)
         return QStringLiteral("TIMESTAMP WITH TIME ZONE");
     case oci::kSqltTimestampLtz:
         return QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE");
+    case oci::kSqltIntervalYm:
+        return QStringLiteral("INTERVAL YEAR TO MONTH");
+    case oci::kSqltIntervalDs:
+        return QStringLiteral("INTERVAL DAY TO SECOND");
     case oci::kSqltBin:
         return QStringLiteral("RAW(%1)").arg(size);
     case oci::kSqltLng:
@@ -115,11 +119,12 @@ QString declaredType(oci::ub2 oracleType, int precision, int scale, int size)
 
 namespace {
 // "YYYY-MM-DD HH:MI" (or 'T' between), then seconds, a fraction of up to nine digits and a zone
-// ("Z", "+HH:MM", "-HHMM"), each optional.
+// ("Z", "+HH:MM", "-HHMM", after a blank as a TIMESTAMP WITH TIME ZONE shows), each optional.
 const QRegularExpression& dateTimePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?(Z|[+-]\\d{2}:?\\d{2})?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?(?: "
+                       "?(Z|[+-]\\d{2}:?\\d{2}))?$"));
     return pattern;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/oracle/oracle_backend_p.h"
 #include "platform/db/oracle/oracle_cursor_p.h"
+#include "platform/db/oracle/oracle_row.h"
 #include "platform/db/oracle/oracle_session.h"
 #include "platform/db/sql_text.h"
 
@@ -154,26 +155,13 @@ std::string_view OracleCursorState::text(int column)
     if (c.fetchAs == kSqltRset) {
         c.scratch.assign("(CURSOR)");
     } else if (c.fetchAs == kSqltBin) {
-        static const char digits[] = "0123456789abcdef";
-        c.scratch.assign("\\x");
-        for (ub2 i = 0; i < c.lengths[m_row - 1]; ++i) {
-            const auto byte = static_cast<unsigned char>(value[i]);
-            c.scratch += digits[byte >> 4];
-            c.scratch += digits[byte & 15];
-        }
+        c.scratch.clear();
+        appendHex(value, c.lengths[m_row - 1], c.scratch);
     } else {
         const size_t length = c.fetchAs == kSqltStr ? strnlen(value, size_t(c.width))
                                                     : std::min<size_t>(c.lengths[m_row - 1], size_t(c.width));
         c.scratch.assign(value, cut ? completeUtf8(std::string_view(value, length)) : length);
-        // Oracle writes fractions below one without their leading zero.
-        if (c.type == ColumnType::Numeric && (c.scratch.starts_with('.') || c.scratch.starts_with("-.")))
-            c.scratch.insert(c.scratch[0] == '-' ? 1 : 0, "0");
-        if (c.type == ColumnType::DateTime && c.scratch.size() > 10 && c.scratch[10] == ' ')
-            c.scratch[10] = 'T';
-        // A fraction of seconds that is all zeros says nothing.
-        if (c.type == ColumnType::DateTime && c.scratch.size() > 19 && c.scratch[19] == '.'
-            && c.scratch.find_first_not_of('0', 20) >= c.scratch.size())
-            c.scratch.resize(19);
+        shownText(c.type, c.scratch);
     }
     if (cut)
         c.scratch += kCutMarker;

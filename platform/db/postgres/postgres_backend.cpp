@@ -2,6 +2,7 @@
 
 #include "platform/db/postgres/postgres_cursor.h"
 #include "platform/db/postgres/postgres_cursor_p.h"
+#include "platform/db/postgres/postgres_row.h"
 #include "platform/db/postgres/postgres_session.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/transaction_guard.h"
@@ -282,6 +283,19 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
 Error PostgresBackend::execute(
     const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
 {
+    return executeInTransaction(sql, params, affectedRows, returned, nullptr);
+}
+
+Error PostgresBackend::executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+    const std::vector<ColumnType>& types, RowBatch& rows)
+{
+    rows.reset(int(types.size()));
+    return executeInTransaction(sql, params, affectedRows, nullptr, &rows);
+}
+
+Error PostgresBackend::executeInTransaction(
+    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned, RowBatch* rows)
+{
     if (affectedRows)
         *affectedRows = 0;
     if (!m_session->handle())
@@ -289,7 +303,7 @@ Error PostgresBackend::execute(
     const CallScope call(*m_session);
     m_session->interruptActive();
     if (m_session->writeTransaction()) {
-        Error e = m_session->protect([&] { return runBound(sql, params, affectedRows, returned); });
+        Error e = m_session->protect([&] { return runBound(sql, params, affectedRows, returned, rows); });
         m_session->syncWriteTransaction();
         return e;
     }
@@ -303,7 +317,7 @@ Error PostgresBackend::execute(
         (void)m_session->command("ROLLBACK");
         m_session->setWriteTransaction(false);
     });
-    Error e = runBound(sql, params, affectedRows, returned);
+    Error e = runBound(sql, params, affectedRows, returned, rows);
     if (e.ok()) {
         guard.dismiss();
         m_session->syncWriteTransaction();
@@ -312,7 +326,7 @@ Error PostgresBackend::execute(
 }
 
 Error PostgresBackend::runBound(
-    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned, RowBatch* rows)
 {
     const BoundValues bound(params);
     const QByteArray text = sql.toUtf8();
@@ -332,6 +346,10 @@ Error PostgresBackend::runBound(
             for (int column = 0; column < PQnfields(result.get()); ++column)
                 returned->append(resultValue(result.get(), row, column));
         }
+    }
+    if (rows && PQnfields(result.get()) == rows->columnCount()) {
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            rows->append(PostgresRow(result.get(), row));
     }
     return {};
 }

@@ -43,6 +43,8 @@ public:
     std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
+    Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+        const std::vector<ColumnType>& types, RowBatch& rows) override;
     void cancel() override;
     void close() override;
 
@@ -52,7 +54,11 @@ private:
     // Never executes sql; a failure inside an open transaction aborts it (callers protect).
     Error describeUnprotected(const QString& sql, ResultDescription& out);
     Error lookUpColumns(const pg_result* described, ResultDescription& out);
-    Error runBound(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned);
+    // The statement in the connection's transaction, begun here when none is open.
+    Error executeInTransaction(
+        const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned, RowBatch* rows);
+    Error runBound(
+        const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned, RowBatch* rows);
     // Session-temporary cat and syscatalog views, unless relations of those names are in the search path.
     void createCatalogViews();
 

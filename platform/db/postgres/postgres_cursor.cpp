@@ -1,10 +1,10 @@
 #include "platform/db/postgres/postgres_cursor.h"
 
 #include "platform/db/postgres/postgres_cursor_p.h"
+#include "platform/db/postgres/postgres_row.h"
 #include "platform/db/postgres/postgres_session.h"
 #include "platform/db/sql_text.h"
 
-#include <charconv>
 #include <poll.h>
 #include <utility>
 
@@ -113,58 +113,20 @@ bool PostgresCursor::isNull(int column) const
     return !row || PQgetisnull(row, 0, column);
 }
 
+// The state's row is a result of its own, ours until the next next().
 qint64 PostgresCursor::intValue(int column) const
 {
-    const std::string_view text = textValue(column);
-    if (text.empty())
-        return 0;
-    switch (m_state->columnType(column)) {
-    case ColumnType::Boolean:
-        return text == "true" ? 1 : 0;
-    case ColumnType::Real:
-        return qint64(realValue(column));
-    default: {
-        qint64 value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    }
-    }
+    return rowInt(m_state->row(), 0, column, m_state->columnType(column));
 }
 
 double PostgresCursor::realValue(int column) const
 {
-    const std::string_view text = textValue(column);
-    if (text.empty())
-        return 0.0;
-    if (m_state->columnType(column) == ColumnType::Boolean)
-        return text == "true" ? 1.0 : 0.0;
-    double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+    return rowReal(m_state->row(), 0, column, m_state->columnType(column));
 }
 
 std::string_view PostgresCursor::textValue(int column) const
 {
-    const PGresult* row = m_state->row();
-    if (!row)
-        return {};
-    // PQgetvalue hands out the result's own writable buffer; the row is ours until the next next().
-    // A NULL reads as an empty text, which no boolean or date-time is.
-    char* text = PQgetvalue(row, 0, column);
-    const size_t size = size_t(PQgetlength(row, 0, column));
-    switch (m_state->columnType(column)) {
-    case ColumnType::Boolean:
-        if (size == 0)
-            return {};
-        return text[0] == 't' ? std::string_view("true") : std::string_view("false");
-    case ColumnType::DateTime:
-        // ISO output has a space between date and time; the layer's form has a 'T'.
-        if (size > 10 && text[10] == ' ')
-            text[10] = 'T';
-        return { text, size };
-    default:
-        return { text, size };
-    }
+    return rowText(m_state->row(), 0, column, m_state->columnType(column));
 }
 
 ColumnType PostgresCursor::valueType(int column) const { return m_state->columnType(column); }

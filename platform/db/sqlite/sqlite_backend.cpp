@@ -3,6 +3,7 @@
 #include "platform/db/sql_text.h"
 #include "platform/db/sqlite/sqlite_cursor.h"
 #include "platform/db/sqlite/sqlite_cursor_p.h"
+#include "platform/db/sqlite/sqlite_row.h"
 #include "platform/db/sqlite/sqlite_session.h"
 #include "platform/db/transaction_guard.h"
 
@@ -307,12 +308,24 @@ Error SqliteBackend::execute(
     if (Error busy = m_session->checkIdle(sql); !busy.ok())
         return busy;
     const CallScope call(*m_session);
-    return call.result(executeInCall(sql, params, affectedRows, returned), sql);
+    return call.result(executeInCall(sql, params, affectedRows, { returned, nullptr, nullptr }), sql);
+}
+
+Error SqliteBackend::executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+    const std::vector<ColumnType>& types, RowBatch& rows)
+{
+    if (affectedRows)
+        *affectedRows = 0;
+    if (Error busy = m_session->checkIdle(sql); !busy.ok())
+        return busy;
+    const CallScope call(*m_session);
+    return call.result(executeInCall(sql, params, affectedRows, { nullptr, &types, &rows }), sql);
 }
 
 Error SqliteBackend::executeInCall(
-    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
+    const QString& sql, const QVariantList& params, qint64* affectedRows, Returning returning)
 {
+    QVariantList* const returned = returning.values;
     sqlite3* db = m_session->handle();
     StatementHandle stmt;
     CatalogNamesTaken taken;
@@ -345,10 +358,14 @@ Error SqliteBackend::executeInCall(
             for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i)
                 returned->append(columnValue(stmt.get(), i));
         }
+        if (returning.rows && sqlite3_column_count(stmt.get()) == int(returning.types->size()))
+            returning.rows->append(SqliteRow(stmt.get(), *returning.types));
     }
     if (rc != SQLITE_DONE) {
         if (returned)
             returned->clear();
+        if (returning.rows)
+            returning.rows->reset(int(returning.types->size()));
         return sqliteError(db, rc, sql);
     }
     // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE: only trust it when

@@ -45,12 +45,20 @@ public:
     std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
+    Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
+        const std::vector<ColumnType>& types, RowBatch& rows) override;
     void cancel() override;
     void close() override;
 
 private:
     explicit SqliteBackend(std::shared_ptr<SqliteSession> session);
-    Error executeInCall(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned);
+    // What a caller wants of a RETURNING clause (Backend::execute, executeReadingBack).
+    struct Returning {
+        QVariantList* values = nullptr;
+        const std::vector<ColumnType>* types = nullptr;
+        RowBatch* rows = nullptr;
+    };
+    Error executeInCall(const QString& sql, const QVariantList& params, qint64* affectedRows, Returning returning);
     // Session-temporary cat and syscatalog views, unless the database has objects of those names.
     void createCatalogViews();
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/sql_text.h"
 #include "platform/db/sqlite/sqlite_cursor_p.h"
+#include "platform/db/sqlite/sqlite_row.h"
 #include "platform/db/sqlite/sqlite_session.h"
 
 #include <utility>
@@ -150,52 +151,12 @@ double SqliteCursor::realValue(int column) const
 
 std::string_view SqliteCursor::textValue(int column) const
 {
-    sqlite3_stmt* stmt = m_state->statement();
-    switch (m_state->storageClass(column)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_BLOB: {
-        // Blobs read as PostgreSQL's hex form, so both backends give the same text.
-        static constexpr char kHex[] = "0123456789abcdef";
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
-        const int size = sqlite3_column_bytes(stmt, column);
-        std::string& out = m_state->scratch(column);
-        out.assign("\\x");
-        out.reserve(size_t(2 + 2 * size));
-        for (int i = 0; i < size; ++i) {
-            out.push_back(kHex[bytes[i] >> 4]);
-            out.push_back(kHex[bytes[i] & 0x0f]);
-        }
-        return out;
-    }
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const size_t size = size_t(sqlite3_column_bytes(stmt, column));
-        if (m_state->columnType(column) == ColumnType::DateTime && size > 10 && text[10] == ' ') {
-            // SQLite's own functions write "yyyy-mm-dd hh:mm:ss"; the layer's form has a 'T'.
-            std::string& out = m_state->scratch(column);
-            out.assign(text, size);
-            out[10] = 'T';
-            return out;
-        }
-        return { text, size };
-    }
-    }
+    return rowText(m_state->statement(), column, m_state->storageClass(column), m_state->columnType(column),
+        m_state->scratch(column));
 }
 
 ColumnType SqliteCursor::valueType(int column) const
 {
-    switch (m_state->storageClass(column)) {
-    case SQLITE_INTEGER:
-        return ColumnType::Integer;
-    case SQLITE_FLOAT:
-        return ColumnType::Real;
-    case SQLITE_TEXT:
-        return ColumnType::Text;
-    case SQLITE_BLOB:
-        return ColumnType::Blob;
-    default:
-        return m_state->columnType(column);
-    }
+    return rowValueType(m_state->storageClass(column), m_state->columnType(column));
 }
 }  // namespace db::sqlite

@@ -29,8 +29,12 @@
 // - text bound in the database character set (scripted; AL32UTF8 unless set) keeps only what that
 //   set holds: beyond ASCII a non-Unicode set is taken to hold nothing, which becomes '?'; the
 //   national form (OCI_ATTR_CHARSET_FORM) keeps every character. NLS_DATABASE_PARAMETERS answers
-//   the set.
+//   the set;
+// - a scripted table (standin_add_table) keeps its rows as Oracle stores them, and a save's UPDATE
+//   or DELETE of it compares and converts its values by Oracle's rules (standin_table.h): a text
+//   compared with a NUMBER's text, a TIMESTAMP WITH TIME ZONE read by NLS_TIMESTAMP_TZ_FORMAT.
 #include "platform/db/oracle/oci_api.h"
+#include "standin_table.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +67,7 @@ struct Result {
     std::vector<Column> columns;
     std::vector<std::vector<std::optional<std::string>>> rows;
     long generated = 0;  // rows 1..generated of one NUMBER column, when set
+    std::string table;  // the scripted table the rows are, which UPDATE and DELETE change
 };
 struct Failure {
     int code;
@@ -239,9 +244,13 @@ size_t firstReturnedPosition(const std::string& text)
     return before + 1;
 }
 
+void returnValue(Bind& b, const std::optional<std::string>& value);
+
 // A generated key, "42", handed to a dynamic bind's callbacks as Oracle does: the input callback
 // is asked for nothing to send, the output one for a buffer for the one row returned.
-void returnGenerated(Bind& b)
+void returnGenerated(Bind& b) { returnValue(b, std::string("42")); }
+
+void returnValue(Bind& b, const std::optional<std::string>& value)
 {
     void* buffer = nullptr;
     ub4 length = 0;
@@ -251,11 +260,17 @@ void returnGenerated(Bind& b)
     ub4* room = nullptr;
     ub2* code = nullptr;
     (void)b.out(b.outContext, nullptr, 0, 0, &buffer, &room, &piece, &indicator, &code);
-    const std::string key = "42";
-    const size_t n = std::min<size_t>(key.size(), *room);
-    std::memcpy(buffer, key.data(), n);
+    std::string bytes = value.value_or(std::string());
+    if (value && b.type == kSqltBin) {
+        std::string raw;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            raw += char(std::stoi(bytes.substr(i, 2), nullptr, 16));
+        bytes = raw;
+    }
+    const size_t n = std::min<size_t>(bytes.size(), *room);
+    std::memcpy(buffer, bytes.data(), n);
     *room = ub4(n);
-    *static_cast<sb2*>(indicator) = 0;
+    *static_cast<sb2*>(indicator) = value ? 0 : -1;
     *code = 0;
 }
 
@@ -344,6 +359,59 @@ bool fractionIntoDate(const Statement& s)
                 return true;
     }
     return false;
+}
+
+// The scripted table an UPDATE or DELETE names, or nullptr.
+Result* scriptedTable(const std::string& text)
+{
+    const std::string t = upper(text);
+    for (Result& r : g.results) {
+        if (r.table.empty())
+            continue;
+        for (const std::string& name : { r.table, "\"" + r.table + "\"" })
+            if (t.rfind("UPDATE " + name + " ", 0) == 0 || t.rfind("DELETE FROM " + name, 0) == 0)
+                return &r;
+    }
+    return nullptr;
+}
+
+// An UPDATE or DELETE of a scripted table, run on its rows (standin_table.h); false with the
+// error set when Oracle would fail it.
+bool runOnTable(Result& table, Statement& s, size_t returnedFrom, OCIError* err, sword& rc)
+{
+    std::vector<standin::TableColumn> columns;
+    for (const Column& c : table.columns)
+        columns.push_back({ c.name, c.type, c.size, c.scale });
+    std::map<unsigned, standin::Bound> binds;
+    for (const auto& [position, b] : s.binds) {
+        if (position >= returnedFrom)
+            continue;
+        standin::Bound bound;
+        if (*b.indicator != -1 && (b.type == kSqltTimestamp || b.type == kSqltTimestampTz)) {
+            bound = { standin::Bound::Kind::Stamp, (*reinterpret_cast<Timestamp* const*>(b.value))->text };
+        } else if (*b.indicator != -1 && b.type == kSqltBin) {
+            static const char digits[] = "0123456789ABCDEF";
+            bound.kind = standin::Bound::Kind::Bytes;
+            for (sb4 i = 0; i < b.size; ++i)
+                bound.value += std::string { digits[static_cast<unsigned char>(b.value[i]) >> 4],
+                    digits[static_cast<unsigned char>(b.value[i]) & 15] };
+        } else if (*b.indicator != -1) {
+            bound = { standin::Bound::Kind::Text, boundText(b) };
+        }
+        binds[position] = bound;
+    }
+    const standin::DmlOutcome outcome = standin::runDml(s.text, columns, table.rows, binds);
+    if (outcome.ora) {
+        note("  -> ORA-" + std::to_string(outcome.ora));
+        rc = fail(err, outcome.ora, outcome.message);
+        return false;
+    }
+    s.rowCount = outcome.rows;
+    size_t i = 0;
+    for (auto& [position, b] : s.binds)
+        if (position >= returnedFrom && outcome.rows > 0)
+            returnValue(b, i < outcome.returned.size() ? outcome.returned[i++] : std::nullopt);
+    return true;
 }
 
 // An ALTER SESSION of the formats: what it sets.
@@ -447,6 +515,15 @@ void standin_add_result(const char* match, const char* columns, const char* rows
         start = end + 1;
     }
     g.results.push_back(r);
+}
+
+// A table of rows as Oracle stores them (see standin_add_result for columns and rows), which
+// "FROM NAME" selects and UPDATE and DELETE change (standin_table.h).
+void standin_add_table(const char* name, const char* columns, const char* rows)
+{
+    standin_add_result((std::string("FROM ") + name).c_str(), columns, rows);
+    const std::lock_guard lock(g_mutex);
+    g.results.back().table = upper(name);
 }
 
 void standin_add_generated(const char* match, long count)
@@ -732,7 +809,7 @@ sword OCIStmtExecute(
         const std::string text = upper(s->text);
         s->result = nullptr;
         if (text.find("NLS_DATABASE_PARAMETERS") != std::string::npos) {
-            g.charsetResult = Result { "", { { "VALUE", kSqltChr, 128, 0, 0, 0, {}, {} } }, { { g.charset } }, 0 };
+            g.charsetResult = Result { "", { { "VALUE", kSqltChr, 128, 0, 0, 0, {}, {} } }, { { g.charset } }, 0, {} };
             s->result = &g.charsetResult;
             s->position = 0;
             return kSuccess;
@@ -761,6 +838,12 @@ sword OCIStmtExecute(
         for (auto& [position, b] : s->binds) {
             if (position >= returnedFrom && !((b.mode & kDataAtExec) && b.in && b.out))
                 return fail(err, 24369, "ORA-24369: required callbacks not registered for one or more bind handles");
+        }
+        if (Result* table = scriptedTable(s->text)) {
+            if (!runOnTable(*table, *s, returnedFrom, err, rc))
+                return rc;
+            g.openTransaction = true;
+            return kSuccess;
         }
         s->rowCount = g.dmlRows;
         g.openTransaction = true;

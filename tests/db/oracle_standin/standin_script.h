@@ -16,6 +16,9 @@ struct Script {
     void (*reset)() = nullptr;
     void (*addResult)(const char*, const char*, const char*) = nullptr;
     void (*addGenerated)(const char*, long) = nullptr;
+    // A table (name, columns, rows as addResult's) of values as Oracle stores them, which UPDATE and
+    // DELETE change by Oracle's rules of comparing and converting.
+    void (*addTable)(const char*, const char*, const char*) = nullptr;
     void (*fail)(const char*, int, const char*) = nullptr;
     // The next call whose log line begins so blocks for milliseconds (-1: until a break).
     void (*slow)(const char*, int) = nullptr;
@@ -59,6 +62,7 @@ inline bool load(const char* path, Script& script, QString& why)
     resolve("standin_reset", script.reset);
     resolve("standin_add_result", script.addResult);
     resolve("standin_add_generated", script.addGenerated);
+    resolve("standin_add_table", script.addTable);
     resolve("standin_fail", script.fail);
     resolve("standin_slow", script.slow);
     resolve("standin_blocked", script.blocked);
