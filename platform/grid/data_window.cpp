@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/grid/cell_delegate.h"
+#include "platform/grid/cell_search.h"
 #include "platform/grid/change_writer.h"
 #include "platform/grid/data_window_p.h"
 #include "platform/grid/db_error_box.h"
