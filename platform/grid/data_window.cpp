@@ -92,6 +92,7 @@ DataWindow::DataWindow(QWidget* parent)
 DataWindow::~DataWindow()
 {
     // The work stops, and its thread ends, before the rows it reads go.
+    cancelFind();
     endWriting(Ending::Now);
     abandonRetrieval();
     abandonSave();
@@ -122,6 +123,7 @@ void DataWindow::useStore(RowStore* rows)
     m_store = rows;
     if (model() == rows)
         return;
+    cancelFind();
     QItemSelectionModel* oldSelection = selectionModel();
     setModel(rows);
     // setModel makes a new selection model and leaves the old one to us.
