@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -32,7 +33,8 @@ int BenchDriver::run()
 {
     print("runs", m_options.runs, 0);
     print("quick_runs", m_options.quickRuns, 0);
-    if (wants("fetch") || wants("preview") || wants("stop") || wants("windows") || wants("table") || wants("floor")) {
+    if (wants("fetch") || wants("preview") || wants("stop") || wants("windows") || wants("table") || wants("floor")
+        || wants("find") || wants("memory")) {
         print("rows_pg_t", double(countRows(m_options.pgUri, QStringLiteral("t"))), 0);
         print("rows_pg_t10m", double(countRows(m_options.pgUri, QStringLiteral("t10m"))), 0);
     }
@@ -60,6 +62,10 @@ int BenchDriver::run()
         browserTables();
     if (wants("floor"))
         floors();
+    if (wants("find"))
+        findStall();
+    if (wants("memory"))
+        memoryCycles();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
     return m_failed ? 1 : 0;
 }
@@ -551,6 +557,50 @@ void BenchDriver::sortHeld()
         print(("sqlite3_order_by_" + column + "_ms").constData(), theirs[i].median() * 1000, 1);
     }
     ratio("sort_1m_vs_sqlite3", oursTotal.median(), theirsTotal.median(), 0.5);
+}
+
+void BenchDriver::findStall()
+{
+    Samples nomatch, nearEnd, stall;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Find over a million rows held, run %1 of %2").arg(run).arg(m_options.runs));
+        Values values;
+        if (!probe(pgProbe(QStringLiteral("responsiveness"), kSelect1m)
+                    << QStringLiteral("--stage") << QStringLiteral("find"),
+                values))
+            return;
+        nomatch.add(values.value(QStringLiteral("find_nomatch_s")));
+        nearEnd.add(values.value(QStringLiteral("find_near_end_s")));
+        stall.add(std::max(values.value(QStringLiteral("find_nomatch_stall_s")),
+            values.value(QStringLiteral("find_near_end_stall_s"))));
+    }
+    print("find_1m_nomatch_ms", nomatch.median() * 1000, 1);
+    print("find_1m_near_end_ms", nearEnd.median() * 1000, 1);
+    print("find_1m_longest_stall_ms", stall.median() * 1000, 1);
+    checkGoal("find_1m_longest_stall_ms", stall.median() * 1000, 16);
+}
+
+void BenchDriver::memoryCycles()
+{
+    const int cycles = m_options.cycles;
+    Samples first, last, growth;
+    for (int run = 1; run <= std::max(1, m_options.runs / 2); ++run) {
+        progress(QStringLiteral("%1 workspaces retrieving a million rows and closed, run %2").arg(cycles).arg(run));
+        Values values;
+        if (!probe(
+                pgProbe(QStringLiteral("cycles"), kSelect1m) << QStringLiteral("--cycles") << QString::number(cycles),
+                values))
+            return;
+        const double firstKb = values.value(QStringLiteral("rss_close_1_kb"));
+        const double lastKb = values.value(QStringLiteral("rss_close_%1_kb").arg(cycles));
+        first.add(firstKb);
+        last.add(lastKb);
+        growth.add(lastKb - firstKb);
+    }
+    print("rss_after_first_close_mb", first.median() / kKiBPerMiB, 1);
+    print("rss_after_last_close_mb", last.median() / kKiBPerMiB, 1);
+    print("rss_growth_20_cycles_mb", growth.median() / kKiBPerMiB, 1);
+    checkGoal("rss_growth_20_cycles_mb", growth.median() / kKiBPerMiB, 5);
 }
 
 void BenchDriver::startup()

@@ -51,6 +51,12 @@ private:
     // A short query in one window alone, and while another window on another connection retrieves
     // the 10M table.
     void twoWindows();
+    // Find over the million rows held, with no match and with a match in the last rows: how long it
+    // takes and the longest the window goes unanswered meanwhile.
+    void findStall();
+    // A SQL Workspace retrieving the million rows and closed, twenty times: the resident size after
+    // the first close and how much more it is after the last.
+    void memoryCycles();
     bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when

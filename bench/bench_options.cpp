@@ -49,6 +49,8 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
             options.format = value;
         else if (name == u"--rows")
             options.rows = value.toLongLong(&number);
+        else if (name == u"--cycles")
+            options.cycles = value.toInt(&number);
         else
             error = QStringLiteral("unknown option %1").arg(name);
         if (!number)
@@ -90,11 +92,12 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
 const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
-           "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,browser,floor]\n"
+           "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,browser,floor,\n"
+           "                                find,memory]\n"
            "                      [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases; t10m (10,000,000 rows) and the schema b10k\n"
            "  (10,000 tables) in PostgreSQL. The SQLite file is needed by the fetch and floor stages only,\n"
-           "  the tables by fetch, preview, stop, windows, table, monitor, browser and floor.\n"
+           "  the tables by fetch, preview, stop, windows, table, monitor, browser, floor, find and memory.\n"
            "  scripts/bench makes them and runs this.\n";
 }

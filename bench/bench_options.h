@@ -6,7 +6,7 @@
 
 struct BenchOptions {
     // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
-    // "describe", "stop", "save", "table", "monitor", "browser", "responsiveness", "startup").
+    // "describe", "stop", "save", "table", "monitor", "browser", "responsiveness", "startup", "cycles").
     QString probe;
 
     // Driver: where the data is and how often each figure is taken.
@@ -18,7 +18,7 @@ struct BenchOptions {
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
     // The measurements to take, of "fetch", "preview", "describe", "stop", "windows", "table", "save",
-    // "monitor", "browser" and "floor"; all by default.
+    // "monitor", "browser", "floor", "find" and "memory"; all by default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
     qint64 saveRows = 1000000;
@@ -42,12 +42,14 @@ struct BenchOptions {
     // written into workDir.
     QString format;
     qint64 rows = 0;
+    // cycles: how many times a workspace retrieves and closes.
+    int cycles = 20;
 
     static QStringList allStages()
     {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
             QStringLiteral("windows"), QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor"),
-            QStringLiteral("browser"), QStringLiteral("floor") };
+            QStringLiteral("browser"), QStringLiteral("floor"), QStringLiteral("find"), QStringLiteral("memory") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

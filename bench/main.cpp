@@ -5,6 +5,7 @@
 #include "bench_options.h"
 #include "browser_probe.h"
 #include "grid_probe.h"
+#include "memory_cycles_probe.h"
 #include "monitor_probe.h"
 #include "responsiveness_probe.h"
 #include "startup_probe.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
             return BrowserProbe(options).run();
         if (options.probe == u"monitor")
             return MonitorProbe(options).run();
+        if (options.probe == u"cycles")
+            return MemoryCyclesProbe(options).run();
         if (options.probe == u"responsiveness")
             return ResponsivenessProbe(options).run();
         return GridProbe(options).run();

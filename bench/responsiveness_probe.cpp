@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -95,6 +96,8 @@ int ResponsivenessProbe::run()
         return firstRows();
     if (m_options.stage == u"sort")
         return sort();
+    if (m_options.stage == u"find")
+        return find();
     return fail(QStringLiteral("unknown stage ") + m_options.stage);
 }
 
@@ -176,6 +179,62 @@ int ResponsivenessProbe::sort()
         store->sort(index, Qt::AscendingOrder);
         QApplication::processEvents();
         probe::report((QByteArray("sort_") + column + "_s").constData(), secondsSince(start));
+    }
+    probe::report("rows", double(dw->rowCount()));
+    return 0;
+}
+
+int ResponsivenessProbe::find()
+{
+    QString error;
+    const std::unique_ptr<ShownGrid> shown = showGrid(m_options, error);
+    if (!shown)
+        return fail(error);
+    grid::DataWindow* dw = shown->dw.get();
+    if (ui::retrieveWaiting(*dw) < 0)
+        return fail(QStringLiteral("retrieve failed"));
+    dw->showFindBar();
+    // Text in no cell, and the code of row 999,990 (the benchmark's codes are "C" and the id in
+    // nineteen digits), found in its last cells.
+    const struct {
+        const char* key;
+        QString text;
+        bool found;
+    } finds[] = { { "find_nomatch", QStringLiteral("no such text"), false },
+        { "find_near_end", QStringLiteral("C0000000000000999990"), true } };
+    for (const auto& f : finds) {
+        dw->setCurrentIndex({});
+        // A heartbeat that finds how long the event loop went unanswered while the find ran.
+        Clock::time_point lastBeat = Clock::now();
+        Clock::duration longestStall {};
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longestStall = std::max(longestStall, now - lastBeat);
+            lastBeat = now;
+        });
+        heartbeat.start();
+        bool ended = false, found = false;
+        const QMetaObject::Connection watch = QObject::connect(dw, &grid::DataWindow::findEnded, [&](bool yes) {
+            ended = true;
+            found = yes;
+        });
+        const auto start = Clock::now();
+        lastBeat = start;
+        dw->findText(f.text);
+        while (!ended && dw->isFinding())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto end = Clock::now();
+        heartbeat.stop();
+        QObject::disconnect(watch);
+        longestStall = std::max(longestStall, end - lastBeat);
+        if (!ended || found != f.found)
+            return fail(QStringLiteral("the find of \"%1\" ended wrongly").arg(f.text));
+        probe::report((QByteArray(f.key) + "_s").constData(), secondsSince(start));
+        probe::report(
+            (QByteArray(f.key) + "_stall_s").constData(), std::chrono::duration<double>(longestStall).count());
     }
     probe::report("rows", double(dw->rowCount()));
     return 0;

@@ -6,6 +6,8 @@
 //   firstrows   retrieve of --sql until the first rows are in the view, then stop
 //   sort        the full retrieval of --sql, then the grid's sort of the rows held on the text
 //               column "name" and on the numeric column "amount"
+//   find        the full retrieval of --sql, then a find of text in no cell and of text in the last
+//               rows, from the top: how long each took and the longest the window went unanswered
 // Prints "key=value" lines (seconds) for the driver.
 #include "bench_options.h"
 
@@ -18,6 +20,7 @@ private:
     int latency();
     int firstRows();
     int sort();
+    int find();
     int fail(const QString& what) const;
 
     const BenchOptions& m_options;

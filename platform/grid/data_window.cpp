@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/grid/cell_delegate.h"
+#include "platform/grid/cell_search.h"
 #include "platform/grid/change_writer.h"
 #include "platform/grid/data_window_p.h"
 #include "platform/grid/db_error_box.h"
@@ -91,6 +92,7 @@ DataWindow::DataWindow(QWidget* parent)
 DataWindow::~DataWindow()
 {
     // The work stops, and its thread ends, before the rows it reads go.
+    cancelFind();
     endWriting(Ending::Now);
     abandonRetrieval();
     abandonSave();
@@ -121,6 +123,7 @@ void DataWindow::useStore(RowStore* rows)
     m_store = rows;
     if (model() == rows)
         return;
+    cancelFind();
     QItemSelectionModel* oldSelection = selectionModel();
     setModel(rows);
     // setModel makes a new selection model and leaves the old one to us.

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -26,9 +27,11 @@ class Job;
 }
 
 class QHBoxLayout;
+class QTimer;
 
 namespace grid {
 
+class CellSearch;
 class RowSource;
 class RowStore;
 class WriteJob;
@@ -149,10 +152,18 @@ public:
 
     // The highlighted rows, or the current cell, to the clipboard as text a spreadsheet pastes.
     void copySelection() { copyCells(false); }
-    // Makes the next cell (in reading order, round once) after the current one, or the one before,
-    // whose shown text holds text the current one; false, with the status line saying so, when
-    // none does. The rows shown only (see filterByValue): the database is not asked.
-    bool findText(const QString& text, bool forward = true, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
+    // Finds the next cell (in reading order, round once) after the current one, or the one before,
+    // whose shown text holds text, and makes it the current one; the status line says so when
+    // none does. The rows shown only (see filterByValue): the database is not asked. The cells are
+    // looked at in slices of a few milliseconds, so that the window answers its input meanwhile;
+    // findEnded tells the outcome, emitted before this returns when the first slice decides it. A
+    // new find, cancelFind(), closing the find bar or a change of the rows' order or count (rows
+    // arriving at the end aside) ends a find still running, the current cell left where it is.
+    void findText(const QString& text, bool forward = true, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
+    bool isFinding() const { return m_search != nullptr; }
+    void cancelFind();
+    // At most so many cells a slice, besides its time (for tests: a find over few rows in many slices).
+    void setFindSliceCells(qint64 cells) { m_findSliceCells = cells; }
     // Ctrl+F: the find bar ("find_bar") at the grid's foot, its field focused.
     void showFindBar();
     // Filtering by value, on the rows held (the context menu's Filter by This Value and Clear
@@ -219,6 +230,9 @@ signals:
     void saveEnded(bool saved);
     // A Save As or a print ended, however, and what it told the user (its box) is done with.
     void writingEnded();
+    // A find of findText() ended: found (the cell found is the current one) or not; not emitted
+    // for a find that was cancelled.
+    void findEnded(bool found);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -242,6 +256,11 @@ private:
     bool selectionKey(QKeyEvent* event);
     // Esc in the find bar closes it.
     bool findBarKey(QObject* watched, QEvent* event);
+    // The running find's next slice, then its end or its next slice posted.
+    void continueFind();
+    void endFind(bool found);
+    // The find bar's note of a find running ("Searching..."), empty when none runs.
+    void showFindState(const QString& text);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Sorts the rows held on the column, ascending, or descending when it was the last one sorted
     // ascending by its heading. Not while rows arrive.
@@ -315,6 +334,10 @@ private:
     long m_pressRow = 0;
     long m_anchorRow = 0;  // where a range of highlighted rows starts
     QWidget* m_findBar = nullptr;
+    std::unique_ptr<CellSearch> m_search;  // set while a find runs
+    QTimer* m_findSlices = nullptr;  // child of this control: the next slice of the find
+    std::vector<QMetaObject::Connection> m_findWatch;  // to the rows the find looks at
+    qint64 m_findSliceCells = std::numeric_limits<qint64>::max();
     QWidget* m_filterBar = nullptr;
     std::vector<QMetaObject::Connection> m_filterWatch;  // to the rows shown
     int m_printTopMargin = 0;

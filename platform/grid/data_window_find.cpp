@@ -1,6 +1,9 @@
 // Finding text in the rows a grid shows, from the keyboard: Ctrl+F opens a small find bar above
 // the grid's bottom edge (above the filter bar, when a filter is on); Enter finds the next cell
-// holding the text, Shift+Enter the one before, Esc closes it. The database is not asked.
+// holding the text, Shift+Enter the one before, Esc closes it. The database is not asked. Over many
+// rows the find goes in slices on the window's thread (the rows are touched by nothing else), the bar
+// saying so meanwhile.
+#include "platform/grid/cell_search.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
 #include "platform/runtime/status_line.h"
@@ -9,38 +12,119 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace grid {
 
-bool DataWindow::findText(const QString& text, bool forward, Qt::CaseSensitivity sensitivity)
+namespace {
+// A slice leaves room, in a frame of 16 ms, for the input and the painting waiting behind it.
+constexpr int kFindSliceMs = 8;
+}  // namespace
+
+void DataWindow::findText(const QString& text, bool forward, Qt::CaseSensitivity sensitivity)
 {
-    const int rows = model()->rowCount(), columns = model()->columnCount();
-    if (text.isEmpty() || rows == 0 || columns == 0)
-        return false;
-    const qint64 cells = qint64(rows) * columns;
-    const QModelIndex current = currentIndex();
-    // Cells in reading order, from the one after (or before) the current cell, round once.
-    qint64 at = current.isValid() ? qint64(current.row()) * columns + current.column() : (forward ? -1 : cells);
-    for (qint64 step = 0; step < cells; ++step) {
-        at = forward ? (at + 1) % cells : (at - 1 + cells) % cells;
-        const QModelIndex cell = model()->index(int(at / columns), int(at % columns));
-        if (isColumnHidden(cell.column()))
-            continue;
-        if (cell.data(Qt::DisplayRole).toString().contains(text, sensitivity)) {
-            setCurrentIndex(cell);
-            // The find bar keeps the focus: the row found shows highlighted, where the grid's
-            // rows are the user's to highlight.
-            if (m_mouseSelection)
-                selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            scrollTo(cell);
-            return true;
-        }
+    cancelFind();
+    const QAbstractItemModel* rows = model();
+    m_search = std::make_unique<CellSearch>(
+        rows, text, forward, sensitivity, currentIndex(), [this](int column) { return isColumnHidden(column); });
+    // A find goes by the cells' positions: once they move, it ends rather than land on a wrong cell.
+    const auto rowsMoved = [this] {
+        cancelFind();
+        rt::setStatusText(tr("The find stopped: the rows changed. Find again to look at them as they are now."));
+    };
+    m_findWatch = {
+        connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, rowsMoved),
+        connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, rowsMoved),
+        connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsMoved),
+        connect(rows, &QAbstractItemModel::columnsAboutToBeInserted, this, rowsMoved),
+        connect(rows, &QAbstractItemModel::columnsAboutToBeRemoved, this, rowsMoved),
+        // Rows arriving at the end move no cell.
+        connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this, rowsMoved](const QModelIndex&, int first) {
+                if (first < model()->rowCount())
+                    rowsMoved();
+            }),
+    };
+    continueFind();
+}
+
+void DataWindow::continueFind()
+{
+    if (!m_search)
+        return;
+    if (m_search->model() != model()) {
+        cancelFind();
+        return;
     }
-    rt::setStatusText(isFiltered() ? tr("\"%1\" is not in the rows shown.").arg(text)
-                                   : tr("\"%1\" is not in the rows held.").arg(text));
-    return false;
+    const CellSearch::State state = m_search->step(kFindSliceMs, m_findSliceCells);
+    if (state == CellSearch::State::Searching) {
+        showFindState(tr("Searching..."));
+        if (!m_findSlices) {
+            m_findSlices = new QTimer(this);
+            m_findSlices->setSingleShot(true);
+            m_findSlices->setInterval(0);
+            connect(m_findSlices, &QTimer::timeout, this, &DataWindow::continueFind);
+        }
+        m_findSlices->start();
+        return;
+    }
+    endFind(state == CellSearch::State::Found);
+}
+
+void DataWindow::endFind(bool found)
+{
+    const QModelIndex cell = m_search->found();
+    const QString text = m_search->text();
+    cancelFind();
+    if (found) {
+        setCurrentIndex(cell);
+        // The find bar keeps the focus: the row found shows highlighted, where the grid's
+        // rows are the user's to highlight.
+        if (m_mouseSelection)
+            selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(cell);
+    } else if (!text.isEmpty() && model()->rowCount() > 0 && model()->columnCount() > 0) {
+        rt::setStatusText(isFiltered() ? tr("\"%1\" is not in the rows shown.").arg(text)
+                                       : tr("\"%1\" is not in the rows held.").arg(text));
+    }
+    emit findEnded(found);
+}
+
+void DataWindow::cancelFind()
+{
+    if (!m_search)
+        return;
+    if (m_findSlices)
+        m_findSlices->stop();
+    for (const QMetaObject::Connection& watch : m_findWatch)
+        disconnect(watch);
+    m_findWatch.clear();
+    m_search.reset();
+    showFindState({});
+}
+
+void DataWindow::showFindState(const QString& text)
+{
+    if (!m_findBar)
+        return;
+    auto* note = m_findBar->findChild<QLabel*>(QStringLiteral("find_state"));
+    if (!note) {
+        if (text.isEmpty())
+            return;
+        note = new QLabel(m_findBar);
+        note->setObjectName(QStringLiteral("find_state"));
+        note->setAccessibleDescription(tr("Find"));
+        if (auto* layout = qobject_cast<QBoxLayout*>(m_findBar->layout()))
+            layout->insertWidget(1, note);
+        // Closing the bar, by whatever means, ends the find it shows.
+        m_findBar->installEventFilter(this);
+    }
+    note->setText(text);
+    note->setAccessibleName(text);
+    note->setVisible(!text.isEmpty());
 }
 
 void DataWindow::showFindBar()
@@ -62,7 +146,7 @@ void DataWindow::showFindBar()
         layout->addWidget(previous);
         layout->addWidget(next);
         const auto find = [this, field, matchCase](bool forward) {
-            (void)findText(field->text(), forward, matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+            findText(field->text(), forward, matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
         };
         connect(next, &QPushButton::clicked, this, [find] { find(true); });
         connect(previous, &QPushButton::clicked, this, [find] { find(false); });
@@ -79,10 +163,13 @@ void DataWindow::showFindBar()
 
 bool DataWindow::findBarKey(QObject* watched, QEvent* event)
 {
+    if (m_findBar && watched == m_findBar && event->type() == QEvent::Hide && m_findBar->isHidden())
+        cancelFind();
     if (!m_findBar || event->type() != QEvent::KeyPress || watched->parent() != m_findBar)
         return false;
     if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
         return false;
+    cancelFind();
     m_findBar->hide();
     setFocus();
     return true;

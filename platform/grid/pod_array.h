@@ -20,6 +20,12 @@ namespace pod_memory {
 void* allocate(size_t bytes);
 void* grow(void* block, size_t oldBytes, size_t newBytes, size_t used);
 void release(void* block, size_t bytes);
+// Has malloc hand what is freed back to the system as the process goes on. glibc raises its
+// thresholds for mapping and for trimming each time a large block is freed, after which what a
+// large grid and its retrieval leave in the connection worker's arena (the row batches it decoded)
+// stays with the process for good, a few megabytes more at each window closed. Fixed thresholds
+// keep them low. Once a process, from the first row store; nothing where there is no such setting.
+void keepThresholdsFixed();
 }  // namespace pod_memory
 
 // Gives back an array's spare capacity, but only beyond half again its size: copying costs time and

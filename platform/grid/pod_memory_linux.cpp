@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@ namespace {
 constexpr size_t kMappedFrom = size_t(256) << 10;
 
 constexpr size_t kLargePage = size_t(2) << 20;
+
+// Blocks from this size on are mapped, and a free leaving this much at an arena's top gives it back.
+constexpr int kMallocThreshold = 1 << 20;
 
 bool isMapped(size_t bytes) { return bytes >= kMappedFrom; }
 
@@ -70,6 +74,14 @@ void release(void* block, size_t bytes)
         munmap(block, pageRounded(bytes));
     else
         std::free(block);
+}
+
+void keepThresholdsFixed()
+{
+    // Setting either threshold turns glibc's sliding ones off (mallopt(3)).
+    static const bool fixed
+        = mallopt(M_MMAP_THRESHOLD, kMallocThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kMallocThreshold) == 1;
+    (void)fixed;
 }
 
 }  // namespace grid::pod_memory

@@ -12,4 +12,6 @@ void* grow(void* block, size_t, size_t newBytes, size_t) { return std::realloc(b
 
 void release(void* block, size_t) { std::free(block); }
 
+void keepThresholdsFixed() { }
+
 }  // namespace grid::pod_memory

@@ -1,5 +1,7 @@
 #include "platform/grid/row_store.h"
 
+#include "platform/grid/pod_array.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QGuiApplication>
@@ -46,6 +48,7 @@ QString blobText(std::string_view bytes)
 RowStore::RowStore(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    pod_memory::keepThresholdsFixed();
     m_boldFont.setBold(true);
 }
 

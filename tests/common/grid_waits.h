@@ -1,8 +1,9 @@
 #pragma once
-// Waits for what a grid does on its connection's worker while the window goes on.
+// Waits for what a grid does on its connection's worker, or in slices, while the window goes on.
 #include "platform/grid/data_window.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace ui {
@@ -13,6 +14,17 @@ inline void waitForSave(const grid::DataWindow* dw)
 {
     const QPointer<const grid::DataWindow> alive(dw);
     QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isSaving(), 60000);
+}
+
+// Whether the grid's find of text found a cell (made the current one), waited for over its slices.
+inline bool findWaiting(grid::DataWindow* dw, const QString& text, bool forward = true,
+    Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive)
+{
+    QSignalSpy ended(dw, &grid::DataWindow::findEnded);
+    dw->findText(text, forward, sensitivity);
+    if (ended.isEmpty() && !ended.wait(60000))
+        return false;
+    return ended.constFirst().constFirst().toBool();
 }
 
 }  // namespace ui

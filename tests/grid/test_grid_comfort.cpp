@@ -2,6 +2,7 @@
 // held by a click on a heading (typed, NULL first), and the marks of unsaved changes, which go
 // when a save commits and stay when it is refused.
 #include "common/grid_test.h"
+#include "common/grid_waits.h"
 #include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "platform/grid/data_window.h"
@@ -222,17 +223,17 @@ void TestGridComfort::findMovesToTheCellsHoldingTheText()
         = shownGrid(test.conn(), QStringLiteral("select id, name from f order by id"));
     QVERIFY(dw);
     const auto at = [&dw] { return QPoint(dw->currentIndex().row() + 1, dw->currentIndex().column() + 1); };
-    QVERIFY(dw->findText(QStringLiteral("bob")));
+    QVERIFY(ui::findWaiting(dw.get(), QStringLiteral("bob")));
     QCOMPARE(at(), QPoint(2, 2));
-    QVERIFY(dw->findText(QStringLiteral("bob")));
+    QVERIFY(ui::findWaiting(dw.get(), QStringLiteral("bob")));
     QCOMPARE(at(), QPoint(3, 2));  // "Bobby": without case
-    QVERIFY(dw->findText(QStringLiteral("bob")));
+    QVERIFY(ui::findWaiting(dw.get(), QStringLiteral("bob")));
     QCOMPARE(at(), QPoint(2, 2));  // round the end
-    QVERIFY(dw->findText(QStringLiteral("Bob"), true, Qt::CaseSensitive));
+    QVERIFY(ui::findWaiting(dw.get(), QStringLiteral("Bob"), true, Qt::CaseSensitive));
     QCOMPARE(at(), QPoint(3, 2));
-    QVERIFY(dw->findText(QStringLiteral("ann"), false));
+    QVERIFY(ui::findWaiting(dw.get(), QStringLiteral("ann"), false));
     QCOMPARE(at(), QPoint(1, 2));
-    QVERIFY(!dw->findText(QStringLiteral("zed")));
+    QVERIFY(!ui::findWaiting(dw.get(), QStringLiteral("zed")));
     QCOMPARE(rt::statusText(), QStringLiteral("\"zed\" is not in the rows held."));
     QCOMPARE(at(), QPoint(1, 2));
 

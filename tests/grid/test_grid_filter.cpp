@@ -193,9 +193,9 @@ void TestGridFilter::filtersNarrowAndHoldThroughSortAndFind()
     QCOMPARE(dw->getRow(), 1L);  // the current row and the highlight follow row 6
     QCOMPARE(dw->getSelectedRow(0), 1L);
 
-    QVERIFY(!dw->findText(QStringLiteral("b")));  // only in rows 2 and 4, hidden
+    QVERIFY(!ui::findWaiting(dw.get(), QStringLiteral("b")));  // only in rows 2 and 4, hidden
     QCOMPARE(rt::statusText(), QStringLiteral("\"b\" is not in the rows shown."));
-    QVERIFY(dw->findText(QStringLiteral("a")));
+    QVERIFY(ui::findWaiting(dw.get(), QStringLiteral("a")));
 
     dw->setFocus();
     QVERIFY(chooseFromMenu(dw.get(), QStringLiteral("clear_filter")));
