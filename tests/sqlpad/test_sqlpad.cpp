@@ -1,6 +1,7 @@
 // The SQL Workspace end to end: started as the program starts it, driven by objectName, against
 // real SQLite files, the sample database and the private PostgreSQL server.
 #include "app/vantorin.h"
+#include "browser/object_browser.h"
 #include "common/frame_fixture.h"
 #include "common/grid_test.h"
 #include "common/grid_waits.h"
@@ -141,6 +142,9 @@ private slots:
         QVERIFY(pad);
         QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
         QTRY_COMPARE(frame->focusWidget(), pad->mle_1);
+        // The object browser, shown on a first run, reads the new connection's catalog first.
+        QVERIFY(frame->objectBrowser()->isVisible());
+        QTRY_VERIFY(!sqlca_slots::byName(QStringLiteral("SQLCA"))->isBusy());
 
         run(pad, QStringLiteral("select * from cat"));
         QVERIFY(pad->dw_1->rowCount() >= 7);
