@@ -31,7 +31,7 @@ void showResultNote(QLabel* note, const QString& text)
 
 void DataSheet::wire()
 {
-    sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
+    m_logon = sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
     dw_1->setRetrieveStartHandler([] { rt::setPointer(rt::Pointer::Busy); });
     dw_1->setRetrieveRowHandler([this](long row) { return perRowRule(row); });
     dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });
@@ -60,7 +60,8 @@ int DataSheet::perRowRule(long row)
 
 void DataSheet::retrieveClicked()
 {
-    if (query_grid::refusedWhileBusy(dw_1, istr_sqlca.s_sqlca) || !query_grid::confirmPendingChanges(this, dw_1))
+    if (m_logon->refusedWhenGone() || query_grid::refusedWhileBusy(dw_1, istr_sqlca.s_sqlca)
+        || !query_grid::confirmPendingChanges(this, dw_1))
         return;
     st_retrieved->clear();
     st_1->hide();
@@ -94,7 +95,11 @@ void DataSheet::showNotBuilt()
         st_result, dw_1->rowCount() > 0 ? tr("These rows are the previous statement's: this one failed.") : QString());
 }
 
-void DataSheet::ue_save() { query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
+void DataSheet::ue_save()
+{
+    if (!m_logon->refusedWhenGone())
+        query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca);
+}
 
 void DataSheet::ue_insert()
 {

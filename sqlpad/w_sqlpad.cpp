@@ -1,6 +1,7 @@
 #include "sqlpad/w_sqlpad.h"
 
 #include "connect/connection_slots.h"
+#include "connect/sheet_logon.h"
 #include "history/history_store.h"
 #include "history/w_history.h"
 #include "platform/db/connection.h"
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QPointer>
 #include <QSaveFile>
 #include <QShortcut>
@@ -209,6 +211,10 @@ HistoryNote startHistoryNote(const QString& slotName, const QString& sql, const 
 
 void w_sqlpad::ue_retrieve()
 {
+    if (istr_sqlca.s_sqlca.isEmpty())
+        istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
+    if (logon()->refusedWhenGone())
+        return;
     // The time the user waits starts here: describing the statement may wait for a lock too.
     QElapsedTimer clock;
     clock.start();
@@ -216,8 +222,6 @@ void w_sqlpad::ue_retrieve()
     auto status = std::make_shared<query_grid::RetrievalStatus>(tr("Retrieving data, please wait..."));
     st_preview->hide();
     const QString sql = mle_1->toPlainText();
-    if (istr_sqlca.s_sqlca.isEmpty())
-        istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
     const HistoryNote note = startHistoryNote(istr_sqlca.s_sqlca, sql, clock);
     // The statement is described, then its rows arrive, while the window, and every other, goes
     // on; the count and the time are this retrieval's own when it ends.
@@ -257,6 +261,18 @@ void w_sqlpad::ue_retrieve()
                 // The workspace closed while rows arrived: closing stopped the retrieval.
                 [note] { note.keep(history::Outcome::Stopped, -1); });
         });
+}
+
+void w_sqlpad::ue_sqlpad()
+{
+    QMdiArea* area = rt::areaOf(this);
+    if (!area)
+        return;
+    // A new workspace, empty, on this one's logon; once that is gone, as the frame opens one with
+    // no window active.
+    str_sqlca record = istr_sqlca;
+    record.s_sql.clear();
+    rt::openSheet(area, QStringLiteral("w_sqlpad"), logon()->isGone() ? QVariant() : QVariant::fromValue(record));
 }
 
 void w_sqlpad::openHistory()

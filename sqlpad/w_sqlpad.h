@@ -31,6 +31,8 @@ public:
     Q_INVOKABLE void ue_print();
     Q_INVOKABLE void ue_initialize();
     Q_INVOKABLE void ue_saveas();
+    // File > Open > SQL Workspace while this one is active: a new workspace on this one's connection.
+    Q_INVOKABLE void ue_sqlpad();
     // A name from the object browser, at the editor's cursor, undoable as typing is.
     Q_INVOKABLE void insertText(const QString& text);
 

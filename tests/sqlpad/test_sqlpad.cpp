@@ -457,6 +457,27 @@ private slots:
         QCOMPARE(pad->dw_1->getItem(1, 1).toString(), QStringLiteral("Blake"));
     }
 
+    void menuOpensAWorkspaceOnTheActiveWorkspacesConnection()
+    {
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
+        testdb::TestDatabase other;
+        QVERIFY2(other.create(testdb::kSqlite,
+                     QStringLiteral("create table only_here(v text); insert into only_here values ('second');")),
+            qPrintable(other.error()));
+        QVERIFY(ui::connectSlotAsLogon(other, QStringLiteral("SQLCA1")));
+        w_sqlpad* first = openPad(QStringLiteral("SQLCA1"));
+        first->mle_1->setPlainText(QStringLiteral("select v from only_here"));
+        QTRY_COMPARE(activePad(*m_fx.frame), first);
+        m_fx.frame->findChild<QAction*>(QStringLiteral("m_administrator"))->trigger();
+        w_sqlpad* second = activePad(*m_fx.frame);
+        QVERIFY(second && second != first);
+        QCOMPARE(second->istr_sqlca.s_sqlca, QStringLiteral("SQLCA1"));
+        QTRY_COMPARE(m_fx.frame->focusWidget(), second->mle_1);
+        QVERIFY(second->mle_1->toPlainText().isEmpty());
+        run(second, QStringLiteral("select v from only_here"));
+        QCOMPARE(second->dw_1->getItem(1, 1).toString(), QStringLiteral("second"));
+    }
+
     void recordStatementFillsTheField()
     {
         str_sqlca record;
