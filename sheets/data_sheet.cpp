@@ -6,6 +6,7 @@
 #include "sheets/query_grid.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 
 namespace {
 void setCountText(QLabel* label, long value)
@@ -38,8 +39,23 @@ void DataSheet::wire()
     connect(cb_retrieve, &QPushButton::clicked, this, &DataSheet::retrieveClicked);
     connect(cb_stop, &QPushButton::clicked, this, [this] { stopClicked(); });
     cb_stop->installEventFilter(this);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &DataSheet::escapePressed);
     connect(dw_1, &grid::DataWindow::insertRequested, this, [this] { ue_insert(); });
     connect(dw_1, &grid::DataWindow::deleteRequested, this, [this] { ue_delete(); });
+}
+
+void DataSheet::escapePressed()
+{
+    // The grid the user works in first, then any other with a bar open.
+    grid::DataWindow* active = grid::DataWindow::activeIn(this);
+    if (active && active->closeFootBar())
+        return;
+    const QList<grid::DataWindow*> grids = findChildren<grid::DataWindow*>();
+    for (grid::DataWindow* dw : grids)
+        if (dw != active && dw->closeFootBar())
+            return;
+    cb_close->click();
 }
 
 int DataSheet::perRowRule(long row)

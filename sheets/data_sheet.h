@@ -52,9 +52,12 @@ public:
 protected:
     explicit DataSheet(QWidget* parent = nullptr);
 
-    // Once the controls exist: the per-row rule and the pointer on dw_1, Retrieve, Stop, and the
-    // grid's own Insert and Delete requests, through the (virtual) events.
+    // Once the controls exist: the per-row rule and the pointer on dw_1, Retrieve, Stop, Esc, and
+    // the grid's own Insert and Delete requests, through the (virtual) events.
     void wire();
+    // Esc: first closes what is open inside the sheet (a grid's find bar or filter; an open cell
+    // editor and a popup take their Esc before it comes here), and only then presses Close.
+    void escapePressed();
     // The Retrieve button: refused while the connection works or once the sheet's logon is gone;
     // once unsaved edits are settled
     // ("Save changes?"), clears the count, lowers the flags and raises the sheet's ue_retrieve.

@@ -166,6 +166,10 @@ public:
     bool filterByValue(long row, int column);
     void clearFilter();
     bool isFiltered() const;
+    // Esc in the window holding the grid, before it reaches the window: closes the find bar when it
+    // is open, else clears the filter when one is on (the focus going to the rows when it was in
+    // the bar). False when neither was there to close.
+    bool closeFootBar();
     // The grid of the sheet a command of the frame acts on: the one holding the focus, else the
     // sheet's first; nullptr when the sheet holds none.
     static DataWindow* activeIn(QWidget* sheet);

@@ -3,6 +3,7 @@
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -41,6 +42,26 @@ void DataWindow::clearFilter()
 }
 
 bool DataWindow::isFiltered() const { return store()->isFiltered(); }
+
+bool DataWindow::closeFootBar()
+{
+    const auto focusIn = [](const QWidget* bar) { return bar && bar->isAncestorOf(QApplication::focusWidget()); };
+    if (m_findBar && !m_findBar->isHidden()) {
+        const bool focused = focusIn(m_findBar);
+        m_findBar->hide();
+        placeFootBars();
+        if (focused)
+            setFocus();
+        return true;
+    }
+    if (!isFiltered())
+        return false;
+    const bool focused = focusIn(m_filterBar);
+    clearFilter();
+    if (focused)
+        setFocus();
+    return true;
+}
 
 void DataWindow::watchFilter(RowStore* rows)
 {

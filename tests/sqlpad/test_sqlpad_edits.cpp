@@ -553,6 +553,121 @@ private slots:
                 answer == 2 ? QStringLiteral("King") : QStringLiteral("Queen"));
     }
 
+    void escClosesWhatIsOpenInsideFirst_data()
+    {
+        QTest::addColumn<QString>("open");
+        for (const char* open : { "find bar", "find bar, focus in the statement", "filter", "cell editor" })
+            QTest::newRow(open) << open;
+    }
+    void escClosesWhatIsOpenInsideFirst()
+    {
+        QFETCH(QString, open);
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        QWidget* findBar = nullptr;
+        if (open.startsWith(QLatin1String("find bar"))) {
+            pad->dw_1->setFocus();
+            QTest::keyClick(pad->dw_1, Qt::Key_F, Qt::ControlModifier);
+            findBar = pad->findChild<QWidget*>(QStringLiteral("find_bar"));
+            QVERIFY(findBar && findBar->isVisible());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ki"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(pad->dw_1->currentIndex().row(), 0);
+            if (open.endsWith(QLatin1String("statement")))
+                pad->mle_1->setFocus();
+        } else if (open == QLatin1String("filter")) {
+            QVERIFY(pad->dw_1->filterByValue(1, 2));
+            QCOMPARE(pad->dw_1->rowCount(), 1L);
+            pad->dw_1->setFocus();
+        } else {
+            QVERIFY(typeInto(pad, 1, 2, QStringLiteral("Queen")));
+        }
+
+        // The first Esc closes that only, and the workspace stays with its statement and rows.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!sub.isNull() && sub->isVisible());
+        QVERIFY(!findBar || findBar->isHidden());
+        QVERIFY(!pad->dw_1->isFiltered());
+        QVERIFY(!isEditing(pad));
+        QCOMPARE(pad->dw_1->rowCount(), 2L);
+        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("name")).toString(), QStringLiteral("King"));
+        QVERIFY(!pad->mle_1->toPlainText().isEmpty());
+
+        // Then Esc reaches the workspace: its statement was run, its rows unchanged, so it closes.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+    }
+
+    void typedStatementAsksBeforeItIsDropped_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");  // 2 Discard, 3 Cancel
+        for (const char* action : { "esc", "close", "close box", "exit" }) {
+            QTest::addRow("%s, discard", action) << action << 2;
+            QTest::addRow("%s, cancel", action) << action << 3;
+        }
+    }
+    void typedStatementAsksBeforeItIsDropped()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        pad->mle_1->setFocus();
+        QTest::keyClicks(pad->mle_1, QStringLiteral("select name from emp where n > 10"));
+
+        auto box = ui::answerBox(answer);
+        if (action == QLatin1String("esc"))
+            QTest::keyClick(pad->mle_1, Qt::Key_Escape);
+        else if (action == QLatin1String("close"))
+            QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        else if (action == QLatin1String("close box"))
+            sub->close();
+        else
+            m_frame->close();
+        QVERIFY(box->shown);
+        QCOMPARE(box->title, QStringLiteral("SQL Workspace"));
+        QCOMPARE(box->text,
+            QStringLiteral("The statement you typed was neither run nor saved. Save it to a file before closing?"));
+        QCoreApplication::processEvents();
+        const bool stays = answer == 3;
+        QCOMPARE(!sub.isNull() && sub->isVisible(), stays);
+        QCOMPARE(m_ended->count(), action == QLatin1String("exit") && !stays ? 1 : 0);
+        if (stays)
+            QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select name from emp where n > 10"));
+    }
+
+    void statementRunClosesWithoutAskingUntilTypedAgain()
+    {
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        pad->mle_1->setFocus();
+        QTest::keyClicks(pad->mle_1, QStringLiteral("select id from emp"));
+        QTest::keyClick(pad->mle_1, Qt::Key_Return, Qt::ControlModifier);
+        workspace::waitForRetrieval(pad);
+        QCOMPARE(pad->dw_1->rowCount(), 2L);
+        QTest::keyClicks(pad->mle_1, QStringLiteral(" order by id"));
+        auto typedAgain = ui::answerBox(3);
+        QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        QVERIFY(typedAgain->shown);
+        QVERIFY(!sub.isNull() && sub->isVisible());
+
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        workspace::waitForRetrieval(pad);
+        auto none = ui::answerBox(3);
+        QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+        QVERIFY(!none->shown);
+    }
+
     void cleanSheetClosesWithoutAsking()
     {
         QVERIFY(useBackend(testdb::kSqlite));
