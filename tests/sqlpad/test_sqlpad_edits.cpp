@@ -19,6 +19,7 @@
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -600,6 +601,63 @@ private slots:
         // Then Esc reaches the workspace: its statement was run, its rows unchanged, so it closes.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+    }
+
+    void findAndFilterBarsAreReachableByAccessibility()
+    {
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        QVERIFY(pad->dw_1->filterByValue(1, 2));
+        pad->dw_1->setFocus();
+        QTest::keyClick(pad->dw_1, Qt::Key_F, Qt::ControlModifier);
+        auto* field = pad->findChild<QLineEdit*>(QStringLiteral("find_text"));
+        QVERIFY(field && field->hasFocus());
+
+        // Every control of both bars, named, found by walking down from the workspace.
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(pad);
+        QVERIFY(root);
+        QList<QPair<QAccessible::Role, QString>> reached;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+            for (int i = 0; node && depth < 12 && i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child)
+                    continue;
+                reached.append({ child->role(), child->text(QAccessible::Name) });
+                walk(child, depth + 1);
+            }
+        };
+        walk(root, 0);
+        const QString filtered = QStringLiteral("Filtered on Name = \"King\": 1 of 2 rows shown.");
+        for (const QPair<QAccessible::Role, QString>& wanted :
+            QList<QPair<QAccessible::Role, QString>> { { QAccessible::EditableText, QStringLiteral("Find") },
+                { QAccessible::CheckBox, QStringLiteral("Match case") },
+                { QAccessible::Button, QStringLiteral("Previous") }, { QAccessible::Button, QStringLiteral("Next") },
+                { QAccessible::Button, QStringLiteral("Clear Filter") }, { QAccessible::StaticText, filtered } })
+            QVERIFY2(reached.contains(wanted), qPrintable(wanted.second));
+
+        // The field's way up is the same as the way down: each parent lists its child.
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+        while (node && node->object() != pad) {
+            QAccessibleInterface* parent = node->parent();
+            QVERIFY(parent);
+            QVERIFY2(parent->indexOfChild(node) >= 0, qPrintable(parent->object()->objectName()));
+            node = parent;
+        }
+        QVERIFY(node);
+
+        // They still sit in a strip at the grid's foot, below its rows.
+        auto* findBar = pad->findChild<QWidget*>(QStringLiteral("find_bar"));
+        auto* filterBar = pad->findChild<QWidget*>(QStringLiteral("filter_bar"));
+        const QRect grid(pad->dw_1->mapToGlobal(QPoint()), pad->dw_1->size());
+        const int rowsEnd = pad->dw_1->viewport()->mapToGlobal(QPoint(0, pad->dw_1->viewport()->height())).y();
+        for (QWidget* bar : { findBar, filterBar }) {
+            QVERIFY(bar && bar->isVisible());
+            const QRect at(bar->mapToGlobal(QPoint()), bar->size());
+            QVERIFY(grid.contains(at));
+            QVERIFY(at.top() >= rowsEnd);
+        }
     }
 
     void typedStatementAsksBeforeItIsDropped_data()
