@@ -14,6 +14,7 @@
 #include "platform/runtime/runtime.h"
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
+#include "tables/table_view_driver.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -272,6 +273,51 @@ private slots:
         workspace::run(fresh, QStringLiteral("select label from t"));
         QCOMPARE(fresh->dw_1->getItem(1, QStringLiteral("label")).toString(), QStringLiteral("file 5"));
         QCOMPARE(sub->windowTitle(), QStringLiteral("SQL Workspace (SQLCA3, closed)"));
+    }
+
+    void tableWindowsKeepToTheirLogon_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Single Table View") << QStringLiteral("w_oracle");
+        QTest::newRow("Table selection") << QStringLiteral("w_tbl_sel");
+    }
+    void tableWindowsKeepToTheirLogon()
+    {
+        QFETCH(QString, window);
+        w_frame frame;
+        frame.show();
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(logOn(target(QStringLiteral("sqlite"), i)));
+        str_sqlca record;
+        record.s_sqlca = QStringLiteral("SQLCA3");
+        record.s_dsn = QStringLiteral("Oracle72");
+        QWidget* sheet = rt::openSheet(frame.mdi_1, window, QVariant::fromValue(record));
+        QVERIFY(sheet);
+        tableview::waitForRetrievals(sheet);
+        auto* list = sheet->findChild<grid::DataWindow*>(
+            window == QLatin1String("w_oracle") ? QStringLiteral("dw_tables") : QStringLiteral("dw_tbl_1"));
+        QVERIFY(list);
+        const long row = tableview::rowOf(list, QStringLiteral("table_name"), QStringLiteral("t"));
+        QVERIFY(row > 0);
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(sheet->parentWidget());
+
+        QVERIFY(logOn(target(QStringLiteral("sqlite"), 5), [](QWidget* w) {
+            auto* dialog = qobject_cast<w_sqlca*>(w);
+            emit dialog->dw_1->gridClicked(4, QStringLiteral("column"));
+            QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+        }));
+        QTRY_VERIFY(sub->windowTitle().endsWith(QStringLiteral("(SQLCA3, closed)")));
+        tableview::waitForRetrievals(sheet);
+
+        // Choosing a table would read it from the database the slot holds now: refused instead.
+        auto refused = ui::answerBox(1);
+        emit list->gridClicked(row, QStringLiteral("column"));
+        QVERIFY(refused->shown);
+        QCOMPARE(refused->text, goneText(QStringLiteral("SQLCA3")));
+        auto* result = sheet->findChild<grid::DataWindow*>(QStringLiteral("dw_1"));
+        QVERIFY(result);
+        QVERIFY(!query_grid::isBuilding(result) && !result->isRetrieving());
+        QCOMPARE(result->rowCount(), 0L);
     }
 
     void slotsDialogWithoutSelectionAsks()
