@@ -66,12 +66,17 @@ QString dataSource(const db::Connection* slot)
     return server.isEmpty() ? QStringLiteral("the default database") : server;
 }
 
-QString titleSuffix(const QString& slotName)
+bool servesLogon(const db::Connection* slot, quint64 logon)
+{
+    return slot && slot->isConnected() && slot->logonSerial() == logon;
+}
+
+QString titleSuffix(const QString& slotName, quint64 logon)
 {
     const db::Connection* slot = byName(slotName);
     if (!slot)
         return {};
-    if (!inUse(slot) || !slot->isConnected())
+    if (!inUse(slot) || !servesLogon(slot, logon))
         return QStringLiteral(" (%1, closed)").arg(slotName);
     QString source = dataSource(slot);
     // A file by its name: the folders say nothing in a title.

@@ -32,9 +32,12 @@ struct Choice {
 // host[:port]/database, or Oracle's connect string ("the default database" when empty). Empty
 // for no slot.
 QString dataSource(const db::Connection* slot);
-// What a window on the slot adds to its own title: " - USER @ database (SLOT)", with ", closed"
-// after the slot's name once its connection is closed; empty for no slot.
-QString titleSuffix(const QString& slotName);
+// Whether the slot is connected for the logon numbered logon (db::Connection::logonSerial): false
+// once that logon's connection was closed, and once the slot serves another logon.
+bool servesLogon(const db::Connection* slot, quint64 logon);
+// What a window opened on the slot's logon numbered logon adds to its own title: " - USER @
+// database (SLOT)", or " (SLOT, closed)" once the slot no longer serves that logon; empty for no slot.
+QString titleSuffix(const QString& slotName, quint64 logon);
 
 // Tells when a slot's connection was made, closed or freed.
 class Notifier : public QObject {

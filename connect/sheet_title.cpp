@@ -13,10 +13,10 @@ namespace {
 // title whenever it changes, so the suffix goes on after it has.
 class Follower : public QObject {
 public:
-    Follower(QWidget* sheet, std::function<QString()> slotName)
+    Follower(QWidget* sheet, SheetLogon* logon)
         : QObject(sheet)
         , m_sheet(sheet)
-        , m_slotName(std::move(slotName))
+        , m_logon(logon)
     {
         sheet->installEventFilter(this);
         connect(&sqlca_slots::notifier(), &sqlca_slots::Notifier::changed, this, &Follower::update);
@@ -34,19 +34,24 @@ private:
     void update()
     {
         auto* frame = m_sheet ? qobject_cast<QMdiSubWindow*>(m_sheet->parentWidget()) : nullptr;
-        if (!frame)
+        if (!frame || !m_logon)
             return;
-        const QString title = m_sheet->windowTitle() + sqlca_slots::titleSuffix(m_slotName());
+        const QString title = m_sheet->windowTitle() + m_logon->titleSuffix();
         if (frame->windowTitle() != title)
             frame->setWindowTitle(title);
     }
 
     QPointer<QWidget> m_sheet;
-    std::function<QString()> m_slotName;
+    QPointer<SheetLogon> m_logon;
 };
 
 }  // namespace
 
-void followConnection(QWidget* sheet, std::function<QString()> slotName) { new Follower(sheet, std::move(slotName)); }
+SheetLogon* followConnection(QWidget* sheet, std::function<QString()> slotName)
+{
+    auto* logon = new SheetLogon(sheet, std::move(slotName));
+    new Follower(sheet, logon);
+    return logon;
+}
 
 }  // namespace sheet_title

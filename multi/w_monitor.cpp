@@ -42,7 +42,7 @@ w_monitor::w_monitor(QWidget* parent)
     buildLayout();
     // The message holds the opener's record only while the window is being created.
     istr_tables = rt::message().takeOrEmpty<str_tbl_cols>();
-    sheet_title::followConnection(this, [this] { return istr_tables.s_sqlca; });
+    m_logon = sheet_title::followConnection(this, [this] { return istr_tables.s_sqlca; });
     if (istr_tables.s_tables.isEmpty() || istr_tables.s_relation.isEmpty())
         return;
     nameTables();
@@ -104,6 +104,9 @@ QList<grid::DataWindow*> w_monitor::relatedGrids() const { return { dw_2, dw_3, 
 void w_monitor::buildGrid(grid::DataWindow* dw, const QString& sql, const QString& table, std::function<void()> built,
     std::function<void()> failed)
 {
+    // A build under way when the window's logon went stops there: the slot reaches another database.
+    if (m_logon->isGone())
+        return;
     const QPointer<w_monitor> alive(this);
     query_grid::buildQuietlyThen(dw, istr_tables.s_sqlca, sql,
         [this, alive, table, built = std::move(built), failed = std::move(failed)](
@@ -178,6 +181,8 @@ void w_monitor::masterClicked(long row)
         dw_1->selectRow(row, false);
         return;
     }
+    if (m_logon->refusedWhenGone())
+        return;
     dw_1->selectRow(0, false);
     dw_1->selectRow(row, true);
     rt::setStatusText(QStringLiteral("Please wait..."));
@@ -223,6 +228,8 @@ void w_monitor::emptyRelatedGrids()
 
 void w_monitor::fillRelated(int number, int position, long row, quint64 serial, const std::function<void()>& filled)
 {
+    if (m_logon->isGone())
+        return;
     db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
     const QString table = istr_tables.s_tables.at(position);
     const QString relatedColumn = istr_tables.s_related_column.at(position);

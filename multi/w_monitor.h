@@ -16,6 +16,8 @@ namespace grid {
 class DataWindow;
 }
 
+class SheetLogon;
+
 class w_monitor : public QWidget {
     Q_OBJECT
 public:
@@ -95,4 +97,5 @@ private:
     bool m_relatedBuilt = false;  // the related grids' first builds have ended
     long m_clickedWhileBuilding = 0;  // the master row to fill for once they have
     quint64 m_fillSerial = 0;  // the filling under way
+    SheetLogon* m_logon = nullptr;  // the logon the window was opened on; a child of it
 };

@@ -35,7 +35,7 @@ w_tbl_sel::w_tbl_sel(QWidget* parent)
     buildLayout();
     // The message holds the opener's record only while the window is being created.
     istr_sqlca = rt::message().takeOrEmpty<str_sqlca>();
-    sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
+    m_logon = sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
     QTimer::singleShot(0, this, [this] { open(); });
 }
 
@@ -136,6 +136,8 @@ void w_tbl_sel::ue_create_dw(const QString& as_tbl_name) { createThen(as_tbl_nam
 
 void w_tbl_sel::createThen(const QString& table, std::function<void()> created)
 {
+    if (m_logon->refusedWhenGone())
+        return;
     const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
     const QString name = slot ? slot->nameInStatement(table) : table;
     const QPointer<w_tbl_sel> alive(this);
@@ -192,6 +194,9 @@ void w_tbl_sel::ue_relate()
 
 void w_tbl_sel::ue_ok()
 {
+    // The monitor would take whatever logon the slot holds now.
+    if (m_logon->refusedWhenGone())
+        return;
     if (relationPending())
         ue_relate();
     istr_tables.s_sqlca = istr_sqlca.s_sqlca;

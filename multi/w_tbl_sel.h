@@ -14,6 +14,8 @@
 
 class column_dropdown;
 
+class SheetLogon;
+
 class w_tbl_sel : public QWidget {
     Q_OBJECT
 public:
@@ -72,4 +74,5 @@ private:
     void enlargeLater(grid::DataWindow* list);
 
     QPointer<grid::DataWindow> m_toEnlarge;
+    SheetLogon* m_logon = nullptr;  // the logon the window was opened on; a child of it
 };

@@ -7,6 +7,7 @@
 #include "sheets/query_grid.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 
 namespace {
 void setCountText(QLabel* label, long value)
@@ -32,15 +33,30 @@ void showResultNote(QLabel* note, const QString& text)
 
 void DataSheet::wire()
 {
-    sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
+    m_logon = sheet_title::followConnection(this, [this] { return istr_sqlca.s_sqlca; });
     dw_1->setRetrieveStartHandler([] { rt::setPointer(rt::Pointer::Busy); });
     dw_1->setRetrieveRowHandler([this](long row) { return perRowRule(row); });
     dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });
     connect(cb_retrieve, &QPushButton::clicked, this, &DataSheet::retrieveClicked);
     connect(cb_stop, &QPushButton::clicked, this, [this] { stopClicked(); });
     cb_stop->installEventFilter(this);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &DataSheet::escapePressed);
     connect(dw_1, &grid::DataWindow::insertRequested, this, [this] { ue_insert(); });
     connect(dw_1, &grid::DataWindow::deleteRequested, this, [this] { ue_delete(); });
+}
+
+void DataSheet::escapePressed()
+{
+    // The grid the user works in first, then any other with a bar open.
+    grid::DataWindow* active = grid::DataWindow::activeIn(this);
+    if (active && active->closeFootBar())
+        return;
+    const QList<grid::DataWindow*> grids = findChildren<grid::DataWindow*>();
+    for (grid::DataWindow* dw : grids)
+        if (dw != active && dw->closeFootBar())
+            return;
+    cb_close->click();
 }
 
 int DataSheet::perRowRule(long row)
@@ -61,7 +77,8 @@ int DataSheet::perRowRule(long row)
 
 void DataSheet::retrieveClicked()
 {
-    if (query_grid::refusedWhileBusy(dw_1, istr_sqlca.s_sqlca) || !query_grid::confirmPendingChanges(this, dw_1))
+    if (m_logon->refusedWhenGone() || query_grid::refusedWhileBusy(dw_1, istr_sqlca.s_sqlca)
+        || !query_grid::confirmPendingChanges(this, dw_1))
         return;
     st_retrieved->clear();
     st_1->hide();
@@ -95,7 +112,11 @@ void DataSheet::showNotBuilt()
         st_result, dw_1->rowCount() > 0 ? tr("These rows are the previous statement's: this one failed.") : QString());
 }
 
-void DataSheet::ue_save() { query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca); }
+void DataSheet::ue_save()
+{
+    if (!m_logon->refusedWhenGone())
+        query_grid::saveChanges(dw_1, istr_sqlca.s_sqlca);
+}
 
 void DataSheet::ue_insert()
 {

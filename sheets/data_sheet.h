@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+class SheetLogon;
 namespace grid {
 class DataWindow;
 }
@@ -32,7 +33,12 @@ public:
     bool ib_stop = false;
     bool ib_preview = false;
 
-    // Saves dw_1's changes on the sheet's slot (query_grid::saveChanges).
+    // The logon the sheet was opened on (see SheetLogon): once it is gone, Retrieve and Save are
+    // refused with a box that says so.
+    SheetLogon* logon() const { return m_logon; }
+
+    // Saves dw_1's changes on the sheet's slot (query_grid::saveChanges), refused once the logon
+    // the sheet was opened on is gone.
     Q_INVOKABLE virtual void ue_save();
     // A new row in dw_1, scrolled to and focused.
     Q_INVOKABLE virtual void ue_insert();
@@ -46,10 +52,14 @@ public:
 protected:
     explicit DataSheet(QWidget* parent = nullptr);
 
-    // Once the controls exist: the per-row rule and the pointer on dw_1, Retrieve, Stop, and the
-    // grid's own Insert and Delete requests, through the (virtual) events.
+    // Once the controls exist: the per-row rule and the pointer on dw_1, Retrieve, Stop, Esc, and
+    // the grid's own Insert and Delete requests, through the (virtual) events.
     void wire();
-    // The Retrieve button: refused while the connection works; once unsaved edits are settled
+    // Esc: first closes what is open inside the sheet (a grid's find bar or filter; an open cell
+    // editor and a popup take their Esc before it comes here), and only then presses Close.
+    void escapePressed();
+    // The Retrieve button: refused while the connection works or once the sheet's logon is gone;
+    // once unsaved edits are settled
     // ("Save changes?"), clears the count, lowers the flags and raises the sheet's ue_retrieve.
     void retrieveClicked();
     // The Stop button: ib_stop, and whatever dw_1 waits for is cancelled. A sheet with more to
@@ -67,4 +77,7 @@ protected:
     virtual void sheetClosing() { }
     // Focus leaving Stop stops as a click does (the platform's Stop button did).
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SheetLogon* m_logon = nullptr;  // child of the sheet, made by wire()
 };

@@ -105,7 +105,8 @@ void w_frame::addObjectBrowser()
     // Wide enough for a column's name and type side by side.
     resizeDocks({ m_browser }, { 300 }, Qt::Horizontal);
     const QString shownKey = QStringLiteral("browser/shown");
-    m_browser->setVisible(db::programSetting(shownKey, false).toBool());
+    // Shown on the first run, where a new user looks for the tables; then as the user left it.
+    m_browser->setVisible(db::programSetting(shownKey, true).toBool());
     QAction* toggle = m_browser->toggleViewAction();
     toggle->setObjectName(QStringLiteral("m_objectbrowser"));
     toggle->setText(tr("&Object Browser"));

@@ -1,6 +1,7 @@
 #include "sqlpad/w_sqlpad.h"
 
 #include "connect/connection_slots.h"
+#include "connect/sheet_logon.h"
 #include "history/history_store.h"
 #include "history/w_history.h"
 #include "platform/db/connection.h"
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QPointer>
 #include <QSaveFile>
 #include <QShortcut>
@@ -111,8 +113,6 @@ void w_sqlpad::buildControls()
     auto* runEnter
         = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(runEnter, &QShortcut::activated, cb_retrieve, &QPushButton::click);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, cb_close, &QPushButton::click);
 }
 
 void w_sqlpad::buildLayout()
@@ -165,6 +165,7 @@ void w_sqlpad::ue_initialize()
     ib_stop = false;
     if (!istr_sqlca.s_sql.isEmpty())
         mle_1->setPlainText(istr_sqlca.s_sql);
+    m_statementKept = istr_sqlca.s_sql;
     mle_1->setFocus();
 }
 
@@ -209,6 +210,10 @@ HistoryNote startHistoryNote(const QString& slotName, const QString& sql, const 
 
 void w_sqlpad::ue_retrieve()
 {
+    if (istr_sqlca.s_sqlca.isEmpty())
+        istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
+    if (logon()->refusedWhenGone())
+        return;
     // The time the user waits starts here: describing the statement may wait for a lock too.
     QElapsedTimer clock;
     clock.start();
@@ -216,8 +221,7 @@ void w_sqlpad::ue_retrieve()
     auto status = std::make_shared<query_grid::RetrievalStatus>(tr("Retrieving data, please wait..."));
     st_preview->hide();
     const QString sql = mle_1->toPlainText();
-    if (istr_sqlca.s_sqlca.isEmpty())
-        istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
+    m_statementKept = sql;
     const HistoryNote note = startHistoryNote(istr_sqlca.s_sqlca, sql, clock);
     // The statement is described, then its rows arrive, while the window, and every other, goes
     // on; the count and the time are this retrieval's own when it ends.
@@ -259,6 +263,18 @@ void w_sqlpad::ue_retrieve()
         });
 }
 
+void w_sqlpad::ue_sqlpad()
+{
+    QMdiArea* area = rt::areaOf(this);
+    if (!area)
+        return;
+    // A new workspace, empty, on this one's logon; once that is gone, as the frame opens one with
+    // no window active.
+    str_sqlca record = istr_sqlca;
+    record.s_sql.clear();
+    rt::openSheet(area, QStringLiteral("w_sqlpad"), logon()->isGone() ? QVariant() : QVariant::fromValue(record));
+}
+
 void w_sqlpad::openHistory()
 {
     if (!iw_history) {
@@ -277,6 +293,7 @@ void w_sqlpad::useStatement(const QString& sql)
     all.select(QTextCursor::Document);
     all.insertText(sql);
     all.endEditBlock();
+    m_statementKept = sql;
     activateWindow();
     mle_1->setFocus();
 }
@@ -382,11 +399,24 @@ void w_sqlpad::showFileInTitle()
         is_file.isEmpty() ? tr("SQL Workspace") : tr("SQL Workspace - %1").arg(QFileInfo(is_file).fileName()));
 }
 
+bool w_sqlpad::settleTypedStatement()
+{
+    const QString sql = mle_1->toPlainText();
+    if (rt::isEnding() || sql.trimmed().isEmpty() || sql == m_statementKept)
+        return true;
+    const QPointer<w_sqlpad> alive(this);
+    const rt::Answer answer = rt::messageBox(windowTitle(),
+        tr("The statement you typed was neither run nor saved. Save it to a file before closing?"),
+        { rt::Buttons::SaveDiscardCancel, rt::Icon::Question, {} });
+    if (!alive || answer == rt::Answer::Cancel)
+        return false;
+    return answer == rt::Answer::Discard || saveStatementFile();
+}
+
 void w_sqlpad::closeEvent(QCloseEvent* event)
 {
-    // Only a statement of a file asks: closing drops a statement that was only typed, as it always
-    // has (unsaved rows ask for themselves).
-    if (!is_file.isEmpty() && !settleEditedStatement()) {
+    // The statement first, then the rows (DataSheet asks about unsaved rows).
+    if (!(is_file.isEmpty() ? settleTypedStatement() : settleEditedStatement())) {
         event->ignore();
         return;
     }

@@ -31,6 +31,8 @@ public:
     Q_INVOKABLE void ue_print();
     Q_INVOKABLE void ue_initialize();
     Q_INVOKABLE void ue_saveas();
+    // File > Open > SQL Workspace while this one is active: a new workspace on this one's connection.
+    Q_INVOKABLE void ue_sqlpad();
     // A name from the object browser, at the editor's cursor, undoable as typing is.
     Q_INVOKABLE void insertText(const QString& text);
 
@@ -44,7 +46,8 @@ public:
     void useStatement(const QString& sql);
 
 protected:
-    // An edited statement of a file is saved or given up first.
+    // An edited statement of a file, or a typed one neither run nor in a file, is saved or given
+    // up first.
     void closeEvent(QCloseEvent* event) override;
     // Closing ends a retrieval as Stop does, and the history says it was stopped.
     void sheetClosing() override { ib_stop = true; }
@@ -52,10 +55,17 @@ protected:
 private:
     // An edited statement asks "Save it to a file first?": true once it is saved or given up.
     bool settleEditedStatement();
+    // A statement typed and neither run nor saved asks "Save it to a file?" before it is dropped:
+    // true once it is saved or given up, or there is nothing to lose.
+    bool settleTypedStatement();
     void showFileInTitle();
     void buildControls();
     void buildLayout();
     // After a statement the database refused: the editor's cursor where the error lies.
     void showErrorPosition(const QString& sql);
     void showElapsed(qint64 milliseconds);
+
+    // The statement as last run, given by the opener or taken from the history: closing with it
+    // loses nothing.
+    QString m_statementKept;
 };

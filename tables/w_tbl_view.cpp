@@ -1,6 +1,7 @@
 #include "tables/w_tbl_view.h"
 
 #include "connect/connection_slots.h"
+#include "connect/sheet_logon.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/tilde_text.h"
@@ -142,7 +143,7 @@ void w_tbl_view::chooseFromList(long row, const QString& objectKind)
     if (objectKind == QLatin1String("text") || row < 1)
         return;
     const bool selected = dw_tables->isSelected(row);
-    if (!selected && !query_grid::confirmPendingChanges(this, dw_1))
+    if (!selected && (logon()->refusedWhenGone() || !query_grid::confirmPendingChanges(this, dw_1)))
         return;
     resetChoice();
     if (selected) {
@@ -191,7 +192,11 @@ void w_tbl_view::previewNamed(const QString& table)
     });
 }
 
-void w_tbl_view::rowsClicked() { countRows({}); }
+void w_tbl_view::rowsClicked()
+{
+    if (!logon()->refusedWhenGone())
+        countRows({});
+}
 
 void w_tbl_view::countRows(const std::function<void()>& counted)
 {
@@ -235,6 +240,8 @@ bool w_tbl_view::countExceedsPreview(long rows) const
 
 void w_tbl_view::ue_retrieve()
 {
+    if (logon()->refusedWhenGone())
+        return;
     // Lives as long as the retrieval: "Ready." comes back however it ends.
     auto status = std::make_shared<query_grid::RetrievalStatus>();
     st_preview->setVisible(ib_preview);
@@ -272,8 +279,9 @@ void w_tbl_view::ue_sqlpad()
     QMdiArea* area = rt::areaOf(this);
     if (!area)
         return;
-    // By class name: the table views are built without the workspace's code.
-    rt::openSheet(area, QStringLiteral("w_sqlpad"), QVariant::fromValue(istr_sqlca));
+    // By class name: the table views are built without the workspace's code. On this window's own
+    // logon only; once that is gone, as the frame opens one with no window active.
+    rt::openSheet(area, QStringLiteral("w_sqlpad"), logon()->isGone() ? QVariant() : QVariant::fromValue(istr_sqlca));
 }
 
 void w_tbl_view::closeSheet() { rt::closeSheet(this); }

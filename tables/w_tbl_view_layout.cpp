@@ -5,7 +5,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using sheet_controls::makeButton;
@@ -60,8 +59,6 @@ void w_tbl_view::buildControls()
     // A plain widget has no default button: Enter in any of the three fields presses Retrieve.
     for (QLineEdit* edit : { sle_1, sle_restriction, sle_sort })
         connect(edit, &QLineEdit::returnPressed, cb_retrieve, &QPushButton::click);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, cb_close, &QPushButton::click);
 }
 
 void w_tbl_view::buildLayout()

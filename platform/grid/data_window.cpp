@@ -99,6 +99,12 @@ DataWindow::~DataWindow()
     for (const QPointer<DataWindow>& sharer : std::as_const(m_sharers))
         if (sharer)
             sharer->shareDataOff();
+    // The strip beside the grid is the holding widget's child: it goes now from sight, and with
+    // the next turn of the event loop for good (its controls' connections end with this control).
+    if (m_footStrip && m_footStrip->parent() != this) {
+        m_footStrip->hide();
+        m_footStrip->deleteLater();
+    }
 }
 
 DataWindow* DataWindow::activeIn(QWidget* sheet)
@@ -110,6 +116,10 @@ DataWindow* DataWindow::activeIn(QWidget* sheet)
             return dw;
     }
     const QList<DataWindow*> grids = sheet->findChildren<DataWindow*>();
+    // The focus in a grid's find or filter bar, which sit beside it.
+    for (DataWindow* dw : grids)
+        if (dw->m_footStrip && dw->m_footStrip->isAncestorOf(QApplication::focusWidget()))
+            return dw;
     for (DataWindow* dw : grids)
         if (dw->isVisible() && dw->mouseSelection())
             return dw;
@@ -584,7 +594,8 @@ void DataWindow::extendSelection(long row, Qt::KeyboardModifiers modifiers)
 
 bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    return findBarKey(watched, event) || QTableView::eventFilter(watched, event);
+    return findBarKey(watched, event) || footBarShownOrHidden(watched, event)
+        || QTableView::eventFilter(watched, event);
 }
 
 bool DataWindow::selectionKey(QKeyEvent* event)

@@ -178,6 +178,10 @@ public:
     bool filterByValue(long row, int column);
     void clearFilter();
     bool isFiltered() const;
+    // Esc in the window holding the grid, before it reaches the window: closes the find bar when it
+    // is open, else clears the filter when one is on (the focus going to the rows when it was in
+    // the bar). False when neither was there to close.
+    bool closeFootBar();
     // The grid of the sheet a command of the frame acts on: the one holding the focus, else the
     // sheet's first; nullptr when the sheet holds none.
     static DataWindow* activeIn(QWidget* sheet);
@@ -245,6 +249,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // The bars at the grid's foot keep a strip of their own as the grid lays itself out.
     void updateGeometries() override;
+    // ... and as it moves, shows, hides or goes into another widget.
+    bool event(QEvent* event) override;
 
 private:
     // The highlighted rows' cells, or the current cell when no row is highlighted, as text a
@@ -280,6 +286,10 @@ private:
     // The filter bar at the very foot, the find bar above it.
     // A bar at the grid's foot (the find bar, the filter bar), made into bar: its layout, for its controls.
     QHBoxLayout* addFootBar(QWidget*& bar, const char* objectName);
+    // Where the strip of foot bars goes: the widget holding the grid, or the grid itself when it is
+    // a window of its own.
+    QWidget* footHost();
+    bool footBarShownOrHidden(QObject* watched, QEvent* event);
     void placeFootBars();
     int footBarHeight(const QWidget* bar) const;
     // Keeps the filter bar told of the rows' filter and counts.
@@ -333,12 +343,15 @@ private:
     bool m_mouseSelection = true;
     long m_pressRow = 0;
     long m_anchorRow = 0;  // where a range of highlighted rows starts
+    // The bars (children of the strip) and their strip, a child of footHost(): outside this
+    // control, so it goes with it (see the destructor).
     QWidget* m_findBar = nullptr;
     std::unique_ptr<CellSearch> m_search;  // set while a find runs
     QTimer* m_findSlices = nullptr;  // child of this control: the next slice of the find
     std::vector<QMetaObject::Connection> m_findWatch;  // to the rows the find looks at
     qint64 m_findSliceCells = std::numeric_limits<qint64>::max();
     QWidget* m_filterBar = nullptr;
+    QPointer<QWidget> m_footStrip;
     std::vector<QMetaObject::Connection> m_filterWatch;  // to the rows shown
     int m_printTopMargin = 0;
     int m_headingSortColumn = -1;  // the column last sorted by a click on its heading

@@ -3,6 +3,7 @@
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -41,6 +42,26 @@ void DataWindow::clearFilter()
 }
 
 bool DataWindow::isFiltered() const { return store()->isFiltered(); }
+
+bool DataWindow::closeFootBar()
+{
+    const auto focusIn = [](const QWidget* bar) { return bar && bar->isAncestorOf(QApplication::focusWidget()); };
+    if (m_findBar && !m_findBar->isHidden()) {
+        const bool focused = focusIn(m_findBar);
+        m_findBar->hide();
+        placeFootBars();
+        if (focused)
+            setFocus();
+        return true;
+    }
+    if (!isFiltered())
+        return false;
+    const bool focused = focusIn(m_filterBar);
+    clearFilter();
+    if (focused)
+        setFocus();
+    return true;
+}
 
 void DataWindow::watchFilter(RowStore* rows)
 {
@@ -109,14 +130,36 @@ void DataWindow::showFilterState()
     placeFootBars();
 }
 
+QWidget* DataWindow::footHost()
+{
+    // Beside the grid in the widget that holds it, not inside it: accessibility shows a table
+    // view's own children as nothing but its cells, and a screen reader must reach the bars'
+    // controls. A grid that is a window of its own keeps them.
+    return isWindow() || !parentWidget() ? this : parentWidget();
+}
+
 QHBoxLayout* DataWindow::addFootBar(QWidget*& bar, const char* objectName)
 {
-    bar = new QWidget(this);
+    if (!m_footStrip) {
+        m_footStrip = new QWidget(footHost());
+        m_footStrip->setObjectName(QStringLiteral("foot_bars"));
+    }
+    bar = new QWidget(m_footStrip);
     bar->setObjectName(QString::fromLatin1(objectName));
     bar->setAutoFillBackground(true);
+    // A bar closed by its own key gives its strip back.
+    bar->installEventFilter(this);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(4, 2, 4, 2);
     return layout;
+}
+
+bool DataWindow::footBarShownOrHidden(QObject* watched, QEvent* event)
+{
+    if ((watched == m_findBar || watched == m_filterBar)
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        placeFootBars();
+    return false;
 }
 
 void DataWindow::placeFootBars()
@@ -133,15 +176,46 @@ void DataWindow::placeFootBars()
         margins.setBottom(strip);
         setViewportMargins(margins);
     }
-    int top = viewport()->geometry().bottom() + 1;
+    if (!m_footStrip)
+        return;
+    // The strip over the grid's foot, in the coordinates of the widget holding it.
+    const QPoint origin = m_footStrip->parentWidget() == this ? QPoint() : pos();
+    const int barWidth = width() - 2 * frameWidth();
+    m_footStrip->setGeometry(
+        origin.x() + frameWidth(), origin.y() + viewport()->geometry().bottom() + 1, barWidth, strip);
+    int top = 0;
     for (QWidget* bar : { m_filterBar, m_findBar }) {
         if (!bar || bar->isHidden())
             continue;
         const int barHeight = footBarHeight(bar);
-        bar->setGeometry(frameWidth(), top, width() - 2 * frameWidth(), barHeight);
-        bar->raise();
+        bar->setGeometry(0, top, barWidth, barHeight);
         top += barHeight;
     }
+    m_footStrip->setVisible(strip > 0 && !isHidden());
+    m_footStrip->raise();
+}
+
+bool DataWindow::event(QEvent* event)
+{
+    const bool handled = QTableView::event(event);
+    // The strip follows the grid about the widget holding it.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+        placeFootBars();
+        break;
+    case QEvent::ParentChange:
+        if (m_footStrip) {
+            m_footStrip->setParent(footHost());
+            placeFootBars();
+        }
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 int DataWindow::footBarHeight(const QWidget* bar) const

@@ -5,6 +5,7 @@
 #include "browser/object_tree.h"
 #include "common/frame_fixture.h"
 #include "db/oracle_standin/standin_script.h"
+#include "platform/db/program_settings.h"
 #include "shell/m_main.h"
 #include "sqlpad/w_sqlpad.h"
 #include "tables/table_view_driver.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSettings>
 #include <QTreeView>
 #include <QtTest>
 
@@ -104,6 +106,23 @@ private slots:
         if (!m_dropAfterwards.isEmpty())
             QVERIFY2(m_db->run(std::exchange(m_dropAfterwards, {})), qPrintable(m_db->error()));
         m_db.reset();
+    }
+
+    void shownOnTheFirstRunThenAsLeft()
+    {
+        QSettings(db::programSettingsPath(), QSettings::IniFormat).remove(QStringLiteral("browser/shown"));
+        m_fx.stop();
+        m_fx.start();
+        QVERIFY(m_fx.frame->objectBrowser()->isVisible());
+        QVERIFY(m_fx.frame->findChild<QAction*>(QStringLiteral("m_objectbrowser"))->isChecked());
+        QVERIFY(!showBrowser(false)->isVisible());
+        m_fx.stop();
+        m_fx.start();
+        QVERIFY(!m_fx.frame->objectBrowser()->isVisible());
+        QVERIFY(showBrowser()->isVisible());
+        m_fx.stop();
+        m_fx.start();
+        QVERIFY(m_fx.frame->objectBrowser()->isVisible());
     }
 
     void levelsReadTheCatalog_data() { testdb::addBackendRows(); }

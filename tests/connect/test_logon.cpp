@@ -14,9 +14,12 @@
 #include "platform/runtime/runtime.h"
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
+#include "tables/table_view_driver.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QtTest>
 
 namespace {
@@ -43,6 +46,14 @@ std::optional<str_sqlca> logOn(const testdb::Logon& logon, std::function<void(QW
         result = rt::message().take<str_sqlca>();
     rt::message().clear();
     return result;
+}
+
+// What a window says when asked for a database step after the logon it was opened on is gone.
+QString goneText(const QString& slot)
+{
+    return QStringLiteral("This window's connection (%1) is closed: to go on, choose an open connection and open a "
+                          "new window on it, from the File menu or the object browser.")
+        .arg(slot);
 }
 
 QStringList slotRows(grid::DataWindow* dw, const QString& column)
@@ -194,13 +205,119 @@ private slots:
         QVERIFY(m_globals.sqlca2->isConnected());
         QVERIFY(m_globals.sqlca2->serverName().endsWith(QStringLiteral("db5.sqlite")));
 
-        // A window that held SQLCA2 now runs on the new connection.
+        // A window that held SQLCA2 belongs to the logon that was closed: it never reaches the new one.
         pad->mle_1->setPlainText(QStringLiteral("select label from t"));
+        auto refused = ui::answerBox(1);
         rt::raise(pad, "ue_retrieve");
-        workspace::waitForRetrieval(pad);
-        QCOMPARE(pad->dw_1->rowCount(), 1L);
-        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("label")).toString(), QStringLiteral("file 5"));
+        QVERIFY(refused->shown);
+        QCOMPARE(refused->text, goneText(QStringLiteral("SQLCA2")));
+        QCOMPARE(pad->dw_1->rowCount(), 0L);
         delete pad;
+    }
+
+    void aWindowKeepsToTheLogonItWasOpenedOn()
+    {
+        w_frame frame;
+        frame.show();
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(logOn(target(QStringLiteral("sqlite"), i)));
+        w_sqlpad* old = workspace::open(frame.mdi_1, QStringLiteral("SQLCA3"));
+        QVERIFY(old);
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(old->parentWidget());
+        QTRY_VERIFY(sub->windowTitle().endsWith(QStringLiteral("(SQLCA3)")));
+        // The object browser reads the new connection's catalog first.
+        QTRY_VERIFY(!m_globals.sqlca3->isBusy());
+        workspace::run(old, QStringLiteral("select id, label from t"));
+        QCOMPARE(old->dw_1->getItem(1, QStringLiteral("label")).toString(), QStringLiteral("file 4"));
+
+        // A fifth logon closes SQLCA3 and takes the slot for another database.
+        const auto record = logOn(target(QStringLiteral("sqlite"), 5), [](QWidget* w) {
+            auto* dialog = qobject_cast<w_sqlca*>(w);
+            emit dialog->dw_1->gridClicked(4, QStringLiteral("column"));
+            QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+        });
+        QVERIFY(record);
+        QCOMPARE(record->s_sqlca, QStringLiteral("SQLCA3"));
+        QVERIFY(m_globals.sqlca3->isConnected());
+        QTRY_COMPARE(sub->windowTitle(), QStringLiteral("SQL Workspace (SQLCA3, closed)"));
+
+        // Retrieve and Save are refused with the way out; the rows shown stay the old database's.
+        auto retrieve = ui::answerBox(1);
+        QTest::mouseClick(old->cb_retrieve, Qt::LeftButton);
+        QVERIFY(retrieve->shown);
+        QCOMPARE(retrieve->text, goneText(QStringLiteral("SQLCA3")));
+        QVERIFY(!old->dw_1->isRetrieving() && !query_grid::isBuilding(old->dw_1));
+        QCOMPARE(old->dw_1->getItem(1, QStringLiteral("label")).toString(), QStringLiteral("file 4"));
+        QVERIFY(old->dw_1->setItem(1, QStringLiteral("label"), QStringLiteral("changed")));
+        auto save = ui::answerBox(1);
+        rt::raise(old, "ue_save");
+        QVERIFY(save->shown);
+        QCOMPARE(save->text, goneText(QStringLiteral("SQLCA3")));
+        QCOMPARE(testdb::query(*m_globals.sqlca3, QStringLiteral("select label from t")),
+            QStringList { QStringLiteral("file 5") });
+        QVERIFY(old->dw_1->hasChanges());
+
+        // A new workspace from the old one does not take the slot's new logon for the old one's.
+        const int before = int(frame.mdi_1->subWindowList().size());
+        rt::raise(old, "ue_sqlpad");
+        QCOMPARE(int(frame.mdi_1->subWindowList().size()), before + 1);
+        auto* fromOld = qobject_cast<w_sqlpad*>(frame.activeSheet());
+        QVERIFY(fromOld && fromOld != old);
+        QVERIFY(fromOld->istr_sqlca.s_sqlca.isEmpty());
+
+        // A window opened on the new logon works on it and is titled by it.
+        w_sqlpad* fresh = workspace::open(frame.mdi_1, QStringLiteral("SQLCA3"));
+        const QPointer<QMdiSubWindow> freshSub = qobject_cast<QMdiSubWindow*>(fresh->parentWidget());
+        QTRY_VERIFY(freshSub->windowTitle().endsWith(QStringLiteral("db5.sqlite (SQLCA3)")));
+        QTRY_VERIFY(!m_globals.sqlca3->isBusy());
+        workspace::run(fresh, QStringLiteral("select label from t"));
+        QCOMPARE(fresh->dw_1->getItem(1, QStringLiteral("label")).toString(), QStringLiteral("file 5"));
+        QCOMPARE(sub->windowTitle(), QStringLiteral("SQL Workspace (SQLCA3, closed)"));
+    }
+
+    void tableWindowsKeepToTheirLogon_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Single Table View") << QStringLiteral("w_oracle");
+        QTest::newRow("Table selection") << QStringLiteral("w_tbl_sel");
+    }
+    void tableWindowsKeepToTheirLogon()
+    {
+        QFETCH(QString, window);
+        w_frame frame;
+        frame.show();
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(logOn(target(QStringLiteral("sqlite"), i)));
+        str_sqlca record;
+        record.s_sqlca = QStringLiteral("SQLCA3");
+        record.s_dsn = QStringLiteral("Oracle72");
+        QWidget* sheet = rt::openSheet(frame.mdi_1, window, QVariant::fromValue(record));
+        QVERIFY(sheet);
+        tableview::waitForRetrievals(sheet);
+        auto* list = sheet->findChild<grid::DataWindow*>(
+            window == QLatin1String("w_oracle") ? QStringLiteral("dw_tables") : QStringLiteral("dw_tbl_1"));
+        QVERIFY(list);
+        const long row = tableview::rowOf(list, QStringLiteral("table_name"), QStringLiteral("t"));
+        QVERIFY(row > 0);
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(sheet->parentWidget());
+
+        QVERIFY(logOn(target(QStringLiteral("sqlite"), 5), [](QWidget* w) {
+            auto* dialog = qobject_cast<w_sqlca*>(w);
+            emit dialog->dw_1->gridClicked(4, QStringLiteral("column"));
+            QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+        }));
+        QTRY_VERIFY(sub->windowTitle().endsWith(QStringLiteral("(SQLCA3, closed)")));
+        tableview::waitForRetrievals(sheet);
+
+        // Choosing a table would read it from the database the slot holds now: refused instead.
+        auto refused = ui::answerBox(1);
+        emit list->gridClicked(row, QStringLiteral("column"));
+        QVERIFY(refused->shown);
+        QCOMPARE(refused->text, goneText(QStringLiteral("SQLCA3")));
+        auto* result = sheet->findChild<grid::DataWindow*>(QStringLiteral("dw_1"));
+        QVERIFY(result);
+        QVERIFY(!query_grid::isBuilding(result) && !result->isRetrieving());
+        QCOMPARE(result->rowCount(), 0L);
     }
 
     void slotsDialogWithoutSelectionAsks()

@@ -154,8 +154,10 @@ void TestGridFilter::filterShowsTheRowsHoldingTheValue()
                 QString::number(ids.size())));
     // The bar has a strip of its own: no row it shows lies under it.
     const QRect rows = dw->viewport()->geometry();
-    QVERIFY(!filterBar(dw.get())->geometry().intersects(rows));
-    QVERIFY(filterBar(dw.get())->geometry().top() > rows.top());
+    const QRect rowsOnScreen(dw->viewport()->mapToGlobal(QPoint()), rows.size());
+    const QRect barOnScreen(filterBar(dw.get())->mapToGlobal(QPoint()), filterBar(dw.get())->size());
+    QVERIFY(!barOnScreen.intersects(rowsOnScreen));
+    QVERIFY(barOnScreen.top() > rowsOnScreen.top());
 
     QTest::mouseClick(
         filterBar(dw.get())->findChild<QPushButton*>(QStringLiteral("clear_filter_button")), Qt::LeftButton);

@@ -1,6 +1,7 @@
 // The relation window on SQLite and PostgreSQL: opened from the frame, the master chosen and chosen
 // again, related tables added and removed, the pending-relation refusal, the relation taken from a
 // column-list click and from a drop-down, the focus enlargement, and OK opening one monitor.
+#include "browser/object_browser.h"
 #include "common/frame_fixture.h"
 #include "common/retrieve_waiting.h"
 #include "common/test_database.h"
@@ -306,6 +307,9 @@ private slots:
 
     void theFocusedListGrowsOverItsHeadingAndDropDown()
     {
+        // The window fills the frame's client area as on a screen of the designed size: the
+        // offscreen screen is too narrow for the object browser beside it.
+        m_fx.frame->objectBrowser()->hide();
         w_tbl_sel* sel = openOn(testdb::kSqlite);
         QVERIFY(sel);
         QVERIFY(QTest::qWaitForWindowExposed(m_fx.frame.get()));

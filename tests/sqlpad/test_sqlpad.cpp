@@ -1,6 +1,7 @@
 // The SQL Workspace end to end: started as the program starts it, driven by objectName, against
 // real SQLite files, the sample database and the private PostgreSQL server.
 #include "app/vantorin.h"
+#include "browser/object_browser.h"
 #include "common/frame_fixture.h"
 #include "common/grid_test.h"
 #include "common/grid_waits.h"
@@ -141,6 +142,9 @@ private slots:
         QVERIFY(pad);
         QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
         QTRY_COMPARE(frame->focusWidget(), pad->mle_1);
+        // The object browser, shown on a first run, reads the new connection's catalog first.
+        QVERIFY(frame->objectBrowser()->isVisible());
+        QTRY_VERIFY(!sqlca_slots::byName(QStringLiteral("SQLCA"))->isBusy());
 
         run(pad, QStringLiteral("select * from cat"));
         QVERIFY(pad->dw_1->rowCount() >= 7);
@@ -451,6 +455,27 @@ private slots:
         run(pad, QStringLiteral("select name from emp where id = 2"));
         QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
         QCOMPARE(pad->dw_1->getItem(1, 1).toString(), QStringLiteral("Blake"));
+    }
+
+    void menuOpensAWorkspaceOnTheActiveWorkspacesConnection()
+    {
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), testdb::kSqlite));
+        testdb::TestDatabase other;
+        QVERIFY2(other.create(testdb::kSqlite,
+                     QStringLiteral("create table only_here(v text); insert into only_here values ('second');")),
+            qPrintable(other.error()));
+        QVERIFY(ui::connectSlotAsLogon(other, QStringLiteral("SQLCA1")));
+        w_sqlpad* first = openPad(QStringLiteral("SQLCA1"));
+        first->mle_1->setPlainText(QStringLiteral("select v from only_here"));
+        QTRY_COMPARE(activePad(*m_fx.frame), first);
+        m_fx.frame->findChild<QAction*>(QStringLiteral("m_administrator"))->trigger();
+        w_sqlpad* second = activePad(*m_fx.frame);
+        QVERIFY(second && second != first);
+        QCOMPARE(second->istr_sqlca.s_sqlca, QStringLiteral("SQLCA1"));
+        QTRY_COMPARE(m_fx.frame->focusWidget(), second->mle_1);
+        QVERIFY(second->mle_1->toPlainText().isEmpty());
+        run(second, QStringLiteral("select v from only_here"));
+        QCOMPARE(second->dw_1->getItem(1, 1).toString(), QStringLiteral("second"));
     }
 
     void recordStatementFillsTheField()

@@ -20,6 +20,7 @@
 #include "sqlpad/w_sqlpad.h"
 
 #include <QDialogButtonBox>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -729,6 +730,178 @@ private slots:
             QVERIFY(sub && sub->isVisible());
             QCOMPARE(m_ended->count(), 0);
         }
+    }
+
+    void escClosesWhatIsOpenInsideFirst_data()
+    {
+        QTest::addColumn<QString>("open");
+        for (const char* open : { "find bar", "find bar, focus in the statement", "filter", "cell editor" })
+            QTest::newRow(open) << open;
+    }
+    void escClosesWhatIsOpenInsideFirst()
+    {
+        QFETCH(QString, open);
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        QWidget* findBar = nullptr;
+        if (open.startsWith(QLatin1String("find bar"))) {
+            pad->dw_1->setFocus();
+            QTest::keyClick(pad->dw_1, Qt::Key_F, Qt::ControlModifier);
+            findBar = pad->findChild<QWidget*>(QStringLiteral("find_bar"));
+            QVERIFY(findBar && findBar->isVisible());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ki"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(pad->dw_1->currentIndex().row(), 0);
+            if (open.endsWith(QLatin1String("statement")))
+                pad->mle_1->setFocus();
+        } else if (open == QLatin1String("filter")) {
+            QVERIFY(pad->dw_1->filterByValue(1, 2));
+            QCOMPARE(pad->dw_1->rowCount(), 1L);
+            pad->dw_1->setFocus();
+        } else {
+            QVERIFY(typeInto(pad, 1, 2, QStringLiteral("Queen")));
+        }
+
+        // The first Esc closes that only, and the workspace stays with its statement and rows.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!sub.isNull() && sub->isVisible());
+        QVERIFY(!findBar || findBar->isHidden());
+        QVERIFY(!pad->dw_1->isFiltered());
+        QVERIFY(!isEditing(pad));
+        QCOMPARE(pad->dw_1->rowCount(), 2L);
+        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("name")).toString(), QStringLiteral("King"));
+        QVERIFY(!pad->mle_1->toPlainText().isEmpty());
+
+        // Then Esc reaches the workspace: its statement was run, its rows unchanged, so it closes.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+    }
+
+    void findAndFilterBarsAreReachableByAccessibility()
+    {
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        QVERIFY(pad->dw_1->filterByValue(1, 2));
+        pad->dw_1->setFocus();
+        QTest::keyClick(pad->dw_1, Qt::Key_F, Qt::ControlModifier);
+        auto* field = pad->findChild<QLineEdit*>(QStringLiteral("find_text"));
+        QVERIFY(field && field->hasFocus());
+
+        // Every control of both bars, named, found by walking down from the workspace.
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(pad);
+        QVERIFY(root);
+        QList<QPair<QAccessible::Role, QString>> reached;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+            for (int i = 0; node && depth < 12 && i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child)
+                    continue;
+                reached.append({ child->role(), child->text(QAccessible::Name) });
+                walk(child, depth + 1);
+            }
+        };
+        walk(root, 0);
+        const QString filtered = QStringLiteral("Filtered on Name = \"King\": 1 of 2 rows shown.");
+        for (const QPair<QAccessible::Role, QString>& wanted :
+            QList<QPair<QAccessible::Role, QString>> { { QAccessible::EditableText, QStringLiteral("Find") },
+                { QAccessible::CheckBox, QStringLiteral("Match case") },
+                { QAccessible::Button, QStringLiteral("Previous") }, { QAccessible::Button, QStringLiteral("Next") },
+                { QAccessible::Button, QStringLiteral("Clear Filter") }, { QAccessible::StaticText, filtered } })
+            QVERIFY2(reached.contains(wanted), qPrintable(wanted.second));
+
+        // The field's way up is the same as the way down: each parent lists its child.
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+        while (node && node->object() != pad) {
+            QAccessibleInterface* parent = node->parent();
+            QVERIFY(parent);
+            QVERIFY2(parent->indexOfChild(node) >= 0, qPrintable(parent->object()->objectName()));
+            node = parent;
+        }
+        QVERIFY(node);
+
+        // They still sit in a strip at the grid's foot, below its rows.
+        auto* findBar = pad->findChild<QWidget*>(QStringLiteral("find_bar"));
+        auto* filterBar = pad->findChild<QWidget*>(QStringLiteral("filter_bar"));
+        const QRect grid(pad->dw_1->mapToGlobal(QPoint()), pad->dw_1->size());
+        const int rowsEnd = pad->dw_1->viewport()->mapToGlobal(QPoint(0, pad->dw_1->viewport()->height())).y();
+        for (QWidget* bar : { findBar, filterBar }) {
+            QVERIFY(bar && bar->isVisible());
+            const QRect at(bar->mapToGlobal(QPoint()), bar->size());
+            QVERIFY(grid.contains(at));
+            QVERIFY(at.top() >= rowsEnd);
+        }
+    }
+
+    void typedStatementAsksBeforeItIsDropped_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");  // 2 Discard, 3 Cancel
+        for (const char* action : { "esc", "close", "close box", "exit" }) {
+            QTest::addRow("%s, discard", action) << action << 2;
+            QTest::addRow("%s, cancel", action) << action << 3;
+        }
+    }
+    void typedStatementAsksBeforeItIsDropped()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        pad->mle_1->setFocus();
+        QTest::keyClicks(pad->mle_1, QStringLiteral("select name from emp where n > 10"));
+
+        auto box = ui::answerBox(answer);
+        if (action == QLatin1String("esc"))
+            QTest::keyClick(pad->mle_1, Qt::Key_Escape);
+        else if (action == QLatin1String("close"))
+            QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        else if (action == QLatin1String("close box"))
+            sub->close();
+        else
+            m_frame->close();
+        QVERIFY(box->shown);
+        QCOMPARE(box->title, QStringLiteral("SQL Workspace"));
+        QCOMPARE(box->text,
+            QStringLiteral("The statement you typed was neither run nor saved. Save it to a file before closing?"));
+        QCoreApplication::processEvents();
+        const bool stays = answer == 3;
+        QCOMPARE(!sub.isNull() && sub->isVisible(), stays);
+        QCOMPARE(m_ended->count(), action == QLatin1String("exit") && !stays ? 1 : 0);
+        if (stays)
+            QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select name from emp where n > 10"));
+    }
+
+    void statementRunClosesWithoutAskingUntilTypedAgain()
+    {
+        QVERIFY(useBackend(testdb::kSqlite));
+        QVERIFY(connectSlot());
+        w_sqlpad* pad = openPad();
+        const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        pad->mle_1->setFocus();
+        QTest::keyClicks(pad->mle_1, QStringLiteral("select id from emp"));
+        QTest::keyClick(pad->mle_1, Qt::Key_Return, Qt::ControlModifier);
+        workspace::waitForRetrieval(pad);
+        QCOMPARE(pad->dw_1->rowCount(), 2L);
+        QTest::keyClicks(pad->mle_1, QStringLiteral(" order by id"));
+        auto typedAgain = ui::answerBox(3);
+        QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        QVERIFY(typedAgain->shown);
+        QVERIFY(!sub.isNull() && sub->isVisible());
+
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        workspace::waitForRetrieval(pad);
+        auto none = ui::answerBox(3);
+        QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        QTRY_VERIFY(sub.isNull() || !sub->isVisible());
+        QVERIFY(!none->shown);
     }
 
     void cleanSheetClosesWithoutAsking()
