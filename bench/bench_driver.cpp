@@ -476,7 +476,8 @@ void BenchDriver::statementFileOpen()
     for (int run = 1; run <= m_options.runs; ++run) {
         progress(QStringLiteral("Opening a 50 MB statement file, run %1 of %2").arg(run).arg(m_options.runs));
         Values values;
-        if (!probe({ QStringLiteral("--probe"), QStringLiteral("sqlfile"), QStringLiteral("--work"), m_options.workDir },
+        if (!probe(
+                { QStringLiteral("--probe"), QStringLiteral("sqlfile"), QStringLiteral("--work"), m_options.workDir },
                 values))
             return;
         opened.add(values.value(QStringLiteral("open_s")));

@@ -95,7 +95,8 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
 const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
-           "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,browser,floor,sqlfile]\n"
+           "                      [--stages "
+           "fetch,preview,describe,stop,windows,table,save,monitor,browser,floor,sqlfile]\n"
            "                      [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases; t10m (10,000,000 rows) and the schema b10k\n"

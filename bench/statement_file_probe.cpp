@@ -8,11 +8,11 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -107,8 +107,15 @@ int StatementFileProbe::run()
         return measuring && pad->windowTitle().endsWith(QStringLiteral("large.sql"))
             && pad->mle_1->document()->characterCount() > characters * 99 / 100 && !pad->mle_1->isReadOnly();
     };
-    if (!QTest::qWaitFor(whole, 120000))
-        return fail(QStringLiteral("the statement was not opened"));
+    // Waited for in the event loop, as the browser probe waits: a wait that sleeps between its
+    // looks would count its own sleep as the window's.
+    QElapsedTimer waited;
+    waited.start();
+    while (!whole()) {
+        if (waited.elapsed() > 120000)
+            return fail(QStringLiteral("the statement was not opened"));
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     pad->mle_1->viewport()->repaint();
     const auto end = Clock::now();
     heartbeat.stop();

@@ -81,6 +81,12 @@ QString withMnemonic(QMessageBox::StandardButton button)
 
 Answer messageBox(const QString& title, const QString& text, const MessageBoxOptions& options)
 {
+    return messageBox(title, text, options, {});
+}
+
+Answer messageBox(
+    const QString& title, const QString& text, const MessageBoxOptions& options, const QStringList& buttonTexts)
+{
     QMessageBox box(iconOf(options.icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messagebox"));
     const auto standard = buttonsOf(options.buttons);
@@ -88,7 +94,9 @@ Answer messageBox(const QString& title, const QString& text, const MessageBoxOpt
     for (int i = 0; i < standard.size(); ++i) {
         QAbstractButton* button = box.addButton(standard[i]);
         button->setObjectName(QStringLiteral("button%1").arg(i + 1));
-        if (const QString text = withMnemonic(standard[i]); !text.isEmpty())
+        if (i < buttonTexts.size())
+            button->setText(buttonTexts[i]);
+        else if (const QString text = withMnemonic(standard[i]); !text.isEmpty())
             button->setText(text);
         order.append(button);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The one way the program asks or tells the user something in a box.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -22,5 +23,10 @@ enum class Answer { Ok, Cancel, Yes, No, Retry, Save, Discard };
 // otherwise, the last one (Cancel, or No on Yes/No) when a box with several is closed by Esc or
 // the title bar.
 Answer messageBox(const QString& title, const QString& text, const MessageBoxOptions& options = {});
+// The same box with the buttons' own texts in their order, in place of the standard ones, for a
+// question whose answers are neither Yes nor No ("Read as Latin-1"); the answer is still the
+// standard button's.
+Answer messageBox(
+    const QString& title, const QString& text, const MessageBoxOptions& options, const QStringList& buttonTexts);
 
 }  // namespace rt
