@@ -79,12 +79,12 @@ void StatementFile::open(const QString& path)
     reading->path = path;
     if (info.size() <= kReadAtOnce) {
         readFile(*reading, *m_cancelled);
-        read(reading);
+        afterRead(reading);
         return;
     }
     rt::setStatusText(tr("Reading %1 (%2 MB)...").arg(info.fileName(), megabytes(info.size())));
     runOffThread(
-        [reading, cancelled = m_cancelled] { readFile(*reading, *cancelled); }, [this, reading] { read(reading); });
+        [reading, cancelled = m_cancelled] { readFile(*reading, *cancelled); }, [this, reading] { afterRead(reading); });
 }
 
 void StatementFile::readFile(Reading& reading, const std::atomic<bool>& cancelled)
@@ -126,7 +126,7 @@ void StatementFile::decodeBytes(Reading& reading)
     reading.bytes = QByteArray();
 }
 
-void StatementFile::read(const ReadingPtr& reading)
+void StatementFile::afterRead(const ReadingPtr& reading)
 {
     if (!reading->error.isEmpty()) {
         refuse(tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(reading->path), reading->error));
@@ -144,13 +144,13 @@ void StatementFile::read(const ReadingPtr& reading)
     }
     reading->encoding = *chosen;
     if (reading->bytes.size() <= kReadAtOnce) {
-        decode(reading);
+        afterDecode(reading);
         return;
     }
-    runOffThread([reading] { decodeBytes(*reading); }, [this, reading] { decode(reading); });
+    runOffThread([reading] { decodeBytes(*reading); }, [this, reading] { afterDecode(reading); });
 }
 
-void StatementFile::decode(const ReadingPtr& reading)
+void StatementFile::afterDecode(const ReadingPtr& reading)
 {
     if (!reading->slices)
         decodeBytes(*reading);
@@ -171,7 +171,7 @@ std::optional<StatementEncoding> StatementFile::askEncoding(const Reading& readi
     QStringList buttons;
     QStringList names;
     for (const StatementEncoding& encoding : offered) {
-        buttons << tr("Read as %1").arg(encoding.name());
+        buttons << (buttons.isEmpty() ? tr("&Read as %1") : tr("Read &as %1")).arg(encoding.name());
         names << encoding.name();
     }
     buttons << tr("&Cancel");

@@ -70,8 +70,9 @@ private:
     static void decodeBytes(Reading& reading);
     // work on a thread of its own, then done on this one unless this object is gone by then.
     void runOffThread(std::function<void()> work, std::function<void()> done);
-    void read(const ReadingPtr& reading);
-    void decode(const ReadingPtr& reading);
+    void afterRead(const ReadingPtr& reading);
+    // After the bytes were read again in the encoding the user chose.
+    void afterDecode(const ReadingPtr& reading);
     void fill(const ReadingPtr& reading);
     void filled();
     // The encoding the user reads bytes that are not text in reading's encoding as; none for not

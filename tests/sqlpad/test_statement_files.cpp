@@ -299,6 +299,33 @@ private slots:
         QVERIFY(highlighter->document() == pad->mle_1->document());
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
     }
+
+    // Closing the workspace while a large file is still being read or put in ends the opening
+    // with it: nothing is left to reach the closed window.
+    void closingWhileAFileOpens_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("while reading") << 0;
+        QTest::newRow("while filling") << 150;
+    }
+    void closingWhileAFileOpens()
+    {
+        QFETCH(int, afterMs);
+        const QString path = m_dir.filePath(QStringLiteral("closed.sql"));
+        QByteArray bytes;
+        for (int row = 0; bytes.size() < 8 << 20; ++row)
+            bytes += "select " + QByteArray::number(row) + " from dual;\n";
+        QVERIFY(writeBytes(path, bytes));
+        QPointer<w_sqlpad> pad = openPad();
+        chooseFile(path, QDialogButtonBox::Open);
+        QTest::mouseClick(pad->cb_open, Qt::LeftButton);
+        QTest::qWait(afterMs);
+        QVERIFY(pad && !isIdle(pad));
+        QVERIFY(pad->close());
+        QTRY_VERIFY(!pad);
+        QTest::qWait(300);
+        QCOMPARE(bytesOf(path), bytes);
+    }
 };
 
 QTEST_MAIN(TestStatementFiles)
