@@ -83,8 +83,8 @@ void StatementFile::open(const QString& path)
         return;
     }
     rt::setStatusText(tr("Reading %1 (%2 MB)...").arg(info.fileName(), megabytes(info.size())));
-    runOffThread(
-        [reading, cancelled = m_cancelled] { readFile(*reading, *cancelled); }, [this, reading] { afterRead(reading); });
+    runOffThread([reading, cancelled = m_cancelled] { readFile(*reading, *cancelled); },
+        [this, reading] { afterRead(reading); });
 }
 
 void StatementFile::readFile(Reading& reading, const std::atomic<bool>& cancelled)
