@@ -28,7 +28,6 @@ public:
 
     // Replaces the editor's text with the slices', undo history included, as opening a file does.
     void fill(QStringList slices);
-    bool isFilling() const { return m_timer.isActive(); }
     // Whether the text now in the editor is coloured.
     bool isColoured() const;
 

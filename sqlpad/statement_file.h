@@ -37,7 +37,6 @@ public:
 
     // The file the statement came from or went to last; empty for none.
     QString path() const { return m_path; }
-    StatementEncoding encoding() const { return m_encoding; }
     bool isOpening() const { return !m_opening.isEmpty(); }
 
     // Starts opening path: opened() once its statement is whole in the editor; a file refused or
