@@ -66,6 +66,8 @@ int BenchDriver::run()
         findStall();
     if (wants("memory"))
         memoryCycles();
+    if (wants("sqlfile"))
+        statementFileOpen();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
     return m_failed ? 1 : 0;
 }
@@ -472,6 +474,24 @@ void BenchDriver::browserTables()
     print("browser_10k_tables_ms", listed.median() * 1000, 1);
     checkGoal("browser_10k_tables_ms", listed.median() * 1000, 1000);
     print("browser_10k_longest_stall_ms", stalls.median() * 1000, 1);
+}
+
+void BenchDriver::statementFileOpen()
+{
+    Samples opened, stalls;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Opening a 50 MB statement file, run %1 of %2").arg(run).arg(m_options.runs));
+        Values values;
+        if (!probe(
+                { QStringLiteral("--probe"), QStringLiteral("sqlfile"), QStringLiteral("--work"), m_options.workDir },
+                values))
+            return;
+        opened.add(values.value(QStringLiteral("open_s")));
+        stalls.add(values.value(QStringLiteral("stall_s")));
+    }
+    print("open_50mb_sql_ms", opened.median() * 1000, 1);
+    print("open_50mb_sql_longest_stall_ms", stalls.median() * 1000, 1);
+    checkGoal("open_50mb_sql_longest_stall_ms", stalls.median() * 1000, 16);
 }
 
 void BenchDriver::floors()

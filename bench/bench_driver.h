@@ -39,6 +39,9 @@ private:
     // The object browser listing a schema of 10,000 tables, and the longest the window went
     // unanswered meanwhile.
     void browserTables();
+    // The SQL Workspace opening a statement file of 50 MB: the time until it is in the editor and
+    // the longest the window went unanswered meanwhile.
+    void statementFileOpen();
     // What the user meets beyond the fetch, against its floor in the same run: input delayed
     // during a fetch, the first rows of the 10M table against its five-row preview, the grid's
     // sort of the rows held against sqlite3 sorting the same file, and start-up to the Logon dialog

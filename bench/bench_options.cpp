@@ -67,7 +67,9 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
             return options;
         const bool sqlite
             = options.stages.contains(QStringLiteral("fetch")) || options.stages.contains(QStringLiteral("floor"));
-        if (options.pgUri.isEmpty() || (sqlite && options.sqlitePath.isEmpty()) || options.workDir.isEmpty())
+        // Opening a statement file needs no database.
+        const bool pg = options.stages != QStringList { QStringLiteral("sqlfile") };
+        if ((pg && options.pgUri.isEmpty()) || (sqlite && options.sqlitePath.isEmpty()) || options.workDir.isEmpty())
             error = QStringLiteral("--pg, --sqlite and --work are needed");
         else if (options.runs < 1 || options.quickRuns < 1 || options.saveRows < 1)
             error = QStringLiteral("run and row counts must be at least 1");
@@ -80,6 +82,9 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
     } else if (options.probe == u"table") {
         if (options.server.isEmpty() || options.table.isEmpty())
             error = QStringLiteral("the table probe needs --server and --table");
+    } else if (options.probe == u"sqlfile") {
+        if (options.workDir.isEmpty())
+            error = QStringLiteral("the sqlfile probe needs --work");
     } else if (options.probe == u"startup") {
         if (options.stage != u"program" && options.stage != u"bare")
             error = QStringLiteral("the startup probe needs --stage program or bare");
@@ -93,11 +98,12 @@ const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
            "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,browser,floor,\n"
-           "                                find,memory]\n"
+           "                                find,memory,sqlfile]\n"
            "                      [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases; t10m (10,000,000 rows) and the schema b10k\n"
            "  (10,000 tables) in PostgreSQL. The SQLite file is needed by the fetch and floor stages only,\n"
-           "  the tables by fetch, preview, stop, windows, table, monitor, browser, floor, find and memory.\n"
+           "  the tables by fetch, preview, stop, windows, table, monitor, browser, floor, find and memory;\n"
+           "  sqlfile (opening a statement file of 50 MB) needs no database, and --pg only with other stages.\n"
            "  scripts/bench makes them and runs this.\n";
 }

@@ -9,6 +9,7 @@
 #include "monitor_probe.h"
 #include "responsiveness_probe.h"
 #include "startup_probe.h"
+#include "statement_file_probe.h"
 #include "table_view_probe.h"
 
 #include <QApplication>
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
             return MemoryCyclesProbe(options).run();
         if (options.probe == u"responsiveness")
             return ResponsivenessProbe(options).run();
+        if (options.probe == u"sqlfile")
+            return StatementFileProbe(options).run();
         return GridProbe(options).run();
     }
     QCoreApplication app(argc, argv);

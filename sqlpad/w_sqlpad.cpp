@@ -11,12 +11,11 @@
 #include "sheets/query_grid.h"
 #include "sheets/sheet_controls.h"
 #include "sqlpad/sql_highlighter.h"
+#include "sqlpad/statement_file.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -25,7 +24,6 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPointer>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -68,7 +66,7 @@ void w_sqlpad::buildControls()
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSizeF(font().pointSizeF());
     mle_1->setFont(fixed);
-    new SqlHighlighter(mle_1->document(), mle_1->palette());
+    m_statementFile = new StatementFile(mle_1, new SqlHighlighter(mle_1->document(), mle_1->palette()), this);
     mle_1->installEventFilter(this);
     st_3->setBuddy(mle_1);
 
@@ -102,6 +100,16 @@ void w_sqlpad::buildControls()
         mle_1->setFocus();
     });
     connect(cb_open, &QPushButton::clicked, this, &w_sqlpad::openStatementFile);
+    connect(m_statementFile, &StatementFile::opened, this, [this](const QString& path) {
+        is_file = path;
+        showFileInTitle();
+        mle_1->setFocus();
+    });
+    // Until a large file is whole in the editor, there is no statement to run or save.
+    connect(m_statementFile, &StatementFile::openingChanged, this, [this](bool opening) {
+        for (QPushButton* button : { cb_open, cb_savesql, cb_retrieve })
+            button->setDisabled(opening);
+    });
     connect(cb_savesql, &QPushButton::clicked, this, [this] { (void)saveStatementFile(); });
     connect(cb_history, &QPushButton::clicked, this, &w_sqlpad::openHistory);
     wire();
@@ -335,11 +343,6 @@ QString chooseStatementFile(QWidget* parent, QFileDialog::AcceptMode mode, const
         return {};
     return dialog.selectedFiles().constFirst();
 }
-
-void fileError(const QString& text)
-{
-    rt::messageBox(w_sqlpad::tr("Statement File"), text, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
-}
 }  // namespace
 
 bool w_sqlpad::settleEditedStatement()
@@ -359,18 +362,8 @@ void w_sqlpad::openStatementFile()
     if (!settleEditedStatement())
         return;
     const QString path = chooseStatementFile(this, QFileDialog::AcceptOpen, is_file);
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fileError(tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
-    }
-    mle_1->setPlainText(QString::fromUtf8(file.readAll()));
-    mle_1->document()->setModified(false);
-    is_file = path;
-    showFileInTitle();
-    mle_1->setFocus();
+    if (!path.isEmpty())
+        m_statementFile->open(path);
 }
 
 bool w_sqlpad::saveStatementFile(bool chooseAnother)
@@ -378,18 +371,10 @@ bool w_sqlpad::saveStatementFile(bool chooseAnother)
     QString path = is_file;
     if (path.isEmpty() || chooseAnother)
         path = chooseStatementFile(this, QFileDialog::AcceptSave, is_file);
-    if (path.isEmpty())
+    if (path.isEmpty() || !m_statementFile->save(path))
         return false;
-    // Written whole or not at all: a failed save leaves the file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(mle_1->toPlainText().toUtf8()) < 0 || !file.commit()) {
-        fileError(tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return false;
-    }
-    mle_1->document()->setModified(false);
     is_file = path;
     showFileInTitle();
-    rt::setStatusText(tr("Statement saved to %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+class StatementFile;
 class w_history;
 
 class w_sqlpad : public DataSheet {
@@ -36,7 +37,8 @@ public:
     // A name from the object browser, at the editor's cursor, undoable as typing is.
     Q_INVOKABLE void insertText(const QString& text);
 
-    // Open...: a .sql file into the editor, once an edited statement is saved or given up.
+    // Open...: a .sql file into the editor, once an edited statement is saved or given up (the
+    // reading goes on after the return for a large file).
     void openStatementFile();
     // Save Statement...: to its file, or to one chosen first; false when not saved.
     bool saveStatementFile(bool chooseAnother = false);
@@ -68,4 +70,5 @@ private:
     // The statement as last run, given by the opener or taken from the history: closing with it
     // loses nothing.
     QString m_statementKept;
+    StatementFile* m_statementFile = nullptr;  // reads and writes is_file
 };

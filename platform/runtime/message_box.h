@@ -15,7 +15,7 @@ struct MessageBoxOptions {
     Icon icon = Icon::Information;
     QString details;  // offered behind "Show Details..." (the database's own text, for instance)
     // The buttons' own texts, in their order, where the standard ones would not say what each
-    // does ("&Wait", "&Cancel It"); the answer is still the standard button's.
+    // does ("&Wait", "&Read as Latin-1"); the answer is still the standard button's.
     QStringList labels {};
 };
 
