@@ -91,8 +91,9 @@ int TableViewProbe::run()
         = qobject_cast<w_tbl_view*>(rt::openSheet(&area, QStringLiteral("w_oracle"), QVariant::fromValue(record)));
     if (!view)
         return fail(QStringLiteral("the Single Table View did not open"));
-    // The sheet lists its tables once it is placed; the first show is not part of any figure.
-    QTest::qWaitFor([&] { return !view || rowOfTable(view->dw_tables, m_options.table) != 0; }, 30000);
+    // The sheet lists its tables once it is placed; the first show is not part of any figure. A list
+    // that never shows the table is told just below.
+    (void)QTest::qWaitFor([&] { return !view || rowOfTable(view->dw_tables, m_options.table) != 0; }, 30000);
     const long row = view ? rowOfTable(view->dw_tables, m_options.table) : 0;
     if (row == 0)
         return fail(QStringLiteral("the list does not show ") + m_options.table);
