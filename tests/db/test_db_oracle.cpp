@@ -686,6 +686,32 @@ private slots:
         QCOMPARE(readAll(*cursor), (QStringList { QStringLiteral("7369"), QStringLiteral("7499") }));
     }
 
+    // Stop with nothing running sends nothing; a second Stop during the same call sends no second
+    // break; neither leaves anything to reset, and the session serves the next statement.
+    void stopTwiceAndStopIdle()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        conn.cancel();
+        QVERIFY2(!log().contains(QStringLiteral("break")), qPrintable(log()));
+        s.slow("execute UPDATE emp", kSlowMilliseconds);
+        QTimer stop;
+        whenBlocked(stop, [&] {
+            conn.cancel();
+            conn.cancel();
+        });
+        const db::Error e = conn.execute(kUpdate, kUpdateValues);
+        QCOMPARE(e.code, -1013L);
+        QCOMPARE(log().count(QStringLiteral("break\n")), 1);
+        conn.cancel();
+        QCOMPARE(log().count(QStringLiteral("break\n")), 1);
+        verifyNothingMisused(log());
+        QVERIFY(!conn.inTransaction());
+        QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
+        QVERIFY(conn.inTransaction());
+    }
+
     // Disconnecting or destroying the connection while a call blocks breaks it and ends the session
     // once it has returned: promptly, rolled back, and with no handle used after it was freed.
     void closingWhileACallBlocks_data()
