@@ -249,10 +249,23 @@ Error Connection::disconnect()
     }
     // The close runs on the worker after what was asked before it, and before anything asked later.
     dropBackend(Wait::No);
+    retireBusyWorker();
     m_logonSerial = nextLogonSerial();
     m_logon = {};
     setResult({});
     return m_lastError;
+}
+
+void Connection::retireBusyWorker()
+{
+    if (m_depth > 0 || m_pending.empty())
+        return;
+    // The calls still under way were cancelled, but a call the network left blocked wakes at no
+    // cancel: they and the close stay on this worker, which this last task keeps until it ends by
+    // itself, and they answer "not connected". What is asked from now on runs on a new worker.
+    m_worker->post(std::make_shared<Ticket>(), [keep = m_worker] {});
+    m_worker = std::make_shared<Worker>();
+    m_pending.clear();
 }
 
 Error Connection::reconnect(
@@ -443,7 +456,12 @@ std::shared_ptr<Ticket> Connection::postCall(const std::shared_ptr<Call>& call, 
                     done(notConnected(call->statement));
                 return;
             }
-            std::erase(m_pending, ticket);
+            // A call left on a retired worker answers for a connection that is gone.
+            if (std::erase(m_pending, ticket) == 0) {
+                if (done)
+                    done(notConnected(call->statement));
+                return;
+            }
             const Error e = settle(ran);
             setResult(e);
             if (done)

@@ -104,10 +104,13 @@ public:
     // since that reaches the same database with the same logon.
     quint64 logonSerial() const { return m_logonSerial; }
     // Returns at once: the connection's close runs on the worker after what was asked of it before,
-    // whose statement waiting now is cancelled on the server and returns an error. Destroying the
-    // connection likewise; the destructor then waits for the worker to end, which the cancel makes
-    // quick, but at most kClosePatience: a call no cancel reaches (the network gone) keeps only the
-    // worker, which ends by itself once the call returns.
+    // whose statement waiting now is cancelled on the server and returns an error. Calls made
+    // without waiting that are still under way then stay, with the close, on that worker, which
+    // ends by itself (a call the network left blocked wakes at no cancel), and answer "not
+    // connected"; the connection goes on with a new worker, so a logon right after never waits
+    // for them. Destroying the connection likewise; the destructor then waits for the worker to
+    // end, which the cancel makes quick, but at most kClosePatience: a call no cancel reaches (the
+    // network gone) keeps only the worker, which ends by itself once the call returns.
     Error disconnect();
     // Ends the transaction. A commit that fails (a lock it cannot get, a deferred constraint, a lost
     // connection) leaves no transaction open: what was not committed is rolled back, inTransaction()
@@ -252,6 +255,9 @@ private:
     enum class Wait { No, ForClose };
     void closeOnWorker(std::shared_ptr<Backend> backend, Wait wait);
     void dropBackend(Wait wait);
+    // After a disconnect that left calls under way: they keep the worker, the connection takes a
+    // new one.
+    void retireBusyWorker();
     // Retrievals open on the connection end with why, unless all their rows are in.
     void endRetrievals(const Error& why);
     // Before another statement: PostgreSQL and Oracle stream one statement at a time, so open

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 // Column specs: NAME TYPE SIZE PRECISION SCALE NULLABLE (TYPE: 1 VARCHAR2, 2 NUMBER, 12 DATE,
@@ -557,7 +558,8 @@ private slots:
 
     // A break cannot wake a call whose network is gone. Closing then neither waits for the worker
     // nor misuses the handles: the connection goes at once, and its session ends on the worker once
-    // the call returns.
+    // the call returns. A logon on the disconnected connection goes ahead meanwhile, on a worker of
+    // its own, and the call left behind answers "not connected".
     void closingNeverWaitsOnADeadNetwork_data()
     {
         QTest::addColumn<bool>("destroyed");
@@ -573,9 +575,10 @@ private slots:
         s.slow("execute UPDATE emp", kSlowMilliseconds);
         s.network(0);
         QElapsedTimer sinceClose;
-        // The window's calls are asynchronous: this one does not answer before the window goes.
+        // The window's calls are asynchronous: this one answers only once the network is back.
+        auto saved = std::make_shared<std::optional<db::Error>>();
         (void)conn->saveAsync({ db::Change { kUpdate, kUpdateValues, {}, false } },
-            [](const db::Error&, const std::vector<QVariantList>&) {});
+            [saved](const db::Error& e, const std::vector<QVariantList>&) { *saved = e; });
         QTRY_VERIFY(s.blocked() > 0);
         sinceClose.start();
         if (destroyed)
@@ -584,7 +587,21 @@ private slots:
             QCOMPARE(conn->disconnect().code, 0L);
         QVERIFY2(sinceClose.elapsed() < kPromptly, qPrintable(QString::number(sinceClose.elapsed())));
         QVERIFY(s.blocked() > 0);
+        if (!destroyed) {
+            auto connected = std::make_shared<std::optional<db::Error>>();
+            (void)conn->connectAsync([connected](const db::Error& e) { *connected = e; });
+            QTRY_VERIFY_WITH_TIMEOUT(connected->has_value(), int(kPromptly));
+            QVERIFY2((*connected)->ok(), qPrintable((*connected)->message));
+            QVERIFY(conn->execute(kUpdate, kUpdateValues).ok());
+            QVERIFY(s.blocked() > 0);
+        }
         s.network(1);
+        if (!destroyed) {
+            QTRY_VERIFY(saved->has_value());
+            QCOMPARE((*saved)->sqlstate, QStringLiteral("08003"));
+            QVERIFY(conn->inTransaction());
+            QCOMPARE(conn->rollback().code, 0L);
+        }
         QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
         const QString ended = log();
         QVERIFY2(!ended.contains(QStringLiteral("\ncommit")), qPrintable(ended));
