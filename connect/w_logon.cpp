@@ -1,6 +1,7 @@
 #include "connect/w_logon.h"
 
 #include "connect/connection_slots.h"
+#include "connect/w_password.h"
 #include "platform/db/connection.h"
 #include "platform/db/program_settings.h"
 #include "platform/runtime/runtime.h"
@@ -25,6 +26,17 @@ QLineEdit* makeField(QWidget* parent, const char* name, const QFont& font)
     field->setFont(font);
     field->setMinimumWidth(200);
     return field;
+}
+
+QString parameterString(const QString& user, const QString& password)
+{
+    return QStringLiteral("DSN=") + kDataSource + QStringLiteral(";UID=") + user + QStringLiteral(";PWD=") + password
+        + QLatin1Char('\'');
+}
+
+bool passwordExpired(const db::Connection* slot)
+{
+    return slot->sqlCode() < 0 && slot->lastError().sqlstate == db::kSqlstatePasswordExpired;
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QLineEdit* buddy, const QFont& font)
@@ -124,7 +136,7 @@ void w_logon::cancel()
     returnRecord();
 }
 
-void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> done)
+void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> done, bool fallbacks)
 {
     m_attemptErrors.clear();
     m_busy = std::make_shared<rt::BusyPointer>();
@@ -140,9 +152,10 @@ void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> don
         done();
     };
     // The fallbacks are Oracle's: a SQLite file or a PostgreSQL server that fails has no other name.
+    // A server that answered that the password has expired is the one to change it on.
     const bool oracle = db::Connection::databaseKind(slot->serverName()) == db::DatabaseKind::Oracle;
-    attempt(slot, [self, slot, finished, oracle](long code) {
-        if (!self || code != -1 || !oracle) {
+    attempt(slot, [self, slot, finished, oracle, fallbacks](long code) {
+        if (!self || code != -1 || !oracle || !fallbacks || passwordExpired(slot)) {
             finished();
             return;
         }
@@ -224,8 +237,7 @@ void w_logon::ue_ok()
     istr_rtn.s_pwd = sle_pwd->text();
 
     slot->setDbms(kInterfaceName);
-    slot->setDbParm(QStringLiteral("DSN=") + kDataSource + QStringLiteral(";UID=") + sle_id->text()
-        + QStringLiteral(";PWD=") + sle_pwd->text() + QLatin1Char('\''));
+    slot->setDbParm(parameterString(sle_id->text(), sle_pwd->text()));
     slot->setLogId(sle_id->text());
     slot->setLogPass(sle_pwd->text());
     slot->setServerName(sle_server->text());
@@ -239,6 +251,8 @@ void w_logon::ue_ok()
 
 void w_logon::connected(db::Connection* slot, bool slotWasFree, const QString& slotName)
 {
+    if (passwordExpired(slot) && changePassword(slot, slotWasFree, slotName))
+        return;
     istr_rtn.s_dbparm = slot->dbParm();
     istr_rtn.s_sqlcode = slot->sqlCode();
 
@@ -258,5 +272,37 @@ void w_logon::connected(db::Connection* slot, bool slotWasFree, const QString& s
         return;
     }
     sqlca_slots::announceChange();
+    if (slot->lastError().sqlstate == db::kSqlstateLogonWarning)
+        showWarning(slot->lastError().message);
     returnRecord();
+}
+
+bool w_logon::changePassword(db::Connection* slot, bool slotWasFree, const QString& slotName)
+{
+    w_password ask(slot->logId(), slot->lastError().message, this);
+    if (ask.exec() != QDialog::Accepted)
+        return false;
+    const QString password = ask.newPassword();
+    slot->setNewLogPass(password);
+    slot->setDbParm(parameterString(slot->logId(), password));
+    istr_rtn.s_pwd = password;
+    const QPointer<w_logon> self(this);
+    // One attempt, on the server that asked for the change.
+    connectWithRetries(
+        slot,
+        [self, slot, slotWasFree, slotName] {
+            if (self)
+                self->connected(slot, slotWasFree, slotName);
+        },
+        false);
+    return true;
+}
+
+void w_logon::showWarning(const QString& warning)
+{
+    // Said once, where the user looks: a box before the logon closes, and the status line after.
+    rt::setStatusText(warning);
+    rt::MessageBoxOptions options;
+    options.icon = rt::Icon::Exclamation;
+    rt::messageBox(tr("Logon"), tr("Logged on, with a warning from the database:\r\n%1").arg(warning), options);
 }

@@ -50,14 +50,20 @@ public:
 private:
     void cancel();
     void returnRecord();
-    // Connects the slot without waiting: the settings as given, then with an empty server name and
-    // then the fallback one while an attempt answers -1; done runs after the last attempt. The
-    // fields and buttons are disabled and the pointer busy meanwhile.
-    void connectWithRetries(db::Connection* slot, std::function<void()> done);
+    // Connects the slot without waiting: the settings as given, then (with fallbacks) with an empty
+    // server name and then the fallback one while an attempt answers -1 for another reason than an
+    // expired password; done runs after the last attempt. The fields and buttons are disabled and
+    // the pointer busy meanwhile.
+    void connectWithRetries(db::Connection* slot, std::function<void()> done, bool fallbacks = true);
     void attempt(db::Connection* slot, std::function<void(long code)> then);
     void setConnecting(bool connecting);
     // What follows the attempts: the record returned, or the failure reported.
     void connected(db::Connection* slot, bool slotWasFree, const QString& slotName);
+    // The database refused the password as expired: asks for a new one (w_password) and logs on
+    // again, changing it. false when the user declines, and the failure stands.
+    bool changePassword(db::Connection* slot, bool slotWasFree, const QString& slotName);
+    // A logon the database accepted with a warning (the password expires soon).
+    void showWarning(const QString& warning);
     // closedSlot names the slot whose connection the slots dialog closed for this logon, if any.
     void reportFailure(const db::Connection* slot, const QString& closedSlot);
     void buildLayout();

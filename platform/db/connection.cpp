@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <utility>
 
 namespace db {
 
@@ -44,7 +46,13 @@ Connection::~Connection()
     // A call still waiting is cancelled; the worker ends once it and the backend's close have run.
     *m_alive = false;
     dropBackend(Wait::No);
-    m_worker->finish();
+    // A call on a network that is gone wakes at no break: past a short patience the worker is left
+    // to end by itself, this last task keeping it until then, and the window goes at once.
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    m_worker->post(
+        std::make_shared<Ticket>(), [ended, keep = m_worker] { ended->set_value(); }, [ended] { ended->set_value(); });
+    (void)done.wait_for(kClosePatience);
 }
 
 bool Connection::isConnected() const { return m_backend != nullptr; }
@@ -83,7 +91,7 @@ std::shared_ptr<Backend> Connection::open(const Logon& logon, std::chrono::milli
         backend = postgres::PostgresBackend::connect(server, logon.logId, logon.logPass, error);
         break;
     case DatabaseKind::Oracle:
-        backend = oracle::OracleBackend::connect(server, logon.logId, logon.logPass, error);
+        backend = oracle::OracleBackend::connect(server, logon.logId, logon.logPass, logon.newLogPass, error);
         break;
     }
     if (!backend && error.ok())
@@ -146,7 +154,7 @@ Error Connection::connect()
     }
     dropBackend(Wait::ForClose);
     m_logonSerial = nextLogonSerial();
-    m_logon = { m_serverName.trimmed(), m_logId, m_logPass };
+    m_logon = { m_serverName.trimmed(), m_logId, m_logPass, std::exchange(m_newLogPass, QString()) };
     const Logon logon = m_logon;
     const std::chrono::milliseconds patience = m_busyPatience;
     const std::shared_ptr<bool> alive = m_alive;
@@ -160,10 +168,21 @@ Error Connection::connect()
     if (!ran && error.ok())
         error = notConnected();
     m_backend = std::move(backend);
-    if (!m_backend)
-        m_logon = {};
+    settleNewPassword();
     setResult(std::move(error));
     return m_lastError;
+}
+
+void Connection::settleNewPassword()
+{
+    if (!m_backend) {
+        m_logon = {};
+        return;
+    }
+    if (m_logon.newLogPass.isEmpty())
+        return;
+    m_logPass = m_logon.logPass = m_logon.newLogPass;
+    m_logon.newLogPass.clear();
 }
 
 std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&)> done)
@@ -176,7 +195,7 @@ std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&
     }
     dropBackend(Wait::No);
     m_logonSerial = nextLogonSerial();
-    m_logon = { m_serverName.trimmed(), m_logId, m_logPass };
+    m_logon = { m_serverName.trimmed(), m_logId, m_logPass, std::exchange(m_newLogPass, QString()) };
     m_pending.push_back(ticket);
     struct Opened {
         std::shared_ptr<Backend> backend;
@@ -207,8 +226,7 @@ std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&
             if (!ran && error.ok())
                 error = notConnected();
             m_backend = std::move(opened->backend);
-            if (!m_backend)
-                m_logon = {};
+            settleNewPassword();
             setResult(std::move(error));
             done(m_lastError);
         });
@@ -231,10 +249,23 @@ Error Connection::disconnect()
     }
     // The close runs on the worker after what was asked before it, and before anything asked later.
     dropBackend(Wait::No);
+    retireBusyWorker();
     m_logonSerial = nextLogonSerial();
     m_logon = {};
     setResult({});
     return m_lastError;
+}
+
+void Connection::retireBusyWorker()
+{
+    if (m_depth > 0 || m_pending.empty())
+        return;
+    // The calls still under way were cancelled, but a call the network left blocked wakes at no
+    // cancel: they and the close stay on this worker, which this last task keeps until it ends by
+    // itself, and they answer "not connected". What is asked from now on runs on a new worker.
+    m_worker->post(std::make_shared<Ticket>(), [keep = m_worker] {});
+    m_worker = std::make_shared<Worker>();
+    m_pending.clear();
 }
 
 Error Connection::reconnect(
@@ -438,7 +469,12 @@ std::shared_ptr<Ticket> Connection::postCall(const std::shared_ptr<Call>& call, 
                     done(notConnected(call->statement));
                 return;
             }
-            std::erase(m_pending, ticket);
+            // A call left on a retired worker answers for a connection that is gone.
+            if (std::erase(m_pending, ticket) == 0) {
+                if (done)
+                    done(notConnected(call->statement));
+                return;
+            }
             const Error e = settle(ran);
             setResult(e);
             if (done)

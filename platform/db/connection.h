@@ -58,6 +58,9 @@ public:
     // SQLite: how long a statement waits for a lock another connection holds on the file before
     // it fails with "database is locked".
     static constexpr std::chrono::milliseconds kBusyPatience { 5000 };
+    // How long destroying the connection waits for its worker to end (what it was doing, then the
+    // close): a call blocked on a network that is gone is left to end by itself.
+    static constexpr std::chrono::milliseconds kClosePatience { 500 };
 
     Connection();
     ~Connection();
@@ -71,6 +74,10 @@ public:
     void setLogId(const QString& v) { m_logId = v; }
     QString logPass() const { return m_logPass; }
     void setLogPass(const QString& v) { m_logPass = v; }
+    // For the next connect() alone: the password to change to as the session begins, where the
+    // database refused the old one as expired (SQLSTATE kSqlstatePasswordExpired). Once connected
+    // it is the logon's password (logPass()); either way it is forgotten after that connect.
+    void setNewLogPass(const QString& v) { m_newLogPass = v; }
     QString serverName() const { return m_serverName; }
     static DatabaseKind databaseKind(const QString& serverName);
     void setServerName(const QString& v) { m_serverName = v; }
@@ -85,7 +92,9 @@ public:
     bool isBusy() const { return m_depth > 0 || !m_pending.empty(); }
 
     // Connect with the current settings; disconnects first when connected. Returns the result, as
-    // lastError() then holds it (sqlCode() its code), as every call below does.
+    // lastError() then holds it (sqlCode() its code), as every call below does. A logon the
+    // database accepts with a warning (a password that expires soon) answers ok() with the
+    // warning's text as the message and SQLSTATE kSqlstateLogonWarning.
     Error connect();
     // The same without waiting: done runs later, through the event loop, with the result (also
     // sqlCode() and lastError() then). The connection counts as busy meanwhile. A disconnect() or
@@ -96,9 +105,13 @@ public:
     // since that reaches the same database with the same logon.
     quint64 logonSerial() const { return m_logonSerial; }
     // Returns at once: the connection's close runs on the worker after what was asked of it before,
-    // whose statement waiting now is cancelled on the server and returns an error. Destroying the
-    // connection likewise; the destructor then waits for the worker to end, which the cancel makes
-    // quick.
+    // whose statement waiting now is cancelled on the server and returns an error. Calls made
+    // without waiting that are still under way then stay, with the close, on that worker, which
+    // ends by itself (a call the network left blocked wakes at no cancel), and answer "not
+    // connected"; the connection goes on with a new worker, so a logon right after never waits
+    // for them. Destroying the connection likewise; the destructor then waits for the worker to
+    // end, which the cancel makes quick, but at most kClosePatience: a call no cancel reaches (the
+    // network gone) keeps only the worker, which ends by itself once the call returns.
     Error disconnect();
     // Ends the transaction. A commit that fails (a lock it cannot get, a deferred constraint, a lost
     // connection) leaves no transaction open: what was not committed is rolled back, inTransaction()
@@ -111,13 +124,12 @@ public:
     // Stops the call under way now (a Stop button); does nothing when none is, and a retrieval's
     // next() is stopped by Cursor::stop(). PostgreSQL is asked to cancel the statement (PQcancel)
     // and SQLite stops waiting for a lock, both inside the call's wait on the worker; Oracle's
-    // call is broken from this thread (OCIBreak), its channel reset on the worker (OCIReset). A call not
-    // begun yet does not begin (a commit rolls back instead). The
-    // call then returns an error, code -1 and SQLSTATE 57014, with the message "cancelled by the
-    // user" or the server's own ("canceling statement due to user request"), unless the database
-    // had already finished the call's last step when the cancel came (a commit that went through
-    // stays committed). The connection stays usable, and a transaction stays as it was before the
-    // cancelled statement (a cancelled commit: rolled back).
+    // call is broken from this thread (OCIBreak). A call not begun yet does not begin (a commit
+    // rolls back instead). The call then returns an error, code -1 and SQLSTATE 57014, with the
+    // message "cancelled by the user" or the server's own ("canceling statement due to user
+    // request"), unless the database had already finished the call's last step when the cancel
+    // came (a commit that went through stays committed). The connection stays usable, and a
+    // transaction stays as it was before the cancelled statement (a cancelled commit: rolled back).
     void cancel();
     // Tests shorten kBusyPatience; takes effect at the next connect().
     void setBusyPatience(std::chrono::milliseconds patience) { m_busyPatience = patience; }
@@ -224,8 +236,10 @@ public:
 private:
     // What the last connect() used, for connecting again after the server lost the connection.
     struct Logon {
-        QString serverName, logId, logPass;
+        QString serverName, logId, logPass, newLogPass;
     };
+    // After a connect: the new password becomes the logon's once it was accepted.
+    void settleNewPassword();
     // A read (describe, openCursor) may run while a lost transaction waits to be ended; a write may
     // not. A save is a write never run again on a connection made anew. Ending a transaction (commit,
     // rollback) makes way for itself as a read does.
@@ -248,6 +262,9 @@ private:
     enum class Wait { No, ForClose };
     void closeOnWorker(std::shared_ptr<Backend> backend, Wait wait);
     void dropBackend(Wait wait);
+    // After a disconnect that left calls under way: they keep the worker, the connection takes a
+    // new one.
+    void retireBusyWorker();
     // Retrievals open on the connection end with why, unless all their rows are in.
     void endRetrievals(const Error& why);
     // Before another statement: PostgreSQL and Oracle stream one statement at a time, so a read
@@ -295,7 +312,7 @@ private:
     // On the worker: every row of the statement, as text.
     static Error readRowsOnWorker(Backend& backend, const QString& sql, std::vector<QStringList>& rows);
 
-    QString m_dbms, m_logId, m_logPass, m_serverName, m_dbParm;
+    QString m_dbms, m_logId, m_logPass, m_newLogPass, m_serverName, m_dbParm;
     Error m_lastError;
     Logon m_logon;
     std::chrono::milliseconds m_busyPatience = kBusyPatience;

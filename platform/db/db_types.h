@@ -34,6 +34,12 @@ struct Error {
     static Error closedDuringRetrieval();
 };
 
+// SQLSTATEs of a logon that needs the user's eye: accepted with a warning (a password that expires
+// soon: the warning's text is the message of an ok() result), or refused because the password has
+// expired (the logon may then set a new one, see Connection::setNewLogPass).
+inline const QString kSqlstateLogonWarning = QStringLiteral("01000");
+inline const QString kSqlstatePasswordExpired = QStringLiteral("28001");
+
 // The storage class of a result column; the grid keeps each column in the matching compact form.
 enum class ColumnType {
     Integer,  // 64-bit signed

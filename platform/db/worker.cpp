@@ -120,7 +120,7 @@ Worker::Worker()
     // The mailbox is made here, on the thread that makes connections, before any worker needs it.
     if (QCoreApplication::instance())
         (void)Mailbox::instance();
-    m_thread = std::thread([this] { loop(); });
+    m_thread = std::thread([state = m_state] { loop(state); });
 }
 
 Worker::~Worker() { finish(); }
@@ -128,10 +128,10 @@ Worker::~Worker() { finish(); }
 void Worker::finish()
 {
     {
-        const std::lock_guard lock(m_mutex);
-        m_ending = true;
+        const std::lock_guard lock(m_state->mutex);
+        m_state->ending = true;
     }
-    m_wake.notify_all();
+    m_state->wake.notify_all();
     if (!m_thread.joinable())
         return;
     // A task's last reference may end the worker on its own thread: it then ends by itself.
@@ -144,10 +144,10 @@ void Worker::finish()
 void Worker::post(std::shared_ptr<Ticket> ticket, std::function<void()> task, std::function<void()> abandoned)
 {
     {
-        const std::lock_guard lock(m_mutex);
-        if (!m_ending || onWorkerThread()) {
-            m_queue.push_back({ std::move(ticket), std::move(task) });
-            m_wake.notify_one();
+        const std::lock_guard lock(m_state->mutex);
+        if (!m_state->ending || onWorkerThread()) {
+            m_state->queue.push_back({ std::move(ticket), std::move(task) });
+            m_state->wake.notify_one();
             return;
         }
     }
@@ -168,18 +168,18 @@ bool Worker::call(std::shared_ptr<Ticket> ticket, const std::function<void()>& t
     return done->wait();
 }
 
-void Worker::loop()
+void Worker::loop(const std::shared_ptr<State>& state)
 {
     t_isWorker = true;
     for (;;) {
         Task task;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_ending || !m_queue.empty(); });
-            if (m_queue.empty())
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return state->ending || !state->queue.empty(); });
+            if (state->queue.empty())
                 return;
-            task = std::move(m_queue.front());
-            m_queue.pop_front();
+            task = std::move(state->queue.front());
+            state->queue.pop_front();
         }
         t_running = task.ticket.get();
         task.run();

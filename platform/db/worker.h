@@ -75,7 +75,8 @@ class Worker {
 public:
     Worker();
     // Runs what was posted before (a cancelled task ends at once), then ends the thread; later
-    // posts are abandoned. The destructor does it too.
+    // posts are abandoned. The destructor does it too; run on the worker's own thread (a task held
+    // the last reference), it lets the thread end by itself after what is left.
     void finish();
     ~Worker();
     Worker(const Worker&) = delete;
@@ -100,12 +101,16 @@ private:
         std::shared_ptr<Ticket> ticket;
         std::function<void()> run;
     };
-    void loop();
+    // What the thread shares with the object, held by both: the thread may outlive the object.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Task> queue;
+        bool ending = false;
+    };
+    static void loop(const std::shared_ptr<State>& state);
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Task> m_queue;
-    bool m_ending = false;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
     std::thread m_thread;
 };
 

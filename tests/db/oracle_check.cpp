@@ -2,7 +2,7 @@
 // no Oracle). The database comes from VANTORIN_ORACLE_SERVER, VANTORIN_ORACLE_USER and
 // VANTORIN_ORACLE_PASSWORD; the client library from the usual search. Prints one line per check
 // and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK, VT_CHECK_GEN,
-// VT_CHECK_TYPES, VT_CHECK_NLS and VT_CHECK_RT and the type VT_CHECK_T in the user's schema.
+// VT_CHECK_TYPES, VT_CHECK_NLS, VT_CHECK_RT and VT_CHECK_NAT and the type VT_CHECK_T in the user's schema.
 #include "common/events_during_waits.h"
 #include "common/grid_test.h"
 #include "common/retrieve_waiting.h"
@@ -281,6 +281,78 @@ void checkGridSaveRoundTrips(db::Connection& conn)
     report("grid saves a row keyed by a TIMESTAMP WITH TIME ZONE twice",
         keyed && savedTwice(conn, QStringLiteral("vt_check_rt"), QString(), why), why);
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check_rt"), {});
+// Oracle commits before and after DDL, and a COMMIT sent as a statement ends the transaction: the
+// flag follows, and another session sees the change.
+void checkTransactionFlagAfterDdlAndCommit(db::Connection& conn)
+{
+    db::Connection other;
+    const bool otherOn = logOn(other);
+    const bool altered = run(conn, QStringLiteral("UPDATE vt_check SET name = 'before alter' WHERE id = 1"))
+        && conn.inTransaction() && run(conn, QStringLiteral("ALTER TABLE vt_check ADD (note VARCHAR2(10))"));
+    report("UPDATE; ALTER TABLE leaves no transaction, the update committed",
+        altered && !conn.inTransaction() && otherOn
+            && firstValue(other, QStringLiteral("SELECT name FROM vt_check WHERE id = 1"))
+                == QStringLiteral("before alter"));
+    (void)run(conn, QStringLiteral("ALTER TABLE vt_check DROP COLUMN note"));
+    const bool committed = run(conn, QStringLiteral("UPDATE vt_check SET name = 'by statement' WHERE id = 2"))
+        && conn.inTransaction() && run(conn, QStringLiteral("COMMIT"));
+    report("UPDATE; COMMIT leaves no transaction, the update committed",
+        committed && !conn.inTransaction() && otherOn
+            && firstValue(other, QStringLiteral("SELECT name FROM vt_check WHERE id = 2"))
+                == QStringLiteral("by statement"));
+    const bool kept = run(conn, QStringLiteral("SAVEPOINT vt_check_point"))
+        && run(conn, QStringLiteral("UPDATE vt_check SET name = 'undone' WHERE id = 3"))
+        && run(conn, QStringLiteral("ROLLBACK TO SAVEPOINT vt_check_point"));
+    report("ROLLBACK TO SAVEPOINT keeps the transaction", kept && conn.inTransaction());
+    (void)conn.rollback();
+}
+
+// NCHAR (blank-padded to its length) and NCLOB, short and long, read whole, characters beyond
+// ASCII included.
+void checkNationalTypesReadWhole(db::Connection& conn)
+{
+    (void)conn.execute(QStringLiteral("DROP TABLE vt_check_nat"), {});
+    const QString shortText = QStringLiteral("\u03a9\u4e2dab");
+    const bool made
+        = run(conn, QStringLiteral("CREATE TABLE vt_check_nat (id NUMBER(10) PRIMARY KEY, nc NCHAR(10), nl NCLOB)"))
+        && run(conn, QStringLiteral("INSERT INTO vt_check_nat VALUES (1, :1, :2)"), { shortText, shortText })
+        && run(conn,
+            QStringLiteral("INSERT INTO vt_check_nat VALUES (2, NULL, RPAD(TO_NCLOB(UNISTR('\\03A9')), 10000, "
+                           "UNISTR('\\4E2D')))"))
+        && conn.commit().ok();
+    auto cursor = conn.openCursor(QStringLiteral("SELECT nc, nl FROM vt_check_nat ORDER BY id"));
+    const bool first = made && cursor && cursor->next() == db::Cursor::Step::Row;
+    const QString padded = shortText + QString(6, QLatin1Char(' '));
+    report("NCHAR read whole, padded to its length", first && text(*cursor, 0) == padded,
+        first ? text(*cursor, 0) : conn.lastError().message);
+    report("short NCLOB read whole", first && text(*cursor, 1) == shortText, first ? text(*cursor, 1) : QString());
+    const bool second = first && cursor->next() == db::Cursor::Step::Row;
+    const QString longText = second ? text(*cursor, 1) : QString();
+    report("10,000-character NCLOB read whole",
+        longText.size() == 10000 && longText.startsWith(QChar(0x03a9)) && longText.endsWith(QChar(0x4e2d)),
+        QString::number(longText.size()));
+    cursor.reset();
+    (void)conn.execute(QStringLiteral("DROP TABLE vt_check_nat"), {});
+}
+
+// Stop when nothing runs does nothing; Stop twice during one query breaks it once, and the session
+// serves the next statement either way.
+void checkStopTwiceAndStopIdle(db::Connection& conn)
+{
+    conn.cancel();
+    auto cursor = conn.openCursor(QStringLiteral("SELECT id FROM vt_check WHERE id = 1"));
+    report("stop when nothing runs changes nothing", cursor && cursor->next() == db::Cursor::Step::Row,
+        conn.lastError().message);
+    cursor.reset();
+    QTimer::singleShot(500, [&conn] { conn.cancel(); });
+    QTimer::singleShot(600, [&conn] { conn.cancel(); });
+    cursor = conn.openCursor(QStringLiteral("SELECT COUNT(*) FROM vt_check a, vt_check b, vt_check c"));
+    report("stop twice breaks the query once", !cursor && conn.sqlCode() == -1013, conn.lastError().message);
+    cursor = conn.openCursor(QStringLiteral("SELECT id FROM vt_check WHERE id = 1"));
+    report("session works after stopping twice", cursor && cursor->next() == db::Cursor::Step::Row,
+        conn.lastError().message);
+    cursor.reset();
+    report("stopping leaves no transaction", !conn.inTransaction());
 }
 }  // namespace
 
@@ -367,6 +439,9 @@ int main(int argc, char** argv)
     checkTypesAndValues(conn);
     checkSessionFormatsAndNationalText(conn);
     checkGridSaveRoundTrips(conn);
+    checkTransactionFlagAfterDdlAndCommit(conn);
+    checkNationalTypesReadWhole(conn);
+    checkStopTwiceAndStopIdle(conn);
 
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check"), {});
     return failures ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 // Column specs: NAME TYPE SIZE PRECISION SCALE NULLABLE (TYPE: 1 VARCHAR2, 2 NUMBER, 12 DATE,
@@ -130,6 +131,71 @@ private slots:
         QCOMPARE(conn.connect().code, -1L);
         QCOMPARE(conn.lastError().message, text);
         QVERIFY(!conn.isConnected());
+    }
+
+    // A session that begins with a warning (OCI_SUCCESS_WITH_INFO, ORA-28002: the password expires
+    // soon) is a logon that worked and has something to say.
+    void logonWarningIsKept()
+    {
+        const char* const warning = "ORA-28002: the password will expire within 7 days";
+        s.logonWarning(28002, warning);
+        db::Connection conn;
+        connect(conn);
+        QCOMPARE(conn.sqlCode(), 0L);
+        QCOMPARE(conn.lastError().message, QString::fromUtf8(warning));
+        QCOMPARE(conn.lastError().sqlstate, db::kSqlstateLogonWarning);
+    }
+
+    // ORA-28001 refuses the logon until the password is changed; OCIPasswordChange in OCI_AUTH mode
+    // changes it and begins the session in one call (OCI Programmer's Guide). The new password
+    // then is the logon's, and no password reaches the log.
+    void expiredPasswordIsChangedAtLogon()
+    {
+        s.fail("OCISessionBegin", 28001, "ORA-28001: the password has expired");
+        db::Connection conn;
+        conn.setServerName(QStringLiteral("ORCL"));
+        conn.setLogId(QStringLiteral("scott"));
+        conn.setLogPass(QStringLiteral("tiger"));
+        QCOMPARE(conn.connect().code, -1L);
+        QCOMPARE(conn.lastError().sqlstate, db::kSqlstatePasswordExpired);
+        QCOMPARE(conn.lastError().message, QStringLiteral("ORA-28001: the password has expired"));
+        s.clearLog();
+        conn.setNewLogPass(QStringLiteral("lion"));
+        QCOMPARE(conn.connect().code, 0L);
+        QVERIFY2(log().contains(QStringLiteral("password change scott mode=8\n")), qPrintable(log()));
+        QVERIFY2(!log().contains(QStringLiteral("session begin\n")), qPrintable(log()));
+        QCOMPARE(QString::fromUtf8(s.newPassword()), QStringLiteral("lion"));
+        QCOMPARE(conn.logPass(), QStringLiteral("lion"));
+        QVERIFY(!log().contains(QStringLiteral("lion")) && !log().contains(QStringLiteral("tiger")));
+        // Only that logon changes it: the next one logs on with the new password.
+        s.clearLog();
+        QCOMPARE(conn.connect().code, 0L);
+        QVERIFY2(!log().contains(QStringLiteral("password change")), qPrintable(log()));
+    }
+
+    // The errors ODPI-C counts as a connection gone, ORA-02396 (idle time exceeded) among them,
+    // make the connection lost, as ORA-03113 does: with no transaction open the statement runs
+    // again on a connection made anew.
+    void lostConnectionCodes_data()
+    {
+        QTest::addColumn<int>("ora");
+        for (int code :
+            { 22, 28, 31, 45, 603, 1012, 1089, 1092, 2396, 3113, 3114, 3122, 3135, 12153, 12537, 12583, 28511 })
+            QTest::addRow("ORA-%05d", code) << code;
+    }
+    void lostConnectionCodes()
+    {
+        QFETCH(int, ora);
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        const QByteArray text = QStringLiteral("ORA-%1: gone").arg(ora, 5, 10, QLatin1Char('0')).toUtf8();
+        s.fail("OCIStmtExecute", ora, text.constData());
+        const db::Error e = conn.execute(kUpdate, kUpdateValues);
+        QVERIFY2(e.ok(), qPrintable(e.message));
+        const QString calls = log();
+        const qsizetype failed = calls.indexOf(QStringLiteral("error %1\n").arg(ora));
+        QVERIFY2(failed >= 0 && calls.indexOf(QStringLiteral("attach ORCL\n"), failed) > failed, qPrintable(calls));
     }
 
     void describeNeverExecutes()
@@ -386,25 +452,168 @@ private slots:
         QVERIFY2(log().contains(QStringLiteral("[Ωmega] [7369]\n")), qPrintable(log()));
     }
 
-    // DDL commits what was open and leaves nothing open itself (SQL Language Reference: Oracle
-    // commits before and after every DDL statement).
-    void ddlLeavesNoTransaction()
+    // Oracle commits before and after every DDL statement, and COMMIT and ROLLBACK sent as
+    // statements end the transaction (SQL Language Reference); ALTER SESSION and ALTER SYSTEM are
+    // control statements and ROLLBACK TO SAVEPOINT undoes part of the transaction: those keep it.
+    // The flag follows, whether or not a change was open before.
+    void transactionFollowsOraclesRule_data()
     {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("keeps");  // the transaction stays as it was (else: nothing open after)
+        QTest::addColumn<QString>("ended");  // the stand-in's note when it ends an open transaction
+        const QString ddl = QStringLiteral("commit by DDL\n");
+        QTest::newRow("CREATE") << QStringLiteral("CREATE TABLE t (n NUMBER)") << false << ddl;
+        QTest::newRow("DROP") << QStringLiteral("DROP TABLE t") << false << ddl;
+        QTest::newRow("ALTER TABLE") << QStringLiteral("ALTER TABLE emp ADD (bonus NUMBER)") << false << ddl;
+        QTest::newRow("TRUNCATE") << QStringLiteral("TRUNCATE TABLE emp") << false << ddl;
+        QTest::newRow("GRANT") << QStringLiteral("GRANT SELECT ON emp TO alice") << false << ddl;
+        QTest::newRow("REVOKE") << QStringLiteral("REVOKE SELECT ON emp FROM alice") << false << ddl;
+        QTest::newRow("COMMENT") << QStringLiteral("COMMENT ON TABLE emp IS 'staff'") << false << ddl;
+        QTest::newRow("RENAME") << QStringLiteral("RENAME emp TO staff") << false << ddl;
+        QTest::newRow("ANALYZE") << QStringLiteral("ANALYZE TABLE emp COMPUTE STATISTICS") << false << ddl;
+        QTest::newRow("FLASHBACK") << QStringLiteral("FLASHBACK TABLE emp TO BEFORE DROP") << false << ddl;
+        QTest::newRow("PURGE") << QStringLiteral("PURGE RECYCLEBIN") << false << ddl;
+        QTest::newRow("COMMIT") << QStringLiteral("COMMIT") << false << QStringLiteral("commit by statement\n");
+        QTest::newRow("COMMIT WORK") << QStringLiteral("commit work") << false
+                                     << QStringLiteral("commit by statement\n");
+        QTest::newRow("ROLLBACK") << QStringLiteral("ROLLBACK") << false << QStringLiteral("rollback by statement\n");
+        QTest::newRow("ROLLBACK WORK") << QStringLiteral("ROLLBACK WORK") << false
+                                       << QStringLiteral("rollback by statement\n");
+        QTest::newRow("ROLLBACK TO SAVEPOINT")
+            << QStringLiteral("ROLLBACK TO SAVEPOINT before_raise") << true << QString();
+        QTest::newRow("ALTER SESSION") << QStringLiteral("ALTER SESSION SET TIME_ZONE = '+02:00'") << true << QString();
+        QTest::newRow("ALTER SYSTEM") << QStringLiteral("ALTER SYSTEM FLUSH SHARED_POOL") << true << QString();
+    }
+    void transactionFollowsOraclesRule()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, keeps);
+        QFETCH(QString, ended);
         db::Connection conn;
         connect(conn);
+        QVERIFY(conn.execute(sql, {}).ok());
+        QVERIFY(!conn.inTransaction());
         QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
         QVERIFY(conn.inTransaction());
-        QVERIFY(conn.execute(QStringLiteral("CREATE TABLE t (n NUMBER)"), {}).ok());
-        QVERIFY2(log().contains(QStringLiteral("commit by DDL\n")), qPrintable(log()));
-        QVERIFY(!conn.inTransaction());
-        QVERIFY(conn.execute(QStringLiteral("DROP TABLE t"), {}).ok());
-        QVERIFY(!conn.inTransaction());
+        s.clearLog();
+        QVERIFY(conn.execute(sql, {}).ok());
+        QCOMPARE(conn.inTransaction(), keeps);
+        if (!keeps)
+            QVERIFY2(log().contains(ended), qPrintable(log()));
+        // Nothing left for the window to commit or roll back.
+        if (!keeps)
+            QVERIFY(!log().contains(QStringLiteral("\nrollback\n")));
     }
 
-    // A break that finds the server gone: the channel is not reset (a reset could wait on it) and
-    // the connection counts as lost. A reset, like every call, leaves its own outcome in the error
-    // handle it is given (OCI Programmer's Guide, OCIReset and error handling), so the broken call's
-    // error is read before it: stopBreaksTheBlockedCall.
+    // OCI_ATTR_UB8_ROW_COUNT came with the 12.1 client; an 11.2 client refuses it (ORA-24315) and
+    // gives the count through the ub4 OCI_ATTR_ROW_COUNT. A save's one-row check reads it.
+    void rowCountsOnAnOlderClient()
+    {
+        s.clientVersion(11, 2);
+        db::Connection conn;
+        connect(conn);
+        qint64 rows = 0;
+        QVERIFY(conn.execute(kUpdate, kUpdateValues, &rows).ok());
+        QCOMPARE(rows, 1LL);
+        std::vector<QVariantList> returned;
+        const db::Error e = conn.executeChanges(
+            { db::Change { kUpdate, kUpdateValues, QStringLiteral("The row changed since it was retrieved"), false } },
+            returned);
+        QVERIFY2(e.ok(), qPrintable(e.message));
+        QCOMPARE(conn.rollback().code, 0L);
+    }
+
+    // Where the client can bound a round trip (OCI_ATTR_CALL_TIMEOUT, 18 and later), the setting
+    // oracle/call_timeout does so for every call, and a closing session's calls are bounded always;
+    // an 11.2 client is asked for neither.
+    void callTimeoutWhereTheClientHasIt_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::newRow("19c client") << 19 << 3;
+        QTest::newRow("11.2 client") << 11 << 2;
+    }
+    void callTimeoutWhereTheClientHasIt()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        s.clientVersion(major, minor);
+        QSettings settings(db::programSettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("oracle/call_timeout"), 30);
+        settings.sync();
+        auto conn = std::make_unique<db::Connection>();
+        connect(*conn);
+        settings.remove(QStringLiteral("oracle/call_timeout"));
+        settings.sync();
+        const bool bounded = major >= 18;
+        QCOMPARE(log().contains(QStringLiteral("call timeout 30000\n")), bounded);
+        QVERIFY(conn->execute(kUpdate, kUpdateValues).ok());
+        s.clearLog();
+        conn.reset();
+        QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
+        const QString ended = log();
+        const qsizetype timeout = ended.indexOf(QStringLiteral("call timeout 5000\n"));
+        QCOMPARE(timeout >= 0, bounded);
+        if (bounded)
+            QVERIFY2(timeout < ended.indexOf(QStringLiteral("rollback\n")), qPrintable(ended));
+        QVERIFY2(!ended.contains(QStringLiteral("ORA-24315")), qPrintable(ended));
+    }
+
+    // A break cannot wake a call whose network is gone. Closing then neither waits for the worker
+    // nor misuses the handles: the connection goes at once, and its session ends on the worker once
+    // the call returns. A logon on the disconnected connection goes ahead meanwhile, on a worker of
+    // its own, and the call left behind answers "not connected".
+    void closingNeverWaitsOnADeadNetwork_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("disconnect") << false;
+        QTest::newRow("connection destroyed") << true;
+    }
+    void closingNeverWaitsOnADeadNetwork()
+    {
+        QFETCH(bool, destroyed);
+        auto conn = std::make_unique<db::Connection>();
+        connect(*conn);
+        s.clearLog();
+        s.slow("execute UPDATE emp", kSlowMilliseconds);
+        s.network(0);
+        QElapsedTimer sinceClose;
+        // The window's calls are asynchronous: this one answers only once the network is back.
+        auto saved = std::make_shared<std::optional<db::Error>>();
+        (void)conn->saveAsync({ db::Change { kUpdate, kUpdateValues, {}, false } },
+            [saved](const db::Error& e, const std::vector<QVariantList>&) { *saved = e; });
+        QTRY_VERIFY(s.blocked() > 0);
+        sinceClose.start();
+        if (destroyed)
+            conn.reset();
+        else
+            QCOMPARE(conn->disconnect().code, 0L);
+        QVERIFY2(sinceClose.elapsed() < kPromptly, qPrintable(QString::number(sinceClose.elapsed())));
+        QVERIFY(s.blocked() > 0);
+        if (!destroyed) {
+            auto connected = std::make_shared<std::optional<db::Error>>();
+            (void)conn->connectAsync([connected](const db::Error& e) { *connected = e; });
+            QTRY_VERIFY_WITH_TIMEOUT(connected->has_value(), int(kPromptly));
+            QVERIFY2((*connected)->ok(), qPrintable((*connected)->message));
+            QVERIFY(conn->execute(kUpdate, kUpdateValues).ok());
+            QVERIFY(s.blocked() > 0);
+        }
+        s.network(1);
+        if (!destroyed) {
+            QTRY_VERIFY(saved->has_value());
+            QCOMPARE((*saved)->sqlstate, QStringLiteral("08003"));
+            QVERIFY(conn->inTransaction());
+            QCOMPARE(conn->rollback().code, 0L);
+        }
+        QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
+        const QString ended = log();
+        QVERIFY2(!ended.contains(QStringLiteral("\ncommit")), qPrintable(ended));
+        verifyNothingMisused(ended);
+        conn.reset();
+    }
+
+    // A break that finds the server gone: the connection counts as lost, and nothing is reset
+    // (OCIReset belongs to non-blocking mode: OCI Programmer's Guide).
     void breakOnALostChannelSkipsTheReset()
     {
         db::Connection conn;
@@ -422,13 +631,14 @@ private slots:
     }
 
     // Stop while a call blocks in the client: the window's thread breaks it, the call fails with
-    // Oracle's cancel, whose error is read before the worker resets the channel, then the
-    // statement's own clean-up runs, and the session serves the next statement.
+    // Oracle's cancel, then the statement's own clean-up runs, and the session serves the next
+    // statement. In blocking mode nothing is reset: OCIReset is documented for a call broken in
+    // non-blocking mode only (OCI Programmer's Guide, OCIReset).
     void stopBreaksTheBlockedCall_data()
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("slow");  // the stand-in's log line of the call that blocks
-        QTest::addColumn<QString>("then");  // what follows the reset
+        QTest::addColumn<QString>("then");  // what follows the broken call's error
         QTest::newRow("describe") << QStringLiteral("describe") << QStringLiteral("describe SELECT empno")
                                   << QStringLiteral("release\n");
         QTest::newRow("execute") << QStringLiteral("execute") << QStringLiteral("execute UPDATE emp")
@@ -486,15 +696,40 @@ private slots:
         QVERIFY(sinceStop.isValid());
         QVERIFY(sinceStop.elapsed() < kPromptly);
         const QString line = QRegularExpression::escape(slow) + QStringLiteral("[^\\n]*");
-        const QRegularExpression order(
-            QStringLiteral("(^|\\n)%1 blocks\\nbreak\\n%1 -> ORA-01013\\nerror 1013\\nreset\\n%2")
-                .arg(line, QRegularExpression::escape(then)));
+        const QRegularExpression order(QStringLiteral("(^|\\n)%1 blocks\\nbreak\\n%1 -> ORA-01013\\nerror 1013\\n%2")
+                                           .arg(line, QRegularExpression::escape(then)));
         QTRY_VERIFY2(log().contains(order), qPrintable(log()));
         verifyNothingMisused(log());
         QVERIFY(!conn.inTransaction());
         cursor = conn.openCursor(kSelect);
         QVERIFY(cursor);
         QCOMPARE(readAll(*cursor), (QStringList { QStringLiteral("7369"), QStringLiteral("7499") }));
+    }
+
+    // Stop with nothing running sends nothing; a second Stop during the same call sends no second
+    // break; neither leaves anything to reset, and the session serves the next statement.
+    void stopTwiceAndStopIdle()
+    {
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        conn.cancel();
+        QVERIFY2(!log().contains(QStringLiteral("break")), qPrintable(log()));
+        s.slow("execute UPDATE emp", kSlowMilliseconds);
+        QTimer stop;
+        whenBlocked(stop, [&] {
+            conn.cancel();
+            conn.cancel();
+        });
+        const db::Error e = conn.execute(kUpdate, kUpdateValues);
+        QCOMPARE(e.code, -1013L);
+        QCOMPARE(log().count(QStringLiteral("break\n")), 1);
+        conn.cancel();
+        QCOMPARE(log().count(QStringLiteral("break\n")), 1);
+        verifyNothingMisused(log());
+        QVERIFY(!conn.inTransaction());
+        QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
+        QVERIFY(conn.inTransaction());
     }
 
     // Disconnecting or destroying the connection while a call blocks breaks it and ends the session
@@ -548,11 +783,10 @@ private slots:
         QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
         const QString ended = log();
         const qsizetype broke = ended.indexOf(QStringLiteral("break\n"));
-        const qsizetype reset = ended.indexOf(QStringLiteral("reset\n"));
-        const qsizetype rollback = ended.indexOf(QStringLiteral("rollback\n"), reset);
+        const qsizetype rollback = ended.indexOf(QStringLiteral("rollback\n"), broke);
         const qsizetype end = ended.indexOf(QStringLiteral("session end\n"));
         const qsizetype freed = ended.indexOf(QStringLiteral("free env\n"));
-        QVERIFY2(0 <= broke && broke < reset && reset < rollback && rollback < end && end < freed, qPrintable(ended));
+        QVERIFY2(0 <= broke && broke < rollback && rollback < end && end < freed, qPrintable(ended));
         QVERIFY2(!ended.contains(QStringLiteral("commit")), qPrintable(ended));
         verifyNothingMisused(ended);
     }

@@ -52,6 +52,7 @@ constexpr ub4 kDefault = 0;
 constexpr ub4 kThreaded = 0x1;
 constexpr ub4 kDescribeOnly = 0x10;
 constexpr ub4 kCredRdbms = 1;
+constexpr ub4 kAuth = 0x08;  // OCIPasswordChange: change the password and begin the session
 constexpr ub4 kNtvSyntax = 1;
 constexpr ub2 kFetchNext = 0x02;
 constexpr ub4 kDataAtExec = 0x02;  // a bind whose data its callbacks give and take (OCIBindDynamic)
@@ -78,7 +79,8 @@ constexpr ub4 kAttrPassword = 23;
 constexpr ub4 kAttrStmtType = 24;
 constexpr ub4 kAttrRowsFetched = 197;
 constexpr ub4 kAttrCharSize = 286;
-constexpr ub4 kAttrUb8RowCount = 457;
+constexpr ub4 kAttrUb8RowCount = 457;  // from the 12.1 client
+constexpr ub4 kAttrCallTimeout = 531;  // milliseconds a round trip may take; from the 18 client
 
 // The national character set form of a bind (kAttrCharsetForm), as NCHAR and NVARCHAR2 hold.
 constexpr ub1 kCsNchar = 2;
@@ -91,6 +93,8 @@ constexpr ub2 kStmtAlter = 7;
 constexpr ub2 kStmtBegin = 8;
 constexpr ub2 kStmtDeclare = 9;
 constexpr ub2 kStmtCall = 10;
+constexpr ub2 kStmtRollback = 17;
+constexpr ub2 kStmtCommit = 21;
 
 // External data types.
 constexpr ub2 kSqltChr = 1;  // VARCHAR2
@@ -150,7 +154,9 @@ using BindByPos = sword (*)(OCIStmt* stmt, OCIBind** bind, OCIError* err, ub4 po
 using StmtFetch2 = sword (*)(OCIStmt* stmt, OCIError* err, ub4 rows, ub2 orientation, sb4 offset, ub4 mode);
 using ErrorGet = sword (*)(void* handle, ub4 record, OraText* sqlstate, sb4* code, OraText* buffer, ub4 size, ub4 type);
 using Break = sword (*)(void* handle, OCIError* err);
-using Reset = sword (*)(void* handle, OCIError* err);
+using ClientVersion = void (*)(sword* major, sword* minor, sword* update, sword* patch, sword* portUpdate);
+using PasswordChange = sword (*)(OCISvcCtx* svc, OCIError* err, const OraText* user, ub4 userLength,
+    const OraText* oldPassword, ub4 oldLength, const OraText* newPassword, ub4 newLength, ub4 mode);
 using TransCommit = sword (*)(OCISvcCtx* svc, OCIError* err, ub4 flags);
 using TransRollback = sword (*)(OCISvcCtx* svc, OCIError* err, ub4 flags);
 // A dynamic bind's callbacks: the input one gives the value to send, the output one the buffer for
@@ -186,7 +192,8 @@ struct Api {
     StmtFetch2 stmtFetch2 = nullptr;
     ErrorGet errorGet = nullptr;
     Break breakCall = nullptr;
-    Reset reset = nullptr;
+    ClientVersion clientVersion = nullptr;
+    PasswordChange passwordChange = nullptr;
     TransCommit transCommit = nullptr;
     TransRollback transRollback = nullptr;
     BindDynamic bindDynamic = nullptr;

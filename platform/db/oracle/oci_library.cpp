@@ -52,7 +52,8 @@ bool resolveAll(void* library, oci::Api& api, QStringList& missing)
     resolve(library, "OCIStmtFetch2", api.stmtFetch2, missing);
     resolve(library, "OCIErrorGet", api.errorGet, missing);
     resolve(library, "OCIBreak", api.breakCall, missing);
-    resolve(library, "OCIReset", api.reset, missing);
+    resolve(library, "OCIClientVersion", api.clientVersion, missing);
+    resolve(library, "OCIPasswordChange", api.passwordChange, missing);
     resolve(library, "OCITransCommit", api.transCommit, missing);
     resolve(library, "OCITransRollback", api.transRollback, missing);
     resolve(library, "OCIBindDynamic", api.bindDynamic, missing);

@@ -8,6 +8,7 @@
 #include "platform/db/oracle/oracle_session.h"
 #include "platform/db/oracle/oracle_settings.h"
 #include "platform/db/oracle/oracle_sql_text.h"
+#include "platform/db/oracle/transaction_effect.h"
 #include "platform/db/transaction_guard.h"
 
 #include <algorithm>
@@ -102,6 +103,18 @@ Error notConnected(const QString& statement)
 }
 
 bool succeeded(sword rc) { return rc == kSuccess || rc == kSuccessWithInfo; }
+
+// The rows a statement touched: 64 bits from the 12.1 client on; an older one refuses the attribute
+// (ORA-24315) and gives the count as 32 bits.
+qint64 rowCount(const Api& api, OCIStmt* stmt, OCIError* err)
+{
+    ub8 wide = 0;
+    if (succeeded(api.attrGet(stmt, kHtypeStmt, &wide, nullptr, kAttrUb8RowCount, err)))
+        return qint64(wide);
+    ub4 narrow = 0;
+    (void)api.attrGet(stmt, kHtypeStmt, &narrow, nullptr, kAttrRowCount, err);
+    return qint64(narrow);
+}
 
 // "@TNS:alias" is the alias itself to the client.
 QString connectString(const QString& serverName)
@@ -201,7 +214,7 @@ ColumnBuffer bufferFor(ub2 oracleType, int size, ColumnType type)
 }  // namespace
 
 std::unique_ptr<OracleBackend> OracleBackend::connect(
-    const QString& serverName, const QString& user, const QString& password, Error& error)
+    const QString& serverName, const QString& user, const QString& password, const QString& newPassword, Error& error)
 {
     QString loadError;
     const Api* api = OciLibrary::load(loadError);
@@ -209,8 +222,8 @@ std::unique_ptr<OracleBackend> OracleBackend::connect(
         error = Error::failure(loadError, {}, QStringLiteral("08001"));
         return nullptr;
     }
-    auto session
-        = OracleSession::logon(*api, connectString(serverName), user, password, settings::connectTimeout(), error);
+    auto session = OracleSession::logon(
+        *api, connectString(serverName), user, password, newPassword, settings::connectTimeout(), error);
     if (!session)
         return nullptr;
     std::unique_ptr<OracleBackend> backend(new OracleBackend(std::move(session)));
@@ -659,20 +672,20 @@ Error OracleBackend::executeReturning(const QString& sql, const QVariantList& pa
             (void)pinFormatsAfter(type, sql);
         return e;
     }
-    // Oracle commits before and after CREATE and DROP: they leave no transaction open, and end one
-    // that was. ALTER may be DDL or ALTER SESSION, which commits nothing: the transaction stays as
-    // it was.
-    if (type == kStmtCreate || type == kStmtDrop)
+    switch (transactionEffect(type, statement)) {
+    case TransactionEffect::Ends:
         m_session->setWriteTransaction(false);
-    else if (type != kStmtAlter)
+        break;
+    case TransactionEffect::Writes:
         m_session->setWriteTransaction(true);
+        break;
+    case TransactionEffect::Keeps:
+        break;
+    }
     if (Error e = pinFormatsAfter(type, sql); !e.ok())
         return e;
-    if (affectedRows) {
-        ub8 count = 0;
-        (void)api.attrGet(stmt, kHtypeStmt, &count, nullptr, kAttrUb8RowCount, err);
-        *affectedRows = qint64(count);
-    }
+    if (affectedRows)
+        *affectedRows = rowCount(api, stmt, err);
     if (returned)
         for (const ReturnedValue& value : out)
             returned->append(value.value());

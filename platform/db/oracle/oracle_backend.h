@@ -19,10 +19,11 @@ class OracleBackend final : public Backend {
 public:
     // Loads the client library if need be and logs on. The server name is the connect string (a
     // TNS alias, host:port/service, a descriptor); "@TNS:alias" stands for the alias and the empty
-    // name for the default database. nullptr and error set (code -1, the ORA text, or what the
-    // library search tried) on failure.
-    static std::unique_ptr<OracleBackend> connect(
-        const QString& serverName, const QString& user, const QString& password, Error& error);
+    // name for the default database. With newPassword, the password is changed to it as the
+    // session begins. nullptr and error set (code -1, the ORA text, or what the library search
+    // tried) on failure; a logon with a warning leaves error ok() with its text (OracleSession).
+    static std::unique_ptr<OracleBackend> connect(const QString& serverName, const QString& user,
+        const QString& password, const QString& newPassword, Error& error);
     ~OracleBackend() override;
 
     QString name() const override { return QStringLiteral("oracle"); }

@@ -9,8 +9,12 @@ namespace db::oracle {
 
 bool meansConnectionLost(int oraCode)
 {
-    // End-of-file on the channel, not connected, session killed, the network gone.
-    for (int lost : { 28, 1012, 3113, 3114, 3135, 12152, 12537, 12547, 12570, 12571 }) {
+    // End-of-file on the channel, not connected, session killed or idle too long (ORA-02396), the
+    // instance shut down or shutting down, the network gone: the codes ODPI-C counts as a dead
+    // connection, and ORA-12152 (a break the network could not send).
+    static const int kLost[] = { 22, 28, 31, 45, 378, 602, 603, 609, 1012, 1033, 1034, 1041, 1043, 1089, 1090, 1092,
+        2396, 3113, 3114, 3122, 3135, 12152, 12153, 12514, 12537, 12547, 12570, 12571, 12583, 27146, 28511, 56600 };
+    for (int lost : kLost) {
         if (oraCode == lost)
             return true;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/db/oracle/oracle_backend_p.h"
 #include "platform/db/oracle/oracle_cursor_p.h"
+#include "platform/db/oracle/oracle_settings.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/worker.h"
 
@@ -13,6 +14,12 @@ namespace db::oracle {
 
 using namespace oci;
 
+namespace {
+// How long each round trip of a closing session (the rollback, the session's end, the detach) may
+// take on a client that can bound it.
+constexpr ub4 kCloseCallTimeoutMs = 5000;
+}  // namespace
+
 // Every handle of one session, freed together; the logon's worker thread may own them for a while.
 struct OracleSession::Handles {
     explicit Handles(const Api& a)
@@ -21,6 +28,11 @@ struct OracleSession::Handles {
     }
     ~Handles()
     {
+        // A network gone must not hold the closing worker for ever.
+        if (attached && clientMajor >= 18) {
+            ub4 timeout = kCloseCallTimeoutMs;
+            (void)api.attrSet(svc, kHtypeSvcCtx, &timeout, 0, kAttrCallTimeout, err);
+        }
         if (began) {
             // Ending a session commits what it left open (OCISessionEnd): what was neither saved
             // nor confirmed must not reach the database when the connection closes.
@@ -40,9 +52,13 @@ struct OracleSession::Handles {
         handle = static_cast<T*>(raw);
         return ok;
     }
-    // Runs on the worker thread: environment, attach, session. Fills error on failure.
-    void logOn(const QByteArray& connectString, QByteArray user, QByteArray password)
+    // Runs on the worker thread: environment, attach, session, with the password changed to
+    // newPassword when one is given. Fills error on failure, notice with a logon's warning.
+    void logOn(const QByteArray& connectString, QByteArray user, QByteArray password, QByteArray newPassword)
     {
+        sword major = 0, minor = 0, update = 0, patch = 0, port = 0;
+        api.clientVersion(&major, &minor, &update, &patch, &port);
+        clientMajor = major;
         if (api.envNlsCreate(&env, kThreaded, nullptr, nullptr, nullptr, nullptr, 0, nullptr, kAl32Utf8, kAl32Utf8)
                 != kSuccess
             || !env) {
@@ -64,32 +80,56 @@ struct OracleSession::Handles {
             if (rc == kSuccess)
                 rc = api.attrSet(session, kHtypeSession, user.data(), ub4(user.size()), kAttrUsername, err);
             if (rc == kSuccess)
-                rc = api.attrSet(session, kHtypeSession, password.data(), ub4(password.size()), kAttrPassword, err);
-            if (rc == kSuccess)
-                rc = api.sessionBegin(svc, err, session, kCredRdbms, kDefault);
-            began = rc == kSuccess || rc == kSuccessWithInfo;  // with info: the password expires soon
+                rc = newPassword.isEmpty() ? begin(password) : beginChanging(user, password, newPassword);
+            began = rc == kSuccess || rc == kSuccessWithInfo;
+            // With info: the session began with a warning (ORA-28002, the password expires soon).
+            if (rc == kSuccessWithInfo)
+                notice = ociError(api, err, rc, {}).message;
             if (began)
                 rc = api.attrSet(svc, kHtypeSvcCtx, session, 0, kAttrSession, err);
+            if (began && clientMajor >= 18 && settings::callTimeout().count() > 0) {
+                ub4 timeout = ub4(std::chrono::milliseconds(settings::callTimeout()).count());
+                (void)api.attrSet(svc, kHtypeSvcCtx, &timeout, 0, kAttrCallTimeout, err);
+            }
         }
         password.fill('\0');
+        newPassword.fill('\0');
         if (rc != kSuccess && rc != kSuccessWithInfo) {
             error = ociError(api, err, rc, {});
+            // An expired password (ORA-28001) may be changed at the next logon.
+            const bool expired = error.code == -28001;
             // Whatever Oracle answered (the ORA text says), the logon's retries expect -1.
             error.code = kError;
-            error.sqlstate = QStringLiteral("08001");
+            error.sqlstate = expired ? kSqlstatePasswordExpired : QStringLiteral("08001");
         }
+    }
+    sword begin(QByteArray& password)
+    {
+        const sword rc = api.attrSet(session, kHtypeSession, password.data(), ub4(password.size()), kAttrPassword, err);
+        return rc == kSuccess ? api.sessionBegin(svc, err, session, kCredRdbms, kDefault) : rc;
+    }
+    // OCIPasswordChange in OCI_AUTH mode begins the session on the service context's session handle.
+    sword beginChanging(const QByteArray& user, const QByteArray& password, const QByteArray& newPassword)
+    {
+        const sword rc = api.attrSet(svc, kHtypeSvcCtx, session, 0, kAttrSession, err);
+        auto text = [](const QByteArray& b) { return reinterpret_cast<const OraText*>(b.constData()); };
+        return rc == kSuccess ? api.passwordChange(svc, err, text(user), ub4(user.size()), text(password),
+                   ub4(password.size()), text(newPassword), ub4(newPassword.size()), kAuth)
+                              : rc;
     }
 
     const Api& api;
     OCIEnv* env = nullptr;
     OCIError* err = nullptr;
-    OCIError* breakErr = nullptr;  // for OCIBreak and OCIReset, apart from the calls' own
+    OCIError* breakErr = nullptr;  // for OCIBreak, apart from the calls' own
     OCIServer* server = nullptr;
     OCISvcCtx* svc = nullptr;
     OCISession* session = nullptr;
     bool attached = false;
     bool began = false;
+    int clientMajor = 0;
     Error error;
+    QString notice;
 };
 
 namespace {
@@ -103,13 +143,14 @@ struct LogonHandoff {
 }  // namespace
 
 std::shared_ptr<OracleSession> OracleSession::logon(const Api& api, const QString& connectString, const QString& user,
-    const QString& password, std::chrono::seconds timeout, Error& error)
+    const QString& password, const QString& newPassword, std::chrono::seconds timeout, Error& error)
 {
     auto handles = std::make_unique<Handles>(api);
     auto handoff = std::make_shared<LogonHandoff>();
     Handles* working = handles.release();
-    std::thread worker([working, handoff, target = connectString.toUtf8(), u = user.toUtf8(), p = password.toUtf8()] {
-        working->logOn(target, u, p);
+    std::thread worker([working, handoff, target = connectString.toUtf8(), u = user.toUtf8(), p = password.toUtf8(),
+                           n = newPassword.toUtf8()] {
+        working->logOn(target, u, p, n);
         const std::lock_guard lock(handoff->mutex);
         handoff->finished = true;
         if (handoff->abandoned)
@@ -136,10 +177,13 @@ std::shared_ptr<OracleSession> OracleSession::logon(const Api& api, const QStrin
         error = handles->error;
         return nullptr;
     }
+    const QString notice = handles->notice;
     std::shared_ptr<OracleSession> session(new OracleSession(api, std::move(handles)));
     error = session->pinFormats();
     if (!error.ok())
         return nullptr;
+    if (!notice.isEmpty())
+        error = Error { 0, kSqlstateLogonWarning, notice, {}, -1 };
     return session;
 }
 
@@ -167,29 +211,16 @@ OracleSession::~OracleSession() { close(); }
 
 sword OracleSession::call(const std::function<sword()>& fn, Breaks breaks)
 {
-    m_brokenError.reset();
     if (!m_svc)
         return kInvalidHandle;
     if (breaks == Breaks::Never)
         return fn();
     if (!m_breaker->enter())
         return kNotRun;
+    // In blocking mode a broken call returns ORA-01013 with the channel ready for the next call:
+    // OCIReset is for a call broken in non-blocking mode, which this program never uses.
     const sword rc = fn();
-    if (!m_breaker->leave())
-        return rc;
-    // The call's own error first: the reset after a break must not be what the caller reads.
-    if (rc != kSuccess && rc != kSuccessWithInfo && rc != kNoData)
-        m_brokenError = ociError(m_api, m_err, rc, {});
-    // A channel the server has left has nothing to reset, and a reset could wait on it.
-    if (m_brokenError && meansConnectionLost(int(-m_brokenError->code))) {
-        m_broken = true;
-        return rc;
-    }
-    if (const sword reset = m_api.reset(m_svc, m_handles->breakErr); reset != kSuccess) {
-        const Error e = ociError(m_api, m_handles->breakErr, reset, {});
-        if (meansConnectionLost(int(-e.code)))
-            m_broken = true;
-    }
+    m_breaker->leave();
     return rc;
 }
 
@@ -200,7 +231,7 @@ Error OracleSession::error(sword rc, const QString& statement)
     if (!m_err)
         return Error::failure(
             QStringLiteral("the connection was closed while the statement ran"), statement, QStringLiteral("08003"));
-    Error e = m_brokenError ? *std::exchange(m_brokenError, std::nullopt) : ociError(m_api, m_err, rc, statement);
+    Error e = ociError(m_api, m_err, rc, statement);
     e.statement = statement;
     if (meansConnectionLost(int(-e.code)))
         m_broken = true;
@@ -290,11 +321,11 @@ bool OracleSession::Breaker::enter()
     return true;
 }
 
-bool OracleSession::Breaker::leave()
+void OracleSession::Breaker::leave()
 {
     const std::lock_guard lock(m_mutex);
     m_running = false;
-    return std::exchange(m_sent, false);
+    m_sent = false;
 }
 
 void OracleSession::Breaker::release()

@@ -2,8 +2,11 @@
 // One open Oracle session, shared by the backend (owner) and its cursors (weak reference). Calls run
 // in OCI's ordinary blocking mode on the connection's worker: call() returns when the server has
 // answered. A Stop or a closing window breaks the running call from its own thread with OCIBreak,
-// which Oracle makes safe beside the blocked call; the call then fails with ORA-01013, and the
-// worker resets the channel (OCIReset) before anything else runs on it.
+// which Oracle makes safe beside the blocked call; the call then fails with ORA-01013 and the
+// session serves the next call as it is (OCIReset belongs to non-blocking mode alone). A break
+// cannot wake a call whose network is gone: such a call ends when the client's call timeout
+// (oracle/call_timeout, from the 18 client) or the network's own gives up, and closing never
+// waits for it (see Connection).
 #include "platform/db/db_types.h"
 #include "platform/db/oracle/oci_api.h"
 
@@ -29,11 +32,14 @@ public:
     // never keeps the session alive, whose handles only the worker may free.
     class Breaker;
 
-    // Logs on with the connect string (empty: the default database). Attaching runs on a worker
+    // Logs on with the connect string (empty: the default database), changing the password to
+    // newPassword first when it is not empty (OCIPasswordChange). Attaching runs on a worker
     // thread that the caller waits for, at most timeout: a server that never answers leaves the
-    // thread to finish and clean up alone. nullptr with error set on failure.
+    // thread to finish and clean up alone. nullptr with error set on failure (SQLSTATE
+    // kSqlstatePasswordExpired for ORA-28001); a session that began with a warning (ORA-28002)
+    // leaves error ok() with the warning's text and SQLSTATE kSqlstateLogonWarning.
     static std::shared_ptr<OracleSession> logon(const oci::Api& api, const QString& connectString, const QString& user,
-        const QString& password, std::chrono::seconds timeout, Error& error);
+        const QString& password, const QString& newPassword, std::chrono::seconds timeout, Error& error);
     ~OracleSession();
     OracleSession(const OracleSession&) = delete;
     OracleSession& operator=(const OracleSession&) = delete;
@@ -47,8 +53,7 @@ public:
     const std::shared_ptr<Breaker>& breaker() const { return m_breaker; }
 
     // Runs one OCI call on the worker and returns its result code, kNotRun when its task was
-    // cancelled before it began. A call broken meanwhile fails with ORA-01013 and leaves the
-    // channel reset when this returns.
+    // cancelled before it began. A call broken meanwhile fails with ORA-01013.
     oci::sword call(const std::function<oci::sword()>& fn, Breaks breaks = Breaks::Allowed);
     // The error of the last call that failed; notes a lost connection.
     Error error(oci::sword rc, const QString& statement);
@@ -85,8 +90,6 @@ private:
     oci::OCISvcCtx* m_svc = nullptr;
     oci::OCIError* m_err = nullptr;
     const std::shared_ptr<Breaker> m_breaker;
-    // A broken call's error, read before the reset; error() hands it out once.
-    std::optional<Error> m_brokenError;
     OracleCursorState* m_active = nullptr;
     bool m_broken = false;
     bool m_writeTransaction = false;
@@ -102,8 +105,7 @@ private:
     Breaker(const oci::Api& api, oci::OCISvcCtx* svc, oci::OCIError* err);
     // Worker, around a call: false (nothing begun) when the running task is cancelled already.
     bool enter();
-    // Whether a break was sent while the call ran.
-    bool leave();
+    void leave();
     void release();
 
     const oci::Api& m_api;

@@ -17,4 +17,14 @@ inline std::chrono::seconds connectTimeout()
     return std::chrono::seconds(ok && seconds > 0 ? seconds : 15);
 }
 
+// oracle/call_timeout: seconds any one round trip to the server may take before the client ends
+// the call (OCI_ATTR_CALL_TIMEOUT, an 18 or later client); 0, the default, for no bound, since a
+// retrieval may rightly run long.
+inline std::chrono::seconds callTimeout()
+{
+    bool ok = false;
+    const int seconds = programSetting(QStringLiteral("oracle/call_timeout"), 0).toInt(&ok);
+    return std::chrono::seconds(ok && seconds > 0 ? seconds : 0);
+}
+
 }  // namespace db::oracle::settings

@@ -20,7 +20,20 @@
 // - every call, OCIReset too, leaves its own outcome in the error handle it is given;
 // - the row count of a statement is 64 bits (OCI_ATTR_UB8_ROW_COUNT); OCI_ATTR_ROW_COUNT gives its
 //   low 32 bits;
-// - CREATE and DROP commit the open transaction (logged "commit by DDL"); ALTER SESSION does not;
+// - every DDL statement commits the open transaction (logged "commit by DDL"); ALTER SESSION and
+//   ALTER SYSTEM do not; COMMIT and ROLLBACK sent as statements end it ("commit by statement",
+//   "rollback by statement"), ROLLBACK TO SAVEPOINT does not; OCI_ATTR_STMT_TYPE names COMMIT (21)
+//   and ROLLBACK (17) besides the types OCI's reference lists;
+// - the client's version (OCIClientVersion) is 19.3 unless scripted: an 11.2 client refuses
+//   OCI_ATTR_UB8_ROW_COUNT (12.1) and OCI_ATTR_CALL_TIMEOUT (18) with ORA-24315, as it knows
+//   neither attribute;
+// - calls run in blocking mode, where OCIReset has no place (it belongs to non-blocking mode):
+//   a reset is logged "reset in blocking mode";
+// - a network scripted gone keeps a blocked call blocked whatever breaks come, until the network
+//   is scripted back, when the call fails with ORA-03113;
+// - a logon may be scripted to begin with a warning (OCI_SUCCESS_WITH_INFO and the warning in the
+//   error handle, as ORA-28002 comes); OCIPasswordChange in OCI_AUTH mode begins the session with
+//   the new password (kept for the test to read, never logged);
 // - the session's NLS_NUMERIC_CHARACTERS and NLS_DATE_FORMAT (as ALTER SESSION sets them) make the
 //   text of NUMBER and DATE values: another decimal character, or 'DD-MON-RR' for any date format
 //   but 'YYYY-MM-DD HH24:MI:SS';
@@ -91,6 +104,11 @@ struct State {
     std::set<std::string> dateColumns;
     std::string charset = "AL32UTF8";
     Result charsetResult;
+    int clientMajor = 19, clientMinor = 3;
+    bool networkGone = false;
+    unsigned networkBack = 0;  // counts the times the network came back
+    std::optional<Failure> logonWarning;
+    std::string newPassword;
 } g;
 // The test's thread sets the script while the connection's worker calls in: one at a time. A
 // blocked call waits with the lock released, so the script and OCIBreak still get in.
@@ -173,6 +191,53 @@ bool injected(const char* function, OCIError* err, sword& rc)
     return true;
 }
 
+// A call on a network that is gone: no break reaches the server, so none wakes it; it fails once
+// the network is back (the slow call's own time passing does not end it either).
+bool blockedOnDeadLink(std::unique_lock<std::mutex>& lock, const std::string& call, OCIError* err, sword& rc)
+{
+    const unsigned before = g.networkBack;
+    ++g.blocked;
+    g.blockedError = err;
+    g_broken.wait(lock, [before] { return g.networkBack != before; });
+    --g.blocked;
+    g.blockedError = nullptr;
+    note(call + " -> ORA-03113");
+    rc = fail(err, 3113, "ORA-03113: end-of-file on communication channel");
+    return true;
+}
+
+// DDL that OCI_ATTR_STMT_TYPE does not name (it names CREATE, DROP and ALTER).
+bool otherDdl(const std::string& text)
+{
+    const std::string t = upper(text);
+    for (const char* word :
+        { "TRUNCATE", "GRANT", "REVOKE", "COMMENT", "RENAME", "ANALYZE", "AUDIT", "NOAUDIT", "FLASHBACK", "PURGE" }) {
+        const std::string w(word);
+        if (t.rfind(w, 0) == 0 && (t.size() == w.size() || t[w.size()] == ' '))
+            return true;
+    }
+    return false;
+}
+
+// What the statement does to the open transaction beside its own work: DDL commits it, COMMIT and
+// ROLLBACK end it.
+void endTransactionByStatement(const Statement& s)
+{
+    const std::string t = upper(s.text);
+    const bool control = t.rfind("ALTER SESSION", 0) == 0 || t.rfind("ALTER SYSTEM", 0) == 0;
+    if (s.kind == kStmtCreate || s.kind == kStmtDrop || (s.kind == kStmtAlter && !control) || otherDdl(t)) {
+        if (g.openTransaction)
+            note("commit by DDL");
+        g.openTransaction = false;
+    } else if (s.kind == kStmtCommit) {
+        note("commit by statement");
+        g.openTransaction = false;
+    } else if (s.kind == kStmtRollback && t.find(" TO ") == std::string::npos) {
+        note("rollback by statement");
+        g.openTransaction = false;
+    }
+}
+
 // The scripted slow call, named as its log line begins: blocks until its time passes (false: the
 // call goes on) or a break comes (true, rc set to ORA-01013).
 bool brokenWhileSlow(std::unique_lock<std::mutex>& lock, const std::string& call, OCIError* err, sword& rc)
@@ -181,6 +246,8 @@ bool brokenWhileSlow(std::unique_lock<std::mutex>& lock, const std::string& call
         return false;
     g.slowCall.clear();
     note(call + " blocks");
+    if (g.networkGone)
+        return blockedOnDeadLink(lock, call, err, rc);
     const unsigned before = g.breaks;
     const auto broke = [before] { return g.breaks != before; };
     ++g.blocked;
@@ -457,6 +524,18 @@ bool converts(ub2 column, ub2 defined)
         return true;
     }
 }
+// Whether the scripted client is this version or later.
+bool knows(int major, int minor) { return g.clientMajor > major || (g.clientMajor == major && g.clientMinor >= minor); }
+
+sword unknownAttribute(OCIError* err) { return fail(err, 24315, "ORA-24315: illegal attribute type"); }
+
+sword callTimeout(ub4 milliseconds, OCIError* err)
+{
+    if (!knows(18, 1))
+        return unknownAttribute(err);
+    note("call timeout " + std::to_string(milliseconds));
+    return kSuccess;
+}
 }  // namespace
 
 extern "C" {
@@ -568,6 +647,32 @@ void standin_set_dml_rows(unsigned long long rows)
     const std::lock_guard lock(g_mutex);
     g.dmlRows = rows;
 }
+void standin_client_version(int major, int minor)
+{
+    const std::lock_guard lock(g_mutex);
+    g.clientMajor = major;
+    g.clientMinor = minor;
+}
+void standin_network(int up)
+{
+    const std::lock_guard lock(g_mutex);
+    if (up && g.networkGone)
+        ++g.networkBack;
+    g.networkGone = !up;
+    g_broken.notify_all();
+}
+void standin_logon_warning(int code, const char* message)
+{
+    const std::lock_guard lock(g_mutex);
+    g.logonWarning = Failure { code, message };
+}
+const char* standin_new_password()
+{
+    const std::lock_guard lock(g_mutex);
+    static thread_local std::string copy;
+    copy = g.newPassword;
+    return copy.c_str();
+}
 const char* standin_log()
 {
     const std::lock_guard lock(g_mutex);
@@ -653,8 +758,38 @@ sword OCISessionBegin(OCISvcCtx*, OCIError* err, OCISession*, ub4, ub4)
     const std::lock_guard lock(g_mutex);
     note("session begin");
     sword rc = kSuccess;
-    injected("OCISessionBegin", err, rc);
+    if (injected("OCISessionBegin", err, rc))
+        return rc;
+    if (g.logonWarning) {
+        (void)fail(err, g.logonWarning->code, g.logonWarning->message);
+        g.logonWarning.reset();
+        return kSuccessWithInfo;
+    }
     return rc;
+}
+
+// In OCI_AUTH mode: the password changed and the session begun, on the service context's session.
+sword OCIPasswordChange(OCISvcCtx*, OCIError* err, const OraText* user, ub4 userLength, const OraText*, ub4,
+    const OraText* newPassword, ub4 newLength, ub4 mode)
+{
+    const std::lock_guard lock(g_mutex);
+    note("password change " + std::string(reinterpret_cast<const char*>(user), userLength)
+        + " mode=" + std::to_string(mode));
+    sword rc = kSuccess;
+    if (injected("OCIPasswordChange", err, rc))
+        return rc;
+    g.newPassword.assign(reinterpret_cast<const char*>(newPassword), newLength);
+    return kSuccess;
+}
+
+void OCIClientVersion(sword* major, sword* minor, sword* update, sword* patch, sword* portUpdate)
+{
+    const std::lock_guard lock(g_mutex);
+    *major = g.clientMajor;
+    *minor = g.clientMinor;
+    *update = 0;
+    *patch = 0;
+    *portUpdate = 0;
 }
 
 sword OCISessionEnd(OCISvcCtx* svc, OCIError* err, OCISession* session, ub4)
@@ -669,9 +804,11 @@ sword OCISessionEnd(OCISvcCtx* svc, OCIError* err, OCISession* session, ub4)
     return kSuccess;
 }
 
-sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, OCIError*)
+sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, OCIError* err)
 {
     const std::lock_guard lock(g_mutex);
+    if (attribute == kAttrCallTimeout && type == kHtypeSvcCtx)
+        return callTimeout(*static_cast<ub4*>(value), err);
     if (type == kHtypeSession && attribute == kAttrUsername)
         note("user " + std::string(static_cast<const char*>(value), size));
     else if (type == kHtypeServer)
@@ -684,7 +821,7 @@ sword OCIAttrSet(void* handle, ub4 type, void* value, ub4 size, ub4 attribute, O
     return kSuccess;
 }
 
-sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attribute, OCIError*)
+sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attribute, OCIError* err)
 {
     const std::lock_guard lock(g_mutex);
     if (type == kHtypeServer)
@@ -705,6 +842,8 @@ sword OCIAttrGet(const void* handle, ub4 type, void* value, ub4* size, ub4 attri
             *static_cast<ub4*>(value) = ub4(s->rowCount);
             break;
         case kAttrUb8RowCount:
+            if (!knows(12, 1))
+                return unknownAttribute(err);
             *static_cast<ub8*>(value) = s->rowCount;
             break;
         }
@@ -770,6 +909,10 @@ sword OCIStmtPrepare2(
         s->kind = kStmtDrop;
     else if (head.starts_with("ALTER"))
         s->kind = kStmtAlter;
+    else if (head.starts_with("COMMIT"))
+        s->kind = kStmtCommit;
+    else if (head.starts_with("ROLLBAC"))
+        s->kind = kStmtRollback;
     *stmt = reinterpret_cast<OCIStmt*>(s);
     note("prepare " + s->text);
     return kSuccess;
@@ -826,12 +969,7 @@ sword OCIStmtExecute(
         return kSuccess;
     }
     takeSessionFormats(s->text);
-    const bool alterSession = upper(s->text).rfind("ALTER SESSION", 0) == 0;
-    if (s->kind == kStmtCreate || s->kind == kStmtDrop || (s->kind == kStmtAlter && !alterSession)) {
-        if (g.openTransaction)
-            note("commit by DDL");
-        g.openTransaction = false;
-    }
+    endTransactionByStatement(*s);
     if (fractionIntoDate(*s))
         return fail(err, 1830, "ORA-01830: date format picture ends before converting entire input string");
     if (s->kind >= 2 && s->kind <= 4) {
@@ -963,6 +1101,7 @@ sword OCIReset(void* handle, OCIError* err)
     e->message.clear();
     if (g.blocked > 0)
         note("reset while a call runs");
+    note("reset in blocking mode");
     return kSuccess;
 }
 

@@ -26,6 +26,12 @@ struct Script {
     void (*setDmlRows)(unsigned long long) = nullptr;
     void (*dateColumn)(const char*) = nullptr;  // a DATE column, by name, of the DML statements
     void (*setCharset)(const char*) = nullptr;  // the database character set
+    // The client's version OCIClientVersion gives (19.3 unless set): 11.2 lacks the 12.1 and 18 attributes.
+    void (*clientVersion)(int, int) = nullptr;
+    // 0: the network is gone (no break wakes a blocked call); 1: back (the blocked call fails).
+    void (*network)(int) = nullptr;
+    void (*logonWarning)(int, const char*) = nullptr;  // the next session begins with this warning
+    const char* (*newPassword)() = nullptr;  // what OCIPasswordChange last set
     const char* (*log)() = nullptr;
     void (*clearLog)() = nullptr;
 
@@ -33,10 +39,11 @@ struct Script {
 };
 
 // Whether the stand-in's log shows a call made on freed handles, a break on the blocked call's own
-// error handle, or a reset while a call runs.
+// error handle, or a reset (a call of non-blocking mode), during a call or after it.
 inline bool misused(const QString& calls)
 {
-    for (const char* sign : { "freed handle", "break on the blocked call's error handle", "reset while a call runs" })
+    for (const char* sign : { "freed handle", "break on the blocked call's error handle", "reset while a call runs",
+             "reset in blocking mode" })
         if (calls.contains(QLatin1String(sign)))
             return true;
     return false;
@@ -69,6 +76,10 @@ inline bool load(const char* path, Script& script, QString& why)
     resolve("standin_set_dml_rows", script.setDmlRows);
     resolve("standin_date_column", script.dateColumn);
     resolve("standin_set_charset", script.setCharset);
+    resolve("standin_client_version", script.clientVersion);
+    resolve("standin_network", script.network);
+    resolve("standin_logon_warning", script.logonWarning);
+    resolve("standin_new_password", script.newPassword);
     resolve("standin_log", script.log);
     resolve("standin_clear_log", script.clearLog);
     return why.isEmpty();
