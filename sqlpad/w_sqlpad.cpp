@@ -400,8 +400,11 @@ bool w_sqlpad::settleTypedStatement()
 
 void w_sqlpad::closeEvent(QCloseEvent* event)
 {
-    // The statement first, then the rows (DataSheet asks about unsaved rows).
-    if (!(is_file.isEmpty() ? settleTypedStatement() : settleEditedStatement())) {
+    // The statement first, then the rows (DataSheet asks about unsaved rows). A file still opening
+    // fills the editor with its own text: what was there before was settled when Open was pressed.
+    const bool settled
+        = m_statementFile->isOpening() || (is_file.isEmpty() ? settleTypedStatement() : settleEditedStatement());
+    if (!settled) {
         event->ignore();
         return;
     }
