@@ -281,6 +281,8 @@ void checkGridSaveRoundTrips(db::Connection& conn)
     report("grid saves a row keyed by a TIMESTAMP WITH TIME ZONE twice",
         keyed && savedTwice(conn, QStringLiteral("vt_check_rt"), QString(), why), why);
     (void)conn.execute(QStringLiteral("DROP TABLE vt_check_rt"), {});
+}
+
 // Oracle commits before and after DDL, and a COMMIT sent as a statement ends the transaction: the
 // flag follows, and another session sees the change.
 void checkTransactionFlagAfterDdlAndCommit(db::Connection& conn)

@@ -515,9 +515,9 @@ private slots:
         qint64 rows = 0;
         QVERIFY(conn.execute(kUpdate, kUpdateValues, &rows).ok());
         QCOMPARE(rows, 1LL);
-        std::vector<QVariantList> returned;
+        std::vector<db::RowBatch> returned;
         const db::Error e = conn.executeChanges(
-            { db::Change { kUpdate, kUpdateValues, QStringLiteral("The row changed since it was retrieved"), false } },
+            { db::Change { kUpdate, kUpdateValues, QStringLiteral("The row changed since it was retrieved"), {} } },
             returned);
         QVERIFY2(e.ok(), qPrintable(e.message));
         QCOMPARE(conn.rollback().code, 0L);
@@ -580,8 +580,8 @@ private slots:
         QElapsedTimer sinceClose;
         // The window's calls are asynchronous: this one answers only once the network is back.
         auto saved = std::make_shared<std::optional<db::Error>>();
-        (void)conn->saveAsync({ db::Change { kUpdate, kUpdateValues, {}, false } },
-            [saved](const db::Error& e, const std::vector<QVariantList>&) { *saved = e; });
+        (void)conn->saveAsync({ db::Change { kUpdate, kUpdateValues, {}, {} } },
+            [saved](const db::Error& e, const std::vector<db::RowBatch>&) { *saved = e; });
         QTRY_VERIFY(s.blocked() > 0);
         sinceClose.start();
         if (destroyed)
