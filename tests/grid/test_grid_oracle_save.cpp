@@ -11,6 +11,7 @@
 #include "platform/grid/data_window.h"
 
 #include <QTest>
+#include <string>
 
 using gridtest::ErrorBoxes;
 
@@ -86,6 +87,9 @@ void TestGridOracleSave::savedTwice_data()
     row("CHAR(10) typed short", "V 96 10 0 0 1", "ab        ", "cd", "cd        ");
     row("INTERVAL DAY TO SECOND", "V 190 11 2 6 1", "+03 04:05:06.000000", "", "+03 04:05:06.000000");
     row("RAW", "V 23 4 0 0 1", "0A0B", "", "\\x0a0b");
+    // Longer than a VARCHAR2 of standard strings: read back whole, or the next save compares a cut value.
+    static const std::string wide(10000, 'w');
+    row("VARCHAR2 of 10,000 bytes typed", "V 1 32767 0 0 1", "short", wide.c_str(), wide.c_str());
     // Keyed by the timestamp itself: the key finds its row.
     QTest::newRow("keyed by a TIMESTAMP WITH TIME ZONE")
         << QStringLiteral("V 188 13 0 6 0;ID 2 22 4 0 1") << QStringLiteral("2024-01-05 10:30:00.123456 +02:00")

@@ -12,6 +12,7 @@
 #include "platform/db/transaction_guard.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace db::oracle {
@@ -33,13 +34,15 @@ const char* const kCharacterSetQuery = "SELECT value FROM nls_database_parameter
 
 // The widest text value in bytes: a VARCHAR2 of extended strings (MAX_STRING_SIZE = EXTENDED).
 constexpr int kTextWidth = 32767;
-constexpr int kReturnedWidth = 4001;
+// A value read back through RETURNING INTO, as wide as the widest VARCHAR2 or RAW, so a saved row
+// comes back whole (LOBs and LONGs are never read back).
+constexpr int kReturnedWidth = kTextWidth + 1;
 
 // One variable of a RETURNING ... INTO clause. Oracle fills such variables only through a dynamic
 // bind (ORA-24369 otherwise): it sends no value in, and asks the output callback for a buffer for
 // each row the statement returns; a single-row insert returns one.
 struct ReturnedValue {
-    std::vector<char> buffer = std::vector<char>(kReturnedWidth, '\0');
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kReturnedWidth);
     ub4 length = 0;
     sb2 indicator = -1;
     ub2 code = 0;
@@ -57,8 +60,8 @@ struct ReturnedValue {
         void* context, OCIBind*, ub4, ub4, void** buffer, ub4** length, ub1* piece, void** indicator, ub2** code)
     {
         auto* self = static_cast<ReturnedValue*>(context);
-        self->length = ub4(self->buffer.size());
-        *buffer = self->buffer.data();
+        self->length = ub4(kReturnedWidth);
+        *buffer = self->buffer.get();
         *length = &self->length;
         *piece = kOnePiece;
         *indicator = &self->indicator;
@@ -69,7 +72,7 @@ struct ReturnedValue {
     {
         if (indicator == -1)
             return {};
-        return QString::fromUtf8(buffer.data(), qsizetype(std::min<size_t>(length, buffer.size())));
+        return QString::fromUtf8(buffer.get(), qsizetype(std::min<ub4>(length, kReturnedWidth)));
     }
 };
 
@@ -84,12 +87,12 @@ std::vector<std::optional<std::string>> shownValues(
             values.emplace_back();
             continue;
         }
-        const size_t length = std::min<size_t>(value.length, value.buffer.size());
+        const size_t length = std::min<ub4>(value.length, kReturnedWidth);
         std::string text;
         if (types[i] == ColumnType::Blob) {
-            appendHex(value.buffer.data(), length, text);
+            appendHex(value.buffer.get(), length, text);
         } else {
-            text.assign(value.buffer.data(), length);
+            text.assign(value.buffer.get(), length);
             shownText(types[i], text);
         }
         values.push_back(std::move(text));
