@@ -32,6 +32,7 @@ void SheetLogon::remember()
         return;
     m_rememberedSlot = name;
     m_logon = slot->logonSerial();
+    emit slotTaken();
 }
 
 db::Connection* SheetLogon::connection()

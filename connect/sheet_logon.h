@@ -41,6 +41,11 @@ public:
     // The sentence of that box for the slot.
     static QString goneText(const QString& slotName);
 
+signals:
+    // The sheet named a slot it had not named before (a workspace opened without one takes the
+    // default slot at its first retrieval): its title names the connection from now on.
+    void slotTaken();
+
 private:
     // Takes the slot's logon when the name is new.
     void remember();

@@ -20,6 +20,7 @@ public:
     {
         sheet->installEventFilter(this);
         connect(&sqlca_slots::notifier(), &sqlca_slots::Notifier::changed, this, &Follower::update);
+        connect(logon, &SheetLogon::slotTaken, this, &Follower::update, Qt::QueuedConnection);
         update();
     }
 

@@ -455,6 +455,9 @@ private slots:
         run(pad, QStringLiteral("select name from emp where id = 2"));
         QCOMPARE(pad->istr_sqlca.s_sqlca, QStringLiteral("SQLCA"));
         QCOMPARE(pad->dw_1->getItem(1, 1).toString(), QStringLiteral("Blake"));
+        // From then on its title names the connection it runs on, as a window opened on one does.
+        const auto* sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
+        QTRY_VERIFY(sub->windowTitle().endsWith(QStringLiteral("(SQLCA)")));
     }
 
     void menuOpensAWorkspaceOnTheActiveWorkspacesConnection()
