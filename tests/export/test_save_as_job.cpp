@@ -13,13 +13,14 @@
 #include "platform/runtime/status_line.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace {
@@ -179,17 +180,16 @@ private slots:
             ~Unmount()
             {
                 if (!folder.isEmpty())
-                    QProcess::execute(QStringLiteral("umount"), { folder });
+                    (void)::umount(QFile::encodeName(folder).constData());
             }
         } unmount;
         rlimit unlimited {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
         rlimit limited = unlimited;
         if (fullDisk) {
-            if (QProcess::execute(QStringLiteral("mount"),
-                    { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
-                        QStringLiteral("tmpfs"), disk })
-                != 0)
+            // The call itself, not the mount command: a fork in a process with threads dies under
+            // ThreadSanitizer.
+            if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
                 QSKIP("cannot mount a small file system here");
             unmount.folder = disk;
         } else {
