@@ -19,8 +19,8 @@
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
-#include <QDialogButtonBox>
 #include <QAccessible>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
