@@ -19,7 +19,6 @@
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
-#include <QDialogButtonBox>
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
@@ -685,14 +684,7 @@ private slots:
             QVERIFY(pad->dw_1->printThen({}));
             print::Job::setOutputOverride(QString());
         } else {
-            ui::whenModal(
-                [path](QWidget* modal) {
-                    modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-                    modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
-                        ->button(QDialogButtonBox::Save)
-                        ->click();
-                },
-                10000, [](QWidget* w) { return w->objectName() == QLatin1String("saveas_dialog"); });
+            ui::saveAsTo(path);
             QVERIFY(pad->dw_1->saveAs());
         }
         QVERIFY(pad->dw_1->isWriting());
