@@ -4,15 +4,11 @@
 
 #include "browser/object_browser.h"
 #include "browser/object_tree.h"
-#include "connect/connection_slots.h"
 #include "globals/globals.h"
-#include "platform/db/connection.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -45,10 +41,8 @@ int BrowserProbe::run()
 {
     Globals globals;
     probe::installGlobals(globals);
-    db::Connection* sqlca = sqlca_slots::byName(QStringLiteral("SQLCA"));
-    if (const QString error = probe::logOn(*sqlca, m_options); !error.isEmpty())
+    if (const QString error = probe::logOnSqlca(m_options); !error.isEmpty())
         return fail(error);
-    sqlca_slots::announceChange();
 
     browser::ObjectBrowser panel;
     panel.resize(360, 900);
@@ -62,27 +56,17 @@ int BrowserProbe::run()
     if (!schema.isValid())
         return fail(QStringLiteral("the panel does not list the schema ") + m_options.sql);
 
-    // A heartbeat that finds how long the event loop went unanswered while the tables came.
-    Clock::time_point lastBeat = Clock::now();
-    Clock::duration longestStall {};
-    QTimer heartbeat;
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        longestStall = std::max(longestStall, now - lastBeat);
-        lastBeat = now;
-    });
-    heartbeat.start();
+    // How long the event loop went unanswered while the tables came.
+    probe::StallWatch stalls;
     const QModelIndex source = panel.filter()->mapToSource(schema);
     const auto start = Clock::now();
-    lastBeat = start;
+    stalls.measureFrom(start);
     panel.view()->expand(schema);
     while (!panel.tree()->isLoaded(source))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     panel.view()->viewport()->repaint();
     const auto end = Clock::now();
-    heartbeat.stop();
-    longestStall = std::max(longestStall, end - lastBeat);
+    const Clock::duration longestStall = stalls.longestUntil(end);
 
     probe::report("browser_s", std::chrono::duration<double>(end - start).count());
     probe::report("tables", double(model->rowCount(schema)));

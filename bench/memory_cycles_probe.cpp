@@ -2,10 +2,8 @@
 
 #include "probe_support.h"
 
-#include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
 #include "globals/globals.h"
-#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/sheets.h"
 #include "shell/w_frame.h"
@@ -60,10 +58,8 @@ int MemoryCyclesProbe::run()
 {
     Globals globals;
     probe::installGlobals(globals);
-    db::Connection* sqlca = sqlca_slots::byName(QStringLiteral("SQLCA"));
-    if (const QString error = probe::logOn(*sqlca, m_options); !error.isEmpty())
+    if (const QString error = probe::logOnSqlca(m_options); !error.isEmpty())
         return fail(error);
-    sqlca_slots::announceChange();
     w_frame frame;
     frame.resize(1280, 900);
     frame.show();

@@ -1,5 +1,6 @@
 #include "probe_support.h"
 
+#include "connect/connection_slots.h"
 #include "globals/globals.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -46,6 +47,14 @@ QString logOn(db::Connection& connection, const BenchOptions& options)
     return QStringLiteral("connect: ") + connection.lastError().message;
 }
 
+QString logOnSqlca(const BenchOptions& options)
+{
+    if (QString error = logOn(*sqlca_slots::byName(QStringLiteral("SQLCA")), options); !error.isEmpty())
+        return error;
+    sqlca_slots::announceChange();
+    return {};
+}
+
 QString buildGrid(db::Connection& connection, grid::DataWindow& dw, const QString& sql)
 {
     const rt::ResultOf<QString> description = grid::syntaxFromSql(&connection, sql, kGridStyle);
@@ -85,6 +94,35 @@ void waitWhileBusy(std::initializer_list<const grid::DataWindow*> grids)
     });
     check.start();
     loop.exec();
+}
+
+}  // namespace probe
+
+namespace probe {
+
+StallWatch::StallWatch()
+{
+    m_heartbeat.setTimerType(Qt::PreciseTimer);
+    m_heartbeat.setInterval(1);
+    QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
+        const Clock::time_point now = Clock::now();
+        if (m_measuring)
+            m_longest = std::max(m_longest, now - m_lastBeat);
+        m_lastBeat = now;
+    });
+    m_heartbeat.start();
+}
+
+void StallWatch::measureFrom(Clock::time_point start)
+{
+    m_lastBeat = start;
+    m_measuring = true;
+}
+
+StallWatch::Clock::duration StallWatch::longestUntil(Clock::time_point end)
+{
+    m_heartbeat.stop();
+    return std::max(m_longest, end - m_lastBeat);
 }
 
 }  // namespace probe

@@ -5,6 +5,8 @@
 #include "bench_options.h"
 
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <initializer_list>
 
 struct Globals;
@@ -26,6 +28,9 @@ void sendDatabaseErrorsToStandardError();
 void installGlobals(Globals& globals);
 // Logs connection on to options.server as options.pgUser; the reason when it cannot, else empty.
 QString logOn(db::Connection& connection, const BenchOptions& options);
+// Logs the installed globals' SQLCA slot on as logOn does, and tells the windows as the logon
+// dialog does; the reason when it cannot, else empty.
+QString logOnSqlca(const BenchOptions& options);
 // Generates the grid's description from sql, creates dw from it and binds connection; the reason
 // when it cannot, else empty.
 QString buildGrid(db::Connection& connection, grid::DataWindow& dw, const QString& sql);
@@ -36,5 +41,25 @@ void showGrid(grid::DataWindow& dw);
 bool isBusy(const grid::DataWindow* dw);
 // Runs the event loop until none of grids is busy.
 void waitWhileBusy(std::initializer_list<const grid::DataWindow*> grids);
+
+// A heartbeat from the event loop every millisecond, from construction on: the longest gap between
+// two beats after measureFrom() is the longest the window went unanswered.
+class StallWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    StallWatch();
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+    // Gaps count from start on; the beats before it do not.
+    void measureFrom(Clock::time_point start);
+    // Stops the heartbeat; the longest gap, the one from the last beat to end included.
+    Clock::duration longestUntil(Clock::time_point end);
+
+private:
+    QTimer m_heartbeat;
+    Clock::time_point m_lastBeat = Clock::now();
+    Clock::duration m_longest {};
+    bool m_measuring = false;
+};
 
 }  // namespace probe

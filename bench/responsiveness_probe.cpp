@@ -80,6 +80,17 @@ std::unique_ptr<ShownGrid> showGrid(const BenchOptions& options, QString& error)
     return shown;
 }
 
+// The grid of showGrid with every row of its statement retrieved; null, with error, when not.
+std::unique_ptr<ShownGrid> retrievedGrid(const BenchOptions& options, QString& error)
+{
+    std::unique_ptr<ShownGrid> shown = showGrid(options, error);
+    if (shown && ui::retrieveWaiting(*shown->dw) < 0) {
+        error = QStringLiteral("retrieve failed");
+        return nullptr;
+    }
+    return shown;
+}
+
 }  // namespace
 
 ResponsivenessProbe::ResponsivenessProbe(const BenchOptions& options)
@@ -164,12 +175,10 @@ int ResponsivenessProbe::firstRows()
 int ResponsivenessProbe::sort()
 {
     QString error;
-    const std::unique_ptr<ShownGrid> shown = showGrid(m_options, error);
+    const std::unique_ptr<ShownGrid> shown = retrievedGrid(m_options, error);
     if (!shown)
         return fail(error);
     grid::DataWindow* dw = shown->dw.get();
-    if (ui::retrieveWaiting(*dw) < 0)
-        return fail(QStringLiteral("retrieve failed"));
     grid::RowStore* store = dw->rowStore();
     for (const char* column : { "name", "amount" }) {
         const int index = dw->description().columnIndex(QString::fromLatin1(column));
@@ -187,12 +196,10 @@ int ResponsivenessProbe::sort()
 int ResponsivenessProbe::find()
 {
     QString error;
-    const std::unique_ptr<ShownGrid> shown = showGrid(m_options, error);
+    const std::unique_ptr<ShownGrid> shown = retrievedGrid(m_options, error);
     if (!shown)
         return fail(error);
     grid::DataWindow* dw = shown->dw.get();
-    if (ui::retrieveWaiting(*dw) < 0)
-        return fail(QStringLiteral("retrieve failed"));
     dw->showFindBar();
     // Text in no cell, and the code of row 999,990 (the benchmark's codes are "C" and the id in
     // nineteen digits), found in its last cells.
@@ -204,32 +211,20 @@ int ResponsivenessProbe::find()
         { "find_near_end", QStringLiteral("C0000000000000999990"), true } };
     for (const auto& f : finds) {
         dw->setCurrentIndex({});
-        // A heartbeat that finds how long the event loop went unanswered while the find ran.
-        Clock::time_point lastBeat = Clock::now();
-        Clock::duration longestStall {};
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const Clock::time_point now = Clock::now();
-            longestStall = std::max(longestStall, now - lastBeat);
-            lastBeat = now;
-        });
-        heartbeat.start();
+        // How long the event loop went unanswered while the find ran.
+        probe::StallWatch stalls;
         bool ended = false, found = false;
         const QMetaObject::Connection watch = QObject::connect(dw, &grid::DataWindow::findEnded, [&](bool yes) {
             ended = true;
             found = yes;
         });
         const auto start = Clock::now();
-        lastBeat = start;
+        stalls.measureFrom(start);
         dw->findText(f.text);
         while (!ended && dw->isFinding())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const auto end = Clock::now();
-        heartbeat.stop();
+        const Clock::duration longestStall = stalls.longestUntil(Clock::now());
         QObject::disconnect(watch);
-        longestStall = std::max(longestStall, end - lastBeat);
         if (!ended || found != f.found)
             return fail(QStringLiteral("the find of \"%1\" ended wrongly").arg(f.text));
         probe::report((QByteArray(f.key) + "_s").constData(), secondsSince(start));

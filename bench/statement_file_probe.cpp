@@ -73,20 +73,10 @@ int StatementFileProbe::run()
     pad->show();
     QApplication::processEvents();
 
-    // A heartbeat that finds how long the event loop went unanswered from the click on Open on.
-    Clock::time_point lastBeat = Clock::now();
+    // How long the event loop went unanswered from the click on Open on.
+    probe::StallWatch stalls;
     Clock::time_point start {};
-    Clock::duration longestStall {};
     bool measuring = false;
-    QTimer heartbeat;
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        if (measuring)
-            longestStall = std::max(longestStall, now - lastBeat);
-        lastBeat = now;
-    });
-    heartbeat.start();
     QTimer answer;
     answer.setInterval(10);
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -96,7 +86,7 @@ int StatementFileProbe::run()
         answer.stop();
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
         start = Clock::now();
-        lastBeat = start;
+        stalls.measureFrom(start);
         measuring = true;
         dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
     });
@@ -118,8 +108,7 @@ int StatementFileProbe::run()
     }
     pad->mle_1->viewport()->repaint();
     const auto end = Clock::now();
-    heartbeat.stop();
-    longestStall = std::max(longestStall, end - lastBeat);
+    const Clock::duration longestStall = stalls.longestUntil(end);
 
     probe::report("open_s", std::chrono::duration<double>(end - start).count());
     probe::report("characters", double(pad->mle_1->document()->characterCount()));

@@ -103,24 +103,8 @@ std::vector<db::ColumnType> ChangeWriter::returningTypes() const
     return types;
 }
 
-void ChangeWriter::takeGenerated(const std::vector<db::RowBatch>& returned)
-{
-    for (const Written& written : m_written) {
-        if (!written.inserted || written.change >= returned.size() || returned[written.change].rowCount() != 1)
-            continue;
-        const db::BatchRow row(returned[written.change], 0);
-        int at = 0;
-        for (const Target& t : m_targets) {
-            if (!t.readBack())
-                continue;
-            if (t.key && !m_store.storedCellChanged(written.stored, t.column))
-                m_store.setHeldValue(written.stored, t.column, row, at, true);
-            ++at;
-        }
-    }
-}
-
-void ChangeWriter::takeReadBack(const std::vector<db::RowBatch>& returned)
+void ChangeWriter::eachReadBack(const std::vector<db::RowBatch>& returned,
+    const std::function<void(const Written&, const Target&, const db::BatchRow&, int)>& take) const
 {
     for (const Written& written : m_written) {
         if (written.change >= returned.size() || returned[written.change].rowCount() != 1)
@@ -130,12 +114,27 @@ void ChangeWriter::takeReadBack(const std::vector<db::RowBatch>& returned)
         for (const Target& t : m_targets) {
             if (!t.readBack())
                 continue;
-            m_store.setHeldValue(written.stored, t.column, row, at, false);
-            for (int shown : t.alsoShownIn)
-                m_store.setHeldValue(written.stored, shown, row, at, false);
+            take(written, t, row, at);
             ++at;
         }
     }
+}
+
+void ChangeWriter::takeGenerated(const std::vector<db::RowBatch>& returned)
+{
+    eachReadBack(returned, [this](const Written& written, const Target& t, const db::BatchRow& row, int at) {
+        if (written.inserted && t.key && !m_store.storedCellChanged(written.stored, t.column))
+            m_store.setHeldValue(written.stored, t.column, row, at, true);
+    });
+}
+
+void ChangeWriter::takeReadBack(const std::vector<db::RowBatch>& returned)
+{
+    eachReadBack(returned, [this](const Written& written, const Target& t, const db::BatchRow& row, int at) {
+        m_store.setHeldValue(written.stored, t.column, row, at, false);
+        for (int shown : t.alsoShownIn)
+            m_store.setHeldValue(written.stored, shown, row, at, false);
+    });
 }
 
 db::Error ChangeWriter::apply()

@@ -14,12 +14,14 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace db {
+class BatchRow;
 class Connection;
-}
+}  // namespace db
 
 namespace grid {
 
@@ -68,6 +70,10 @@ private:
         bool inserted;
     };
     QString returningClause() const;
+    // Calls take for each cell read back of each row written whose statement returned that row:
+    // the target it stands for and its place (at) in the returned row.
+    void eachReadBack(const std::vector<db::RowBatch>& returned,
+        const std::function<void(const Written&, const Target&, const db::BatchRow&, int at)>& take) const;
     std::vector<db::ColumnType> returningTypes() const;
 
     QString where(quint32 stored, QVariantList& params) const;

@@ -320,8 +320,7 @@ private slots:
 
     void oracleDictionaryIsRead()
     {
-        QString why;
-        QVERIFY2(standin::load(VANTORIN_ORACLE_STANDIN, m_oracle, why), qPrintable(why));
+        VT_LOAD_STANDIN(m_oracle);
         m_oracle.reset();
         m_oracle.addResult("SELECT USER, 'Y' FROM DUAL", "USER 1 30 0 0 0;D 1 1 0 0 0", "SCOTT|Y");
         m_oracle.addResult("FROM ALL_USERS", "USERNAME 1 30 0 0 0;D 1 1 0 0 0", "O'NEIL|N\nSCOTT|Y");

@@ -1,5 +1,6 @@
 #pragma once
-// Waits for what a grid does on its connection's worker, or in slices, while the window goes on.
+// Waits for what a grid does on its connection's worker, or in slices, while the window goes on;
+// and the grid's find bar opened as a user opens it.
 #include "platform/grid/data_window.h"
 
 #include <QPointer>
@@ -25,6 +26,17 @@ inline bool findWaiting(grid::DataWindow* dw, const QString& text, bool forward 
     if (ended.isEmpty() && !ended.wait(60000))
         return false;
     return ended.constFirst().constFirst().toBool();
+}
+
+// Opens the find bar of a grid shown in a window of its own as a user does: Ctrl+F in the grid. The
+// bar when it shows, else null.
+inline QWidget* openFindBar(grid::DataWindow* dw)
+{
+    dw->activateWindow();
+    dw->setFocus();
+    QTest::keyClick(dw, Qt::Key_F, Qt::ControlModifier);
+    auto* bar = dw->findChild<QWidget*>(QStringLiteral("find_bar"));
+    return bar && bar->isVisible() ? bar : nullptr;
 }
 
 }  // namespace ui

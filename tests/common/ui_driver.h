@@ -6,8 +6,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -87,6 +90,18 @@ inline std::shared_ptr<BoxSeen> answerBox(int button = 1)
         },
         10000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
     return seen;
+}
+
+// Answers the grid's Save As dialog once it opens as a user does: path typed as the file name,
+// then Save.
+inline void saveAsTo(const QString& path)
+{
+    whenModal(
+        [path](QWidget* modal) {
+            modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+            modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+        },
+        10000, [](QWidget* w) { return w->objectName() == QLatin1String("saveas_dialog"); });
 }
 
 // Replaces the end of the program with a counter for the life of the object. Like the real end it

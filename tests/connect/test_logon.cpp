@@ -1,6 +1,7 @@
 // Logon, connection slots and the slots dialog, against real SQLite files and the private
 // PostgreSQL server.
 #include "app/vantorin.h"
+#include "common/logon_driver.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
@@ -26,26 +27,13 @@ namespace {
 
 void fillAndConfirm(QWidget* dialog, const testdb::Logon& logon)
 {
-    dialog->findChild<QLineEdit*>(QStringLiteral("sle_server"))->setText(logon.server);
-    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("sle_id")), logon.user);
-    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("sle_pwd")), logon.password);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cb_ok")), Qt::LeftButton);
+    ui::fillLogon(dialog, logon.server, logon.user, logon.password);
 }
 
 // Runs the logon dialog as the frame does and returns what it handed back (null when nothing).
 std::optional<str_sqlca> logOn(const testdb::Logon& logon, std::function<void(QWidget*)> slotsDialog = {})
 {
-    ui::whenModal([logon, slotsDialog](QWidget* dialog) {
-        if (slotsDialog)
-            ui::whenModal(slotsDialog);
-        fillAndConfirm(dialog, logon);
-    });
-    rt::openModal(QStringLiteral("w_logon"));
-    std::optional<str_sqlca> result;
-    if (rt::message().holds<str_sqlca>())
-        result = rt::message().take<str_sqlca>();
-    rt::message().clear();
-    return result;
+    return ui::logOn(logon.server, logon.user, logon.password, std::move(slotsDialog));
 }
 
 // What a window says when asked for a database step after the logon it was opened on is gone.
@@ -90,20 +78,11 @@ class TestLogon : public QObject {
             QStringLiteral("scott"), QStringLiteral("tiger") };
     }
 
-    void freshSlots()
-    {
-        m_globals.sqlca = std::make_unique<db::Connection>();
-        m_globals.sqlca1 = std::make_unique<db::Connection>();
-        m_globals.sqlca2 = std::make_unique<db::Connection>();
-        m_globals.sqlca3 = std::make_unique<db::Connection>();
-    }
-
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void init()
     {
-        setGlobals(&m_globals);
-        freshSlots();
+        workspace::installFreshSlots(m_globals);
         m_ended = std::make_unique<ui::EndRecorder>();
     }
     void cleanup()

@@ -2,7 +2,9 @@
 // (tests/db/oracle_standin): a password that expires soon (ORA-28002, a logon with a warning) is
 // shown once the logon is made; an expired one (ORA-28001) is changed through a dialog that asks
 // for the new password twice, and the logon goes on with it.
+#include "common/logon_driver.h"
 #include "common/ui_driver.h"
+#include "common/workspace_driver.h"
 #include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
 #include "connect/w_logon.h"
@@ -18,24 +20,12 @@
 namespace {
 const char* const kExpired = "ORA-28001: the password has expired";
 
-// Runs the logon dialog as the frame does, for scott/tiger on ORCL; then runs more on the next
-// modal widget, if given. What it handed back, null when nothing.
+// Runs the logon dialog as the frame does, for scott/tiger on ORCL; then runs more on the password
+// dialog, if given. What it handed back, null when nothing.
 std::optional<str_sqlca> logOn(std::function<void(QWidget*)> then = {})
 {
-    ui::whenModal([then](QWidget* dialog) {
-        if (then)
-            ui::whenModal(then, 10000, [](QWidget* w) { return qobject_cast<w_password*>(w) != nullptr; });
-        dialog->findChild<QLineEdit*>(QStringLiteral("sle_server"))->setText(QStringLiteral("ORCL"));
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("sle_id")), QStringLiteral("scott"));
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("sle_pwd")), QStringLiteral("tiger"));
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cb_ok")), Qt::LeftButton);
-    });
-    rt::openModal(QStringLiteral("w_logon"));
-    std::optional<str_sqlca> result;
-    if (rt::message().holds<str_sqlca>())
-        result = rt::message().take<str_sqlca>();
-    rt::message().clear();
-    return result;
+    return ui::logOn(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger"), std::move(then),
+        [](QWidget* w) { return qobject_cast<w_password*>(w) != nullptr; });
 }
 }  // namespace
 
@@ -46,19 +36,11 @@ class TestLogonOracle : public QObject {
     standin::Script s;
 
 private slots:
-    void initTestCase()
-    {
-        QString why;
-        QVERIFY2(standin::load(VANTORIN_ORACLE_STANDIN, s, why), qPrintable(why));
-    }
+    void initTestCase() { VT_LOAD_STANDIN(s); }
     void init()
     {
         s.reset();
-        setGlobals(&m_globals);
-        m_globals.sqlca = std::make_unique<db::Connection>();
-        m_globals.sqlca1 = std::make_unique<db::Connection>();
-        m_globals.sqlca2 = std::make_unique<db::Connection>();
-        m_globals.sqlca3 = std::make_unique<db::Connection>();
+        workspace::installFreshSlots(m_globals);
         m_ended = std::make_unique<ui::EndRecorder>();
         rt::setStatusText(QString());
     }

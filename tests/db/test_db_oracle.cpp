@@ -66,11 +66,7 @@ private:
     void verifyNothingMisused(const QString& calls) { QVERIFY2(!standin::misused(calls), qPrintable(calls)); }
 
 private slots:
-    void initTestCase()
-    {
-        QString why;
-        QVERIFY2(standin::load(VANTORIN_ORACLE_STANDIN, s, why), qPrintable(why));
-    }
+    void initTestCase() { VT_LOAD_STANDIN(s); }
 
     void init()
     {

@@ -237,11 +237,8 @@ void TestGridComfort::findMovesToTheCellsHoldingTheText()
     QCOMPARE(rt::statusText(), QStringLiteral("\"zed\" is not in the rows held."));
     QCOMPARE(at(), QPoint(1, 2));
 
-    dw->activateWindow();
-    dw->setFocus();
-    QTest::keyClick(dw.get(), Qt::Key_F, Qt::ControlModifier);
-    auto* bar = dw->findChild<QWidget*>(QStringLiteral("find_bar"));
-    QVERIFY(bar && bar->isVisible());
+    QWidget* bar = ui::openFindBar(dw.get());
+    QVERIFY(bar);
     auto* field = bar->findChild<QLineEdit*>(QStringLiteral("find_text"));
     QTest::keyClicks(field, QStringLiteral("cy"));
     QTest::keyClick(field, Qt::Key_Return);

@@ -116,11 +116,8 @@ void TestGridFind::aFindEndedEarlyLeavesTheRightCell()
     const std::unique_ptr<grid::DataWindow> dw = slicedGrid(test.conn());
     QVERIFY(dw);
     dw->setCurrentIndex(dw->model()->index(2, 1));
-    dw->activateWindow();
-    dw->setFocus();
-    QTest::keyClick(dw.get(), Qt::Key_F, Qt::ControlModifier);
-    auto* bar = dw->findChild<QWidget*>(QStringLiteral("find_bar"));
-    QVERIFY(bar && bar->isVisible());
+    QWidget* bar = ui::openFindBar(dw.get());
+    QVERIFY(bar);
     auto* field = bar->findChild<QLineEdit*>(QStringLiteral("find_text"));
     QSignalSpy ended(dw.get(), &grid::DataWindow::findEnded);
     QTest::keyClicks(field, QStringLiteral("needle"));

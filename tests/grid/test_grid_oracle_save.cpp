@@ -43,11 +43,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QString why;
-        QVERIFY2(standin::load(VANTORIN_ORACLE_STANDIN, s, why), qPrintable(why));
-    }
+    void initTestCase() { VT_LOAD_STANDIN(s); }
 
     void savedTwice_data();
     void savedTwice();

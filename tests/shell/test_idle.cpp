@@ -9,11 +9,9 @@
 #include "shell/w_message.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -209,14 +207,7 @@ private slots:
             dw->setItem(dw->insertRow(0), 1, i);
         frame.mdi_1->addSubWindow(sheet)->show();
         const QString path = dir.filePath(QStringLiteral("rows.pdf"));
-        ui::whenModal(
-            [path](QWidget* modal) {
-                modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-                modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
-                    ->button(QDialogButtonBox::Save)
-                    ->click();
-            },
-            10000, [](QWidget* w) { return w->objectName() == QLatin1String("saveas_dialog"); });
+        ui::saveAsTo(path);
         QVERIFY(dw->saveAs());
         const QPointer<grid::DataWindow> writing(dw);
         QVERIFY(writing->isWriting());

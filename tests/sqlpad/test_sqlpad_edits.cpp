@@ -92,14 +92,42 @@ class TestSqlpadEdits : public QObject {
     w_sqlpad* openPad() { return workspace::open(m_frame->mdi_1, QStringLiteral("SQLCA")); }
     static void run(w_sqlpad* pad, const QString& sql) { workspace::run(pad, sql); }
 
-    // A workspace on the backend's emp table, its rows retrieved; m_slot is its slot.
-    w_sqlpad* workspaceOnEmp(const QString& backend)
+    // A workspace on a database of the backend made from the schema; m_slot is its slot.
+    w_sqlpad* workspaceOn(const QString& backend)
     {
         if (!useBackend(backend) || !(m_slot = connectSlot()))
             return nullptr;
-        w_sqlpad* pad = openPad();
+        return openPad();
+    }
+
+    // A workspace on the backend's emp table, its rows retrieved; m_slot is its slot.
+    w_sqlpad* workspaceOnEmp(const QString& backend)
+    {
+        w_sqlpad* pad = workspaceOn(backend);
+        if (!pad)
+            return nullptr;
         run(pad, QStringLiteral("select id, name, n from emp order by id"));
         return pad->dw_1->rowCount() == 2 ? pad : nullptr;
+    }
+
+    // What another session takes to hold off a save of emp: the table's lock on PostgreSQL, the
+    // file's on SQLite.
+    static QString lockHoldingOffSaves(const QString& backend)
+    {
+        return backend == testdb::kPostgres ? QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT")
+                                            : QStringLiteral("BEGIN IMMEDIATE");
+    }
+
+    // A workspace on emp whose save of 11 as row 1's n waits on the lock holder takes for
+    // another session; null when it does not come to wait.
+    w_sqlpad* saveWaitingOnALock(const QString& backend, testdb::LockHolder& holder)
+    {
+        w_sqlpad* pad = workspaceOnEmp(backend);
+        if (!pad || !pad->dw_1->setItem(1, QStringLiteral("n"), 11)
+            || !holder.take(*m_db, lockHoldingOffSaves(backend)))
+            return nullptr;
+        m_frame->ue_save();
+        return QTest::qWaitFor([&] { return pad->dw_1->isSaving() && m_slot->isBusy(); }) ? pad : nullptr;
     }
 
     // The first value of the first row, as another session sees it.
@@ -150,6 +178,22 @@ class TestSqlpadEdits : public QObject {
         return nullptr;
     }
     static bool isEditing(w_sqlpad* pad) { return openEditor(pad) != nullptr; }
+
+    // Leaves the workspace as the user does by action: "esc" in the statement, "close" (its
+    // button), "close box", "exit" (the frame closed) or "retrieve" (Retrieve pressed).
+    void closeBy(const QString& action, w_sqlpad* pad, QMdiSubWindow* sub)
+    {
+        if (action == QLatin1String("esc"))
+            QTest::keyClick(pad->mle_1, Qt::Key_Escape);
+        else if (action == QLatin1String("close"))
+            QTest::mouseClick(pad->cb_close, Qt::LeftButton);
+        else if (action == QLatin1String("close box"))
+            sub->close();
+        else if (action == QLatin1String("exit"))
+            m_frame->close();
+        else
+            QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+    }
 
 private slots:
     void initTestCase()
@@ -298,9 +342,8 @@ private slots:
     void stopCancelsAStatementWaitingForALock()
     {
         VT_REQUIRE_PG();
-        QVERIFY(useBackend(testdb::kPostgres));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(testdb::kPostgres);
+        QVERIFY(pad);
         const std::unique_ptr<db::Connection> holder = m_db->connect();
         QVERIFY(holder);
         QVERIFY(holder->execute(QStringLiteral("lock table emp in access exclusive mode"), {}).ok());
@@ -326,15 +369,9 @@ private slots:
     {
         QFETCH(QString, backend);
         VT_REQUIRE_BACKEND(backend);
-        w_sqlpad* pad = workspaceOnEmp(backend);
-        QVERIFY(pad);
-        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("n"), 11));
         testdb::LockHolder holder;
-        QVERIFY(holder.take(*m_db,
-            backend == testdb::kPostgres ? QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT")
-                                         : QStringLiteral("BEGIN IMMEDIATE")));
-        m_frame->ue_save();
-        QTRY_VERIFY(pad->dw_1->isSaving() && m_slot->isBusy());
+        w_sqlpad* pad = saveWaitingOnALock(backend, holder);
+        QVERIFY(pad);
         QTest::qWait(200);  // the first save waits on the lock
         m_frame->ue_save();
         QCOMPARE(rt::statusText(), query_grid::kConnectionBusy);
@@ -353,16 +390,10 @@ private slots:
     {
         QFETCH(QString, backend);
         VT_REQUIRE_BACKEND(backend);
-        w_sqlpad* pad = workspaceOnEmp(backend);
-        QVERIFY(pad);
-        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("n"), 11));
         testdb::LockHolder holder;
-        QVERIFY(holder.take(*m_db,
-            backend == testdb::kPostgres ? QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT")
-                                         : QStringLiteral("BEGIN IMMEDIATE")));
+        w_sqlpad* pad = saveWaitingOnALock(backend, holder);
+        QVERIFY(pad);
         const QString waiting = QStringLiteral("Saving changes, waiting for the database...");
-        m_frame->ue_save();
-        QTRY_VERIFY(pad->dw_1->isSaving() && m_slot->isBusy());
         QCOMPARE(rt::statusText(), waiting);
         QTest::qWait(300);  // the save waits on the lock
         QVERIFY(pad->dw_1->isSaving());
@@ -452,13 +483,13 @@ private slots:
         QTest::addColumn<QString>("wait");
         QTest::addColumn<QString>("lock");
         QTest::addColumn<bool>("close");
-        const QString pgLock = QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT");
+        const QString pgLock = lockHoldingOffSaves(testdb::kPostgres);
         for (const bool close : { false, true }) {
             const char* how = close ? "close" : "stop";
             QTest::addRow("postgresql describe %s", how) << testdb::kPostgres << "describe" << pgLock << close;
             QTest::addRow("postgresql update %s", how) << testdb::kPostgres << "save" << pgLock << close;
             QTest::addRow("sqlite update %s", how)
-                << testdb::kSqlite << "save" << QStringLiteral("BEGIN IMMEDIATE") << close;
+                << testdb::kSqlite << "save" << lockHoldingOffSaves(testdb::kSqlite) << close;
             // A reader's shared lock lets the update through and holds off the commit.
             QTest::addRow("sqlite commit %s", how)
                 << testdb::kSqlite << "save" << QStringLiteral("BEGIN; SELECT count(*) FROM emp") << close;
@@ -520,9 +551,8 @@ private slots:
     void elapsedTimeCoversTheWaitForALock()
     {
         VT_REQUIRE_PG();
-        QVERIFY(useBackend(testdb::kPostgres));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(testdb::kPostgres);
+        QVERIFY(pad);
         const std::unique_ptr<db::Connection> holder = m_db->connect();
         QVERIFY(holder);
         QVERIFY(holder->execute(QStringLiteral("lock table emp in access exclusive mode"), {}).ok());
@@ -540,9 +570,8 @@ private slots:
     {
         QFETCH(QString, backend);
         VT_REQUIRE_BACKEND(backend);
-        QVERIFY(useBackend(backend));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(backend);
+        QVERIFY(pad);
         // Fails at row 15,000: division by zero on PostgreSQL, integer overflow on SQLite.
         const QString failing = backend == testdb::kPostgres
             ? QStringLiteral(
@@ -564,10 +593,8 @@ private slots:
 
     void typedValueThatDoesNotFitIsRefusedAloud()
     {
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
-        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        w_sqlpad* pad = workspaceOnEmp(testdb::kSqlite);
+        QVERIFY(pad);
 
         // Enter keeps the editor open with the text, and says why.
         QLineEdit* editor = typeInto(pad, 1, 3, QStringLiteral("twelve"));
@@ -616,22 +643,13 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(int, answer);
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOnEmp(testdb::kSqlite);
+        QVERIFY(pad);
         const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
-        run(pad, QStringLiteral("select id, name, n from emp order by id"));
         QVERIFY(pad->dw_1->setItem(1, QStringLiteral("name"), QStringLiteral("Queen")));
 
         auto box = ui::answerBox(answer);
-        if (action == QLatin1String("close"))
-            QTest::mouseClick(pad->cb_close, Qt::LeftButton);
-        else if (action == QLatin1String("close box"))
-            sub->close();
-        else if (action == QLatin1String("exit"))
-            m_frame->close();
-        else
-            QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        closeBy(action, pad, sub);
         if (action == QLatin1String("retrieve"))
             workspace::waitForRetrieval(pad);
         QVERIFY(box->shown);
@@ -672,9 +690,8 @@ private slots:
         QFETCH(bool, exit);
         QFETCH(int, answer);
         QFETCH(bool, printing);
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        const QPointer<w_sqlpad> pad = openPad();
+        const QPointer<w_sqlpad> pad = workspaceOn(testdb::kSqlite);
+        QVERIFY(pad);
         const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
         run(pad, QStringLiteral("select id, v from big order by id"));
         QCOMPARE(pad->dw_1->rowCount(), 20000L);
@@ -685,14 +702,7 @@ private slots:
             QVERIFY(pad->dw_1->printThen({}));
             print::Job::setOutputOverride(QString());
         } else {
-            ui::whenModal(
-                [path](QWidget* modal) {
-                    modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-                    modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
-                        ->button(QDialogButtonBox::Save)
-                        ->click();
-                },
-                10000, [](QWidget* w) { return w->objectName() == QLatin1String("saveas_dialog"); });
+            ui::saveAsTo(path);
             QVERIFY(pad->dw_1->saveAs());
         }
         QVERIFY(pad->dw_1->isWriting());
@@ -741,11 +751,9 @@ private slots:
     void escClosesWhatIsOpenInsideFirst()
     {
         QFETCH(QString, open);
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOnEmp(testdb::kSqlite);
+        QVERIFY(pad);
         const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
-        run(pad, QStringLiteral("select id, name, n from emp order by id"));
         QWidget* findBar = nullptr;
         if (open.startsWith(QLatin1String("find bar"))) {
             pad->dw_1->setFocus();
@@ -783,10 +791,8 @@ private slots:
 
     void findAndFilterBarsAreReachableByAccessibility()
     {
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
-        run(pad, QStringLiteral("select id, name, n from emp order by id"));
+        w_sqlpad* pad = workspaceOnEmp(testdb::kSqlite);
+        QVERIFY(pad);
         QVERIFY(pad->dw_1->filterByValue(1, 2));
         pad->dw_1->setFocus();
         QTest::keyClick(pad->dw_1, Qt::Key_F, Qt::ControlModifier);
@@ -851,22 +857,14 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(int, answer);
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(testdb::kSqlite);
+        QVERIFY(pad);
         const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
         pad->mle_1->setFocus();
         QTest::keyClicks(pad->mle_1, QStringLiteral("select name from emp where n > 10"));
 
         auto box = ui::answerBox(answer);
-        if (action == QLatin1String("esc"))
-            QTest::keyClick(pad->mle_1, Qt::Key_Escape);
-        else if (action == QLatin1String("close"))
-            QTest::mouseClick(pad->cb_close, Qt::LeftButton);
-        else if (action == QLatin1String("close box"))
-            sub->close();
-        else
-            m_frame->close();
+        closeBy(action, pad, sub);
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("SQL Workspace"));
         QCOMPARE(box->text,
@@ -881,9 +879,8 @@ private slots:
 
     void statementRunClosesWithoutAskingUntilTypedAgain()
     {
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(testdb::kSqlite);
+        QVERIFY(pad);
         const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
         pad->mle_1->setFocus();
         QTest::keyClicks(pad->mle_1, QStringLiteral("select id from emp"));
@@ -906,9 +903,8 @@ private slots:
 
     void cleanSheetClosesWithoutAsking()
     {
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(testdb::kSqlite);
+        QVERIFY(pad);
         const QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
         run(pad, QStringLiteral("select id, name from emp"));
         auto box = ui::answerBox(3);
@@ -920,9 +916,8 @@ private slots:
 
     void saveThatCannotRunNowSaysWhy()
     {
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(testdb::kSqlite);
+        QVERIFY(pad);
 
         m_frame->ue_insert();
         m_frame->ue_save();
@@ -953,9 +948,8 @@ private slots:
 
     void closingWhileRowsArriveLeavesNothingBusy()
     {
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(testdb::kSqlite);
+        QVERIFY(pad);
         QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(pad->parentWidget());
         pad->mle_1->setPlainText(QStringLiteral("select id, v from big"));
         pad->dw_1->setRetrieveRowHandler([&sub](long row) {
@@ -971,9 +965,8 @@ private slots:
 
     void whereAPrintoutWentStaysVisible()
     {
-        QVERIFY(useBackend(testdb::kSqlite));
-        QVERIFY(connectSlot());
-        w_sqlpad* pad = openPad();
+        w_sqlpad* pad = workspaceOn(testdb::kSqlite);
+        QVERIFY(pad);
         run(pad, QStringLiteral("select id, name from emp order by id"));
         const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
         print::Job::setOutputOverride(pdf);

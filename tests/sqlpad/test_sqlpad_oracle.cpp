@@ -36,11 +36,7 @@ class TestSqlpadOracle : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QString why;
-        QVERIFY2(standin::load(VANTORIN_ORACLE_STANDIN, s, why), qPrintable(why));
-    }
+    void initTestCase() { VT_LOAD_STANDIN(s); }
     void init()
     {
         m_fx.start();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
+#include <QTest>
 #include <dlfcn.h>
 #include <type_traits>
 
@@ -86,3 +87,11 @@ inline bool load(const char* path, Script& script, QString& why)
 }
 
 }  // namespace standin
+
+// In a test function of a test built with VANTORIN_ORACLE_STANDIN: loads the stand-in into script,
+// failing the test with what is missing when it cannot.
+#define VT_LOAD_STANDIN(script)                                                                                        \
+    do {                                                                                                               \
+        QString standinWhy;                                                                                            \
+        QVERIFY2(standin::load(VANTORIN_ORACLE_STANDIN, script, standinWhy), qPrintable(standinWhy));                  \
+    } while (false)
