@@ -172,7 +172,7 @@ void w_tbl_sel::ue_get_columns(grid::DataWindow* as_dw)
     if (!dropdown)
         return;
     dropdown->clear();
-    rt::raise(dropdown, "ue_populate");
+    dropdown->ue_populate();
 }
 
 void w_tbl_sel::columnClicked(grid::DataWindow* list, column_dropdown* dropdown, long row)

@@ -85,7 +85,7 @@ void DataSheet::retrieveClicked()
     showResultNote(st_result, QString());
     ib_preview = false;
     ib_stop = false;
-    rt::raise(this, "ue_retrieve");
+    ue_retrieve();
 }
 
 void DataSheet::stopClicked()

@@ -37,6 +37,8 @@ public:
     // refused with a box that says so.
     SheetLogon* logon() const { return m_logon; }
 
+    // Runs the sheet's statement into dw_1: the Retrieve button's work once it is allowed.
+    Q_INVOKABLE virtual void ue_retrieve() = 0;
     // Saves dw_1's changes on the sheet's slot (query_grid::saveChanges), refused once the logon
     // the sheet was opened on is gone.
     Q_INVOKABLE virtual void ue_save();
@@ -60,7 +62,7 @@ protected:
     void escapePressed();
     // The Retrieve button: refused while the connection works or once the sheet's logon is gone;
     // once unsaved edits are settled
-    // ("Save changes?"), clears the count, lowers the flags and raises the sheet's ue_retrieve.
+    // ("Save changes?"), clears the count, lowers the flags and runs ue_retrieve.
     void retrieveClicked();
     // The Stop button: ib_stop, and whatever dw_1 waits for is cancelled. A sheet with more to
     // stop adds to it.

@@ -6,6 +6,7 @@
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/syntax_from_sql.h"
 #include "platform/runtime/runtime.h"
+#include "sheets/data_sheet.h"
 
 #include <QPointer>
 #include <QProgressDialog>
@@ -215,7 +216,7 @@ void waitForSave(QWidget* sheet, grid::DataWindow* dw)
 }
 }  // namespace
 
-bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw)
+bool confirmPendingChanges(DataSheet* sheet, grid::DataWindow* dw)
 {
     if (rt::isEnding())
         return true;
@@ -232,7 +233,7 @@ bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw)
         return false;
     if (answer == rt::Answer::Save) {
         const QPointer<grid::DataWindow> rows(dw);
-        rt::raise(sheet, "ue_save");
+        sheet->ue_save();
         if (alive && rows)
             waitForSave(sheet, rows);
         return alive && rows && !rows->hasChanges();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class DataSheet;
 class QWidget;
 
 namespace grid {
@@ -86,9 +87,9 @@ QWidget* sheetOf(const QWidget* widget);
 void stopWaiting(grid::DataWindow* dw);
 
 // Before a sheet closes or retrieves anew: when dw holds changes not yet saved, asks "Save
-// changes?" (Save, Discard, Cancel). Save raises the sheet's ue_save, waits for the save in a small
+// changes?" (Save, Discard, Cancel). Save runs the sheet's ue_save, waits for the save in a small
 // modal window ("Saving changes...", with Stop) and goes on only when nothing is left unsaved. Answers whether the
 // caller may go on and drop the grid's rows. Never asks while the program is ending.
-bool confirmPendingChanges(QWidget* sheet, grid::DataWindow* dw);
+bool confirmPendingChanges(DataSheet* sheet, grid::DataWindow* dw);
 
 }  // namespace query_grid

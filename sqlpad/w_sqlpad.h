@@ -28,7 +28,7 @@ public:
     QPushButton* cb_history = nullptr;
     QPointer<w_history> iw_history;  // while open
 
-    Q_INVOKABLE void ue_retrieve();
+    Q_INVOKABLE void ue_retrieve() override;
     Q_INVOKABLE void ue_print();
     Q_INVOKABLE void ue_initialize();
     Q_INVOKABLE void ue_saveas();

@@ -68,7 +68,7 @@ void w_tbl_view::open()
     setWindowTitle(QStringLiteral("Grovena ") + shown);
     const rt::Result listed = dw_tables->createFromStored(tablesDefinition());
     Q_ASSERT_X(listed.ok(), "w_tbl_view", qPrintable(listed.error()));
-    rt::raise(this, "ue_initialize");
+    ue_initialize();
 }
 
 void w_tbl_view::ue_initialize()
@@ -188,7 +188,7 @@ void w_tbl_view::previewNamed(const QString& table)
             return;
         }
         rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
-        rt::raise(this, "ue_retrieve");
+        ue_retrieve();
     });
 }
 

@@ -26,7 +26,7 @@ public:
     QString is_tbl_name;
     QString is_old_name;
 
-    Q_INVOKABLE virtual void ue_retrieve();
+    Q_INVOKABLE void ue_retrieve() override;
     Q_INVOKABLE virtual void ue_print();
     Q_INVOKABLE virtual void ue_initialize();
     Q_INVOKABLE virtual void ue_sqlpad();
