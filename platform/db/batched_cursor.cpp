@@ -28,7 +28,9 @@ Cursor::Step BatchedCursor::next()
         return Step::Row;
     }
     m_onRow = false;
-    // An event handled while take() waits may destroy this cursor: these outlive it.
+    // The program calls next() once rowReady(), so take() answers at once; a test driver that
+    // handles events while take() waits (setEventsDuringWaits) may destroy this cursor: these
+    // outlive it.
     const std::shared_ptr<CursorChannel> channel = m_channel;
     const std::shared_ptr<bool> alive = m_alive;
     RowBatch batch = std::move(m_batch);  // done with: the channel reuses its memory

@@ -1,8 +1,9 @@
 #pragma once
 // The part every backend's cursor shares: the retrieval's state lives apart from the Cursor object,
-// so that destroying the cursor from an event handled while next() waits is safe (next() holds the
-// state until it returns), and the state learns when its owner is gone. State has next(), stop(),
-// error() and a public ownerAlive.
+// where the backend's session can reach it (to finalize it on closing), and learns when its owner is
+// gone. The cursor is the source of a CursorChannel and is used on the connection's worker alone;
+// an interrupt delivered during next()'s wait (a Stop) stops the state there. State has next(),
+// stop(), error() and a public ownerAlive.
 #include "platform/db/cursor.h"
 
 #include <memory>
@@ -24,7 +25,8 @@ public:
 
     Step next() override
     {
-        // The copy keeps the state alive should an event during the wait destroy this cursor.
+        // The copy keeps the state alive to the end of the step, whatever an interrupt delivered
+        // during its wait did.
         const std::shared_ptr<State> state = m_state;
         const Step step = state->next();
         if (state->ownerAlive)

@@ -1,6 +1,7 @@
 #pragma once
-// The state of a SQLite cursor, kept apart from the Cursor object so that destroying the cursor
-// from an event handled during its own next() is safe: next() holds the state until it returns.
+// The state of a SQLite cursor, kept apart from the Cursor object (see StatefulCursor): the session
+// finalizes its statement when closing. Used on the connection's worker alone; during a step its
+// progress handler delivers the worker's interrupts, and a Stop among them ends the step there.
 #include "platform/db/cursor.h"
 #include "platform/db/event_pump.h"
 #include "platform/db/sqlite/sqlite_backend_p.h"

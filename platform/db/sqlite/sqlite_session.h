@@ -1,5 +1,6 @@
 #pragma once
-// One open SQLite database, shared by the backend (owner) and its cursors (weak references).
+// One open SQLite database, shared by the backend (owner) and its cursors (weak references), all on
+// the connection's worker.
 // SQLite forbids using a connection from inside its progress and busy handlers, where a cursor's
 // step or the backend's call delivers the worker's interrupts; the session knows when that is the case,
 // refuses other work meanwhile, and puts off closing until the step or call has returned.
@@ -45,10 +46,10 @@ public:
     // During a call: its lock wait gives up, and cancelRequested() tells the call why it failed.
     void cancel();
     bool cancelRequested() const { return m_cancelRequested; }
-    // A lock wait in the running step gives up (a cursor stopped from an event during its step).
+    // A lock wait in the running step gives up (a cursor stopped by an interrupt during its step).
     void abandonWait() { m_abandonWait = true; }
-    // Finalizes a cursor's statement; during a step (from an event handled inside it) only once
-    // the step has returned, since SQLite forbids touching the connection from within it.
+    // Finalizes a cursor's statement; during a step (from an interrupt delivered inside it) only
+    // once the step has returned, since SQLite forbids touching the connection from within it.
     void release(StatementHandle stmt);
 
     // Finalizes every cursor's statement and closes the database; during a step, right after it.
