@@ -6,68 +6,17 @@
 #include "platform/grid/change_writer.h"
 #include "platform/grid/data_window_p.h"
 #include "platform/grid/db_error_box.h"
-#include "platform/grid/export/print_rows.h"
-#include "platform/grid/export/save_as.h"
-#include "platform/grid/export/save_as_job.h"
+#include "platform/grid/export/write_job.h"
 #include "platform/grid/row_store.h"
 #include "platform/grid/tilde_text.h"
-#include "platform/print/job.h"
-#include "platform/runtime/message_box.h"
 #include "platform/runtime/status_line.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
-#include <QMouseEvent>
 
 namespace grid {
-namespace {
-void reportSaveAs(SaveAsJob::Outcome outcome, const QString& error, const QString& path)
-{
-    switch (outcome) {
-    case SaveAsJob::Outcome::Saved:
-        rt::setStatusText(DataWindow::tr("Saved to %1.").arg(path));
-        break;
-    case SaveAsJob::Outcome::Cancelled:
-        rt::setStatusText(cancelledMessage());
-        break;
-    case SaveAsJob::Outcome::RowsChanged:
-        // Said in the status line, not a box: the change that stopped it (a retrieval) goes on.
-        rt::setStatusText(DataWindow::tr("The rows changed while %1 was being written, so it was not written: save "
-                                         "again to write the rows as they are now.")
-                              .arg(path));
-        break;
-    case SaveAsJob::Outcome::Failed:
-        rt::setStatusText(error);
-        rt::messageBox(DataWindow::tr("Save As"), error, { rt::Buttons::Ok, rt::Icon::StopSign, {} });
-        break;
-    }
-}
-void reportPrint(WriteJob::Outcome outcome, const QString& error, const QString& printedTo)
-{
-    switch (outcome) {
-    case WriteJob::Outcome::Saved:
-        if (printedTo.isEmpty())
-            rt::setStatusText(DataWindow::tr("Sent to the printer."));
-        print::tellEnded({}, printedTo);
-        break;
-    case WriteJob::Outcome::RowsChanged:
-        rt::setStatusText(DataWindow::tr("The rows changed while they were being printed, so nothing was printed: "
-                                         "print again to print the rows as they are now."));
-        break;
-    case WriteJob::Outcome::Cancelled:
-        rt::setStatusText(error);
-        break;
-    case WriteJob::Outcome::Failed:
-        rt::setStatusText(error);
-        print::tellEnded(error, {});
-        break;
-    }
-}
-}  // namespace
 
 DataWindow::DataWindow(QWidget* parent)
     : QTableView(parent)
@@ -287,40 +236,6 @@ long DataWindow::deletedCount() const { return long(store()->deletedCount()); }
 
 bool DataWindow::hasChanges() const { return store()->hasChanges(); }
 
-bool DataWindow::isSelected(long row) const
-{
-    return row >= 1 && row <= model()->rowCount() && selectionModel()->isRowSelected(int(row - 1), {});
-}
-
-void DataWindow::selectRow(long row, bool select)
-{
-    store()->flushPending();
-    QItemSelectionModel* selection = selectionModel();
-    if (row == 0) {
-        if (!select)
-            selection->clearSelection();
-        else if (store()->heldRowCount() > 0)
-            selection->select(QItemSelection(store()->index(0, 0), store()->index(int(rowCount() - 1), 0)),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        return;
-    }
-    if (!validRow(row))
-        return;
-    const auto command = select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
-    selection->select(store()->index(int(row - 1), 0), command | QItemSelectionModel::Rows);
-}
-
-long DataWindow::getSelectedRow(long after) const
-{
-    long first = 0;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        const long row = long(index.row()) + 1;
-        if (row > after && (first == 0 || row < first))
-            first = row;
-    }
-    return first;
-}
-
 bool DataWindow::acceptText()
 {
     if (state() != QAbstractItemView::EditingState)
@@ -382,12 +297,6 @@ rt::Result DataWindow::setSort(const QString& criteria) { return store()->setSor
 
 void DataWindow::sort() { store()->sortRows(); }
 
-bool DataWindow::print(print::Job& job)
-{
-    acceptText();
-    return printRows(*store(), job, m_printTopMargin);
-}
-
 bool DataWindow::refusedWhileRowsBusy()
 {
     if (m_writeJob || store()->hasReader()) {  // this grid's work, or one of a grid sharing the rows
@@ -400,109 +309,6 @@ bool DataWindow::refusedWhileRowsBusy()
         return true;
     }
     return false;
-}
-
-bool DataWindow::saveAs()
-{
-    acceptText();
-    if (refusedWhileRowsBusy())
-        return false;
-    const std::optional<SaveAsTarget> target = chooseSaveAsTarget(*store(), this);
-    if (!target)
-        return false;
-    startSaveAs(*target);
-    return true;
-}
-
-void DataWindow::startSaveAs(const SaveAsTarget& target)
-{
-    const QString path = QDir::toNativeSeparators(target.path);
-    startWriting(std::make_unique<SaveAsJob>(
-        *store(), target, this, [this, path](WriteJob::Outcome outcome, const QString& error) {
-            endWriting(Ending::Ended);
-            const QPointer<DataWindow> self(this);
-            reportSaveAs(outcome, error, path);
-            if (self)
-                emit writingEnded();
-        }));
-}
-
-bool DataWindow::printThen(std::function<void(print::Job&)> heading, std::function<void()> done)
-{
-    acceptText();
-    if (refusedWhileRowsBusy())
-        return false;
-    startPrinting(std::move(heading), std::move(done), false);
-    return true;
-}
-
-void DataWindow::startPrinting(std::function<void(print::Job&)> heading, std::function<void()> done, bool largeAsked)
-{
-    const RowSource& rows = *store();
-    const qint64 total = rows.heldRowCount();
-    WriteJob::Display display { QStringLiteral("print_progress"), tr("Print"),
-        tr("Printing %1 rows…").arg(QLocale().toString(total)), total,
-        tr("printing %1 rows").arg(QLocale().toString(total)) };
-    // Written by the job's thread, read here once it has ended.
-    const auto printedTo = std::make_shared<QString>();
-    const auto largePages = std::make_shared<int>(0);
-    auto work = [&rows, heading, printedTo, largePages, largeAsked, margin = m_printTopMargin,
-                    pdf = print::Job::outputOverride()](WriteProgress& progress) -> rt::Result {
-        print::Job job;
-        if (job.open(print::Job::Telling::Caller, pdf) < 0)
-            return rt::Result::failure(job.errorString());
-        // Nothing is drawn yet: a grid that fits across only a turned page starts again turned.
-        if (printsBetterInLandscape(rows, job)) {
-            job.cancel();
-            job.setLandscape(true);
-            if (job.open(print::Job::Telling::Caller, pdf) < 0)
-                return rt::Result::failure(job.errorString());
-        }
-        // A printout of hundreds of pages is asked about first, on the window's thread.
-        const int pages = countPages(rows, job, heading, margin);
-        if (!largeAsked && pages > kPagesToAskAbout) {
-            *largePages = pages;
-            job.cancel();
-            return {};
-        }
-        printReport(rows, job, heading, margin, &progress, pages);
-        if (progress.isCancelled())
-            return rt::Result::failure(tr("Printing was cancelled: nothing was printed."));
-        if (!job.close())
-            return rt::Result::failure(job.errorString());
-        *printedTo = job.outputFile();
-        return {};
-    };
-    startWriting(std::make_unique<WriteJob>(std::move(display), std::move(work), this,
-        [this, printedTo, largePages, heading, done = std::move(done)](
-            WriteJob::Outcome outcome, const QString& error) {
-            endWriting(Ending::Ended);
-            if (outcome == WriteJob::Outcome::Saved && *largePages > 0) {
-                if (confirmLargePrintout(*largePages)) {
-                    startPrinting(heading, done, true);
-                    return;
-                }
-                outcome = WriteJob::Outcome::Cancelled;
-            }
-            reportPrint(outcome,
-                outcome == WriteJob::Outcome::Cancelled && error.isEmpty()
-                    ? tr("Printing was cancelled: nothing was printed.")
-                    : error,
-                *printedTo);
-            const QPointer<DataWindow> self(this);
-            if (done)
-                done();
-            if (self)
-                emit writingEnded();
-        }));
-}
-
-bool DataWindow::confirmLargePrintout(int pages)
-{
-    const rt::Answer answer
-        = rt::messageBox(tr("Print"), tr("This printout has %1 pages. Print it?").arg(QLocale().toString(pages)),
-            { rt::Buttons::YesNo, rt::Icon::Question, {} });
-    return answer == rt::Answer::Yes;
 }
 
 void DataWindow::startWriting(std::unique_ptr<WriteJob> job)
@@ -537,106 +343,14 @@ void DataWindow::cancelWriting()
         m_writeJob->cancel();
 }
 
-rt::Result DataWindow::saveAs(const QString& path, const QString& format)
-{
-    acceptText();
-    const QString wanted = format.toLower() == QLatin1String("tab") ? QStringLiteral("txt") : format.toLower();
-    std::optional<FileFormat> chosen;
-    if (wanted.isEmpty())
-        chosen = formatFromSuffix(path);
-    for (FileFormat f : { FileFormat::Csv, FileFormat::Tab, FileFormat::Html, FileFormat::Xml, FileFormat::Json,
-             FileFormat::Sql, FileFormat::Xlsx, FileFormat::Pdf })
-        if (!wanted.isEmpty() && defaultSuffix(f) == wanted)
-            chosen = f;
-    if (!chosen.has_value())
-        return rt::Result::failure(tr("Unknown file format \"%1\".").arg(format.isEmpty() ? path : format));
-    return grid::saveAs(*store(), chosen.value(), path);
-}
-
 const RowSource& DataWindow::rows() const { return *store(); }
 
 RowStore* DataWindow::rowStore() const { return store(); }
-
-void DataWindow::mousePressEvent(QMouseEvent* event)
-{
-    const QModelIndex index = indexAt(event->position().toPoint());
-    const QPointer<DataWindow> self(this);
-    QTableView::mousePressEvent(event);
-    if (!self || event->button() != Qt::LeftButton)
-        return;
-    m_pressRow = index.isValid() ? long(index.row()) + 1 : 0;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    emit gridClicked(m_pressRow, index.isValid() ? QStringLiteral("column") : QStringLiteral("datawindow"));
-    // After the window's own handler, which may have set the highlights a plain click means.
-    if (self && m_pressRow > 0)
-        extendSelection(m_pressRow, modifiers);
-}
-
-void DataWindow::extendSelection(long row, Qt::KeyboardModifiers modifiers)
-{
-    if (!m_mouseSelection || !validRow(row))
-        return;
-    QItemSelectionModel* selection = selectionModel();
-    const QModelIndex clicked = store()->index(int(row - 1), 0);
-    if (modifiers & Qt::ShiftModifier) {
-        const long anchor = validRow(m_anchorRow) ? m_anchorRow : row;
-        const int from = int(qMin(anchor, row) - 1), to = int(qMax(anchor, row) - 1);
-        const auto command
-            = modifiers & Qt::ControlModifier ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
-        selection->select(
-            QItemSelection(store()->index(from, 0), store()->index(to, 0)), command | QItemSelectionModel::Rows);
-        return;
-    }
-    if (modifiers & Qt::ControlModifier)
-        selection->select(clicked, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    m_anchorRow = row;
-}
 
 bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 {
     return findBarKey(watched, event) || footBarShownOrHidden(watched, event)
         || QTableView::eventFilter(watched, event);
-}
-
-bool DataWindow::selectionKey(QKeyEvent* event)
-{
-    if (!m_mouseSelection || state() == QAbstractItemView::EditingState)
-        return false;
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectRow(0, true);
-        return true;
-    }
-    const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp
-        || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
-    if (!moves)
-        return false;
-    const long before = getRow();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    // Moving without Shift starts the next range where the current row goes.
-    if (!(modifiers & Qt::ShiftModifier)) {
-        QTableView::keyPressEvent(event);
-        m_anchorRow = getRow();
-        return true;
-    }
-    if (!validRow(m_anchorRow))
-        m_anchorRow = before;
-    QTableView::keyPressEvent(event);
-    extendSelection(getRow(), Qt::ShiftModifier);
-    return true;
-}
-
-void DataWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    QTableView::mouseMoveEvent(event);
-    if (!m_mouseSelection || !(event->buttons() & Qt::LeftButton) || m_pressRow <= 0
-        || state() == QAbstractItemView::EditingState)
-        return;
-    const int row = rowAt(int(event->position().y()));
-    if (row < 0 || long(row) + 1 == m_pressRow)
-        return;
-    const int from = int(qMin<long>(m_pressRow - 1, row)), to = int(qMax<long>(m_pressRow - 1, row));
-    selectionModel()->select(QItemSelection(store()->index(from, 0), store()->index(to, 0)),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 bool DataWindow::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
