@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace grid {
 
@@ -52,273 +53,309 @@ QDateTime parseDateTime(const QString& text)
 
 QString dateTimeText(const QDateTime& dt) { return dt.toString(dt.time().msec() ? Qt::ISODateWithMs : Qt::ISODate); }
 
-}  // namespace
+template <typename T> int order(T x, T y) { return x < y ? -1 : (y < x ? 1 : 0); }
 
-ColumnData::ColumnData(ColumnType type)
-    : m_type(type)
+Fit storedIf(bool ok) { return ok ? Fit::Stored : Fit::Refused; }
+
+ColumnCells cellsFor(ColumnType type)
 {
     switch (type) {
     case ColumnType::Integer:
     case ColumnType::Boolean:
-        m_storage = Storage::Int;
-        break;
+        return IntCells {};
     case ColumnType::Real:
-        m_storage = Storage::Real;
-        break;
+        return RealCells {};
     case ColumnType::Date:
-        m_storage = Storage::Days;
-        break;
-    default:
-        m_storage = Storage::Text;
-        break;
+        return DayCells {};
+    default: {
+        TextCells text;
+        text.columnType = type;
+        text.perCellKinds = type == ColumnType::Any;
+        return text;
     }
-    m_perCellKinds = type == ColumnType::Any;
-    m_storageChosen = type != ColumnType::Numeric;
+    }
 }
 
-void ColumnData::chooseNumericStorage(ColumnType firstValue, std::string_view firstText)
+}  // namespace
+
+// Integers and booleans.
+
+Fit IntCells::append(const CursorCell& cell, ColumnType type)
 {
-    // Numerics keep the exact text the database gives, as a scaled integer while that gives the
-    // text back, unless the database itself holds them as binary numbers (SQLite does): a double
-    // then holds the same value in less room, and needs no formatting during the fetch. The rows so
-    // far are all NULL.
-    m_storageChosen = true;
-    int scale = 0;
-    qint64 digits = 0;
-    if (firstValue == ColumnType::Numeric && vt::parseScaled(firstText, scale, digits))
-        useNumericStorage(Storage::Scaled, quint8(scale));
-    else if (firstValue == ColumnType::Real || firstValue == ColumnType::Integer)
-        useNumericStorage(Storage::Real, 0);
+    qint64 v = 0;
+    bool b = false;
+    bool stored = false;
+    if (type == ColumnType::Boolean && cell.kind == ColumnType::Integer)
+        stored = true, v = cell.cursor.intValue(cell.column) != 0;
+    else if (type == ColumnType::Boolean && vt::parseBool(cell.text, b))
+        stored = true, v = b;
+    else if (type == ColumnType::Integer && cell.kind == ColumnType::Integer)
+        stored = true, v = cell.cursor.intValue(cell.column);
+    else if (type == ColumnType::Integer && cell.kind != ColumnType::Real)
+        stored = vt::parseInt(cell.text, v);
+    if (stored)
+        ints.push_back(v);
+    return storedIf(stored);
 }
 
-void ColumnData::useNumericStorage(Storage storage, quint8 scale)
+Fit IntCells::set(quint32 row, const GivenValue& given, ColumnType type)
 {
-    m_storageChosen = true;
-    if (storage == Storage::Scaled) {
-        m_scale = scale;
-        m_ints.reserve(m_size);
-        for (quint32 row = 0; row < m_size; ++row)
-            m_ints.push_back(0);
-    } else if (storage == Storage::Real) {
-        m_reals.reserve(m_size);
-        for (quint32 row = 0; row < m_size; ++row)
-            m_reals.push_back(0);
+    const QVariant& v = given.value;
+    qint64 n = 0;
+    bool ok = false;
+    if (type == ColumnType::Boolean) {
+        bool b = false;
+        ok = given.isText ? vt::parseBool(given.trimmed, b) : (b = v.toBool(), v.canConvert<bool>());
+        n = b;
+    } else if (given.isText) {
+        ok = vt::parseInt(given.trimmed, n);
+    } else if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        ok = d == double(qint64(d));
+        n = qint64(d);
     } else {
-        return;
+        n = v.toLongLong(&ok);
     }
-    m_storage = storage;
-    m_offsets = {};
-    m_lengths = {};
+    if (ok)
+        ints.set(row, n);
+    return storedIf(ok);
 }
 
-void ColumnData::pushNullBit(bool null)
+QVariant IntCells::value(quint32 row, ColumnType type) const
 {
-    // Appending writes each bit once, into a word that starts at zero.
-    if ((m_size & 63) == 0)
-        m_nullBits.push_back(0);
-    if (null)
-        m_nullBits[m_size >> 6] |= quint64(1) << (m_size & 63);
+    return type == ColumnType::Boolean ? QVariant(ints[row] != 0) : QVariant(ints[row]);
 }
 
-void ColumnData::setNullBit(quint32 row, bool null)
+void IntCells::appendUtf8(quint32 row, ColumnType type, std::string& out) const
 {
-    const quint64 mask = quint64(1) << (row & 63);
-    if (null)
-        m_nullBits[row >> 6] |= mask;
+    if (type == ColumnType::Boolean)
+        out += ints[row] ? 't' : 'f';
     else
-        m_nullBits[row >> 6] &= ~mask;
+        vt::appendInt(ints[row], out);
 }
 
-void ColumnData::appendNull()
+int IntCells::compare(quint32 a, quint32 b, ColumnType) const { return order(ints[a], ints[b]); }
+
+// Reals.
+
+Fit RealCells::append(const CursorCell& cell, ColumnType type)
 {
-    switch (m_storage) {
-    case Storage::Int:
-    case Storage::Scaled:
-        m_ints.push_back(0);
-        break;
-    case Storage::Real:
-        m_reals.push_back(0);
-        break;
-    case Storage::Days:
-        m_days.push_back(0);
-        break;
-    case Storage::Text:
-        m_offsets.push_back(0);
-        m_lengths.push_back(0);
-        if (m_perCellKinds)
-            m_kinds.push_back(quint8(ColumnType::Text));
-        break;
-    }
-    pushNullBit(true);
-    ++m_size;
+    double v = 0;
+    bool stored = false;
+    if (cell.kind == ColumnType::Real)
+        stored = true, v = cell.cursor.realValue(cell.column);
+    else if (cell.kind == ColumnType::Integer)
+        stored = vt::exactDouble(cell.cursor.intValue(cell.column), v);
+    else if (type == ColumnType::Real)
+        stored = vt::parseReal(cell.text, v);
+    if (stored)
+        reals.push_back(v);
+    return storedIf(stored);
 }
 
-bool ColumnData::appendText(std::string_view bytes, ColumnType kind)
+Fit RealCells::set(quint32 row, const GivenValue& given, ColumnType)
+{
+    double d = 0;
+    bool ok = false;
+    ok = given.isText ? vt::parseReal(given.trimmed, d) : (d = given.value.toDouble(&ok), ok);
+    if (ok)
+        reals[row] = d;
+    return storedIf(ok);
+}
+
+void RealCells::appendUtf8(quint32 row, ColumnType, std::string& out) const { vt::appendReal(reals[row], out); }
+
+int RealCells::compare(quint32 a, quint32 b, ColumnType) const { return order(reals[a], reals[b]); }
+
+bool RealCells::same(quint32 row, const RealCells& other, quint32 otherRow) const
+{
+    return std::memcmp(&reals[row], &other.reals[otherRow], sizeof(double)) == 0;
+}
+
+// Dates.
+
+Fit DayCells::append(const CursorCell& cell, ColumnType)
+{
+    qint32 day = 0;
+    const bool stored = vt::parseDate(cell.text, day);
+    if (stored)
+        days.push_back(day);
+    return storedIf(stored);
+}
+
+Fit DayCells::set(quint32 row, const GivenValue& given, ColumnType)
+{
+    const QVariant& v = given.value;
+    qint32 day = 0;
+    bool ok = false;
+    if (given.isText)
+        ok = vt::parseDate(given.trimmed, day);
+    else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        ok = v.toDate().isValid(), day = qint32(v.toDate().toJulianDay());
+    if (ok)
+        days[row] = day;
+    return storedIf(ok);
+}
+
+QVariant DayCells::value(quint32 row, ColumnType) const { return QDate::fromJulianDay(days[row]); }
+
+void DayCells::appendUtf8(quint32 row, ColumnType, std::string& out) const { vt::appendDate(days[row], out); }
+
+int DayCells::compare(quint32 a, quint32 b, ColumnType) const { return order(days[a], days[b]); }
+
+// Numerics as scaled integers.
+
+Fit ScaledCells::append(const CursorCell& cell, ColumnType)
+{
+    int cellScale = 0;
+    qint64 v = 0;
+    const bool stored
+        = cell.kind == ColumnType::Numeric && vt::parseScaled(cell.text, cellScale, v) && cellScale == scale;
+    if (stored)
+        digits.push_back(v);
+    return storedIf(stored);
+}
+
+Fit ScaledCells::set(quint32 row, const GivenValue& given, ColumnType)
+{
+    const QByteArray n = given.isText ? given.utf8 : given.value.toString().toUtf8();
+    if (!vt::isNumeric(vt::view(n)))
+        return Fit::Refused;
+    int typedScale = 0;
+    qint64 v = 0;
+    if (vt::parseScaled(vt::view(n), typedScale, v) && typedScale == scale) {
+        digits.set(row, v);
+        return Fit::Stored;
+    }
+    // Kept as typed, as a numeric column in the arena keeps it.
+    return Fit::AsText;
+}
+
+QVariant ScaledCells::value(quint32 row, ColumnType type) const
+{
+    std::string out;
+    appendUtf8(row, type, out);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+void ScaledCells::appendUtf8(quint32 row, ColumnType, std::string& out) const
+{
+    vt::appendScaled(digits[row], scale, out);
+}
+
+int ScaledCells::compare(quint32 a, quint32 b, ColumnType) const { return order(digits[a], digits[b]); }
+
+// Texts, date-times, blobs, numerics in any form, mixed cells.
+
+void TextCells::keepKindsPerCell(quint32 rows)
+{
+    kinds.reserve(rows + 1);
+    for (quint32 row = 0; row < rows; ++row)
+        kinds.push_back(quint8(columnType));
+    perCellKinds = true;
+}
+
+bool TextCells::appendBytes(std::string_view bytes, ColumnType kind)
 {
     quint32 address = 0;
-    if (bytes.size() > std::numeric_limits<quint32>::max() || !m_arena.append(bytes, address))
+    if (bytes.size() > std::numeric_limits<quint32>::max() || !arena.append(bytes, address))
         return false;
-    m_offsets.push_back(address);
-    m_lengths.push_back(quint32(bytes.size()));
-    if (m_perCellKinds)
-        m_kinds.push_back(quint8(kind == ColumnType::Any ? ColumnType::Text : kind));
-    pushNullBit(false);
-    ++m_size;
+    offsets.push_back(address);
+    lengths.push_back(quint32(bytes.size()));
+    if (perCellKinds)
+        kinds.push_back(quint8(kind == ColumnType::Any ? ColumnType::Text : kind));
     return true;
 }
 
-bool ColumnData::appendCursorText(std::string_view text, ColumnType kind)
+bool TextCells::appendCursorText(std::string_view text, ColumnType kind, ColumnType type)
 {
-    if (kind == ColumnType::Blob && (m_type == ColumnType::Blob || m_perCellKinds)) {
+    if (kind == ColumnType::Blob && (type == ColumnType::Blob || perCellKinds)) {
         std::string raw;
         if (vt::decodeBytea(text, raw))
-            return appendText(raw, kind);
+            return appendBytes(raw, kind);
     }
-    return appendText(text, kind);
+    return appendBytes(text, kind);
 }
 
-void ColumnData::keepKindsPerCell()
+bool TextCells::store(quint32 row, std::string_view bytes, ColumnType kind)
 {
-    m_kinds.reserve(m_size + 1);
-    for (quint32 row = 0; row < m_size; ++row)
-        m_kinds.push_back(quint8(m_type));
-    m_perCellKinds = true;
+    // The old bytes stay in the arena: edits are few, and rewriting the arena would cost a copy.
+    quint32 address = 0;
+    if (bytes.size() > std::numeric_limits<quint32>::max() || !arena.append(bytes, address))
+        return false;
+    offsets[row] = address;
+    lengths[row] = quint32(bytes.size());
+    if (perCellKinds)
+        kinds[row] = quint8(kind == ColumnType::Any ? ColumnType::Text : kind);
+    return true;
 }
 
-bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
+void TextCells::appendNull()
 {
-    if (cursor.isNull(column)) {
-        appendNull();
-        return true;
-    }
-    const ColumnType cell = cursor.valueType(column);
-    const bool number = cell == ColumnType::Integer || cell == ColumnType::Real;
-    const std::string_view text = number ? std::string_view() : cursor.textValue(column);
-    if (!m_storageChosen)
-        chooseNumericStorage(cell, text);
-    bool stored = false;
-    switch (m_storage) {
-    case Storage::Int: {
-        qint64 v = 0;
-        bool b = false;
-        if (m_type == ColumnType::Boolean && cell == ColumnType::Integer)
-            stored = true, v = cursor.intValue(column) != 0;
-        else if (m_type == ColumnType::Boolean && vt::parseBool(text, b))
-            stored = true, v = b;
-        else if (m_type == ColumnType::Integer && cell == ColumnType::Integer)
-            stored = true, v = cursor.intValue(column);
-        else if (m_type == ColumnType::Integer && cell != ColumnType::Real)
-            stored = vt::parseInt(text, v);
-        if (stored)
-            m_ints.push_back(v);
-        break;
-    }
-    case Storage::Real: {
-        double v = 0;
-        if (cell == ColumnType::Real)
-            stored = true, v = cursor.realValue(column);
-        else if (cell == ColumnType::Integer)
-            stored = vt::exactDouble(cursor.intValue(column), v);
-        else if (m_type == ColumnType::Real)
-            stored = vt::parseReal(text, v);
-        if (stored)
-            m_reals.push_back(v);
-        break;
-    }
-    case Storage::Days: {
-        qint32 day = 0;
-        stored = vt::parseDate(text, day);
-        if (stored)
-            m_days.push_back(day);
-        break;
-    }
-    case Storage::Scaled: {
-        int scale = 0;
-        qint64 digits = 0;
-        stored = cell == ColumnType::Numeric && vt::parseScaled(text, scale, digits) && scale == m_scale;
-        if (stored)
-            m_ints.push_back(digits);
-        break;
-    }
-    case Storage::Text:
-        // SQLite keeps any value in any column: a blob among texts, or a text among blobs, is told
-        // apart per cell, so neither turns into the other.
-        if (!m_perCellKinds && (m_type == ColumnType::Blob) != (cell == ColumnType::Blob))
-            keepKindsPerCell();
-        if (!number)
-            return appendCursorText(text, cell);
-        break;
-    }
-    if (stored) {
-        pushNullBit(false);
-        ++m_size;
-        return true;
-    }
-    // Numbers are written here rather than read as the database's text, which can cost a formatting
-    // call per cell (SQLite formats reals with its own printf).
-    if (m_storage == Storage::Scaled)
-        moveToText(cell != ColumnType::Numeric);
-    if (m_storage != Storage::Text)
-        moveToText(true);
-    std::string canonical;
-    if (cell == ColumnType::Integer)
-        vt::appendInt(cursor.intValue(column), canonical);
-    else if (cell == ColumnType::Real)
-        vt::appendReal(cursor.realValue(column), canonical);
-    else
-        canonical.assign(cursor.textValue(column));
-    return appendCursorText(canonical, cell);
+    offsets.push_back(0);
+    lengths.push_back(0);
+    if (perCellKinds)
+        kinds.push_back(quint8(ColumnType::Text));
 }
 
-void ColumnData::moveToText(bool kindsPerCell)
+Fit TextCells::append(const CursorCell& cell, ColumnType type)
 {
-    TextArena arena;
-    PodArray<quint32> offsets, lengths;
-    PodArray<quint8> kinds;
-    offsets.reserve(m_size + 1);
-    lengths.reserve(m_size + 1);
-    if (kindsPerCell)
-        kinds.reserve(m_size + 1);
-    std::string cell;
-    for (quint32 row = 0; row < m_size; ++row) {
-        cell.clear();
-        if (!isNull(row))
-            appendUtf8(row, cell);
-        quint32 address = 0;
-        // Canonical texts of numbers and dates are short: the arena cannot fill up here.
-        arena.append(cell, address);
-        offsets.push_back(address);
-        lengths.push_back(quint32(cell.size()));
-        if (kindsPerCell)
-            kinds.push_back(quint8(m_type));
-    }
-    m_ints = {};
-    m_reals = {};
-    m_days = {};
-    m_arena = std::move(arena);
-    m_offsets = std::move(offsets);
-    m_lengths = std::move(lengths);
-    m_kinds = std::move(kinds);
-    m_storage = Storage::Text;
-    m_perCellKinds = kindsPerCell;
+    // SQLite keeps any value in any column: a blob among texts, or a text among blobs, is told
+    // apart per cell, so neither turns into the other.
+    if (!perCellKinds && (type == ColumnType::Blob) != (cell.kind == ColumnType::Blob))
+        keepKindsPerCell(cell.rows);
+    if (cell.kind == ColumnType::Integer || cell.kind == ColumnType::Real)
+        return Fit::Refused;
+    return appendCursorText(cell.text, cell.kind, type) ? Fit::Stored : Fit::Full;
 }
 
-QVariant ColumnData::value(quint32 row) const
+Fit TextCells::set(quint32 row, const GivenValue& given, ColumnType type)
 {
-    if (isNull(row))
-        return {};
-    switch (m_storage) {
-    case Storage::Int:
-        return m_type == ColumnType::Boolean ? QVariant(m_ints[row] != 0) : QVariant(m_ints[row]);
-    case Storage::Real:
-        return m_reals[row];
-    case Storage::Days:
-        return QDate::fromJulianDay(m_days[row]);
-    case Storage::Scaled:
-        return text(row);
-    case Storage::Text:
-        break;
+    const QVariant& v = given.value;
+    if (perCellKinds) {
+        const QByteArray raw = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        return storedIf(store(row, vt::view(raw), kindOfVariant(v)));
     }
+    switch (type) {
+    case ColumnType::Numeric: {
+        const QByteArray n = given.isText ? given.utf8 : v.toString().toUtf8();
+        return storedIf(vt::isNumeric(vt::view(n)) && store(row, vt::view(n), type));
+    }
+    case ColumnType::DateTime: {
+        if (!given.isText) {
+            const QDateTime dt = v.toDateTime();
+            return storedIf(dt.isValid() && store(row, vt::view(dateTimeText(dt).toUtf8()), type));
+        }
+        // Typed text is kept as typed, in the form the cursors give ('T' between date and time):
+        // the database reads microseconds and zones that QDateTime would drop.
+        size_t separator = 0;
+        if (!vt::isDateTimeText(given.trimmed, &separator))
+            return Fit::Refused;
+        QByteArray typed = given.utf8;
+        if (separator != std::string_view::npos)
+            typed[qsizetype(separator)] = 'T';
+        return storedIf(store(row, vt::view(typed), type));
+    }
+    case ColumnType::Blob: {
+        if (v.typeId() == QMetaType::QByteArray)
+            return storedIf(store(row, vt::view(v.toByteArray()), type));
+        // A blob's text form ("\x" and hex digits) stands for its bytes; other text for its own.
+        const QByteArray typed = v.toString().toUtf8();
+        std::string raw;
+        if (typed.startsWith("\\x") && vt::decodeBytea(vt::view(typed), raw))
+            return storedIf(store(row, raw, type));
+        return storedIf(store(row, vt::view(typed), type));
+    }
+    default: {
+        // Text keeps its blanks: only values read as other types are trimmed.
+        const QByteArray raw = v.toString().toUtf8();
+        return storedIf(store(row, vt::view(raw), type));
+    }
+    }
+}
+
+QVariant TextCells::value(quint32 row, ColumnType) const
+{
     const std::string_view b = bytes(row);
     switch (kindOf(row)) {
     case ColumnType::Integer: {
@@ -359,9 +396,190 @@ QVariant ColumnData::value(quint32 row) const
     return QString::fromUtf8(b.data(), qsizetype(b.size()));
 }
 
+void TextCells::appendUtf8(quint32 row, ColumnType, std::string& out) const
+{
+    if (kindOf(row) == ColumnType::Blob)
+        vt::appendByteaText(bytes(row), out);
+    else
+        out.append(bytes(row));
+}
+
+int TextCells::compare(quint32 a, quint32 b, ColumnType) const
+{
+    auto numeric
+        = [](ColumnType k) { return k == ColumnType::Integer || k == ColumnType::Real || k == ColumnType::Numeric; };
+    const std::string_view x = bytes(a), y = bytes(b);
+    double dx = 0, dy = 0;
+    if (numeric(kindOf(a)) && numeric(kindOf(b)) && vt::parseReal(x, dx) && vt::parseReal(y, dy))
+        return order(dx, dy);
+    return order(x, y);
+}
+
+bool TextCells::same(quint32 row, const TextCells& other, quint32 otherRow) const
+{
+    return (kindOf(row) == ColumnType::Blob) == (other.kindOf(otherRow) == ColumnType::Blob)
+        && bytes(row) == other.bytes(otherRow);
+}
+
+qint64 TextCells::memoryBytes() const
+{
+    return arena.memoryBytes() + qint64(offsets.capacity() * sizeof(quint32))
+        + qint64(lengths.capacity() * sizeof(quint32)) + qint64(kinds.capacity());
+}
+
+void TextCells::shrinkToFit()
+{
+    shrinkSlack(offsets);
+    shrinkSlack(lengths);
+    shrinkSlack(kinds);
+}
+
+// The column.
+
+ColumnData::ColumnData(ColumnType type)
+    : m_type(type)
+    , m_storageChosen(type != ColumnType::Numeric)
+    , m_cells(cellsFor(type))
+{
+}
+
+void ColumnData::chooseNumericStorage(ColumnType firstValue, std::string_view firstText)
+{
+    // Numerics keep the exact text the database gives, as a scaled integer while that gives the
+    // text back, unless the database itself holds them as binary numbers (SQLite does): a double
+    // then holds the same value in less room, and needs no formatting during the fetch. The rows so
+    // far are all NULL.
+    m_storageChosen = true;
+    int scale = 0;
+    qint64 digits = 0;
+    if (firstValue == ColumnType::Numeric && vt::parseScaled(firstText, scale, digits))
+        useNumericStorage(ScaledCells { {}, quint8(scale) });
+    else if (firstValue == ColumnType::Real || firstValue == ColumnType::Integer)
+        useNumericStorage(RealCells {});
+}
+
+template <typename Cells> void ColumnData::useNumericStorage(Cells cells)
+{
+    m_storageChosen = true;
+    for (quint32 row = 0; row < m_size; ++row)
+        cells.appendNull();
+    m_cells = std::move(cells);
+}
+
+void ColumnData::useNumericStorageOf(const ColumnData& one)
+{
+    m_storageChosen = true;
+    if (const auto* scaled = std::get_if<ScaledCells>(&one.m_cells))
+        useNumericStorage(scaled->emptyLike());
+    else if (std::holds_alternative<RealCells>(one.m_cells))
+        useNumericStorage(RealCells {});
+}
+
+void ColumnData::pushNullBit(bool null)
+{
+    // Appending writes each bit once, into a word that starts at zero.
+    if ((m_size & 63) == 0)
+        m_nullBits.push_back(0);
+    if (null)
+        m_nullBits[m_size >> 6] |= quint64(1) << (m_size & 63);
+}
+
+void ColumnData::setNullBit(quint32 row, bool null)
+{
+    const quint64 mask = quint64(1) << (row & 63);
+    if (null)
+        m_nullBits[row >> 6] |= mask;
+    else
+        m_nullBits[row >> 6] &= ~mask;
+}
+
+void ColumnData::appendNull()
+{
+    std::visit([](auto& cells) { cells.appendNull(); }, m_cells);
+    pushNullBit(true);
+    ++m_size;
+}
+
+bool ColumnData::appendText(std::string_view bytes, ColumnType kind)
+{
+    if (!std::get<TextCells>(m_cells).appendCursorText(bytes, kind, m_type))
+        return false;
+    pushNullBit(false);
+    ++m_size;
+    return true;
+}
+
+bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
+{
+    if (cursor.isNull(column)) {
+        appendNull();
+        return true;
+    }
+    const ColumnType kind = cursor.valueType(column);
+    const bool number = kind == ColumnType::Integer || kind == ColumnType::Real;
+    const std::string_view text = number ? std::string_view() : cursor.textValue(column);
+    if (!m_storageChosen)
+        chooseNumericStorage(kind, text);
+    const CursorCell cell { cursor, column, kind, text, m_size };
+    const Fit fit = std::visit([&](auto& cells) { return cells.append(cell, m_type); }, m_cells);
+    if (fit == Fit::Stored) {
+        pushNullBit(false);
+        ++m_size;
+        return true;
+    }
+    if (fit == Fit::Full)
+        return false;
+    // Numbers are written here rather than read as the database's text, which can cost a formatting
+    // call per cell (SQLite formats reals with its own printf).
+    if (std::holds_alternative<ScaledCells>(m_cells))
+        moveToText(kind != ColumnType::Numeric);
+    if (!std::holds_alternative<TextCells>(m_cells))
+        moveToText(true);
+    std::string canonical;
+    if (kind == ColumnType::Integer)
+        vt::appendInt(cursor.intValue(column), canonical);
+    else if (kind == ColumnType::Real)
+        vt::appendReal(cursor.realValue(column), canonical);
+    else
+        canonical.assign(cursor.textValue(column));
+    return appendText(canonical, kind);
+}
+
+void ColumnData::moveToText(bool kindsPerCell)
+{
+    TextCells text;
+    text.columnType = m_type;
+    text.offsets.reserve(m_size + 1);
+    text.lengths.reserve(m_size + 1);
+    if (kindsPerCell)
+        text.kinds.reserve(m_size + 1);
+    std::string cell;
+    for (quint32 row = 0; row < m_size; ++row) {
+        cell.clear();
+        if (!isNull(row))
+            appendUtf8(row, cell);
+        quint32 address = 0;
+        // Canonical texts of numbers and dates are short: the arena cannot fill up here.
+        text.arena.append(cell, address);
+        text.offsets.push_back(address);
+        text.lengths.push_back(quint32(cell.size()));
+        if (kindsPerCell)
+            text.kinds.push_back(quint8(m_type));
+    }
+    text.perCellKinds = kindsPerCell;
+    m_cells = std::move(text);
+}
+
+QVariant ColumnData::value(quint32 row) const
+{
+    if (isNull(row))
+        return {};
+    return std::visit([&](const auto& cells) { return cells.value(row, m_type); }, m_cells);
+}
+
 QVariant ColumnData::bindValue(quint32 row) const
 {
-    if (m_storage == Storage::Text && !isNull(row) && kindOf(row) == ColumnType::DateTime)
+    if (std::holds_alternative<TextCells>(m_cells) && !isNull(row) && kindOf(row) == ColumnType::DateTime)
         return text(row);
     return value(row);
 }
@@ -370,37 +588,16 @@ void ColumnData::appendUtf8(quint32 row, std::string& out) const
 {
     if (isNull(row))
         return;
-    switch (m_storage) {
-    case Storage::Int:
-        if (m_type == ColumnType::Boolean)
-            out += m_ints[row] ? 't' : 'f';
-        else
-            vt::appendInt(m_ints[row], out);
-        return;
-    case Storage::Real:
-        vt::appendReal(m_reals[row], out);
-        return;
-    case Storage::Days:
-        vt::appendDate(m_days[row], out);
-        return;
-    case Storage::Scaled:
-        vt::appendScaled(m_ints[row], m_scale, out);
-        return;
-    case Storage::Text:
-        if (kindOf(row) == ColumnType::Blob)
-            vt::appendByteaText(bytes(row), out);
-        else
-            out.append(bytes(row));
-        return;
-    }
+    std::visit([&](const auto& cells) { cells.appendUtf8(row, m_type, out); }, m_cells);
 }
 
 QString ColumnData::text(quint32 row) const
 {
     if (isNull(row))
         return {};
-    if (m_storage == Storage::Text && kindOf(row) != ColumnType::Blob) {
-        const std::string_view b = bytes(row);
+    const TextCells* cells = std::get_if<TextCells>(&m_cells);
+    if (cells && cells->kindOf(row) != ColumnType::Blob) {
+        const std::string_view b = cells->bytes(row);
         return QString::fromUtf8(b.data(), qsizetype(b.size()));
     }
     std::string out;
@@ -412,8 +609,9 @@ QString ColumnData::displayText(quint32 row, qsizetype maxChars) const
 {
     if (isNull(row))
         return {};
-    const std::string_view b = m_storage == Storage::Text ? bytes(row) : std::string_view();
-    if (m_storage != Storage::Text || kindOf(row) == ColumnType::Blob || b.size() <= size_t(maxChars)) {
+    const TextCells* cells = std::get_if<TextCells>(&m_cells);
+    const std::string_view b = cells ? cells->bytes(row) : std::string_view();
+    if (!cells || cells->kindOf(row) == ColumnType::Blob || b.size() <= size_t(maxChars)) {
         QString whole = text(row);
         if (whole.size() <= maxChars)
             return whole;
@@ -436,14 +634,8 @@ QString ColumnData::displayText(quint32 row, qsizetype maxChars) const
 
 bool ColumnData::storeText(quint32 row, std::string_view bytes, ColumnType kind)
 {
-    // The old bytes stay in the arena: edits are few, and rewriting the arena would cost a copy.
-    quint32 address = 0;
-    if (bytes.size() > std::numeric_limits<quint32>::max() || !m_arena.append(bytes, address))
+    if (!std::get<TextCells>(m_cells).store(row, bytes, kind))
         return false;
-    m_offsets[row] = address;
-    m_lengths[row] = quint32(bytes.size());
-    if (m_perCellKinds)
-        m_kinds[row] = quint8(kind == ColumnType::Any ? ColumnType::Text : kind);
     setNullBit(row, false);
     return true;
 }
@@ -451,10 +643,8 @@ bool ColumnData::storeText(quint32 row, std::string_view bytes, ColumnType kind)
 ColumnData ColumnData::emptyLike() const
 {
     ColumnData none(m_type);
-    none.m_storage = m_storage;
-    none.m_perCellKinds = m_perCellKinds;
     none.m_storageChosen = m_storageChosen;
-    none.m_scale = m_scale;
+    none.m_cells = std::visit([](const auto& cells) -> ColumnCells { return cells.emptyLike(); }, m_cells);
     return none;
 }
 
@@ -477,27 +667,21 @@ bool ColumnData::setFromCursor(quint32 row, const db::Cursor& cursor, int column
         return true;
     }
     if (!m_storageChosen)
-        useNumericStorage(one.m_storage, one.m_scale);
-    if (one.m_storage != m_storage)
-        moveToText(one.m_perCellKinds);
-    if (m_storage == Storage::Text && one.m_perCellKinds && !m_perCellKinds)
-        keepKindsPerCell();
-    switch (m_storage) {
-    case Storage::Int:
-    case Storage::Scaled:
-        m_ints.set(row, one.m_ints[0]);
-        break;
-    case Storage::Real:
-        m_reals[row] = one.m_reals[0];
-        break;
-    case Storage::Days:
-        m_days[row] = one.m_days[0];
-        break;
-    case Storage::Text:
-        return storeText(row, one.bytes(0), one.kindOf(0));
-    }
-    setNullBit(row, false);
-    return true;
+        useNumericStorageOf(one);
+    const TextCells* oneText = std::get_if<TextCells>(&one.m_cells);
+    if (one.m_cells.index() != m_cells.index())
+        moveToText(oneText && oneText->perCellKinds);
+    if (auto* text = std::get_if<TextCells>(&m_cells); text && oneText && oneText->perCellKinds && !text->perCellKinds)
+        text->keepKindsPerCell(m_size);
+    const bool set = std::visit(
+        [&](auto& cells) {
+            using Cells = std::decay_t<decltype(cells)>;
+            return std::get<Cells>(one.m_cells).copy(0, cells, row);
+        },
+        m_cells);
+    if (set)
+        setNullBit(row, false);
+    return set;
 }
 
 bool ColumnData::accepts(const QVariant& value) const { return probe().setValue(0, value); }
@@ -509,21 +693,19 @@ bool ColumnData::holds(quint32 row, const QVariant& value) const
         return false;
     if (one.isNull(0) || isNull(row))
         return one.isNull(0) == isNull(row);
-    switch (m_storage) {
-    case Storage::Int:
-        return one.m_ints[0] == m_ints[row];
-    case Storage::Real:
-        // Bit for bit: 0.0 and -0.0 are different values to keep, and a NaN is the same NaN.
-        return std::memcmp(&one.m_reals[0], &m_reals[row], sizeof(double)) == 0;
-    case Storage::Days:
-        return one.m_days[0] == m_days[row];
-    case Storage::Scaled:
-        // A value of another number of decimals turned the probe into text: not the same text.
-        return one.m_storage == Storage::Scaled && one.m_ints[0] == m_ints[row];
-    case Storage::Text:
-        return one.kindOf(0) == kindOf(row) && one.bytes(0) == bytes(row);
-    }
-    return false;
+    // A value of another number of decimals turned the probe into text: not the same text.
+    if (one.m_cells.index() != m_cells.index())
+        return false;
+    return std::visit(
+        [&](const auto& cells) {
+            using Cells = std::decay_t<decltype(cells)>;
+            const Cells& probed = std::get<Cells>(one.m_cells);
+            if constexpr (std::is_same_v<Cells, TextCells>)
+                return probed.kindOf(0) == cells.kindOf(row) && probed.bytes(0) == cells.bytes(row);
+            else
+                return cells.same(row, probed, 0);
+        },
+        m_cells);
 }
 
 bool ColumnData::setValue(quint32 row, const QVariant& v)
@@ -536,106 +718,21 @@ bool ColumnData::setValue(quint32 row, const QVariant& v)
     m_storageChosen = true;
     const bool isText = v.typeId() == QMetaType::QString;
     const QByteArray utf8 = isText ? v.toString().trimmed().toUtf8() : QByteArray();
-    const std::string_view s = vt::view(utf8);
-    bool ok = false;
-    switch (m_storage) {
-    case Storage::Int: {
-        qint64 n = 0;
-        if (m_type == ColumnType::Boolean) {
-            bool b = false;
-            ok = isText ? vt::parseBool(s, b) : (b = v.toBool(), v.canConvert<bool>());
-            n = b;
-        } else if (isText) {
-            ok = vt::parseInt(s, n);
-        } else if (v.typeId() == QMetaType::Double) {
-            const double d = v.toDouble();
-            ok = d == double(qint64(d));
-            n = qint64(d);
-        } else {
-            n = v.toLongLong(&ok);
-        }
-        if (ok)
-            m_ints.set(row, n);
-        break;
-    }
-    case Storage::Real: {
-        double d = 0;
-        ok = isText ? vt::parseReal(s, d) : (d = v.toDouble(&ok), ok);
-        if (ok)
-            m_reals[row] = d;
-        break;
-    }
-    case Storage::Scaled: {
-        const QByteArray n = isText ? utf8 : v.toString().toUtf8();
-        if (!vt::isNumeric(vt::view(n)))
-            return false;
-        int scale = 0;
-        qint64 digits = 0;
-        if (vt::parseScaled(vt::view(n), scale, digits) && scale == m_scale) {
-            m_ints.set(row, digits);
-            ok = true;
-            break;
-        }
-        // Kept as typed, as a numeric column in the arena keeps it.
-        moveToText(false);
-        return storeText(row, vt::view(n), m_type);
-    }
-    case Storage::Days: {
-        qint32 day = 0;
-        if (isText)
-            ok = vt::parseDate(s, day);
-        else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
-            ok = v.toDate().isValid(), day = qint32(v.toDate().toJulianDay());
-        if (ok)
-            m_days[row] = day;
-        break;
-    }
-    case Storage::Text: {
-        if (m_perCellKinds) {
-            const QByteArray raw = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-            return storeText(row, vt::view(raw), kindOfVariant(v));
-        }
-        switch (m_type) {
-        case ColumnType::Numeric: {
-            const QByteArray n = isText ? utf8 : v.toString().toUtf8();
-            return vt::isNumeric(vt::view(n)) && storeText(row, vt::view(n), m_type);
-        }
-        case ColumnType::DateTime: {
-            if (!isText) {
-                const QDateTime dt = v.toDateTime();
-                return dt.isValid() && storeText(row, vt::view(dateTimeText(dt).toUtf8()), m_type);
-            }
-            // Typed text is kept as typed, in the form the cursors give ('T' between date and time):
-            // the database reads microseconds and zones that QDateTime would drop.
-            size_t separator = 0;
-            if (!vt::isDateTimeText(s, &separator))
-                return false;
-            QByteArray stored = utf8;
-            if (separator != std::string_view::npos)
-                stored[qsizetype(separator)] = 'T';
-            return storeText(row, vt::view(stored), m_type);
-        }
-        case ColumnType::Blob: {
-            if (v.typeId() == QMetaType::QByteArray)
-                return storeText(row, vt::view(v.toByteArray()), m_type);
-            // A blob's text form ("\x" and hex digits) stands for its bytes; other text for its own.
-            const QByteArray typed = v.toString().toUtf8();
-            std::string raw;
-            if (typed.startsWith("\\x") && vt::decodeBytea(vt::view(typed), raw))
-                return storeText(row, raw, m_type);
-            return storeText(row, vt::view(typed), m_type);
-        }
-        default: {
-            // Text keeps its blanks: only values read as other types are trimmed.
-            const QByteArray raw = v.toString().toUtf8();
-            return storeText(row, vt::view(raw), m_type);
-        }
-        }
-    }
-    }
-    if (ok)
+    const GivenValue given { v, isText, utf8, vt::view(utf8) };
+    switch (std::visit([&](auto& cells) { return cells.set(row, given, m_type); }, m_cells)) {
+    case Fit::Stored:
         setNullBit(row, false);
-    return ok;
+        return true;
+    case Fit::AsText: {
+        const QByteArray typed = isText ? utf8 : v.toString().toUtf8();
+        moveToText(false);
+        return storeText(row, vt::view(typed), m_type);
+    }
+    case Fit::Refused:
+    case Fit::Full:
+        break;
+    }
+    return false;
 }
 
 int ColumnData::compare(quint32 a, quint32 b) const
@@ -643,25 +740,7 @@ int ColumnData::compare(quint32 a, quint32 b) const
     const bool na = isNull(a), nb = isNull(b);
     if (na || nb)
         return int(nb) - int(na) == 0 ? 0 : (na ? -1 : 1);
-    auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (m_storage) {
-    case Storage::Int:
-    case Storage::Scaled:
-        return order(m_ints[a], m_ints[b]);
-    case Storage::Real:
-        return order(m_reals[a], m_reals[b]);
-    case Storage::Days:
-        return order(m_days[a], m_days[b]);
-    case Storage::Text:
-        break;
-    }
-    auto numeric
-        = [](ColumnType k) { return k == ColumnType::Integer || k == ColumnType::Real || k == ColumnType::Numeric; };
-    const std::string_view x = bytes(a), y = bytes(b);
-    double dx = 0, dy = 0;
-    if (numeric(kindOf(a)) && numeric(kindOf(b)) && vt::parseReal(x, dx) && vt::parseReal(y, dy))
-        return order(dx, dy);
-    return order(x, y);
+    return std::visit([&](const auto& cells) { return cells.compare(a, b, m_type); }, m_cells);
 }
 
 ColumnData ColumnData::cellCopy(quint32 row) const
@@ -669,23 +748,15 @@ ColumnData ColumnData::cellCopy(quint32 row) const
     ColumnData one = probe();
     if (isNull(row))
         return one;
-    switch (m_storage) {
-    case Storage::Int:
-    case Storage::Scaled:
-        one.m_ints.set(0, m_ints[row]);
-        break;
-    case Storage::Real:
-        one.m_reals[0] = m_reals[row];
-        break;
-    case Storage::Days:
-        one.m_days[0] = m_days[row];
-        break;
-    case Storage::Text:
-        // A new arena always takes one text.
-        (void)one.storeText(0, bytes(row), kindOf(row));
-        return one;
-    }
-    one.setNullBit(0, false);
+    const bool copied = std::visit(
+        [&](auto& cells) {
+            using Cells = std::decay_t<decltype(cells)>;
+            return std::get<Cells>(m_cells).copy(row, cells, 0);
+        },
+        one.m_cells);
+    // A new arena always takes one text.
+    if (copied)
+        one.setNullBit(0, false);
     return one;
 }
 
@@ -694,41 +765,27 @@ bool ColumnData::sameValue(quint32 row, const ColumnData& other, quint32 otherRo
     const bool null = isNull(row), otherNull = other.isNull(otherRow);
     if (null || otherNull)
         return null == otherNull;
-    if (m_storage != other.m_storage || (m_storage == Storage::Scaled && m_scale != other.m_scale))
-        return text(row) == other.text(otherRow);
-    switch (m_storage) {
-    case Storage::Int:
-    case Storage::Scaled:
-        return m_ints[row] == other.m_ints[otherRow];
-    case Storage::Real:
-        // Bit for bit, as holds(): -0 shows apart from 0, and a NaN is the same NaN.
-        return std::memcmp(&m_reals[row], &other.m_reals[otherRow], sizeof(double)) == 0;
-    case Storage::Days:
-        return m_days[row] == other.m_days[otherRow];
-    case Storage::Text:
-        return (kindOf(row) == ColumnType::Blob) == (other.kindOf(otherRow) == ColumnType::Blob)
-            && bytes(row) == other.bytes(otherRow);
-    }
-    return false;
+    return std::visit(
+        [&](const auto& cells) {
+            using Cells = std::decay_t<decltype(cells)>;
+            const Cells* others = std::get_if<Cells>(&other.m_cells);
+            if (!others || !cells.sameForm(*others))
+                return text(row) == other.text(otherRow);
+            return cells.same(row, *others, otherRow);
+        },
+        m_cells);
 }
 
 qint64 ColumnData::memoryBytes() const
 {
-    return qint64(sizeof(*this)) + qint64(m_nullBits.capacity() * sizeof(quint64)) + m_ints.memoryBytes()
-        + qint64(m_reals.capacity() * sizeof(double)) + qint64(m_days.capacity() * sizeof(qint32))
-        + m_arena.memoryBytes() + qint64(m_offsets.capacity() * sizeof(quint32))
-        + qint64(m_lengths.capacity() * sizeof(quint32)) + qint64(m_kinds.capacity());
+    return qint64(sizeof(*this)) + qint64(m_nullBits.capacity() * sizeof(quint64))
+        + std::visit([](const auto& cells) { return cells.memoryBytes(); }, m_cells);
 }
 
 void ColumnData::shrinkToFit()
 {
     shrinkSlack(m_nullBits);
-    m_ints.shrinkToFit();
-    shrinkSlack(m_reals);
-    shrinkSlack(m_days);
-    shrinkSlack(m_offsets);
-    shrinkSlack(m_lengths);
-    shrinkSlack(m_kinds);
+    std::visit([](auto& cells) { cells.shrinkToFit(); }, m_cells);
 }
 
 }  // namespace grid

@@ -10,9 +10,7 @@
 // column into text storage with a kind per cell, so nothing read from the database is lost.
 // Rows are addressed by their storage index, which never changes once the row is stored.
 #include "platform/db/db_types.h"
-#include "platform/grid/int_array.h"
-#include "platform/grid/pod_array.h"
-#include "platform/grid/text_arena.h"
+#include "platform/grid/column_cells.h"
 
 #include <QString>
 #include <QVariant>
@@ -56,7 +54,8 @@ public:
     // The bytes kept for a cell stored as text or bytes (a blob's own bytes); empty for other cells.
     std::string_view storedBytes(quint32 row) const
     {
-        return m_storage == Storage::Text && !isNull(row) ? bytes(row) : std::string_view();
+        const TextCells* text = std::get_if<TextCells>(&m_cells);
+        return text && !isNull(row) ? text->bytes(row) : std::string_view();
     }
 
     // Stores a value (an invalid or null QVariant stores NULL). Text is read as the column's type
@@ -85,40 +84,33 @@ public:
     void shrinkToFit();
 
 private:
-    enum class Storage : quint8 { Int, Real, Days, Scaled, Text };
-
     void setNullBit(quint32 row, bool null);
     void pushNullBit(bool null);
-    bool appendText(std::string_view bytes, db::ColumnType kind);
-    // appendText for a cursor's text form: a blob's text becomes its bytes.
-    bool appendCursorText(std::string_view text, db::ColumnType kind);
-    void keepKindsPerCell();
+    // Appends a cursor's text form to text storage (a blob's text becomes its bytes); false when the
+    // column's arena is full.
+    bool appendText(std::string_view text, db::ColumnType kind);
     ColumnData probe() const;
     bool storeText(quint32 row, std::string_view bytes, db::ColumnType kind);
     // Moves every cell into the arena as its text; a kind per cell when a value of another type is
     // coming, the column's own when only the form of its numerics no longer fits.
     void moveToText(bool kindsPerCell);
     void chooseNumericStorage(db::ColumnType firstValue, std::string_view firstText);
-    // A numeric column of NULLs only so far takes storage (Scaled, Real; others leave it as it is).
-    void useNumericStorage(Storage storage, quint8 scale);
+    // A numeric column of NULLs only so far takes the storage one has (scaled integers or reals;
+    // others leave it as it is).
+    void useNumericStorageOf(const ColumnData& one);
+    template <typename Cells> void useNumericStorage(Cells cells);
     ColumnData emptyLike() const;
-    std::string_view bytes(quint32 row) const { return m_arena.view(m_offsets[row], m_lengths[row]); }
-    db::ColumnType kindOf(quint32 row) const { return m_perCellKinds ? db::ColumnType(m_kinds[row]) : m_type; }
+    db::ColumnType kindOf(quint32 row) const
+    {
+        const TextCells* text = std::get_if<TextCells>(&m_cells);
+        return text ? text->kindOf(row) : m_type;
+    }
 
     db::ColumnType m_type;
-    Storage m_storage;
-    bool m_perCellKinds = false;
     bool m_storageChosen = true;  // numerics choose at their first value
-    quint8 m_scale = 0;
     quint32 m_size = 0;
     PodArray<quint64> m_nullBits;
-    IntArray m_ints;  // Int, and Scaled (the digits with m_scale of them after the point)
-    PodArray<double> m_reals;
-    PodArray<qint32> m_days;
-    TextArena m_arena;
-    PodArray<quint32> m_offsets;  // arena addresses
-    PodArray<quint32> m_lengths;
-    PodArray<quint8> m_kinds;  // per-cell type, only when m_perCellKinds
+    ColumnCells m_cells;
 };
 
 }  // namespace grid
