@@ -1,6 +1,7 @@
 #include "connect/sheet_title.h"
 
 #include "connect/connection_slots.h"
+#include "platform/db/connection.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>
@@ -9,8 +10,9 @@
 namespace sheet_title {
 namespace {
 
-// Keeps the frame's title: the sheet's own, then the connection. The MDI frame copies the sheet's
-// title whenever it changes, so the suffix goes on after it has.
+// Keeps the frame's title: the sheet's own, then the connection and, while it has one, its open
+// transaction's owner and its pending changes, as the connection announces them. The MDI frame
+// copies the sheet's title whenever it changes, so the suffix goes on after it has.
 class Follower : public QObject {
 public:
     Follower(QWidget* sheet, SheetLogon* logon)
@@ -37,13 +39,31 @@ private:
         auto* frame = m_sheet ? qobject_cast<QMdiSubWindow*>(m_sheet->parentWidget()) : nullptr;
         if (!frame || !m_logon)
             return;
-        const QString title = m_sheet->windowTitle() + m_logon->titleSuffix();
+        db::Connection* connection = m_logon->connection();
+        follow(connection);
+        QString title = m_sheet->windowTitle() + m_logon->titleSuffix();
+        if (const QString state = connection ? connection->state().words() : QString(); !state.isEmpty())
+            title += QStringLiteral(" [%1]").arg(state);
         if (frame->windowTitle() != title)
             frame->setWindowTitle(title);
     }
 
+    // The state of the connection the sheet works on now.
+    void follow(db::Connection* connection)
+    {
+        db::ConnectionNotifier* notifier = connection ? connection->notifier() : nullptr;
+        if (notifier == m_followed)
+            return;
+        if (m_followed)
+            disconnect(m_followed, nullptr, this, nullptr);
+        m_followed = notifier;
+        if (notifier)
+            connect(notifier, &db::ConnectionNotifier::stateChanged, this, &Follower::update);
+    }
+
     QPointer<QWidget> m_sheet;
     QPointer<SheetLogon> m_logon;
+    QPointer<db::ConnectionNotifier> m_followed;
 };
 
 }  // namespace

@@ -144,7 +144,8 @@ void w_monitor::masterRetrieved(long rows)
     if (dw_1->rows().columnCount() > 0 && dw_1->setSort(QStringLiteral("#1 A")).ok())
         dw_1->sort();
     setCount(st_1, rows);
-    // The related grids' describes queue behind it on the connection.
+    // The related grids' describes queue behind it on the connection. While another window owns
+    // the connection's transaction this is refused, and its changes stay its own.
     if (slot)
         (void)slot->commitAsync();
     buildRelatedFrom(0);

@@ -5,6 +5,7 @@
 #include "platform/grid/export/close_while_writing.h"
 #include "platform/runtime/runtime.h"
 #include "sheets/query_grid.h"
+#include "sheets/transaction_close.h"
 
 #include <QCloseEvent>
 #include <QShortcut>
@@ -140,7 +141,9 @@ void DataSheet::closeEvent(QCloseEvent* event)
         if (self)
             rt::closeSheet(self);
     };
-    if (!grid::allowClosingWhileWriting(this, closeAgain) || !query_grid::confirmPendingChanges(this, dw_1)) {
+    db::Transaction* owned = ownedTransaction();
+    if (!grid::allowClosingWhileWriting(this, closeAgain) || !query_grid::confirmPendingChanges(this, dw_1)
+        || (owned && !transaction_close::allowClosing(this, *owned, closeAgain))) {
         event->ignore();
         return;
     }

@@ -11,6 +11,9 @@
 #include <QWidget>
 
 class SheetLogon;
+namespace db {
+class Transaction;
+}
 namespace grid {
 class DataWindow;
 }
@@ -73,9 +76,11 @@ protected:
     // After a statement that failed before any row of its own: the rows still shown are the
     // previous one's, and st_result says so.
     void showNotBuilt();
-    // Closing: asks "Save changes?" first; once the sheet may close, sheetClosing() runs and dw_1's
-    // waits end.
+    // Closing: asks "Save changes?" first, then what becomes of the sheet's own open transaction
+    // (transaction_close); once the sheet may close, sheetClosing() runs and dw_1's waits end.
     void closeEvent(QCloseEvent* event) override;
+    // The transaction the sheet owns, if it holds one; nullptr for none.
+    virtual db::Transaction* ownedTransaction() { return nullptr; }
     virtual void sheetClosing() { }
     // Focus leaving Stop stops as a click does (the platform's Stop button did).
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -23,6 +23,14 @@ Error notConnected(const QString& statement = {})
 
 Error busy(const QString& statement) { return Error::failure(sqltext::kBusy, statement, QStringLiteral("55006")); }
 
+Error ownedElsewhere(const QString& statement, const QString& owner)
+{
+    return Error::failure(QStringLiteral("%1 holds an open transaction on this connection: commit or roll it back "
+                                         "there first")
+                              .arg(owner),
+        statement, QStringLiteral("55006"));
+}
+
 // cause: what the database said when the loss was found, if it was found just now.
 Error transactionLost(const QString& statement, const QString& cause = {})
 {
@@ -136,6 +144,8 @@ void Connection::dropBackend(Wait wait)
     m_backend.reset();
     m_transactionLost = false;
     m_inTransaction = false;
+    m_owner.reset();
+    announce();
 }
 
 namespace {
@@ -229,6 +239,8 @@ std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&
             settleNewPassword();
             setResult(std::move(error));
             done(m_lastError);
+            if (*alive)
+                announce();
         });
     };
     m_worker->post(
@@ -238,6 +250,7 @@ std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&
             answer(true);
         },
         [answer] { answer(false); });
+    announce();
     return ticket;
 }
 
@@ -340,6 +353,7 @@ std::shared_ptr<Ticket> Connection::beginCall(const std::shared_ptr<Call>& call)
 {
     ++m_depth;
     m_callTicket = ticketFor(call);
+    announce();
     return m_callTicket;
 }
 
@@ -348,6 +362,7 @@ void Connection::endCall(Call& call, bool ran, const std::shared_ptr<Backend>& o
     m_callTicket.reset();
     --m_depth;
     settleCall(call, ran, original);
+    announce();
 }
 
 void Connection::settleCall(Call& call, bool ran, const std::shared_ptr<Backend>& original)
@@ -365,12 +380,14 @@ void Connection::settleCall(Call& call, bool ran, const std::shared_ptr<Backend>
     m_transactionLost = call.transactionLost;
 }
 
-Error Connection::admit(const QString& statement, Kind kind)
+Error Connection::admit(const QString& statement, Kind kind, quint64 owner)
 {
     if (!m_backend)
         return notConnected(statement);
     if (m_depth > 0)
         return busy(statement);
+    if (kind != Kind::Read && m_owner && m_owner->id != owner)
+        return ownedElsewhere(statement, m_owner->name);
     return makeWayFor(statement, kind);
 }
 
@@ -431,9 +448,9 @@ template <typename Step> Error Connection::run(const QString& statement, Kind ki
 
 template <typename Step>
 std::shared_ptr<Ticket> Connection::runAsync(
-    const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done)
+    const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done, quint64 owner)
 {
-    if (Error e = admit(statement, kind); !e.ok())
+    if (Error e = admit(statement, kind, owner); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
@@ -450,8 +467,11 @@ std::shared_ptr<Ticket> Connection::runAsync(
 std::shared_ptr<Ticket> Connection::refuseAsync(Error e, const std::function<void(const Error&)>& done)
 {
     setResult(e);
+    const std::shared_ptr<bool> alive = m_alive;
     if (done)
         done(e);
+    if (*alive)
+        announce();
     return std::make_shared<Ticket>();
 }
 
@@ -479,6 +499,8 @@ std::shared_ptr<Ticket> Connection::postCall(const std::shared_ptr<Call>& call, 
             setResult(e);
             if (done)
                 done(e);
+            if (*alive)
+                announce();
         });
     };
     m_worker->post(
@@ -488,6 +510,7 @@ std::shared_ptr<Ticket> Connection::postCall(const std::shared_ptr<Call>& call, 
             answer(true);
         },
         [answer] { answer(false); });
+    announce();
     return ticket;
 }
 
@@ -550,10 +573,11 @@ Error Connection::endTransaction(bool commit)
     return endingResult(commit, *call, ran, ending);
 }
 
-std::shared_ptr<Ticket> Connection::endTransactionAsync(bool commit, std::function<void(const Error&)> done)
+std::shared_ptr<Ticket> Connection::endTransactionAsync(
+    bool commit, std::function<void(const Error&)> done, quint64 owner)
 {
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
-    if (Error e = admit(statement, Kind::Ending); !e.ok())
+    if (Error e = admit(statement, Kind::Ending, owner); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
@@ -561,8 +585,11 @@ std::shared_ptr<Ticket> Connection::endTransactionAsync(bool commit, std::functi
     const auto ending = std::make_shared<Ending>();
     return postCall(
         call, ticket, [step = endTransactionStep(commit, call, ticket, *ending), ending] { step(); },
-        [this, call, original, ending, commit](bool ran) {
+        [this, call, original, ending, commit, owner](bool ran) {
             settleCall(*call, ran, original);
+            // Ended, committed or not (a failed commit rolls back): other owners may write again.
+            if (owner != 0 && holdsTransaction(owner))
+                m_owner.reset();
             return endingResult(commit, *call, ran, *ending);
         },
         std::move(done));
@@ -757,6 +784,119 @@ Error Connection::saveOnWorker(Backend& backend, const std::vector<Change>& chan
     if (!e.ok() && !backend.isBroken() && backend.inTransaction())
         (void)backend.rollback();
     return e;
+}
+
+std::shared_ptr<Ticket> Connection::executeFor(
+    quint64 owner, const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done)
+{
+    // Written on the worker, read here once the answer is back.
+    const auto affected = std::make_shared<qint64>(0);
+    return runAsync(
+        sql, Kind::Write,
+        [sql, params, affected](Backend& backend) { return backend.execute(sql, params, affected.get(), nullptr); },
+        [affected, counted = countOwnerCall(owner), done = std::move(done)](const Error& e) {
+            counted();
+            done(e, e.ok() ? *affected : 0);
+        },
+        owner);
+}
+
+std::shared_ptr<Ticket> Connection::executeChangesFor(
+    quint64 owner, std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
+{
+    const QString statement = changes.empty() ? QString() : changes.front().sql;
+    const auto returned = std::make_shared<std::vector<RowBatch>>();
+    return runAsync(
+        statement, Kind::Write,
+        [changes = std::move(changes), returned](
+            Backend& backend) { return executeChangesOnWorker(backend, changes, *returned); },
+        [returned, counted = countOwnerCall(owner), done = std::move(done)](const Error& e) {
+            counted();
+            done(e, e.ok() ? *returned : std::vector<RowBatch> {});
+        },
+        owner);
+}
+
+std::shared_ptr<Ticket> Connection::endTransactionFor(
+    quint64 owner, bool commit, std::function<void(const Error&)> done)
+{
+    return endTransactionAsync(
+        commit,
+        [counted = countOwnerCall(owner), done = std::move(done)](const Error& e) {
+            counted();
+            if (done)
+                done(e);
+        },
+        owner);
+}
+
+void Connection::abandonTransaction(quint64 owner)
+{
+    (void)endTransactionFor(owner, false, {});
+    // Refused (a waiting call under way): the handle is gone all the same, and with it the claim.
+    if (holdsTransaction(owner) && m_owner->calls == 0) {
+        m_owner.reset();
+        announce();
+    }
+}
+
+std::function<void()> Connection::countOwnerCall(quint64 owner)
+{
+    if (!holdsTransaction(owner))
+        return [] {};
+    ++m_owner->calls;
+    return [this, alive = m_alive, owner] {
+        if (*alive && holdsTransaction(owner))
+            --m_owner->calls;
+    };
+}
+
+Transaction Connection::begin(QObject* owner, const QString& ownerName)
+{
+    const QString statement = QStringLiteral("BEGIN");
+    Error refused;
+    if (!m_backend)
+        refused = notConnected(statement);
+    else if (m_owner)
+        refused = ownedElsewhere(statement, m_owner->name);
+    else if (inTransaction())
+        refused = Error::failure(QStringLiteral("changes not committed yet are pending on this connection: save or "
+                                                "roll them back first"),
+            statement, QStringLiteral("25001"));
+    setResult(refused);
+    if (!refused.ok())
+        return Transaction(std::move(refused));
+    static std::atomic<quint64> last { 0 };
+    m_owner = Owner { ++last, owner, ownerName };
+    announce();
+    return Transaction(this, m_alive, m_owner->id, ownerName);
+}
+
+QObject* Connection::transactionOwner() const { return m_owner ? m_owner->object.data() : nullptr; }
+
+ConnectionState Connection::state() const
+{
+    ConnectionState s;
+    s.connected = isConnected();
+    s.busy = isBusy();
+    if (m_owner) {
+        s.owner = m_owner->name;
+        if (m_owner->calls > 0)
+            s.busyFor = m_owner->name;
+    }
+    s.changesPending = inTransaction();
+    return s;
+}
+
+void Connection::announce()
+{
+    if (!*m_alive)
+        return;
+    ConnectionState now = state();
+    if (now == m_announced)
+        return;
+    m_announced = std::move(now);
+    emit m_notifier->stateChanged(m_announced);
 }
 
 std::shared_ptr<Ticket> Connection::saveAsync(

@@ -31,11 +31,15 @@
 // (which answers 0) ends it; inTransaction() stays true until then, while reads (describe(),
 // openCursor()) work on the new connection. The caller keeps its edits and can apply them again.
 
+#include "platform/db/connection_notifier.h"
+#include "platform/db/connection_state.h"
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
 #include "platform/db/row_batch.h"
+#include "platform/db/transaction.h"
 #include "platform/db/worker.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -206,6 +210,18 @@ public:
     bool wouldEndRetrieval() const;
 
     bool inTransaction() const;
+
+    // Begins a transaction owned by owner (a window), named ownerName in the sentences other
+    // owners are refused with. Refused (a handle that holds nothing, its error() saying why, also
+    // lastError()) when not connected, while another owner's transaction is open, and while
+    // changes nobody owns are pending: they would be committed with the owner's.
+    Transaction begin(QObject* owner, const QString& ownerName);
+    // The window that owns the open transaction; nullptr for none (or once that window is gone).
+    QObject* transactionOwner() const;
+    ConnectionState state() const;
+    // Its stateChanged follows state(): emitted whenever it differs from the last one announced.
+    ConnectionNotifier* notifier() const { return m_notifier.get(); }
+
     // Quote an identifier (table or column name) for this database.
     QString quoteIdentifier(const QString& name) const;
     // Quote a possibly schema-qualified table name ("schema.table").
@@ -234,6 +250,14 @@ public:
     QString backendName() const;
 
 private:
+    friend class Transaction;
+    // The open transaction's owner; calls counts those of its calls not answered yet.
+    struct Owner {
+        quint64 id = 0;
+        QPointer<QObject> object;
+        QString name;
+        int calls = 0;
+    };
     // What the last connect() used, for connecting again after the server lost the connection.
     struct Logon {
         QString serverName, logId, logPass, newLogPass;
@@ -272,7 +296,9 @@ private:
     // SQLite keeps them, but refuses while one waits for its rows.
     Error makeWayFor(const QString& statement, Kind kind);
     // Refuses a call that cannot start now (not connected, another call waiting, a retrieval).
-    Error admit(const QString& statement, Kind kind);
+    // A write or an ending is the owner's alone while an owner's transaction is open (owner 0:
+    // a call made without a handle).
+    Error admit(const QString& statement, Kind kind, quint64 owner = 0);
     std::shared_ptr<Ticket> beginCall(const std::shared_ptr<Call>& call);
     // What a call does on the worker: the step, with the reconnecting the class comment describes.
     template <typename Step>
@@ -287,9 +313,22 @@ private:
     // The same without waiting: done runs later on the window's thread (at once when refused).
     template <typename Step>
     std::shared_ptr<Ticket> runAsync(
-        const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done);
+        const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done, quint64 owner = 0);
     Error endTransaction(bool commit);
-    std::shared_ptr<Ticket> endTransactionAsync(bool commit, std::function<void(const Error&)> done);
+    std::shared_ptr<Ticket> endTransactionAsync(bool commit, std::function<void(const Error&)> done, quint64 owner = 0);
+    // The calls of a Transaction handle (owner: its id).
+    bool holdsTransaction(quint64 owner) const { return m_owner && m_owner->id == owner; }
+    std::shared_ptr<Ticket> executeFor(
+        quint64 owner, const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
+    std::shared_ptr<Ticket> executeChangesFor(quint64 owner, std::vector<Change> changes,
+        std::function<void(const Error&, const std::vector<RowBatch>&)> done);
+    std::shared_ptr<Ticket> endTransactionFor(quint64 owner, bool commit, std::function<void(const Error&)> done);
+    // A handle destroyed while open: its transaction is rolled back.
+    void abandonTransaction(quint64 owner);
+    // Wraps done of an owner's call: counted as under way for it until done runs.
+    std::function<void()> countOwnerCall(quint64 owner);
+    // Emits the state when it differs from the last one announced.
+    void announce();
     // An Async call refused before it began: the result set, done told at once.
     std::shared_ptr<Ticket> refuseAsync(Error e, const std::function<void(const Error&)>& done);
     // Posts work for call under ticket; settle runs on the window's thread once it has run (or was
@@ -328,6 +367,9 @@ private:
     bool m_transactionLost = false;
     bool m_inTransaction = false;  // as the last call left it
     quint64 m_logonSerial = 0;
+    std::optional<Owner> m_owner;
+    std::unique_ptr<ConnectionNotifier> m_notifier = std::make_unique<ConnectionNotifier>();
+    ConnectionState m_announced;
 };
 
 }  // namespace db

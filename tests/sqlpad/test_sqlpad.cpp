@@ -224,8 +224,8 @@ private slots:
         QVERIFY2(seconds(shortPad) < seconds(longPad), qPrintable(shortPad->st_time->text()));
     }
 
-    // The title bar and the window list name the connection after the window's own title, and say
-    // when it was closed; the window's own title stays.
+    // The title bar and the window list name the connection after the window's own title, the owner
+    // of its open transaction, and say when it was closed; the window's own title stays.
     void titlesNameTheConnection_data() { testdb::addBackendRows(); }
     void titlesNameTheConnection()
     {
@@ -246,6 +246,16 @@ private slots:
         QMenu* windows = m_fx.frame->menu()->windowMenu();
         emit windows->aboutToShow();
         QVERIFY(windows->actions().last()->text().endsWith(frame->windowTitle()));
+
+        // A transaction another window owns on the connection shows, as the connection announces it.
+        {
+            QObject script;
+            db::Transaction owned = slot->begin(&script, QStringLiteral("SQL Script 1"));
+            QVERIFY2(owned.isOpen(), qPrintable(owned.error().message));
+            QVERIFY2(frame->windowTitle().endsWith(QStringLiteral(" (SQLCA2) [transaction of SQL Script 1]")),
+                qPrintable(frame->windowTitle()));
+        }
+        QTRY_VERIFY2(frame->windowTitle().endsWith(QStringLiteral(" (SQLCA2)")), qPrintable(frame->windowTitle()));
 
         sqlca_slots::release(slot);
         QTRY_COMPARE(frame->windowTitle(), QStringLiteral("SQL Workspace (SQLCA2, closed)"));

@@ -1,0 +1,71 @@
+#pragma once
+// A connection's transaction held by one owner (a window), begun with Connection::begin(). While
+// the handle is open, it alone writes, commits and rolls back on that connection: another owner's
+// write, save, commit or rollback is refused with a sentence naming this owner (SQLSTATE 55006),
+// while reads go on as before. Every call answers later through the event loop, as the
+// connection's Async calls do. The handle moves, never copies; one destroyed while still open
+// rolls back what it wrote, so nothing is ever committed by leaving.
+#include "platform/db/db_types.h"
+#include "platform/db/row_batch.h"
+#include "platform/db/worker.h"
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+class Transaction {
+public:
+    // Holds nothing: isOpen() is false and every call is refused.
+    Transaction() = default;
+    ~Transaction();
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&& other) noexcept;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Begun and not ended yet: no commit or rollback of it has answered, and the connection was
+    // not closed meanwhile.
+    bool isOpen() const;
+    // Why begin() refused, when it did; ok() otherwise.
+    const Error& error() const { return m_error; }
+    // The name the refusals give to other owners.
+    QString ownerName() const { return m_ownerName; }
+
+    // One data-changing statement with bound values in this transaction, as Connection's writes
+    // run (a failing statement undoes only itself). done gets the affected row count.
+    std::shared_ptr<Ticket> executeAsync(
+        const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
+    // The changes in order in this transaction, without committing, as Connection::executeChanges:
+    // the first failure ends the run and is answered.
+    std::shared_ptr<Ticket> executeChangesAsync(
+        std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done);
+    // End the transaction; once either has answered the handle is closed (a failed commit rolls
+    // back, as Connection::commit says), and other owners may write again.
+    std::shared_ptr<Ticket> commitAsync(std::function<void(const Error&)> done = {});
+    std::shared_ptr<Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
+
+private:
+    friend class Connection;
+    Transaction(Connection* connection, std::shared_ptr<bool> alive, quint64 id, QString ownerName);
+    explicit Transaction(Error refused)
+        : m_error(std::move(refused))
+    {
+    }
+    // The connection while it exists; nullptr once it is gone or for a handle that holds nothing.
+    Connection* connection() const;
+    void release();
+
+    Connection* m_connection = nullptr;
+    std::shared_ptr<bool> m_alive;
+    quint64 m_id = 0;
+    QString m_ownerName;
+    Error m_error;
+};
+
+}  // namespace db

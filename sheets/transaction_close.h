@@ -1,0 +1,20 @@
+#pragma once
+// Closing a window that owns an open transaction asks first what becomes of its changes: Commit,
+// Roll Back or Cancel. Nothing is committed without that answer; a window that goes without one
+// (the program ends, the idle end) drops its handle, which rolls back.
+#include <QWidget>
+#include <functional>
+
+namespace db {
+class Transaction;
+}
+
+namespace transaction_close {
+
+// True when the window may close now: no open transaction, or the program is ending. Otherwise
+// the box asks; Commit or Roll Back runs without waiting and closeAgain runs once it has ended the
+// transaction (a failed commit says why in a box and keeps the window: what it held is rolled back,
+// as every failed commit is), and the answer is false; Cancel keeps the window and its transaction.
+bool allowClosing(QWidget* sheet, db::Transaction& transaction, std::function<void()> closeAgain);
+
+}  // namespace transaction_close

@@ -1,0 +1,232 @@
+// A transaction owned by one window: while its handle is open, another owner's write, save, commit
+// or transaction is refused with a sentence naming the owner; its commit or rollback makes way;
+// a handle dropped while open rolls back; and the connection announces who owns what.
+#include "common/test_database.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
+
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const QString kTable = QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(40));"
+                                      "INSERT INTO t VALUES (1, 'one');");
+const QString kScript = QStringLiteral("SQL Script 1");
+const QString kOwnerSentence = QStringLiteral("SQL Script 1 holds an open transaction on this connection");
+
+QStringList contents(db::Connection& conn)
+{
+    return testdb::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id"));
+}
+
+// Runs start, which hands its answer to the function it is given, and waits for that answer with
+// a local event loop.
+template <typename Answer> Answer waitFor(const std::function<void(std::function<void(Answer)>)>& start)
+{
+    struct Waiting {
+        QEventLoop loop;
+        bool over = false;
+        Answer answer {};
+    };
+    const auto waiting = std::make_shared<Waiting>();
+    start([waiting](Answer a) {
+        waiting->answer = std::move(a);
+        waiting->over = true;
+        waiting->loop.quit();
+    });
+    if (!waiting->over)
+        waiting->loop.exec();
+    return waiting->answer;
+}
+
+db::Error executeIn(db::Transaction& t, const QString& sql)
+{
+    return waitFor<db::Error>([&](std::function<void(db::Error)> answer) {
+        t.executeAsync(sql, {}, [answer](const db::Error& e, qint64) { answer(e); });
+    });
+}
+
+db::Error commitIn(db::Transaction& t)
+{
+    return waitFor<db::Error>([&](std::function<void(db::Error)> answer) { t.commitAsync(answer); });
+}
+
+db::Error rollbackIn(db::Transaction& t)
+{
+    return waitFor<db::Error>([&](std::function<void(db::Error)> answer) { t.rollbackAsync(answer); });
+}
+
+db::Error commitWithoutHandle(db::Connection& conn)
+{
+    return waitFor<db::Error>([&](std::function<void(db::Error)> answer) { conn.commitAsync(answer); });
+}
+
+// What the other owner tries: the grid's Save, a commit of its own, a transaction of its own.
+db::Error otherOwnersWrite(db::Connection& conn, const QString& how, QObject* other)
+{
+    if (how == QLatin1String("save")) {
+        return waitFor<db::Error>([&](std::function<void(db::Error)> answer) {
+            conn.saveAsync({ db::Change { QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}, {}, {} } },
+                [answer](const db::Error& e, const std::vector<db::RowBatch>&) { answer(e); });
+        });
+    }
+    if (how == QLatin1String("commit"))
+        return commitWithoutHandle(conn);
+    db::Transaction second = conn.begin(other, QStringLiteral("Table Editor"));
+    if (!second.isOpen())
+        return second.error();
+    const db::Error e = executeIn(second, QStringLiteral("INSERT INTO t VALUES (3, 'three')"));
+    return e.ok() ? commitIn(second) : e;
+}
+
+void waitUntilIdle(db::Connection& conn)
+{
+    QSignalSpy changed(conn.notifier(), &db::ConnectionNotifier::stateChanged);
+    while (conn.isBusy())
+        QVERIFY(changed.wait());
+}
+}  // namespace
+
+class TestDbTransaction : public QObject {
+    Q_OBJECT
+
+private slots:
+    void secondOwnerRefusedUntilFirstEnds_data();
+    void secondOwnerRefusedUntilFirstEnds();
+    void droppedHandleRollsBack_data() { testdb::addBackendRows(); }
+    void droppedHandleRollsBack();
+    void stateAnnounced_data() { testdb::addBackendRows(); }
+    void stateAnnounced();
+    void readsGoOnBesideTheOwner_data() { testdb::addBackendRows(); }
+    void readsGoOnBesideTheOwner();
+};
+
+void TestDbTransaction::secondOwnerRefusedUntilFirstEnds_data()
+{
+    testdb::addBackendColumn();
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("firstCommits");
+    for (const QString& backend : testdb::backends()) {
+        for (const char* how : { "save", "commit", "transaction" }) {
+            for (const bool commits : { true, false }) {
+                QTest::addRow("%s: %s, first %s", qPrintable(backend), how, commits ? "commits" : "rolls back")
+                    << backend << QString::fromLatin1(how) << commits;
+            }
+        }
+    }
+}
+
+void TestDbTransaction::secondOwnerRefusedUntilFirstEnds()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, how);
+    QFETCH(bool, firstCommits);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QObject script;
+    QObject editor;
+
+    db::Transaction first = conn.begin(&script, kScript);
+    QVERIFY2(first.isOpen(), qPrintable(first.error().message));
+    QCOMPARE(conn.transactionOwner(), &script);
+    QVERIFY(executeIn(first, QStringLiteral("INSERT INTO t VALUES (2, 'two')")).ok());
+
+    const db::Error refused = otherOwnersWrite(conn, how, &editor);
+    QVERIFY(!refused.ok());
+    QVERIFY2(refused.message.contains(kOwnerSentence), qPrintable(refused.message));
+    QCOMPARE(refused.sqlstate, QStringLiteral("55006"));
+    QVERIFY(first.isOpen());
+    QVERIFY(conn.inTransaction());
+
+    QVERIFY((firstCommits ? commitIn(first) : rollbackIn(first)).ok());
+    QVERIFY(!first.isOpen());
+    QCOMPARE(conn.transactionOwner(), nullptr);
+    QVERIFY(!executeIn(first, QStringLiteral("INSERT INTO t VALUES (4, 'four')")).ok());
+
+    const db::Error allowed = otherOwnersWrite(conn, how, &editor);
+    QVERIFY2(allowed.ok(), qPrintable(allowed.message));
+    QStringList expected { QStringLiteral("1|one") };
+    if (firstCommits)
+        expected << QStringLiteral("2|two");
+    if (how != QLatin1String("commit"))
+        expected << QStringLiteral("3|three");
+    QCOMPARE(contents(conn), expected);
+}
+
+void TestDbTransaction::droppedHandleRollsBack()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QObject script;
+    {
+        db::Transaction moved;
+        {
+            db::Transaction begun = conn.begin(&script, kScript);
+            QVERIFY(executeIn(begun, QStringLiteral("INSERT INTO t VALUES (2, 'two')")).ok());
+            moved = std::move(begun);
+            QVERIFY(!begun.isOpen());
+        }
+        QVERIFY(moved.isOpen());
+        QCOMPARE(contents(conn), (QStringList { QStringLiteral("1|one"), QStringLiteral("2|two") }));
+    }
+    waitUntilIdle(conn);
+    QCOMPARE(conn.transactionOwner(), nullptr);
+    QVERIFY(!conn.inTransaction());
+    QCOMPARE(contents(conn), QStringList { QStringLiteral("1|one") });
+    // Nothing of the dropped handle's is left for a later commit to take along.
+    QVERIFY(commitWithoutHandle(conn).ok());
+    QCOMPARE(contents(conn), QStringList { QStringLiteral("1|one") });
+}
+
+void TestDbTransaction::stateAnnounced()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QObject script;
+    QSignalSpy changed(conn.notifier(), &db::ConnectionNotifier::stateChanged);
+    const auto last = [&] { return changed.last().at(0).value<db::ConnectionState>(); };
+
+    db::Transaction t = conn.begin(&script, kScript);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(last().owner, kScript);
+    QVERIFY(!last().changesPending);
+    QCOMPARE(last().words(), QStringLiteral("transaction of SQL Script 1"));
+
+    bool sawBusyForOwner = false;
+    connect(conn.notifier(), &db::ConnectionNotifier::stateChanged, this,
+        [&](const db::ConnectionState& s) { sawBusyForOwner |= s.busy && s.busyFor == kScript; });
+    QVERIFY(executeIn(t, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1")).ok());
+    QVERIFY(sawBusyForOwner);
+    QVERIFY(!last().busy);
+    QVERIFY(last().changesPending);
+    QCOMPARE(last().words(), QStringLiteral("transaction of SQL Script 1, changes pending"));
+    QCOMPARE(conn.state(), last());
+
+    QVERIFY(commitIn(t).ok());
+    QCOMPARE(last(), (db::ConnectionState { true, false, {}, {}, false }));
+    QVERIFY(last().words().isEmpty());
+}
+
+void TestDbTransaction::readsGoOnBesideTheOwner()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QObject script;
+    db::Transaction t = conn.begin(&script, kScript);
+    QVERIFY(executeIn(t, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1")).ok());
+    const QStringList rows = waitFor<QStringList>([&](std::function<void(QStringList)> answer) {
+        conn.readRowsAsync(
+            QStringLiteral("SELECT v FROM t"), [answer](const db::Error& e, const std::vector<QStringList>& r) {
+                answer(e.ok() && r.size() == 1 ? r.front() : QStringList { e.message });
+            });
+    });
+    QCOMPARE(rows, QStringList { QStringLiteral("uno") });
+    QVERIFY(rollbackIn(t).ok());
+}
+
+QTEST_GUILESS_MAIN(TestDbTransaction)
+#include "test_db_transaction.moc"
