@@ -26,6 +26,8 @@ public:
         m_transaction = conn.begin(this, windowTitle());
     }
     db::Transaction& transaction() { return m_transaction; }
+    // Nothing to retrieve: the sheet is here for its transaction.
+    void ue_retrieve() override { }
 
 protected:
     db::Transaction* ownedTransaction() override { return &m_transaction; }
