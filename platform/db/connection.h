@@ -232,6 +232,8 @@ public:
     // column's own type (Oracle compares a value bound as text with the column's text otherwise).
     QString boundAs(const QString& value, ColumnType type, const QString& declaredType) const;
     // Which backend serves the connection: "sqlite", "postgresql", "oracle" or "" when not connected.
+    // For the database layer and its tests: the windows ask target() and catalog() instead, and
+    // scripts/check-layers keeps it out of them.
     QString backendName() const;
     // The object browser's reads of the connected database's catalog; empty text for every read
     // when not connected.
