@@ -1,7 +1,7 @@
 #include "browser/object_tree.h"
 
-#include "browser/catalog_queries.h"
 #include "connect/connection_slots.h"
+#include "platform/db/catalog.h"
 #include "platform/db/connection.h"
 
 #include <QApplication>
@@ -137,23 +137,23 @@ QString emptyText(NodeKind kind)
     }
 }
 
-QString queryFor(const QStandardItem* node, catalog::Dialect dialect)
+QString queryFor(const QStandardItem* node, const db::Catalog& catalog)
 {
     const QString schema = node->data(SchemaRole).toString();
     const QString table = node->data(NameRole).toString();
     switch (kindOf(node)) {
     case NodeKind::Connection:
-        return catalog::schemas(dialect);
+        return catalog.schemas();
     case NodeKind::AllOwners:
-        return catalog::allOwners(dialect);
+        return catalog.allOwners();
     case NodeKind::Schema:
-        return catalog::objects(dialect, schema);
+        return catalog.objects(schema);
     case NodeKind::Columns:
-        return catalog::columns(dialect, schema, table);
+        return catalog.columns(schema, table);
     case NodeKind::Indexes:
-        return catalog::indexes(dialect, schema, table);
+        return catalog.indexes(schema, table);
     case NodeKind::ForeignKeys:
-        return catalog::foreignKeys(dialect, schema, table);
+        return catalog.foreignKeys(schema, table);
     default:
         return {};
     }
@@ -286,7 +286,7 @@ void ObjectTree::readChildren(QStandardItem* node)
             m_retry.start();
         return;
     }
-    const QString sql = queryFor(node, catalog::dialectOf(*slot));
+    const QString sql = queryFor(node, slot->catalog());
     showNote(node, placeholderText(), State::Reading);
     const QPersistentModelIndex where(node->index());
     const quint64 serial = owner->data(SerialRole).toULongLong();
@@ -352,7 +352,7 @@ void ObjectTree::fill(QStandardItem* node, const std::vector<QStringList>& rows)
             child->setToolTip(child->text());  // a narrow panel cuts long lines short
         children.append(child);
     }
-    if (kind == NodeKind::Connection && catalog::dialectOf(*slot) == catalog::Dialect::Oracle)
+    if (kind == NodeKind::Connection && slot->catalog().listsOwnersApart())
         children.append(makeNode(NodeKind::AllOwners, tr("All owners"), node));
     if (children.isEmpty()) {
         showNote(node, emptyText(kind), State::Read);

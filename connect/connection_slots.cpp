@@ -4,9 +4,6 @@
 #include "platform/db/connection.h"
 #include "platform/runtime/sheets.h"
 
-#include <QFileInfo>
-#include <QUrl>
-
 namespace sqlca_slots {
 namespace {
 std::unique_ptr<db::Connection>* slotAt(int index)
@@ -48,22 +45,7 @@ QString dataSource(const db::Connection* slot)
 {
     if (!slot)
         return {};
-    const QString server = slot->serverName();
-    switch (db::Connection::databaseKind(server)) {
-    case db::DatabaseKind::Sample:
-        return QStringLiteral("sample");
-    case db::DatabaseKind::Sqlite:
-        return server.mid(int(qstrlen("sqlite:")));
-    case db::DatabaseKind::Postgres: {
-        // The address only: its options stay out of sight.
-        const QUrl url(server);
-        const QString port = url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString();
-        return url.host() + port + url.path();
-    }
-    case db::DatabaseKind::Oracle:
-        break;
-    }
-    return server.isEmpty() ? QStringLiteral("the default database") : server;
+    return slot->target().database;
 }
 
 bool servesLogon(const db::Connection* slot, quint64 logon)
@@ -78,11 +60,7 @@ QString titleSuffix(const QString& slotName, quint64 logon)
         return {};
     if (!inUse(slot) || !servesLogon(slot, logon))
         return QStringLiteral(" (%1, closed)").arg(slotName);
-    QString source = dataSource(slot);
-    // A file by its name: the folders say nothing in a title.
-    if (db::Connection::databaseKind(slot->serverName()) == db::DatabaseKind::Sqlite)
-        source = QFileInfo(source).fileName();
-    return QStringLiteral(" - %1 @ %2 (%3)").arg(slot->logId(), source, slotName);
+    return QStringLiteral(" - %1 @ %2 (%3)").arg(slot->logId(), slot->target().titleName, slotName);
 }
 
 Notifier& notifier()

@@ -151,11 +151,12 @@ void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> don
         self->setConnecting(false);
         done();
     };
-    // The fallbacks are Oracle's: a SQLite file or a PostgreSQL server that fails has no other name.
-    // A server that answered that the password has expired is the one to change it on.
-    const bool oracle = db::Connection::databaseKind(slot->serverName()) == db::DatabaseKind::Oracle;
-    attempt(slot, [self, slot, finished, oracle, fallbacks](long code) {
-        if (!self || code != -1 || !oracle || !fallbacks || passwordExpired(slot)) {
+    // Only a backend whose client resolves the fallback names tries them: a file or a server
+    // address that fails has no other name. A server that answered that the password has expired
+    // is the one to change it on.
+    const bool triesFallbacks = slot->target().triesFallbacks;
+    attempt(slot, [self, slot, finished, triesFallbacks, fallbacks](long code) {
+        if (!self || code != -1 || !triesFallbacks || !fallbacks || passwordExpired(slot)) {
             finished();
             return;
         }

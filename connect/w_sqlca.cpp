@@ -26,27 +26,14 @@ QString w_sqlca::dataSourcePart(const QString& p)
     return between(p, QStringLiteral("DSN="), QStringLiteral(";UID="));
 }
 
-// SQLite and PostgreSQL connections by the database they are to; Oracle ones by the interface
-// and data source the logon gave them.
-QString w_sqlca::interfaceOf(const db::Connection* slot)
-{
-    switch (db::Connection::databaseKind(slot->serverName())) {
-    case db::DatabaseKind::Sample:
-    case db::DatabaseKind::Sqlite:
-        return QStringLiteral("SQLite");
-    case db::DatabaseKind::Postgres:
-        return QStringLiteral("PostgreSQL");
-    case db::DatabaseKind::Oracle:
-        break;
-    }
-    return slot->dbms();
-}
+// Connections by the database they are to, or by the interface and data source the logon gave
+// them, as the backend serving each says.
+QString w_sqlca::interfaceOf(const db::Connection* slot) { return slot->target().interfaceName; }
 
 QString w_sqlca::dataSourceOf(const db::Connection* slot, const QString& parm)
 {
-    if (db::Connection::databaseKind(slot->serverName()) == db::DatabaseKind::Oracle)
-        return dataSourcePart(parm);
-    return sqlca_slots::dataSource(slot);
+    const db::Target target = slot->target();
+    return target.listedByLogonDataSource ? dataSourcePart(parm) : target.database;
 }
 
 QString w_sqlca::userPart(const QString& p) { return between(p, QStringLiteral("UID="), QStringLiteral(";PWD=")); }

@@ -1,12 +1,10 @@
 #include "platform/db/connection.h"
 
 #include "platform/db/backend.h"
+#include "platform/db/backend_registry.h"
 #include "platform/db/batched_cursor.h"
-#include "platform/db/oracle/oracle_backend.h"
-#include "platform/db/postgres/postgres_backend.h"
-#include "platform/db/sample_database.h"
+#include "platform/db/catalog.h"
 #include "platform/db/sql_text.h"
-#include "platform/db/sqlite/sqlite_backend.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,11 +38,6 @@ Error transactionLost(const QString& statement, const QString& cause = {})
         message += QLatin1Char('\n') + cause;
     return Error::failure(message, statement, QStringLiteral("08006"));
 }
-
-bool startsWith(const QString& text, const char* prefix)
-{
-    return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
-}
 }  // namespace
 
 Connection::Connection() = default;
@@ -67,41 +60,23 @@ bool Connection::isConnected() const { return m_backend != nullptr; }
 
 void Connection::setResult(Error e) { m_lastError = std::move(e); }
 
-DatabaseKind Connection::databaseKind(const QString& server)
+Target Connection::target() const { return registrationFor(m_serverName).describe(m_serverName, m_dbms); }
+
+const Catalog& Connection::catalog() const
 {
-    if (server.compare(QLatin1String("sample"), Qt::CaseInsensitive) == 0)
-        return DatabaseKind::Sample;
-    if (startsWith(server, "sqlite:"))
-        return DatabaseKind::Sqlite;
-    if (startsWith(server, "postgresql://") || startsWith(server, "postgres://"))
-        return DatabaseKind::Postgres;
-    // The empty name and "@TNS:alias" included: those are for the Oracle client interface.
-    return DatabaseKind::Oracle;
+    static const Catalog none;
+    return m_backend ? registrationFor(m_logon.serverName).catalog() : none;
 }
 
 std::shared_ptr<Backend> Connection::open(const Logon& logon, std::chrono::milliseconds busyPatience, Error& error)
 {
-    const QString& server = logon.serverName;
-    std::unique_ptr<Backend> backend;
-    switch (databaseKind(server)) {
-    case DatabaseKind::Sample:
-        // A local file has no login; still, the logon never connects without both.
-        if (logon.logId.isEmpty() || logon.logPass.isEmpty()) {
-            error = Error::failure(QStringLiteral("a user ID and a password are needed"), {}, QStringLiteral("28000"));
-        } else if (error = SampleDatabase::ensure(); error.ok()) {
-            backend = sqlite::SqliteBackend::open(SampleDatabase::path(), false, busyPatience, error);
-        }
-        break;
-    case DatabaseKind::Sqlite:
-        backend = sqlite::SqliteBackend::open(server.mid(7), false, busyPatience, error);
-        break;
-    case DatabaseKind::Postgres:
-        backend = postgres::PostgresBackend::connect(server, logon.logId, logon.logPass, error);
-        break;
-    case DatabaseKind::Oracle:
-        backend = oracle::OracleBackend::connect(server, logon.logId, logon.logPass, logon.newLogPass, error);
-        break;
-    }
+    std::unique_ptr<Backend> backend = registrationFor(logon.serverName)
+                                           .open({ .serverName = logon.serverName,
+                                                     .logId = logon.logId,
+                                                     .logPass = logon.logPass,
+                                                     .newLogPass = logon.newLogPass,
+                                                     .busyPatience = busyPatience },
+                                               error);
     if (!backend && error.ok())
         error = Error::failure(QStringLiteral("cannot connect"), {}, QStringLiteral("08001"));
     return backend;

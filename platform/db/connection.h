@@ -1,6 +1,7 @@
 #pragma once
 // The connection object: stands in for the platform's database connection (one per slot).
-// Settings are plain properties; connect() picks the backend from the server name:
+// Settings are plain properties; connect() picks the backend from the server name (each backend
+// registers the names it serves, backend_registry.h):
 //   "sample"                    the embedded sample database (SQLite file in the user's data folder)
 //   "sqlite:PATH"               an existing SQLite file
 //   "postgresql://" "postgres://"  PostgreSQL; login ID and password go as separate libpq parameters
@@ -36,6 +37,7 @@
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
 #include "platform/db/row_batch.h"
+#include "platform/db/target.h"
 #include "platform/db/transaction.h"
 #include "platform/db/worker.h"
 
@@ -51,11 +53,8 @@
 namespace db {
 
 class Backend;
+class Catalog;
 class CursorChannel;
-
-// What a server name chooses: the embedded sample, a SQLite file ("sqlite:path"), a PostgreSQL
-// server ("postgresql://" or "postgres://"), or Oracle (anything else).
-enum class DatabaseKind { Sample, Sqlite, Postgres, Oracle };
 
 class Connection {
 public:
@@ -83,10 +82,12 @@ public:
     // it is the logon's password (logPass()); either way it is forgotten after that connect.
     void setNewLogPass(const QString& v) { m_newLogPass = v; }
     QString serverName() const { return m_serverName; }
-    static DatabaseKind databaseKind(const QString& serverName);
     void setServerName(const QString& v) { m_serverName = v; }
     QString dbParm() const { return m_dbParm; }
     void setDbParm(const QString& v) { m_dbParm = v; }
+    // What the settings' server name reaches, as the windows show it, told by the backend that
+    // serves the name (connected or not).
+    Target target() const;
 
     long sqlCode() const { return m_lastError.code; }
     const Error& lastError() const { return m_lastError; }
@@ -247,7 +248,12 @@ public:
     // column's own type (Oracle compares a value bound as text with the column's text otherwise).
     QString boundAs(const QString& value, ColumnType type, const QString& declaredType) const;
     // Which backend serves the connection: "sqlite", "postgresql", "oracle" or "" when not connected.
+    // For the database layer and its tests: the windows ask target() and catalog() instead, and
+    // scripts/check-layers keeps it out of them.
     QString backendName() const;
+    // The object browser's reads of the connected database's catalog; empty text for every read
+    // when not connected.
+    const Catalog& catalog() const;
 
 private:
     friend class Transaction;

@@ -1,6 +1,7 @@
-// The connection object: which backend a server name picks, logging on, transactions, and what
-// happens to a cursor when its connection goes away.
+// The connection object: which backend a server name picks and what it tells of it, logging on,
+// transactions, and what happens to a cursor when its connection goes away.
 #include "common/test_database.h"
+#include "platform/db/catalog.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@ class TestDbConnection : public QObject {
 private slots:
     void backendChoice_data();
     void backendChoice();
+    void targetOfServerName_data();
+    void targetOfServerName();
     void sqlitePathTakenLiterally_data();
     void sqlitePathTakenLiterally();
     void wrongPasswordGivesServerText();
@@ -97,6 +100,9 @@ void TestDbConnection::backendChoice()
     QCOMPARE(conn.sqlCode(), code);
     QCOMPARE(conn.isConnected(), code == 0);
     QCOMPARE(conn.backendName(), backend);
+    // The catalog is the connected backend's; a connection not open reads none.
+    QCOMPARE(conn.catalog().schemas().isEmpty(), code != 0);
+    QVERIFY(!conn.catalog().listsOwnersApart());
     if (message.isEmpty())
         QCOMPARE(conn.lastError().message, QString());
     else
@@ -105,6 +111,54 @@ void TestDbConnection::backendChoice()
         QCOMPARE(conn.disconnect().code, 0L);
         QVERIFY(!conn.isConnected());
     }
+}
+
+void TestDbConnection::targetOfServerName_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("interfaceName");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("titleName");
+    QTest::addColumn<bool>("oracleLike");  // listed by the logon's data source, tries the fallbacks
+
+    const QString dbms = QStringLiteral("O72 Oracle v7.2");
+    QTest::newRow("sample") << QStringLiteral("sample") << QStringLiteral("SQLite") << QStringLiteral("sample")
+                            << QStringLiteral("sample") << false;
+    QTest::newRow("sample, any case") << QStringLiteral("SAMPLE") << QStringLiteral("SQLite")
+                                      << QStringLiteral("sample") << QStringLiteral("sample") << false;
+    QTest::newRow("sqlite file") << QStringLiteral("SQLite:/data/shop.db") << QStringLiteral("SQLite")
+                                 << QStringLiteral("/data/shop.db") << QStringLiteral("shop.db") << false;
+    QTest::newRow("postgresql with port and options")
+        << QStringLiteral("postgresql://db.example:5433/shop?sslmode=require") << QStringLiteral("PostgreSQL")
+        << QStringLiteral("db.example:5433/shop") << QStringLiteral("db.example:5433/shop") << false;
+    QTest::newRow("postgres scheme") << QStringLiteral("postgres://db.example/shop") << QStringLiteral("PostgreSQL")
+                                     << QStringLiteral("db.example/shop") << QStringLiteral("db.example/shop") << false;
+    QTest::newRow("oracle connect string")
+        << QStringLiteral("host:1521/ORCL") << dbms << QStringLiteral("host:1521/ORCL")
+        << QStringLiteral("host:1521/ORCL") << true;
+    QTest::newRow("oracle TNS alias") << QStringLiteral("@TNS:orcl") << dbms << QStringLiteral("@TNS:orcl")
+                                      << QStringLiteral("@TNS:orcl") << true;
+    QTest::newRow("oracle default") << QString() << dbms << QStringLiteral("the default database")
+                                    << QStringLiteral("the default database") << true;
+}
+
+void TestDbConnection::targetOfServerName()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, interfaceName);
+    QFETCH(QString, database);
+    QFETCH(QString, titleName);
+    QFETCH(bool, oracleLike);
+
+    db::Connection conn;
+    conn.setDbms(QStringLiteral("O72 Oracle v7.2"));
+    conn.setServerName(server);
+    const db::Target target = conn.target();
+    QCOMPARE(target.interfaceName, interfaceName);
+    QCOMPARE(target.database, database);
+    QCOMPARE(target.titleName, titleName);
+    QCOMPARE(target.listedByLogonDataSource, oracleLike);
+    QCOMPARE(target.triesFallbacks, oracleLike);
 }
 
 void TestDbConnection::sqlitePathTakenLiterally_data()
@@ -423,6 +477,7 @@ void TestDbConnection::operationsWithoutConnection()
     QVERIFY(conn.commit().code < 0);
     QVERIFY(conn.disconnect().code < 0);
     QCOMPARE(conn.backendName(), QString());
+    QCOMPARE(conn.catalog().schemas(), QString());
     QCOMPARE(conn.nullSafeEquals(QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("a IS NOT DISTINCT FROM b"));
     QCOMPARE(conn.quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     QCOMPARE(conn.quoteTableName(QStringLiteral("s"), QStringLiteral("t")), QStringLiteral("\"s\".\"t\""));

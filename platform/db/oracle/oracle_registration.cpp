@@ -1,0 +1,41 @@
+#include "platform/db/oracle/oracle_registration.h"
+
+#include "platform/db/oracle/oracle_backend.h"
+#include "platform/db/oracle/oracle_catalog.h"
+
+namespace db::oracle {
+
+namespace {
+const Catalog& catalog()
+{
+    static const OracleCatalog one;
+    return one;
+}
+
+bool serves(const QString&) { return true; }
+
+std::unique_ptr<Backend> open(const OpenRequest& request, Error& error)
+{
+    return OracleBackend::connect(request.serverName, request.logId, request.logPass, request.newLogPass, error);
+}
+
+// Listed by the interface and data source the logon gave; a failed logon tries the fallback names,
+// which only the Oracle client resolves.
+Target describe(const QString& serverName, const QString& dbms)
+{
+    const QString database = serverName.isEmpty() ? QStringLiteral("the default database") : serverName;
+    return { .interfaceName = dbms,
+        .database = database,
+        .titleName = database,
+        .listedByLogonDataSource = true,
+        .triesFallbacks = true };
+}
+}  // namespace
+
+const BackendRegistration& oracleRegistration()
+{
+    static const BackendRegistration one { .serves = serves, .open = open, .describe = describe, .catalog = catalog };
+    return one;
+}
+
+}  // namespace db::oracle

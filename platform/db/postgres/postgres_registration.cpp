@@ -1,0 +1,44 @@
+#include "platform/db/postgres/postgres_registration.h"
+
+#include "platform/db/postgres/postgres_backend.h"
+#include "platform/db/postgres/postgres_catalog.h"
+
+#include <QUrl>
+
+namespace db::postgres {
+
+namespace {
+const Catalog& catalog()
+{
+    static const PostgresCatalog one;
+    return one;
+}
+
+bool serves(const QString& serverName)
+{
+    return serverName.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || serverName.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+std::unique_ptr<Backend> open(const OpenRequest& request, Error& error)
+{
+    return PostgresBackend::connect(request.serverName, request.logId, request.logPass, error);
+}
+
+Target describe(const QString& serverName, const QString&)
+{
+    // The address only: its options stay out of sight.
+    const QUrl url(serverName);
+    const QString port = url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString();
+    const QString database = url.host() + port + url.path();
+    return { .interfaceName = QStringLiteral("PostgreSQL"), .database = database, .titleName = database };
+}
+}  // namespace
+
+const BackendRegistration& postgresRegistration()
+{
+    static const BackendRegistration one { .serves = serves, .open = open, .describe = describe, .catalog = catalog };
+    return one;
+}
+
+}  // namespace db::postgres

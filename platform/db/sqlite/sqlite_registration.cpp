@@ -1,0 +1,74 @@
+#include "platform/db/sqlite/sqlite_registration.h"
+
+#include "platform/db/sample_database.h"
+#include "platform/db/sqlite/sqlite_backend.h"
+#include "platform/db/sqlite/sqlite_catalog.h"
+
+#include <QFileInfo>
+
+namespace db::sqlite {
+
+namespace {
+const QLatin1String kFilePrefix("sqlite:");
+
+const Catalog& catalog()
+{
+    static const SqliteCatalog one;
+    return one;
+}
+
+bool servesSample(const QString& serverName)
+{
+    return serverName.compare(QLatin1String("sample"), Qt::CaseInsensitive) == 0;
+}
+
+std::unique_ptr<Backend> openSample(const OpenRequest& request, Error& error)
+{
+    // A local file has no login; still, the logon never connects without both.
+    if (request.logId.isEmpty() || request.logPass.isEmpty()) {
+        error = Error::failure(QStringLiteral("a user ID and a password are needed"), {}, QStringLiteral("28000"));
+        return nullptr;
+    }
+    if (error = SampleDatabase::ensure(); !error.ok())
+        return nullptr;
+    return SqliteBackend::open(SampleDatabase::path(), false, request.busyPatience, error);
+}
+
+Target describeSample(const QString&, const QString&)
+{
+    return { .interfaceName = QStringLiteral("SQLite"),
+        .database = QStringLiteral("sample"),
+        .titleName = QStringLiteral("sample") };
+}
+
+bool servesFile(const QString& serverName) { return serverName.startsWith(kFilePrefix, Qt::CaseInsensitive); }
+
+std::unique_ptr<Backend> openFile(const OpenRequest& request, Error& error)
+{
+    return SqliteBackend::open(request.serverName.mid(kFilePrefix.size()), false, request.busyPatience, error);
+}
+
+Target describeFile(const QString& serverName, const QString&)
+{
+    const QString path = serverName.mid(kFilePrefix.size());
+    return { .interfaceName = QStringLiteral("SQLite"), .database = path, .titleName = QFileInfo(path).fileName() };
+}
+}  // namespace
+
+const BackendRegistration& sampleRegistration()
+{
+    static const BackendRegistration one {
+        .serves = servesSample, .open = openSample, .describe = describeSample, .catalog = catalog
+    };
+    return one;
+}
+
+const BackendRegistration& sqliteRegistration()
+{
+    static const BackendRegistration one {
+        .serves = servesFile, .open = openFile, .describe = describeFile, .catalog = catalog
+    };
+    return one;
+}
+
+}  // namespace db::sqlite
