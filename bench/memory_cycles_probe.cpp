@@ -2,8 +2,10 @@
 
 #include "probe_support.h"
 
+#include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
 #include "globals/globals.h"
+#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/sheets.h"
 #include "shell/w_frame.h"
@@ -68,12 +70,16 @@ int MemoryCyclesProbe::run()
         str_sqlca record;
         record.s_sqlca = QStringLiteral("SQLCA");
         record.s_uid = m_options.pgUser;
+        // Given by the opener, the statement closes with its window unasked.
+        record.s_sql = m_options.sql;
         const QPointer<w_sqlpad> pad = qobject_cast<w_sqlpad*>(
             rt::openSheet(frame.mdi_1, QStringLiteral("w_sqlpad"), QVariant::fromValue(record)));
         if (!pad)
             return fail(QStringLiteral("the SQL Workspace did not open"));
+        // The object browser reads the new logon's catalog first; a Retrieve meanwhile is refused.
+        while (sqlca_slots::byName(record.s_sqlca)->isBusy())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
-        pad->mle_1->setPlainText(m_options.sql);
         QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
         QApplication::processEvents();
         while (pad && probe::isBusy(pad->dw_1))
@@ -81,6 +87,8 @@ int MemoryCyclesProbe::run()
         if (!pad)
             return fail(QStringLiteral("the SQL Workspace went away"));
         const long rows = pad->dw_1->rowCount();
+        if (rows == 0)
+            return fail(QStringLiteral("the SQL Workspace retrieved no row"));
         frame.mdi_1->closeAllSubWindows();
         settle();
         if (pad)
