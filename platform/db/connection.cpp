@@ -287,12 +287,7 @@ Error Connection::makeWayFor(const QString& statement, Kind kind)
         }
         return {};
     }
-    // A retrieval whose rows are all in, or that was stopped, holds nothing on the server.
-    std::vector<std::shared_ptr<CursorChannel>> reading;
-    for (const std::weak_ptr<CursorChannel>& weak : m_channels) {
-        if (const std::shared_ptr<CursorChannel> channel = weak.lock(); channel && channel->isReading())
-            reading.push_back(channel);
-    }
+    const std::vector<std::shared_ptr<CursorChannel>> reading = readingRetrievals();
     if (reading.empty())
         return {};
     // A change is never bought with another retrieval's rows: its holder decides whether to stop it.
@@ -943,12 +938,18 @@ std::shared_ptr<Ticket> Connection::readRowsAsync(
 
 bool Connection::wouldEndRetrieval() const
 {
-    if (!m_backend || !m_backend->streamsOneStatement())
-        return false;
-    return std::any_of(m_channels.begin(), m_channels.end(), [](const std::weak_ptr<CursorChannel>& weak) {
-        const std::shared_ptr<CursorChannel> channel = weak.lock();
-        return channel && channel->isReading();
-    });
+    return m_backend && m_backend->streamsOneStatement() && !readingRetrievals().empty();
+}
+
+std::vector<std::shared_ptr<CursorChannel>> Connection::readingRetrievals() const
+{
+    // A retrieval whose rows are all in, or that was stopped, holds nothing on the server.
+    std::vector<std::shared_ptr<CursorChannel>> reading;
+    for (const std::weak_ptr<CursorChannel>& weak : m_channels) {
+        if (std::shared_ptr<CursorChannel> channel = weak.lock(); channel && channel->isReading())
+            reading.push_back(std::move(channel));
+    }
+    return reading;
 }
 
 bool Connection::inTransaction() const { return m_backend && (m_transactionLost || m_inTransaction); }

@@ -297,6 +297,8 @@ private:
     void retireBusyWorker();
     // Retrievals open on the connection end with why, unless all their rows are in.
     void endRetrievals(const Error& why);
+    // The retrievals open on the connection whose rows are still being read from the server.
+    std::vector<std::shared_ptr<CursorChannel>> readingRetrievals() const;
     // Before another statement: PostgreSQL and Oracle stream one statement at a time, so a read
     // ends the retrievals still reading rows, and a write is refused (kRetrievalReading) instead;
     // SQLite keeps them, but refuses while one waits for its rows.
