@@ -177,6 +177,8 @@ void saveChanges(grid::DataWindow* dw, const QString& slotName, std::function<vo
 {
     const QPointer<grid::DataWindow> alive(dw);
     db::Connection* slot = sqlca_slots::byName(slotName);
+    // The question about another window's retrieval waits for the user: the grid may go and the
+    // connection start other work meanwhile, so both are looked at again after it.
     if (refusedWhileBusy(dw, slotName) || !slot || !readerStopped(dw, slot) || !alive
         || refusedWhileBusy(dw, slotName)) {
         if (done)

@@ -349,9 +349,14 @@ bool w_sqlpad::settleEditedStatement()
 {
     if (rt::isEnding() || !mle_1->document()->isModified() || mle_1->toPlainText().trimmed().isEmpty())
         return true;
+    return offerToSaveStatement(tr("The statement has changed. Save it to a file first?"));
+}
+
+bool w_sqlpad::offerToSaveStatement(const QString& question)
+{
     const QPointer<w_sqlpad> alive(this);
-    const rt::Answer answer = rt::messageBox(windowTitle(), tr("The statement has changed. Save it to a file first?"),
-        { rt::Buttons::SaveDiscardCancel, rt::Icon::Question, {} });
+    const rt::Answer answer
+        = rt::messageBox(windowTitle(), question, { rt::Buttons::SaveDiscardCancel, rt::Icon::Question, {} });
     if (!alive || answer == rt::Answer::Cancel)
         return false;
     return answer == rt::Answer::Discard || saveStatementFile();
@@ -389,13 +394,8 @@ bool w_sqlpad::settleTypedStatement()
     const QString sql = mle_1->toPlainText();
     if (rt::isEnding() || sql.trimmed().isEmpty() || sql == m_statementKept)
         return true;
-    const QPointer<w_sqlpad> alive(this);
-    const rt::Answer answer = rt::messageBox(windowTitle(),
-        tr("The statement you typed was neither run nor saved. Save it to a file before closing?"),
-        { rt::Buttons::SaveDiscardCancel, rt::Icon::Question, {} });
-    if (!alive || answer == rt::Answer::Cancel)
-        return false;
-    return answer == rt::Answer::Discard || saveStatementFile();
+    return offerToSaveStatement(
+        tr("The statement you typed was neither run nor saved. Save it to a file before closing?"));
 }
 
 void w_sqlpad::closeEvent(QCloseEvent* event)

@@ -60,6 +60,8 @@ private:
     // A statement typed and neither run nor saved asks "Save it to a file?" before it is dropped:
     // true once it is saved or given up, or there is nothing to lose.
     bool settleTypedStatement();
+    // Asks question with Save, Discard and Cancel: true once the statement is saved or given up.
+    bool offerToSaveStatement(const QString& question);
     void showFileInTitle();
     void buildControls();
     void buildLayout();
