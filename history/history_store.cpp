@@ -2,6 +2,7 @@
 
 #include "platform/db/program_settings.h"
 #include "platform/db/user_data.h"
+#include "platform/jobs/application_thread.h"
 #include "platform/runtime/status_line.h"
 
 #include <QCoreApplication>
@@ -38,20 +39,21 @@ HistoryStore& HistoryStore::program()
 void HistoryStore::add(Entry entry)
 {
     const QPointer<HistoryStore> self(this);
-    m_worker.post(std::make_shared<db::Ticket>(), [self, file = m_file, entry = std::move(entry)] {
+    m_worker.post(std::make_shared<jobs::Ticket>(), [self, file = m_file, entry = std::move(entry)] {
         const db::Error error = file->append(entry);
         if (error.ok())
             return;
-        db::deliverToApplicationThread([self, message = error.message] {
+        jobs::deliverToApplicationThread([self, message = error.message] {
             if (self)
                 emit self->writeFailed(message);
         });
     });
 }
 
-std::shared_ptr<db::Ticket> HistoryStore::search(const QString& text, std::function<void(const Found&)> done, int limit)
+std::shared_ptr<jobs::Ticket> HistoryStore::search(
+    const QString& text, std::function<void(const Found&)> done, int limit)
 {
-    auto ticket = std::make_shared<db::Ticket>();
+    auto ticket = std::make_shared<jobs::Ticket>();
     const QPointer<HistoryStore> self(this);
     m_worker.post(ticket, [self, ticket, file = m_file, text, limit, done = std::move(done)] {
         if (ticket->cancelled())
@@ -60,7 +62,7 @@ std::shared_ptr<db::Ticket> HistoryStore::search(const QString& text, std::funct
         const db::Error error = file->search(text, limit, found.entries);
         if (!error.ok())
             found.error = error.message;
-        db::deliverToApplicationThread([self, ticket, done, found = std::move(found)] {
+        jobs::deliverToApplicationThread([self, ticket, done, found = std::move(found)] {
             if (self && !ticket->cancelled())
                 done(found);
         });

@@ -4,7 +4,7 @@
 // file. A write that fails (a read-only folder, a locked or damaged file) loses that one entry and
 // nothing else: writeFailed says why, and the program's store puts that on the status line.
 #include "platform/db/history_file.h"
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 #include <QObject>
 #include <functional>
@@ -47,7 +47,7 @@ public:
     // Returns at once; done runs later on the application's thread with the newest entries whose
     // statement holds text (see db::HistoryFile::search), once what was added before is written.
     // Cancelling the ticket drops the search, and done never runs; nor does it once the store is gone.
-    std::shared_ptr<db::Ticket> search(
+    std::shared_ptr<jobs::Ticket> search(
         const QString& text, std::function<void(const Found&)> done, int limit = kSearchLimit);
 
 signals:
@@ -57,7 +57,7 @@ signals:
 private:
     QString m_path;
     std::shared_ptr<db::HistoryFile> m_file;  // touched by m_worker's tasks alone
-    db::Worker m_worker;  // last: it ends first, writing what is pending while the file is there
+    jobs::Worker m_worker;  // last: it ends first, writing what is pending while the file is there
 };
 
 // Keeps entry in the program's store while history is on; nothing otherwise. Returns at once.

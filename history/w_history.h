@@ -52,5 +52,5 @@ private:
 
     history::HistoryStore* m_store;
     QTimer m_searchDelay;
-    std::shared_ptr<db::Ticket> m_search;  // the search under way; null when none
+    std::shared_ptr<jobs::Ticket> m_search;  // the search under way; null when none
 };

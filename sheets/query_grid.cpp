@@ -33,7 +33,7 @@ public:
     {
         setObjectName(QString::fromLatin1(kPendingDescribe));
     }
-    std::shared_ptr<db::Ticket> ticket;
+    std::shared_ptr<jobs::Ticket> ticket;
 };
 
 PendingDescribe* pendingDescribe(const grid::DataWindow* dw)
@@ -90,7 +90,7 @@ void buildQuietlyThen(
     }
     const QPointer<grid::DataWindow> alive(dw);
     const QPointer<PendingDescribe> pending = new PendingDescribe(dw);
-    std::shared_ptr<db::Ticket> ticket = grid::syntaxFromSqlThen(
+    std::shared_ptr<jobs::Ticket> ticket = grid::syntaxFromSqlThen(
         slot, sql, kStyle, [alive, pending, slot, done = std::move(done)](const rt::ResultOf<QString>& description) {
             delete pending.data();
             done(alive ? finishBuild(alive, slot, description) : BuildResult { BuildFailure::Closed, {} });

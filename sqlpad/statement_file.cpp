@@ -1,6 +1,7 @@
 #include "sqlpad/statement_file.h"
 
-#include "platform/db/worker.h"
+#include "platform/jobs/application_thread.h"
+#include "platform/jobs/worker.h"
 #include "platform/runtime/runtime.h"
 #include "sqlpad/editor_filler.h"
 
@@ -54,7 +55,7 @@ void StatementFile::runOffThread(std::function<void()> work, std::function<void(
     const QPointer<StatementFile> self(this);
     m_thread = std::thread([self, work = std::move(work), done = std::move(done)] {
         work();
-        db::deliverToApplicationThread([self, done] {
+        jobs::deliverToApplicationThread([self, done] {
             if (self)
                 done();
         });

@@ -5,6 +5,7 @@
 #include "platform/db/batched_cursor.h"
 #include "platform/db/catalog.h"
 #include "platform/db/sql_text.h"
+#include "platform/jobs/application_thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,7 +53,8 @@ Connection::~Connection()
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> done = ended->get_future();
     m_worker->post(
-        std::make_shared<Ticket>(), [ended, keep = m_worker] { ended->set_value(); }, [ended] { ended->set_value(); });
+        std::make_shared<jobs::Ticket>(), [ended, keep = m_worker] { ended->set_value(); },
+        [ended] { ended->set_value(); });
     (void)done.wait_for(kClosePatience);
 }
 
@@ -93,9 +95,9 @@ void Connection::closeOnWorker(std::shared_ptr<Backend> backend, Wait wait)
     };
     backend.reset();
     if (wait == Wait::ForClose)
-        (void)m_worker->call(std::make_shared<Ticket>(), close);
+        (void)m_worker->call(std::make_shared<jobs::Ticket>(), close);
     else
-        m_worker->post(std::make_shared<Ticket>(), close, close);
+        m_worker->post(std::make_shared<jobs::Ticket>(), close, close);
 }
 
 void Connection::endRetrievals(const Error& why)
@@ -113,7 +115,7 @@ void Connection::dropBackend(Wait wait)
     endRetrievals(Error::closedDuringRetrieval());
     if (m_callTicket)
         m_callTicket->cancel();
-    for (const std::shared_ptr<Ticket>& pending : m_pending)
+    for (const std::shared_ptr<jobs::Ticket>& pending : m_pending)
         pending->cancel();
     closeOnWorker(std::move(m_backend), wait);
     m_backend.reset();
@@ -146,7 +148,7 @@ Error Connection::connect()
     Error error;
     std::shared_ptr<Backend> backend;
     ++m_depth;
-    const bool ran = m_worker->call(std::make_shared<Ticket>(), [&] { backend = open(logon, patience, error); });
+    const bool ran = m_worker->call(std::make_shared<jobs::Ticket>(), [&] { backend = open(logon, patience, error); });
     if (!*alive)
         return error;
     --m_depth;
@@ -170,9 +172,9 @@ void Connection::settleNewPassword()
     m_logon.newLogPass.clear();
 }
 
-std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&)> done)
+std::shared_ptr<jobs::Ticket> Connection::connectAsync(std::function<void(const Error&)> done)
 {
-    auto ticket = std::make_shared<Ticket>();
+    auto ticket = std::make_shared<jobs::Ticket>();
     if (isBusy()) {
         setResult(busy(QStringLiteral("CONNECT")));
         done(m_lastError);
@@ -189,9 +191,9 @@ std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&
     const auto opened = std::make_shared<Opened>();
     // A connection disconnected or destroyed meanwhile cancels the ticket: what was opened for it is
     // closed on the worker, or, once the worker has ended, where the answer finds it.
-    const std::shared_ptr<Worker> worker = m_worker;
+    const std::shared_ptr<jobs::Worker> worker = m_worker;
     auto answer = [this, alive = m_alive, worker, ticket, opened, done = std::move(done)](bool ran) {
-        deliverToApplicationThread([this, alive, worker, ticket, opened, done, ran] {
+        jobs::deliverToApplicationThread([this, alive, worker, ticket, opened, done, ran] {
             if (!*alive || ticket->cancelled()) {
                 if (std::shared_ptr<Backend> unwanted = std::move(opened->backend)) {
                     auto close = [unwanted]() mutable {
@@ -199,7 +201,7 @@ std::shared_ptr<Ticket> Connection::connectAsync(std::function<void(const Error&
                         unwanted.reset();
                     };
                     unwanted.reset();
-                    worker->post(std::make_shared<Ticket>(), close, close);
+                    worker->post(std::make_shared<jobs::Ticket>(), close, close);
                 }
                 if (*alive)
                     std::erase(m_pending, ticket);
@@ -251,8 +253,8 @@ void Connection::retireBusyWorker()
     // The calls still under way were cancelled, but a call the network left blocked wakes at no
     // cancel: they and the close stay on this worker, which this last task keeps until it ends by
     // itself, and they answer "not connected". What is asked from now on runs on a new worker.
-    m_worker->post(std::make_shared<Ticket>(), [keep = m_worker] {});
-    m_worker = std::make_shared<Worker>();
+    m_worker->post(std::make_shared<jobs::Ticket>(), [keep = m_worker] {});
+    m_worker = std::make_shared<jobs::Worker>();
     m_pending.clear();
 }
 
@@ -305,9 +307,9 @@ namespace {
 // The worker's interrupt runs inside the call's wait: the backend the call uses now, after a
 // reconnect too. The immediate one runs on the cancelling thread and reaches the backend the call
 // began with, which call->backend may no longer be: the worker swaps that on a reconnect.
-template <typename CallState> std::shared_ptr<Ticket> ticketFor(const std::shared_ptr<CallState>& call)
+template <typename CallState> std::shared_ptr<jobs::Ticket> ticketFor(const std::shared_ptr<CallState>& call)
 {
-    return std::make_shared<Ticket>(
+    return std::make_shared<jobs::Ticket>(
         [call] {
             if (call->backend)
                 call->backend->cancel();
@@ -319,7 +321,7 @@ template <typename CallState> std::shared_ptr<Ticket> ticketFor(const std::share
 }
 }  // namespace
 
-std::shared_ptr<Ticket> Connection::beginCall(const std::shared_ptr<Call>& call)
+std::shared_ptr<jobs::Ticket> Connection::beginCall(const std::shared_ptr<Call>& call)
 {
     ++m_depth;
     m_callTicket = ticketFor(call);
@@ -363,7 +365,7 @@ Error Connection::admit(const QString& statement, Kind kind, quint64 owner)
 
 template <typename Step>
 std::function<void()> Connection::onWorker(
-    const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Kind kind, Step step) const
+    const std::shared_ptr<Call>& call, const std::shared_ptr<jobs::Ticket>& ticket, Kind kind, Step step) const
 {
     return [call, ticket, kind, step, logon = m_logon, patience = m_busyPatience]() mutable {
         const QString& statement = call->statement;
@@ -408,7 +410,7 @@ template <typename Step> Error Connection::run(const QString& statement, Kind ki
     const std::shared_ptr<bool> alive = m_alive;
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
-    const std::shared_ptr<Ticket> ticket = beginCall(call);
+    const std::shared_ptr<jobs::Ticket> ticket = beginCall(call);
     const bool ran = m_worker->call(ticket, onWorker(call, ticket, kind, std::move(step)));
     if (!*alive)
         return call->error;
@@ -417,14 +419,14 @@ template <typename Step> Error Connection::run(const QString& statement, Kind ki
 }
 
 template <typename Step>
-std::shared_ptr<Ticket> Connection::runAsync(
+std::shared_ptr<jobs::Ticket> Connection::runAsync(
     const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done, quint64 owner)
 {
     if (Error e = admit(statement, kind, owner); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
-    const std::shared_ptr<Ticket> ticket = ticketFor(call);
+    const std::shared_ptr<jobs::Ticket> ticket = ticketFor(call);
     return postCall(
         call, ticket, onWorker(call, ticket, kind, std::move(step)),
         [this, call, original](bool ran) {
@@ -434,7 +436,7 @@ std::shared_ptr<Ticket> Connection::runAsync(
         std::move(done));
 }
 
-std::shared_ptr<Ticket> Connection::refuseAsync(Error e, const std::function<void(const Error&)>& done)
+std::shared_ptr<jobs::Ticket> Connection::refuseAsync(Error e, const std::function<void(const Error&)>& done)
 {
     setResult(e);
     const std::shared_ptr<bool> alive = m_alive;
@@ -442,18 +444,19 @@ std::shared_ptr<Ticket> Connection::refuseAsync(Error e, const std::function<voi
         done(e);
     if (*alive)
         announce();
-    return std::make_shared<Ticket>();
+    return std::make_shared<jobs::Ticket>();
 }
 
-std::shared_ptr<Ticket> Connection::postCall(const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket,
-    std::function<void()> work, std::function<Error(bool ran)> settle, std::function<void(const Error&)> done)
+std::shared_ptr<jobs::Ticket> Connection::postCall(const std::shared_ptr<Call>& call,
+    const std::shared_ptr<jobs::Ticket>& ticket, std::function<void()> work, std::function<Error(bool ran)> settle,
+    std::function<void(const Error&)> done)
 {
     const std::shared_ptr<bool> alive = m_alive;
     m_pending.push_back(ticket);
     // The answer goes back through the application's event loop; a connection destroyed meanwhile
     // answers "not connected" without being touched.
     auto answer = [this, alive, call, ticket, settle = std::move(settle), done = std::move(done)](bool ran) {
-        deliverToApplicationThread([this, alive, call, ticket, settle, done, ran] {
+        jobs::deliverToApplicationThread([this, alive, call, ticket, settle, done, ran] {
             if (!*alive) {
                 if (done)
                     done(notConnected(call->statement));
@@ -491,7 +494,7 @@ struct Connection::Ending {
 };
 
 std::function<void()> Connection::endTransactionStep(
-    bool commit, const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Ending& ending)
+    bool commit, const std::shared_ptr<Call>& call, const std::shared_ptr<jobs::Ticket>& ticket, Ending& ending)
 {
     return [commit, call, ticket, &ending] {
         Backend& backend = *call->backend;
@@ -535,7 +538,7 @@ Error Connection::endTransaction(bool commit)
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
     Ending ending;
-    const std::shared_ptr<Ticket> ticket = beginCall(call);
+    const std::shared_ptr<jobs::Ticket> ticket = beginCall(call);
     const bool ran = m_worker->call(ticket, endTransactionStep(commit, call, ticket, ending));
     if (!*alive)
         return call->error;
@@ -543,7 +546,7 @@ Error Connection::endTransaction(bool commit)
     return endingResult(commit, *call, ran, ending);
 }
 
-std::shared_ptr<Ticket> Connection::endTransactionAsync(
+std::shared_ptr<jobs::Ticket> Connection::endTransactionAsync(
     bool commit, std::function<void(const Error&)> done, quint64 owner)
 {
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
@@ -551,7 +554,7 @@ std::shared_ptr<Ticket> Connection::endTransactionAsync(
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
     const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
-    const std::shared_ptr<Ticket> ticket = ticketFor(call);
+    const std::shared_ptr<jobs::Ticket> ticket = ticketFor(call);
     const auto ending = std::make_shared<Ending>();
     return postCall(
         call, ticket, [step = endTransactionStep(commit, call, ticket, *ending), ending] { step(); },
@@ -585,12 +588,12 @@ Error Connection::rollback()
     return m_lastError;
 }
 
-std::shared_ptr<Ticket> Connection::commitAsync(std::function<void(const Error&)> done)
+std::shared_ptr<jobs::Ticket> Connection::commitAsync(std::function<void(const Error&)> done)
 {
     return endTransactionAsync(true, std::move(done));
 }
 
-std::shared_ptr<Ticket> Connection::rollbackAsync(std::function<void(const Error&)> done)
+std::shared_ptr<jobs::Ticket> Connection::rollbackAsync(std::function<void(const Error&)> done)
 {
     return endTransactionAsync(false, std::move(done));
 }
@@ -601,7 +604,7 @@ void Connection::cancel()
         return;
     if (m_callTicket)
         m_callTicket->cancel();
-    for (const std::shared_ptr<Ticket>& pending : m_pending)
+    for (const std::shared_ptr<jobs::Ticket>& pending : m_pending)
         pending->cancel();
 }
 
@@ -618,7 +621,7 @@ Error Connection::describe(const QString& sql, ResultDescription& out)
     return e;
 }
 
-std::shared_ptr<Ticket> Connection::describeAsync(
+std::shared_ptr<jobs::Ticket> Connection::describeAsync(
     const QString& sql, std::function<void(const Error&, const ResultDescription&)> done)
 {
     // Written on the worker, read here once the answer is back.
@@ -632,7 +635,7 @@ std::shared_ptr<Ticket> Connection::describeAsync(
         [described, done = std::move(done)](const Error& e) { done(e, e.ok() ? *described : ResultDescription {}); });
 }
 
-Error Connection::openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<Worker>& worker,
+Error Connection::openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<jobs::Worker>& worker,
     std::shared_ptr<CursorChannel>& channel)
 {
     Error error;
@@ -645,7 +648,7 @@ Error Connection::openChannelOnWorker(Backend& backend, const QString& sql, cons
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<Worker> worker = m_worker;
+    const std::shared_ptr<jobs::Worker> worker = m_worker;
     std::shared_ptr<CursorChannel> channel;
     const Error e
         = run(sql, Kind::Read, [&](Backend& backend) { return openChannelOnWorker(backend, sql, worker, channel); });
@@ -661,10 +664,10 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& sql)
     return std::make_unique<BatchedCursor>(std::move(channel));
 }
 
-std::shared_ptr<Ticket> Connection::openCursorAsync(
+std::shared_ptr<jobs::Ticket> Connection::openCursorAsync(
     const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done)
 {
-    const std::shared_ptr<Worker> worker = m_worker;
+    const std::shared_ptr<jobs::Worker> worker = m_worker;
     const auto channel = std::make_shared<std::shared_ptr<CursorChannel>>();
     const std::shared_ptr<bool> alive = m_alive;
     return runAsync(
@@ -713,7 +716,7 @@ Error Connection::executeChangesOnWorker(
     returned.assign(changes.size(), {});
     for (size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
-        if (Worker::runningTaskCancelled())
+        if (jobs::Worker::runningTaskCancelled())
             return Error::cancelled();
         qint64 affected = -1;
         if (!change.returning.empty())
@@ -745,7 +748,7 @@ Error Connection::executeChanges(const std::vector<Change>& changes, std::vector
 Error Connection::saveOnWorker(Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned)
 {
     Error e = executeChangesOnWorker(backend, changes, returned);
-    if (e.ok() && Worker::runningTaskCancelled())
+    if (e.ok() && jobs::Worker::runningTaskCancelled())
         e = Error::cancelled();
     if (e.ok())
         e = backend.commit();
@@ -756,7 +759,7 @@ Error Connection::saveOnWorker(Backend& backend, const std::vector<Change>& chan
     return e;
 }
 
-std::shared_ptr<Ticket> Connection::executeFor(
+std::shared_ptr<jobs::Ticket> Connection::executeFor(
     quint64 owner, const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done)
 {
     // Written on the worker, read here once the answer is back.
@@ -771,7 +774,7 @@ std::shared_ptr<Ticket> Connection::executeFor(
         owner);
 }
 
-std::shared_ptr<Ticket> Connection::executeChangesFor(
+std::shared_ptr<jobs::Ticket> Connection::executeChangesFor(
     quint64 owner, std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
 {
     const QString statement = changes.empty() ? QString() : changes.front().sql;
@@ -787,7 +790,7 @@ std::shared_ptr<Ticket> Connection::executeChangesFor(
         owner);
 }
 
-std::shared_ptr<Ticket> Connection::endTransactionFor(
+std::shared_ptr<jobs::Ticket> Connection::endTransactionFor(
     quint64 owner, bool commit, std::function<void(const Error&)> done)
 {
     return endTransactionAsync(
@@ -869,7 +872,7 @@ void Connection::announce()
     emit m_notifier->stateChanged(m_announced);
 }
 
-std::shared_ptr<Ticket> Connection::saveAsync(
+std::shared_ptr<jobs::Ticket> Connection::saveAsync(
     std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
 {
     const QString statement = changes.empty() ? QStringLiteral("COMMIT") : changes.front().sql;
@@ -926,7 +929,7 @@ Error Connection::readRowsOnWorker(Backend& backend, const QString& sql, std::ve
     }
 }
 
-std::shared_ptr<Ticket> Connection::readRowsAsync(
+std::shared_ptr<jobs::Ticket> Connection::readRowsAsync(
     const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done)
 {
     // Written on the worker, read here once the answer is back.

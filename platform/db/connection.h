@@ -39,7 +39,7 @@
 #include "platform/db/row_batch.h"
 #include "platform/db/target.h"
 #include "platform/db/transaction.h"
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 #include <QPointer>
 #include <QString>
@@ -104,7 +104,7 @@ public:
     // The same without waiting: done runs later, through the event loop, with the result (also
     // sqlCode() and lastError() then). The connection counts as busy meanwhile. A disconnect() or
     // the connection's destruction meanwhile leaves it unconnected: done gets "not connected".
-    std::shared_ptr<Ticket> connectAsync(std::function<void(const Error&)> done);
+    std::shared_ptr<jobs::Ticket> connectAsync(std::function<void(const Error&)> done);
     // Which logon the connection serves: a number no other logon of the program had, new with each
     // connect() and disconnect(). Connecting again after the server lost the connection keeps it,
     // since that reaches the same database with the same logon.
@@ -124,8 +124,8 @@ public:
     Error commit();
     Error rollback();
     // The same without waiting, as openCursorAsync: done (when given) runs later with the error.
-    std::shared_ptr<Ticket> commitAsync(std::function<void(const Error&)> done = {});
-    std::shared_ptr<Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
+    std::shared_ptr<jobs::Ticket> commitAsync(std::function<void(const Error&)> done = {});
+    std::shared_ptr<jobs::Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
     // Stops the call under way now (a Stop button); does nothing when none is, and a retrieval's
     // next() is stopped by Cursor::stop(). PostgreSQL is asked to cancel the statement (PQcancel)
     // and SQLite stops waiting for a lock, both inside the call's wait on the worker; Oracle's
@@ -147,7 +147,7 @@ public:
     [[nodiscard]] Error describe(const QString& sql, ResultDescription& out);
     // The same without waiting, as openCursorAsync: done runs later with the error and, when it
     // is ok(), the description. The ticket cancels this call alone.
-    std::shared_ptr<Ticket> describeAsync(
+    std::shared_ptr<jobs::Ticket> describeAsync(
         const QString& sql, std::function<void(const Error&, const ResultDescription&)> done);
 
     // Open a read-only retrieval of one SELECT. Rows stream through the cursor; destroying or
@@ -172,7 +172,7 @@ public:
     // connected, busy) answers before this returns.
     // Calls made this way take turns with each other and with the waiting calls, in the order made;
     // only a waiting call refuses others (see above). The ticket cancels this call alone.
-    std::shared_ptr<Ticket> openCursorAsync(
+    std::shared_ptr<jobs::Ticket> openCursorAsync(
         const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done);
 
     // Run one data-changing statement with bound values inside the connection's transaction
@@ -198,13 +198,13 @@ public:
     // executeChanges gives them. A save is never run again on a connection made anew: part of it may have reached the
     // database before the loss. The ticket cancels this call alone; a cancel that comes once the
     // commit has gone through leaves it committed.
-    std::shared_ptr<Ticket> saveAsync(
+    std::shared_ptr<jobs::Ticket> saveAsync(
         std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done);
 
     // A small read (the catalog's lists) in one call: every row, each value in its text form (a
     // null QString for NULL), read on the worker and handed over at once. done runs later, as
     // describeAsync's; the ticket cancels it.
-    std::shared_ptr<Ticket> readRowsAsync(
+    std::shared_ptr<jobs::Ticket> readRowsAsync(
         const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done);
     // Whether another statement run now would end a retrieval still reading rows on the
     // connection (a write would be refused): PostgreSQL and Oracle stream one statement at a time.
@@ -307,11 +307,11 @@ private:
     // A write or an ending is the owner's alone while an owner's transaction is open (owner 0:
     // a call made without a handle).
     Error admit(const QString& statement, Kind kind, quint64 owner = 0);
-    std::shared_ptr<Ticket> beginCall(const std::shared_ptr<Call>& call);
+    std::shared_ptr<jobs::Ticket> beginCall(const std::shared_ptr<Call>& call);
     // What a call does on the worker: the step, with the reconnecting the class comment describes.
     template <typename Step>
     std::function<void()> onWorker(
-        const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Kind kind, Step step) const;
+        const std::shared_ptr<Call>& call, const std::shared_ptr<jobs::Ticket>& ticket, Kind kind, Step step) const;
     void endCall(Call& call, bool ran, const std::shared_ptr<Backend>& original);
     // What a call leaves: the backend (connected anew, perhaps) and its transaction state.
     void settleCall(Call& call, bool ran, const std::shared_ptr<Backend>& original);
@@ -320,17 +320,18 @@ private:
     template <typename Step> Error run(const QString& statement, Kind kind, Step step);
     // The same without waiting: done runs later on the window's thread (at once when refused).
     template <typename Step>
-    std::shared_ptr<Ticket> runAsync(
+    std::shared_ptr<jobs::Ticket> runAsync(
         const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done, quint64 owner = 0);
     Error endTransaction(bool commit);
-    std::shared_ptr<Ticket> endTransactionAsync(bool commit, std::function<void(const Error&)> done, quint64 owner = 0);
+    std::shared_ptr<jobs::Ticket> endTransactionAsync(
+        bool commit, std::function<void(const Error&)> done, quint64 owner = 0);
     // The calls of a Transaction handle (owner: its id).
     bool holdsTransaction(quint64 owner) const { return m_owner && m_owner->id == owner; }
-    std::shared_ptr<Ticket> executeFor(
+    std::shared_ptr<jobs::Ticket> executeFor(
         quint64 owner, const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
-    std::shared_ptr<Ticket> executeChangesFor(quint64 owner, std::vector<Change> changes,
+    std::shared_ptr<jobs::Ticket> executeChangesFor(quint64 owner, std::vector<Change> changes,
         std::function<void(const Error&, const std::vector<RowBatch>&)> done);
-    std::shared_ptr<Ticket> endTransactionFor(quint64 owner, bool commit, std::function<void(const Error&)> done);
+    std::shared_ptr<jobs::Ticket> endTransactionFor(quint64 owner, bool commit, std::function<void(const Error&)> done);
     // A handle destroyed while open: its transaction is rolled back.
     void abandonTransaction(quint64 owner);
     // Wraps done of an owner's call: counted as under way for it until done runs.
@@ -338,18 +339,19 @@ private:
     // Emits the state when it differs from the last one announced.
     void announce();
     // An Async call refused before it began: the result set, done told at once.
-    std::shared_ptr<Ticket> refuseAsync(Error e, const std::function<void(const Error&)>& done);
+    std::shared_ptr<jobs::Ticket> refuseAsync(Error e, const std::function<void(const Error&)>& done);
     // Posts work for call under ticket; settle runs on the window's thread once it has run (or was
     // abandoned), its error then the result and done's, unless the connection is gone by then.
-    std::shared_ptr<Ticket> postCall(const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket,
-        std::function<void()> work, std::function<Error(bool ran)> settle, std::function<void(const Error&)> done);
+    std::shared_ptr<jobs::Ticket> postCall(const std::shared_ptr<Call>& call,
+        const std::shared_ptr<jobs::Ticket>& ticket, std::function<void()> work, std::function<Error(bool ran)> settle,
+        std::function<void(const Error&)> done);
     // The worker's part of ending a transaction, and what the caller answers from what it left.
     struct Ending;
     static std::function<void()> endTransactionStep(
-        bool commit, const std::shared_ptr<Call>& call, const std::shared_ptr<Ticket>& ticket, Ending& ending);
+        bool commit, const std::shared_ptr<Call>& call, const std::shared_ptr<jobs::Ticket>& ticket, Ending& ending);
     static Error endingResult(bool commit, const Call& call, bool ran, const Ending& ending);
     // On the worker: the statement opened, its rows read ahead into channel.
-    static Error openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<Worker>& worker,
+    static Error openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<jobs::Worker>& worker,
         std::shared_ptr<CursorChannel>& channel);
     // On the worker: the save's changes in order, ending at the first failure.
     static Error executeChangesOnWorker(
@@ -363,13 +365,13 @@ private:
     Error m_lastError;
     Logon m_logon;
     std::chrono::milliseconds m_busyPatience = kBusyPatience;
-    std::shared_ptr<Worker> m_worker = std::make_shared<Worker>();
+    std::shared_ptr<jobs::Worker> m_worker = std::make_shared<jobs::Worker>();
     // Used here for what needs no handle (quoting, placeholders); its calls run on the worker,
     // each with a copy, which keeps it alive until the call has returned.
     std::shared_ptr<Backend> m_backend;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::shared_ptr<Ticket> m_callTicket;  // the call waiting now
-    std::vector<std::shared_ptr<Ticket>> m_pending;  // calls made without waiting, not answered yet
+    std::shared_ptr<jobs::Ticket> m_callTicket;  // the call waiting now
+    std::vector<std::shared_ptr<jobs::Ticket>> m_pending;  // calls made without waiting, not answered yet
     std::vector<std::weak_ptr<CursorChannel>> m_channels;
     int m_depth = 0;
     bool m_transactionLost = false;

@@ -21,7 +21,7 @@ constexpr size_t kBatchesAhead = 4;
 }  // namespace
 
 std::shared_ptr<CursorChannel> CursorChannel::start(
-    const std::shared_ptr<Worker>& worker, std::unique_ptr<Cursor> source)
+    const std::shared_ptr<jobs::Worker>& worker, std::unique_ptr<Cursor> source)
 {
     std::shared_ptr<CursorChannel> channel(new CursorChannel(worker, std::move(source)));
     const std::lock_guard lock(channel->m_mutex);
@@ -29,7 +29,7 @@ std::shared_ptr<CursorChannel> CursorChannel::start(
     return channel;
 }
 
-CursorChannel::CursorChannel(std::weak_ptr<Worker> worker, std::unique_ptr<Cursor> source)
+CursorChannel::CursorChannel(std::weak_ptr<jobs::Worker> worker, std::unique_ptr<Cursor> source)
     : m_worker(std::move(worker))
     , m_description(source->description())
     , m_source(std::move(source))
@@ -44,7 +44,7 @@ void CursorChannel::readAheadLocked()
 {
     if (m_reading || m_ended || m_stopped || m_ready.size() >= kBatchesAhead)
         return;
-    const std::shared_ptr<Worker> worker = m_worker.lock();
+    const std::shared_ptr<jobs::Worker> worker = m_worker.lock();
     if (!worker) {
         m_ended = true;
         m_final = Cursor::Step::Failed;
@@ -55,7 +55,7 @@ void CursorChannel::readAheadLocked()
     // The first runs inside the source's wait for a row: the source stops there, as a Stop button
     // once did. The second runs on the stopping thread, for a source blocked in its client's fetch;
     // the source lock keeps the worker from releasing the source under it.
-    m_reading = std::make_shared<Ticket>(
+    m_reading = std::make_shared<jobs::Ticket>(
         [weak] {
             if (const auto self = weak.lock(); self && self->m_source)
                 self->m_source->stop();
@@ -71,7 +71,7 @@ void CursorChannel::readAheadLocked()
     worker->post(m_reading, [self, ticket = m_reading] { self->read(ticket); });
 }
 
-void CursorChannel::read(const std::shared_ptr<Ticket>& ticket)
+void CursorChannel::read(const std::shared_ptr<jobs::Ticket>& ticket)
 {
     const auto started = std::chrono::steady_clock::now();
     RowBatch batch;
@@ -140,7 +140,7 @@ bool CursorChannel::take(RowBatch& batch, Cursor::Step& final, Error& error)
     std::unique_lock lock(m_mutex);
     readAheadLocked();
     ++m_waiting;
-    waitUntil(lock, m_changed, [this] { return m_stopped || m_ended || !m_ready.empty(); });
+    jobs::waitUntil(lock, m_changed, [this] { return m_stopped || m_ended || !m_ready.empty(); });
     --m_waiting;
     recycleLocked(std::move(batch));
     batch = RowBatch();
@@ -200,13 +200,13 @@ void CursorChannel::fail(const Error& error)
 void CursorChannel::postRelease()
 {
     const std::shared_ptr<CursorChannel> self = shared_from_this();
-    const std::shared_ptr<Worker> worker = m_worker.lock();
+    const std::shared_ptr<jobs::Worker> worker = m_worker.lock();
     if (!worker) {
         releaseSource();  // no worker left to race with
         return;
     }
     worker->post(
-        std::make_shared<Ticket>(), [self] { self->releaseSource(); }, [self] { self->releaseSource(); });
+        std::make_shared<jobs::Ticket>(), [self] { self->releaseSource(); }, [self] { self->releaseSource(); });
 }
 
 void CursorChannel::releaseSource()

@@ -4,7 +4,7 @@
 // The source is touched on the worker alone, and released there.
 #include "platform/db/cursor.h"
 #include "platform/db/row_batch.h"
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 #include <atomic>
 #include <deque>
@@ -17,7 +17,8 @@ namespace db {
 class CursorChannel : public std::enable_shared_from_this<CursorChannel> {
 public:
     // On the worker, with the source just opened; starts reading ahead.
-    static std::shared_ptr<CursorChannel> start(const std::shared_ptr<Worker>& worker, std::unique_ptr<Cursor> source);
+    static std::shared_ptr<CursorChannel> start(
+        const std::shared_ptr<jobs::Worker>& worker, std::unique_ptr<Cursor> source);
     ~CursorChannel();
     CursorChannel(const CursorChannel&) = delete;
     CursorChannel& operator=(const CursorChannel&) = delete;
@@ -46,11 +47,11 @@ public:
     bool failed() const { return m_failed.load(std::memory_order_relaxed); }
 
 private:
-    CursorChannel(std::weak_ptr<Worker> worker, std::unique_ptr<Cursor> source);
+    CursorChannel(std::weak_ptr<jobs::Worker> worker, std::unique_ptr<Cursor> source);
     // Window's thread, under the lock: posts a read when none is posted and room is left.
     void readAheadLocked();
     // Worker: reads one batch, then posts itself again while room is left.
-    void read(const std::shared_ptr<Ticket>& ticket);
+    void read(const std::shared_ptr<jobs::Ticket>& ticket);
     // Worker (or any thread once the worker has ended): releases the source.
     void releaseSource();
     void postRelease();
@@ -58,7 +59,7 @@ private:
     void recycleLocked(RowBatch batch);
     RowBatch spareLocked(int columns);
 
-    std::weak_ptr<Worker> m_worker;
+    std::weak_ptr<jobs::Worker> m_worker;
     ResultDescription m_description;
     std::unique_ptr<Cursor> m_source;  // worker only, but released under m_sourceMutex
     std::mutex m_sourceMutex;  // a break from another thread reads m_source under it
@@ -68,7 +69,7 @@ private:
     std::condition_variable m_changed;
     std::deque<RowBatch> m_ready;
     std::vector<RowBatch> m_spare;  // taken and done with, kept for their memory
-    std::shared_ptr<Ticket> m_reading;  // the read posted, null when none is
+    std::shared_ptr<jobs::Ticket> m_reading;  // the read posted, null when none is
     std::function<void()> m_notify;
     bool m_ended = false;  // the source gave its last row, or failed
     bool m_stopped = false;

@@ -1,6 +1,6 @@
 #include "platform/db/event_pump.h"
 
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 namespace db {
 
@@ -24,7 +24,7 @@ bool EventPump::pumpIfDue()
 
 void EventPump::pump()
 {
-    Worker::deliverInterrupts();
+    jobs::Worker::deliverInterrupts();
     m_last = std::chrono::steady_clock::now();
 }
 

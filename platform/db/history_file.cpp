@@ -2,7 +2,7 @@
 
 #include "platform/db/sqlite/sqlite_backend_p.h"
 #include "platform/db/transaction_guard.h"
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +75,7 @@ int readUserVersion(sqlite3* db, Error& error)
 }
 
 // A search stops soon after its ticket is cancelled: the user typed on, and its answer is stale.
-int stopWhenCancelled(void*) { return Worker::runningTaskCancelled() ? 1 : 0; }
+int stopWhenCancelled(void*) { return jobs::Worker::runningTaskCancelled() ? 1 : 0; }
 }  // namespace
 
 void HistoryFile::Closer::operator()(sqlite3* db) const { sqlite3_close(db); }

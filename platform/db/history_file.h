@@ -47,7 +47,7 @@ public:
     // Adds the entry (its id is not read) and drops all but the newest keptEntries.
     [[nodiscard]] Error append(const HistoryEntry& entry);
     // The newest entries whose statement holds text in any case of ASCII letters (every entry for
-    // an empty text), newest first, at most limit. Run as a task of a db::Worker, it stops when
+    // an empty text), newest first, at most limit. Run as a task of a Worker, it stops when
     // the task's ticket is cancelled, answering Error::cancelled().
     [[nodiscard]] Error search(const QString& text, int limit, QList<HistoryEntry>& found);
 

@@ -63,46 +63,46 @@ Error noTransaction(const QString& statement)
 }
 }  // namespace
 
-std::shared_ptr<Ticket> Transaction::executeAsync(
+std::shared_ptr<jobs::Ticket> Transaction::executeAsync(
     const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done)
 {
     Connection* c = connection();
     if (!c || !c->holdsTransaction(m_id)) {
         done(m_error.ok() ? noTransaction(sql) : m_error, 0);
-        return std::make_shared<Ticket>();
+        return std::make_shared<jobs::Ticket>();
     }
     return c->executeFor(m_id, sql, params, std::move(done));
 }
 
-std::shared_ptr<Ticket> Transaction::executeChangesAsync(
+std::shared_ptr<jobs::Ticket> Transaction::executeChangesAsync(
     std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
 {
     Connection* c = connection();
     if (!c || !c->holdsTransaction(m_id)) {
         done(m_error.ok() ? noTransaction(changes.empty() ? QString() : changes.front().sql) : m_error, {});
-        return std::make_shared<Ticket>();
+        return std::make_shared<jobs::Ticket>();
     }
     return c->executeChangesFor(m_id, std::move(changes), std::move(done));
 }
 
-std::shared_ptr<Ticket> Transaction::commitAsync(std::function<void(const Error&)> done)
+std::shared_ptr<jobs::Ticket> Transaction::commitAsync(std::function<void(const Error&)> done)
 {
     Connection* c = connection();
     if (!c || !c->holdsTransaction(m_id)) {
         if (done)
             done(m_error.ok() ? noTransaction(QStringLiteral("COMMIT")) : m_error);
-        return std::make_shared<Ticket>();
+        return std::make_shared<jobs::Ticket>();
     }
     return c->endTransactionFor(m_id, true, std::move(done));
 }
 
-std::shared_ptr<Ticket> Transaction::rollbackAsync(std::function<void(const Error&)> done)
+std::shared_ptr<jobs::Ticket> Transaction::rollbackAsync(std::function<void(const Error&)> done)
 {
     Connection* c = connection();
     if (!c || !c->holdsTransaction(m_id)) {
         if (done)
             done(m_error.ok() ? noTransaction(QStringLiteral("ROLLBACK")) : m_error);
-        return std::make_shared<Ticket>();
+        return std::make_shared<jobs::Ticket>();
     }
     return c->endTransactionFor(m_id, false, std::move(done));
 }

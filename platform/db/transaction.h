@@ -7,7 +7,7 @@
 // rolls back what it wrote, so nothing is ever committed by leaving.
 #include "platform/db/db_types.h"
 #include "platform/db/row_batch.h"
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 #include <QString>
 #include <QVariantList>
@@ -39,16 +39,16 @@ public:
 
     // One data-changing statement with bound values in this transaction, as Connection's writes
     // run (a failing statement undoes only itself). done gets the affected row count.
-    std::shared_ptr<Ticket> executeAsync(
+    std::shared_ptr<jobs::Ticket> executeAsync(
         const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
     // The changes in order in this transaction, without committing, as Connection::executeChanges:
     // the first failure ends the run and is answered.
-    std::shared_ptr<Ticket> executeChangesAsync(
+    std::shared_ptr<jobs::Ticket> executeChangesAsync(
         std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done);
     // End the transaction; once either has answered the handle is closed (a failed commit rolls
     // back, as Connection::commit says), and other owners may write again.
-    std::shared_ptr<Ticket> commitAsync(std::function<void(const Error&)> done = {});
-    std::shared_ptr<Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
+    std::shared_ptr<jobs::Ticket> commitAsync(std::function<void(const Error&)> done = {});
+    std::shared_ptr<jobs::Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
 
 private:
     friend class Connection;

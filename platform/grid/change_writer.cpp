@@ -145,7 +145,7 @@ db::Error ChangeWriter::apply()
     std::vector<db::RowBatch> returned;
     const db::Error e = m_connection.executeChanges(changes, returned);
     // A test driver may let events run while a statement waits on a lock
-    // (db::setEventsDuringWaits), and the grid may be closed meanwhile.
+    // (jobs::setEventsDuringWaits), and the grid may be closed meanwhile.
     if (!m_storeAlive)
         return db::Error::failure(closedMessage(), e.statement);
     if (!e.ok())

@@ -261,7 +261,7 @@ rt::Result DataWindow::update()
     ChangeWriter writer(*store(), *connection);
     if (const db::Error e = writer.apply(); !e.ok()) {
         // Whatever the failed apply locked must not wait on the user reading the box. A test driver
-        // may let events run during the waits (db::setEventsDuringWaits): this control may have
+        // may let events run during the waits (jobs::setEventsDuringWaits): this control may have
         // been closed meanwhile, its connection not.
         if (connection->inTransaction())
             (void)connection->rollback();

@@ -3,7 +3,7 @@
 // (the cursor's opening, the rows' arrival), so that deleting the control or starting another
 // retrieval from inside a notification never frees what a pending callback still uses.
 #include "platform/db/cursor.h"
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -18,7 +18,7 @@ struct RetrievalRun {
     QPointer<DataWindow> owner;
     QString sql;
     std::unique_ptr<db::Cursor> cursor;
-    std::shared_ptr<db::Ticket> opening;  // the connection's call that opens the cursor, until it answers
+    std::shared_ptr<jobs::Ticket> opening;  // the connection's call that opens the cursor, until it answers
     long fetched = 0;
     long firstScreen = 1;  // rows that fill the view: shown as soon as they are in
     bool fitted = false;  // the columns fitted to the first rows shown

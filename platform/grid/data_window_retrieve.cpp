@@ -1,9 +1,10 @@
 #include "platform/db/connection.h"
-#include "platform/db/worker.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/data_window_p.h"
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/row_store.h"
+#include "platform/jobs/application_thread.h"
+#include "platform/jobs/worker.h"
 
 #include <QHeaderView>
 #include <utility>
@@ -69,7 +70,7 @@ void DataWindow::retrieveThen(std::function<void(long)> done, std::function<void
             return;
     }
     const std::weak_ptr<RetrievalRun> weak = run;
-    const std::shared_ptr<db::Ticket> opening
+    const std::shared_ptr<jobs::Ticket> opening
         = m_connection->openCursorAsync(run->sql, [weak](std::unique_ptr<db::Cursor> cursor, const db::Error& error) {
               const std::shared_ptr<RetrievalRun> opened = weak.lock();
               if (opened && !opened->abandoned && opened->owner)
@@ -99,7 +100,7 @@ void DataWindow::cursorOpened(
     run->firstScreen = rowsOnFirstScreen(*this);
     const std::weak_ptr<RetrievalRun> weak = run;
     run->cursor->notifyWhenReady([weak] {
-        db::deliverToApplicationThread([weak] {
+        jobs::deliverToApplicationThread([weak] {
             if (const std::shared_ptr<RetrievalRun> arrived = weak.lock(); arrived && arrived->owner)
                 arrived->owner->pumpRows(arrived);
         });

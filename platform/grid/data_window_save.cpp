@@ -14,7 +14,7 @@ namespace grid {
 struct SaveRun {
     QPointer<RowStore> rows;
     std::unique_ptr<ChangeWriter> writer;
-    std::shared_ptr<db::Ticket> ticket;
+    std::shared_ptr<jobs::Ticket> ticket;
     std::function<void(bool)> done;
     size_t changedRows = 0;  // one statement a row
 };

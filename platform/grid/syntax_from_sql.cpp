@@ -104,12 +104,12 @@ rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, co
     return gridFor(sql, e, described);
 }
 
-std::shared_ptr<db::Ticket> syntaxFromSqlThen(db::Connection* conn, const QString& sql, const QString& style,
+std::shared_ptr<jobs::Ticket> syntaxFromSqlThen(db::Connection* conn, const QString& sql, const QString& style,
     std::function<void(const rt::ResultOf<QString>&)> done)
 {
     if (rt::Result refused = refusal(conn, style); !refused.ok()) {
         done(refused);
-        return std::make_shared<db::Ticket>();
+        return std::make_shared<jobs::Ticket>();
     }
     return conn->describeAsync(
         sql, [sql, done = std::move(done)](const db::Error& e, const db::ResultDescription& described) {

@@ -8,8 +8,10 @@
 
 namespace db {
 class Connection;
-class Ticket;
 }  // namespace db
+namespace jobs {
+class Ticket;
+}  // namespace jobs
 
 namespace grid {
 
@@ -20,7 +22,7 @@ namespace grid {
 rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style);
 // The same without waiting for the database: done runs later with the result (at once when conn
 // cannot describe). The ticket cancels the describe (as a Stop does).
-std::shared_ptr<db::Ticket> syntaxFromSqlThen(db::Connection* conn, const QString& sql, const QString& style,
+std::shared_ptr<jobs::Ticket> syntaxFromSqlThen(db::Connection* conn, const QString& sql, const QString& style,
     std::function<void(const rt::ResultOf<QString>&)> done);
 
 }  // namespace grid

@@ -3,14 +3,14 @@
 // (Stop pressed, another session's lock released) from timers: the event loop runs during those
 // waits in every test program that includes this. The program itself never waits on its windows'
 // thread.
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 #include <QCoreApplication>
 
 namespace testdb {
 
 inline const bool kEventsRunDuringWaits = [] {
-    db::setEventsDuringWaits([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    jobs::setEventsDuringWaits([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     return true;
 }();
 

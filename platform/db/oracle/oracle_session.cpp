@@ -4,7 +4,7 @@
 #include "platform/db/oracle/oracle_cursor_p.h"
 #include "platform/db/oracle/oracle_settings.h"
 #include "platform/db/sql_text.h"
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
 
 #include <condition_variable>
 #include <thread>
@@ -314,7 +314,7 @@ bool OracleSession::Breaker::enter()
     const std::lock_guard lock(m_mutex);
     // Checked under the lock a break takes: a cancel either finds the call running, or comes
     // before this check and is seen here.
-    if (Worker::runningTaskCancelled())
+    if (jobs::Worker::runningTaskCancelled())
         return false;
     m_running = true;
     m_sent = false;

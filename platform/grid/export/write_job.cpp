@@ -1,6 +1,7 @@
 #include "platform/grid/export/write_job.h"
 
-#include "platform/db/worker.h"
+#include "platform/jobs/application_thread.h"
+#include "platform/jobs/worker.h"
 #include "platform/runtime/status_line.h"
 
 #include <QProgressDialog>
@@ -38,7 +39,7 @@ WriteJob::WriteJob(Display display, Work work, QWidget* parent, Finished finishe
     const QPointer<WriteJob> self(this);
     m_worker = std::thread([this, self, work = std::move(work)] {
         const rt::Result result = work(m_progress);
-        db::deliverToApplicationThread([self, result] {
+        jobs::deliverToApplicationThread([self, result] {
             if (self)
                 self->ended(result);
         });

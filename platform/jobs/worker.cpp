@@ -1,10 +1,12 @@
-#include "platform/db/worker.h"
+#include "platform/jobs/worker.h"
+
+#include "platform/jobs/application_thread_p.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
 
-namespace db {
+namespace jobs {
 
 namespace {
 // How often a test driver's events run while it waits for a worker.
@@ -45,59 +47,6 @@ void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, 
     }
 }
 
-namespace {
-// Lives on the application's thread for the life of the program.
-class Mailbox : public QObject {
-    Q_OBJECT
-public:
-    // Made on the application's thread (see Worker::Worker), or moved there at once when another
-    // thread asks first.
-    static Mailbox& instance()
-    {
-        static Mailbox* const box = [] {
-            auto* made = new Mailbox;
-            made->moveToThread(QCoreApplication::instance()->thread());
-            return made;
-        }();
-        return *box;
-    }
-
-    void deliver(std::function<void()> fn)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_due.push_back(std::move(fn));
-            if (std::exchange(m_drainPosted, true))
-                return;
-        }
-        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
-    }
-
-    Q_INVOKABLE void drain()
-    {
-        std::deque<std::function<void()>> due;
-        {
-            const std::lock_guard lock(m_mutex);
-            due.swap(m_due);
-            m_drainPosted = false;
-        }
-        for (const std::function<void()>& fn : due)
-            fn();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_due;
-    bool m_drainPosted = false;
-};
-}  // namespace
-
-void deliverToApplicationThread(std::function<void()> fn)
-{
-    if (QCoreApplication::instance())
-        Mailbox::instance().deliver(std::move(fn));
-}
-
 void Completion::finish(bool ran)
 {
     {
@@ -119,7 +68,7 @@ Worker::Worker()
 {
     // The mailbox is made here, on the thread that makes connections, before any worker needs it.
     if (QCoreApplication::instance())
-        (void)Mailbox::instance();
+        prepareApplicationThreadDelivery();
     m_thread = std::thread([state = m_state] { loop(state); });
 }
 
@@ -201,6 +150,4 @@ bool Worker::runningTaskCancelled() { return t_running && t_running->cancelled()
 
 bool Worker::onWorkerThread() { return t_isWorker; }
 
-}  // namespace db
-
-#include "worker.moc"
+}  // namespace jobs

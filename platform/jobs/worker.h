@@ -8,6 +8,8 @@
 // server's answer) calls Worker::deliverInterrupts() about every 10 ms from its wait, which runs the
 // ticket's interrupt there, on the worker, once. So a cancel reaches the database from the thread
 // that owns the handles, and nothing of the backend is ever touched from two threads.
+#include "platform/jobs/ticket.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -16,33 +18,7 @@
 #include <mutex>
 #include <thread>
 
-namespace db {
-
-class Ticket {
-public:
-    // interrupt runs on the worker, inside a wait of the task, once the ticket is cancelled.
-    // immediate runs on the cancelling thread, within cancel(), for a database whose client
-    // blocks inside its calls and offers a cancel that is safe from another thread (OCIBreak).
-    explicit Ticket(std::function<void()> interrupt = {}, std::function<void()> immediate = {})
-        : m_interrupt(std::move(interrupt))
-        , m_immediate(std::move(immediate))
-    {
-    }
-    // Any thread; the immediate interrupt runs once, on the first cancel.
-    void cancel()
-    {
-        if (!m_cancelled.exchange(true, std::memory_order_acq_rel) && m_immediate)
-            m_immediate();
-    }
-    bool cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
-
-private:
-    friend class Worker;
-    std::atomic<bool> m_cancelled { false };
-    bool m_delivered = false;  // worker only
-    std::function<void()> m_interrupt;
-    const std::function<void()> m_immediate;
-};
+namespace jobs {
 
 // The end of a task another thread waits for.
 class Completion {
@@ -66,10 +42,6 @@ void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, 
 // from timers (a Stop, another session's lock released): pump runs, with the lock released, about
 // every 30 ms of such a wait. The program sets none, so that nothing is re-entered.
 void setEventsDuringWaits(std::function<void()> pump);
-
-// Runs fn soon on the application's thread, through its event loop, in the order given. Any thread.
-// The hand-over is guarded by a mutex of ours, so ThreadSanitizer sees it as the ordering it is.
-void deliverToApplicationThread(std::function<void()> fn);
 
 class Worker {
 public:
@@ -114,4 +86,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace db
+}  // namespace jobs
