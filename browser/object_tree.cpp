@@ -290,20 +290,19 @@ void ObjectTree::readChildren(QStandardItem* node)
     showNote(node, placeholderText(), State::Reading);
     const QPersistentModelIndex where(node->index());
     const quint64 serial = owner->data(SerialRole).toULongLong();
-    const QPointer<ObjectTree> self(this);
     (void)slot->readRowsAsync(
-        sql, [self, where, serial, slotName](const db::Error& error, const std::vector<QStringList>& rows) {
-            if (!self || !where.isValid())
+        this, sql, [this, where, serial, slotName](const db::Error& error, const std::vector<QStringList>& rows) {
+            if (!where.isValid())
                 return;
-            QStandardItem* read = self->itemFromIndex(where);
-            const QStandardItem* connectionNow = self->connectionNode(slotName);
+            QStandardItem* read = itemFromIndex(where);
+            const QStandardItem* connectionNow = connectionNode(slotName);
             if (!connectionNow || connectionNow->data(SerialRole).toULongLong() != serial)
                 return;  // another logon's node stands there now
             if (!error.ok())
-                self->showNote(read, error.message, State::NotRead);
+                showNote(read, error.message, State::NotRead);
             else
-                self->fill(read, rows);
-            emit self->loaded(where);
+                fill(read, rows);
+            emit loaded(where);
         });
 }
 

@@ -177,11 +177,10 @@ void w_logon::attempt(db::Connection* slot, std::function<void(long code)> then)
 {
     // Each attempt's own message is kept for the failure box, with the server it tried: the first
     // one (a server that refused the password, say) matters more than the fallbacks' answers.
-    const QPointer<w_logon> self(this);
     const QString server = slot->serverName().isEmpty() ? tr("the default database") : slot->serverName();
-    (void)slot->connectAsync([self, slot, server, then = std::move(then)](const db::Error& error) {
-        if (self && !error.ok())
-            self->m_attemptErrors << tr("%1: %2").arg(server, error.message);
+    (void)slot->connectAsync(this, [this, slot, server, then = std::move(then)](const db::Error& error) {
+        if (!error.ok())
+            m_attemptErrors << tr("%1: %2").arg(server, error.message);
         then(slot->sqlCode());
     });
 }

@@ -147,7 +147,7 @@ void w_monitor::masterRetrieved(long rows)
     // The related grids' describes queue behind it on the connection. While another window owns
     // the connection's transaction this is refused, and its changes stay its own.
     if (slot)
-        (void)slot->commitAsync();
+        (void)slot->commitAsync(this);
     buildRelatedFrom(0);
 }
 
@@ -257,8 +257,8 @@ void w_monitor::fillRelated(int number, int position, long row, quint64 serial, 
             return;
         }
         (void)slot->describeAsync(
-            sql, [this, alive, table, serial, filled](const db::Error& error, const db::ResultDescription&) {
-                if (!alive || !isOpen() || serial != m_fillSerial)
+            this, sql, [this, table, serial, filled](const db::Error& error, const db::ResultDescription&) {
+                if (!isOpen() || serial != m_fillSerial)
                     return;
                 if (!error.ok()) {
                     showTableError(table, error.message);

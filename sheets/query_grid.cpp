@@ -88,12 +88,11 @@ void buildQuietlyThen(
         done({});
         return;
     }
-    const QPointer<grid::DataWindow> alive(dw);
     const QPointer<PendingDescribe> pending = new PendingDescribe(dw);
     std::shared_ptr<jobs::Ticket> ticket = grid::syntaxFromSqlThen(
-        slot, sql, kStyle, [alive, pending, slot, done = std::move(done)](const rt::ResultOf<QString>& description) {
+        dw, slot, sql, kStyle, [dw, pending, slot, done = std::move(done)](const rt::ResultOf<QString>& description) {
             delete pending.data();
-            done(alive ? finishBuild(alive, slot, description) : BuildResult { BuildFailure::Closed, {} });
+            done(finishBuild(dw, slot, description));
         });
     if (pending)
         pending->ticket = std::move(ticket);

@@ -33,8 +33,8 @@ struct BuildResult {
 // the grid created (at once when there is nothing to describe). On a failure buildThen() shows the
 // box (title boxTitle, the builder's texts), puts "Ready." on the status line and the pointer back
 // to normal, and the grid keeps what it showed; done gets whether the grid was built.
-// buildQuietlyThen() leaves the reporting to its caller, with the result. When the grid went away
-// meanwhile, done gets false or Closed and must not touch it. Meanwhile isBuilding(dw) is true and
+// buildQuietlyThen() leaves the reporting to its caller, with the result. When the grid goes away
+// meanwhile, done never runs. Meanwhile isBuilding(dw) is true and
 // stopWaiting() cancels the describe. A slot name that selects no slot skips the database steps:
 // the grid is emptied and left unbound.
 void buildThen(grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(bool built)> done,

@@ -24,7 +24,7 @@ const QString kSlotDefault = QStringLiteral("SQLCA");
 // Whether the slot is connected and answering, told to answered once known, without waiting.
 // The slot's result code only tells how its last statement went, which may have been another
 // window's failed query on a healthy connection.
-void checkUsable(db::Connection* slot, std::function<void(bool usable)> answered)
+void checkUsable(QObject* context, db::Connection* slot, std::function<void(bool usable)> answered)
 {
     if (!slot || !slot->isConnected()) {
         answered(false);
@@ -34,7 +34,7 @@ void checkUsable(db::Connection* slot, std::function<void(bool usable)> answered
         answered(true);  // another window's call works on it: the server is there
         return;
     }
-    (void)slot->describeAsync(QStringLiteral("select 1"),
+    (void)slot->describeAsync(context, QStringLiteral("select 1"),
         [answered = std::move(answered)](const db::Error& e, const db::ResultDescription&) { answered(e.ok()); });
 }
 }  // namespace
@@ -75,11 +75,8 @@ void w_tbl_view::ue_initialize()
 {
     rt::setStatusText(QStringLiteral("Retrieving data, please wait..."));
     db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
-    const QPointer<w_tbl_view> alive(this);
     m_checkingConnection = true;
-    checkUsable(slot, [this, alive, slot](bool usable) {
-        if (!alive)
-            return;
+    checkUsable(this, slot, [this, slot](bool usable) {
         m_checkingConnection = false;
         if (m_closed)
             return;
@@ -90,10 +87,7 @@ void w_tbl_view::ue_initialize()
         }
         dw_tables->setTransObject(slot);
         // The list arrives while the window, and every other, goes on.
-        dw_tables->retrieveThen([this, alive](long rows) {
-            if (alive)
-                tablesListed(rows);
-        });
+        dw_tables->retrieveThen([this](long rows) { tablesListed(rows); });
     });
 }
 

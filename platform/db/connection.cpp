@@ -47,7 +47,7 @@ Connection::~Connection()
 {
     // A call still waiting is cancelled; the worker ends once it and the backend's close have run.
     *m_alive = false;
-    dropBackend(Wait::No);
+    dropBackend();
     // A call on a network that is gone wakes at no break: past a short patience the worker is left
     // to end by itself, this last task keeping it until then, and the window goes at once.
     auto ended = std::make_shared<std::promise<void>>();
@@ -84,7 +84,7 @@ std::shared_ptr<Backend> Connection::open(const Logon& logon, std::chrono::milli
     return backend;
 }
 
-void Connection::closeOnWorker(std::shared_ptr<Backend> backend, Wait wait)
+void Connection::closeOnWorker(std::shared_ptr<Backend> backend)
 {
     if (!backend)
         return;
@@ -94,10 +94,7 @@ void Connection::closeOnWorker(std::shared_ptr<Backend> backend, Wait wait)
         backend.reset();
     };
     backend.reset();
-    if (wait == Wait::ForClose)
-        (void)m_worker->call(std::make_shared<jobs::Ticket>(), close);
-    else
-        m_worker->post(std::make_shared<jobs::Ticket>(), close, close);
+    m_worker->post(std::make_shared<jobs::Ticket>(), close, close);
 }
 
 void Connection::endRetrievals(const Error& why)
@@ -109,15 +106,13 @@ void Connection::endRetrievals(const Error& why)
     m_channels.clear();
 }
 
-void Connection::dropBackend(Wait wait)
+void Connection::dropBackend()
 {
     // Cursors still open answer Failed from now on; the backend ends what runs on the server.
     endRetrievals(Error::closedDuringRetrieval());
-    if (m_callTicket)
-        m_callTicket->cancel();
     for (const std::shared_ptr<jobs::Ticket>& pending : m_pending)
         pending->cancel();
-    closeOnWorker(std::move(m_backend), wait);
+    closeOnWorker(std::move(m_backend));
     m_backend.reset();
     m_transactionLost = false;
     m_inTransaction = false;
@@ -133,33 +128,6 @@ quint64 nextLogonSerial()
 }
 }  // namespace
 
-Error Connection::connect()
-{
-    if (m_depth > 0) {
-        setResult(busy(QStringLiteral("CONNECT")));
-        return m_lastError;
-    }
-    dropBackend(Wait::ForClose);
-    m_logonSerial = nextLogonSerial();
-    m_logon = { m_serverName.trimmed(), m_logId, m_logPass, std::exchange(m_newLogPass, QString()) };
-    const Logon logon = m_logon;
-    const std::chrono::milliseconds patience = m_busyPatience;
-    const std::shared_ptr<bool> alive = m_alive;
-    Error error;
-    std::shared_ptr<Backend> backend;
-    ++m_depth;
-    const bool ran = m_worker->call(std::make_shared<jobs::Ticket>(), [&] { backend = open(logon, patience, error); });
-    if (!*alive)
-        return error;
-    --m_depth;
-    if (!ran && error.ok())
-        error = notConnected();
-    m_backend = std::move(backend);
-    settleNewPassword();
-    setResult(std::move(error));
-    return m_lastError;
-}
-
 void Connection::settleNewPassword()
 {
     if (!m_backend) {
@@ -172,15 +140,16 @@ void Connection::settleNewPassword()
     m_logon.newLogPass.clear();
 }
 
-std::shared_ptr<jobs::Ticket> Connection::connectAsync(std::function<void(const Error&)> done)
+std::shared_ptr<jobs::Ticket> Connection::connectAsync(QObject* context, std::function<void(const Error&)> done)
 {
+    Q_ASSERT(context);
     auto ticket = std::make_shared<jobs::Ticket>();
     if (isBusy()) {
         setResult(busy(QStringLiteral("CONNECT")));
         done(m_lastError);
         return ticket;
     }
-    dropBackend(Wait::No);
+    dropBackend();
     m_logonSerial = nextLogonSerial();
     m_logon = { m_serverName.trimmed(), m_logId, m_logPass, std::exchange(m_newLogPass, QString()) };
     m_pending.push_back(ticket);
@@ -192,8 +161,9 @@ std::shared_ptr<jobs::Ticket> Connection::connectAsync(std::function<void(const 
     // A connection disconnected or destroyed meanwhile cancels the ticket: what was opened for it is
     // closed on the worker, or, once the worker has ended, where the answer finds it.
     const std::shared_ptr<jobs::Worker> worker = m_worker;
-    auto answer = [this, alive = m_alive, worker, ticket, opened, done = std::move(done)](bool ran) {
-        jobs::deliverToApplicationThread([this, alive, worker, ticket, opened, done, ran] {
+    auto answer = [this, alive = m_alive, worker, ticket, opened, context = QPointer<QObject>(context),
+                      done = std::move(done)](bool ran) {
+        jobs::deliverToApplicationThread([this, alive, worker, ticket, opened, context, done, ran] {
             if (!*alive || ticket->cancelled()) {
                 if (std::shared_ptr<Backend> unwanted = std::move(opened->backend)) {
                     auto close = [unwanted]() mutable {
@@ -205,7 +175,8 @@ std::shared_ptr<jobs::Ticket> Connection::connectAsync(std::function<void(const 
                 }
                 if (*alive)
                     std::erase(m_pending, ticket);
-                done(notConnected(QStringLiteral("CONNECT")));
+                if (context)
+                    done(notConnected(QStringLiteral("CONNECT")));
                 return;
             }
             std::erase(m_pending, ticket);
@@ -215,7 +186,8 @@ std::shared_ptr<jobs::Ticket> Connection::connectAsync(std::function<void(const 
             m_backend = std::move(opened->backend);
             settleNewPassword();
             setResult(std::move(error));
-            done(m_lastError);
+            if (context)
+                done(m_lastError);
             if (*alive)
                 announce();
         });
@@ -238,7 +210,7 @@ Error Connection::disconnect()
         return m_lastError;
     }
     // The close runs on the worker after what was asked before it, and before anything asked later.
-    dropBackend(Wait::No);
+    dropBackend();
     retireBusyWorker();
     m_logonSerial = nextLogonSerial();
     m_logon = {};
@@ -248,7 +220,7 @@ Error Connection::disconnect()
 
 void Connection::retireBusyWorker()
 {
-    if (m_depth > 0 || m_pending.empty())
+    if (m_pending.empty())
         return;
     // The calls still under way were cancelled, but a call the network left blocked wakes at no
     // cancel: they and the close stay on this worker, which this last task keeps until it ends by
@@ -321,22 +293,6 @@ template <typename CallState> std::shared_ptr<jobs::Ticket> ticketFor(const std:
 }
 }  // namespace
 
-std::shared_ptr<jobs::Ticket> Connection::beginCall(const std::shared_ptr<Call>& call)
-{
-    ++m_depth;
-    m_callTicket = ticketFor(call);
-    announce();
-    return m_callTicket;
-}
-
-void Connection::endCall(Call& call, bool ran, const std::shared_ptr<Backend>& original)
-{
-    m_callTicket.reset();
-    --m_depth;
-    settleCall(call, ran, original);
-    announce();
-}
-
 void Connection::settleCall(Call& call, bool ran, const std::shared_ptr<Backend>& original)
 {
     if (!ran && call.error.ok())
@@ -344,7 +300,7 @@ void Connection::settleCall(Call& call, bool ran, const std::shared_ptr<Backend>
     if (m_backend != original) {
         // Disconnected meanwhile: a connection made again for the call is not wanted either.
         if (call.backend != original)
-            closeOnWorker(std::move(call.backend), Wait::No);
+            closeOnWorker(std::move(call.backend));
         return;
     }
     m_backend = call.backend;
@@ -356,8 +312,6 @@ Error Connection::admit(const QString& statement, Kind kind, quint64 owner)
 {
     if (!m_backend)
         return notConnected(statement);
-    if (m_depth > 0)
-        return busy(statement);
     if (kind != Kind::Read && m_owner && m_owner->id != owner)
         return ownedElsewhere(statement, m_owner->name);
     return makeWayFor(statement, kind);
@@ -402,25 +356,9 @@ std::function<void()> Connection::onWorker(
     };
 }
 
-template <typename Step> Error Connection::run(const QString& statement, Kind kind, Step step)
-{
-    if (Error e = admit(statement, kind); !e.ok())
-        return e;
-    // Events during the call may disconnect or destroy this object: these copies outlive it.
-    const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<Backend> original = m_backend;
-    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
-    const std::shared_ptr<jobs::Ticket> ticket = beginCall(call);
-    const bool ran = m_worker->call(ticket, onWorker(call, ticket, kind, std::move(step)));
-    if (!*alive)
-        return call->error;
-    endCall(*call, ran, original);
-    return call->error;
-}
-
 template <typename Step>
-std::shared_ptr<jobs::Ticket> Connection::runAsync(
-    const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done, quint64 owner)
+std::shared_ptr<jobs::Ticket> Connection::runAsync(const QString& statement, Kind kind, Step step, QObject* context,
+    std::function<void(const Error&)> done, quint64 owner)
 {
     if (Error e = admit(statement, kind, owner); !e.ok())
         return refuseAsync(std::move(e), done);
@@ -433,7 +371,7 @@ std::shared_ptr<jobs::Ticket> Connection::runAsync(
             settleCall(*call, ran, original);
             return call->error;
         },
-        std::move(done));
+        context, std::move(done));
 }
 
 std::shared_ptr<jobs::Ticket> Connection::refuseAsync(Error e, const std::function<void(const Error&)>& done)
@@ -449,28 +387,32 @@ std::shared_ptr<jobs::Ticket> Connection::refuseAsync(Error e, const std::functi
 
 std::shared_ptr<jobs::Ticket> Connection::postCall(const std::shared_ptr<Call>& call,
     const std::shared_ptr<jobs::Ticket>& ticket, std::function<void()> work, std::function<Error(bool ran)> settle,
-    std::function<void(const Error&)> done)
+    QObject* context, std::function<void(const Error&)> done)
 {
     const std::shared_ptr<bool> alive = m_alive;
     m_pending.push_back(ticket);
     // The answer goes back through the application's event loop; a connection destroyed meanwhile
-    // answers "not connected" without being touched.
-    auto answer = [this, alive, call, ticket, settle = std::move(settle), done = std::move(done)](bool ran) {
-        jobs::deliverToApplicationThread([this, alive, call, ticket, settle, done, ran] {
+    // answers "not connected" without being touched. An answer its context no longer waits for is
+    // dropped there, on the window's thread, where the context lives.
+    const bool bound = context != nullptr;
+    auto answer = [this, alive, call, ticket, settle = std::move(settle), context = QPointer<QObject>(context), bound,
+                      done = std::move(done)](bool ran) {
+        jobs::deliverToApplicationThread([this, alive, call, ticket, settle, context, bound, done, ran] {
+            const bool wanted = done && (!bound || context);
             if (!*alive) {
-                if (done)
+                if (wanted)
                     done(notConnected(call->statement));
                 return;
             }
             // A call left on a retired worker answers for a connection that is gone.
             if (std::erase(m_pending, ticket) == 0) {
-                if (done)
+                if (wanted)
                     done(notConnected(call->statement));
                 return;
             }
             const Error e = settle(ran);
             setResult(e);
-            if (done)
+            if (wanted)
                 done(e);
             if (*alive)
                 announce();
@@ -529,25 +471,8 @@ Error Connection::endingResult(bool commit, const Call& call, bool ran, const En
     return call.error;
 }
 
-Error Connection::endTransaction(bool commit)
-{
-    const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
-    if (Error e = admit(statement, Kind::Ending); !e.ok())
-        return e;
-    const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<Backend> original = m_backend;
-    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
-    Ending ending;
-    const std::shared_ptr<jobs::Ticket> ticket = beginCall(call);
-    const bool ran = m_worker->call(ticket, endTransactionStep(commit, call, ticket, ending));
-    if (!*alive)
-        return call->error;
-    endCall(*call, ran, original);
-    return endingResult(commit, *call, ran, ending);
-}
-
 std::shared_ptr<jobs::Ticket> Connection::endTransactionAsync(
-    bool commit, std::function<void(const Error&)> done, quint64 owner)
+    bool commit, QObject* context, std::function<void(const Error&)> done, quint64 owner)
 {
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
     if (Error e = admit(statement, Kind::Ending, owner); !e.ok())
@@ -565,65 +490,33 @@ std::shared_ptr<jobs::Ticket> Connection::endTransactionAsync(
                 m_owner.reset();
             return endingResult(commit, *call, ran, *ending);
         },
-        std::move(done));
+        context, std::move(done));
 }
 
-Error Connection::commit()
+std::shared_ptr<jobs::Ticket> Connection::commitAsync(QObject* context, std::function<void(const Error&)> done)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const Error e = endTransaction(true);
-    if (!*alive)
-        return e;
-    setResult(e);
-    return m_lastError;
+    Q_ASSERT(context);
+    return endTransactionAsync(true, context, std::move(done));
 }
 
-Error Connection::rollback()
+std::shared_ptr<jobs::Ticket> Connection::rollbackAsync(QObject* context, std::function<void(const Error&)> done)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const Error e = endTransaction(false);
-    if (!*alive)
-        return e;
-    setResult(e);
-    return m_lastError;
-}
-
-std::shared_ptr<jobs::Ticket> Connection::commitAsync(std::function<void(const Error&)> done)
-{
-    return endTransactionAsync(true, std::move(done));
-}
-
-std::shared_ptr<jobs::Ticket> Connection::rollbackAsync(std::function<void(const Error&)> done)
-{
-    return endTransactionAsync(false, std::move(done));
+    Q_ASSERT(context);
+    return endTransactionAsync(false, context, std::move(done));
 }
 
 void Connection::cancel()
 {
     if (!isBusy() || !m_backend)
         return;
-    if (m_callTicket)
-        m_callTicket->cancel();
     for (const std::shared_ptr<jobs::Ticket>& pending : m_pending)
         pending->cancel();
 }
 
-Error Connection::describe(const QString& sql, ResultDescription& out)
-{
-    out = ResultDescription {};
-    const std::shared_ptr<bool> alive = m_alive;
-    const Error e = run(sql, Kind::Read, [&](Backend& backend) {
-        out = ResultDescription {};
-        return backend.describe(sql, out);
-    });
-    if (*alive)
-        setResult(e);
-    return e;
-}
-
 std::shared_ptr<jobs::Ticket> Connection::describeAsync(
-    const QString& sql, std::function<void(const Error&, const ResultDescription&)> done)
+    QObject* context, const QString& sql, std::function<void(const Error&, const ResultDescription&)> done)
 {
+    Q_ASSERT(context);
     // Written on the worker, read here once the answer is back.
     const auto described = std::make_shared<ResultDescription>();
     return runAsync(
@@ -632,6 +525,7 @@ std::shared_ptr<jobs::Ticket> Connection::describeAsync(
             *described = ResultDescription {};
             return backend.describe(sql, *described);
         },
+        context,
         [described, done = std::move(done)](const Error& e) { done(e, e.ok() ? *described : ResultDescription {}); });
 }
 
@@ -645,39 +539,24 @@ Error Connection::openChannelOnWorker(Backend& backend, const QString& sql, cons
     return error;
 }
 
-std::unique_ptr<Cursor> Connection::openCursor(const QString& sql)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<jobs::Worker> worker = m_worker;
-    std::shared_ptr<CursorChannel> channel;
-    const Error e
-        = run(sql, Kind::Read, [&](Backend& backend) { return openChannelOnWorker(backend, sql, worker, channel); });
-    if (!*alive)
-        return nullptr;
-    setResult(e);
-    if (!e.ok() || !channel) {
-        if (channel)
-            channel->stop();
-        return nullptr;
-    }
-    m_channels.push_back(channel);
-    return std::make_unique<BatchedCursor>(std::move(channel));
-}
-
 std::shared_ptr<jobs::Ticket> Connection::openCursorAsync(
-    const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done)
+    QObject* context, const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done)
 {
+    Q_ASSERT(context);
     const std::shared_ptr<jobs::Worker> worker = m_worker;
     const auto channel = std::make_shared<std::shared_ptr<CursorChannel>>();
     const std::shared_ptr<bool> alive = m_alive;
+    // Answered whatever became of context: a cursor nobody takes is stopped, on the worker.
     return runAsync(
         sql, Kind::Read,
         [worker, channel, sql](Backend& backend) { return openChannelOnWorker(backend, sql, worker, *channel); },
-        [this, alive, channel, sql, done = std::move(done)](const Error& e) {
-            if (!e.ok() || !*channel || !*alive) {
+        nullptr,
+        [this, alive, channel, sql, context = QPointer<QObject>(context), done = std::move(done)](const Error& e) {
+            if (!e.ok() || !*channel || !*alive || !context) {
                 if (*channel)
                     (*channel)->stop();
-                done(nullptr, e.ok() ? notConnected(sql) : e);
+                if (context)
+                    done(nullptr, e.ok() ? notConnected(sql) : e);
                 return;
             }
             m_channels.push_back(*channel);
@@ -685,29 +564,16 @@ std::shared_ptr<jobs::Ticket> Connection::openCursorAsync(
         });
 }
 
-Error Connection::execute(const QString& sql, const QVariantList& params, qint64* affectedRows)
+std::shared_ptr<jobs::Ticket> Connection::executeAsync(
+    QObject* context, const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done)
 {
-    if (affectedRows)
-        *affectedRows = 0;
-    const std::shared_ptr<bool> alive = m_alive;
-    const Error e
-        = run(sql, Kind::Write, [&](Backend& backend) { return backend.execute(sql, params, affectedRows, nullptr); });
-    if (*alive)
-        setResult(e);
-    return e;
-}
-
-Error Connection::executeReturning(const QString& sql, const QVariantList& params, QVariantList& returned)
-{
-    returned.clear();
-    const std::shared_ptr<bool> alive = m_alive;
-    const Error e = run(sql, Kind::Write, [&](Backend& backend) {
-        returned.clear();
-        return backend.execute(sql, params, nullptr, &returned);
-    });
-    if (*alive)
-        setResult(e);
-    return e;
+    Q_ASSERT(context);
+    // Written on the worker, read here once the answer is back.
+    const auto affected = std::make_shared<qint64>(0);
+    return runAsync(
+        sql, Kind::Write,
+        [sql, params, affected](Backend& backend) { return backend.execute(sql, params, affected.get(), nullptr); },
+        context, [affected, done = std::move(done)](const Error& e) { done(e, e.ok() ? *affected : 0); });
 }
 
 Error Connection::executeChangesOnWorker(
@@ -732,19 +598,6 @@ Error Connection::executeChangesOnWorker(
     return {};
 }
 
-Error Connection::executeChanges(const std::vector<Change>& changes, std::vector<RowBatch>& returned)
-{
-    returned.clear();
-    if (changes.empty())
-        return {};
-    const std::shared_ptr<bool> alive = m_alive;
-    const Error e = run(changes.front().sql, Kind::Write,
-        [&](Backend& backend) { return executeChangesOnWorker(backend, changes, returned); });
-    if (*alive)
-        setResult(e);
-    return e;
-}
-
 Error Connection::saveOnWorker(Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned)
 {
     Error e = executeChangesOnWorker(backend, changes, returned);
@@ -767,9 +620,12 @@ std::shared_ptr<jobs::Ticket> Connection::executeFor(
     return runAsync(
         sql, Kind::Write,
         [sql, params, affected](Backend& backend) { return backend.execute(sql, params, affected.get(), nullptr); },
-        [affected, counted = countOwnerCall(owner), done = std::move(done)](const Error& e) {
+        nullptr,
+        [affected, counted = countOwnerCall(owner), owned = ownerObject(owner), done = std::move(done)](
+            const Error& e) {
             counted();
-            done(e, e.ok() ? *affected : 0);
+            if (owned)
+                done(e, e.ok() ? *affected : 0);
         },
         owner);
 }
@@ -783,9 +639,12 @@ std::shared_ptr<jobs::Ticket> Connection::executeChangesFor(
         statement, Kind::Write,
         [changes = std::move(changes), returned](
             Backend& backend) { return executeChangesOnWorker(backend, changes, *returned); },
-        [returned, counted = countOwnerCall(owner), done = std::move(done)](const Error& e) {
+        nullptr,
+        [returned, counted = countOwnerCall(owner), owned = ownerObject(owner), done = std::move(done)](
+            const Error& e) {
             counted();
-            done(e, e.ok() ? *returned : std::vector<RowBatch> {});
+            if (owned)
+                done(e, e.ok() ? *returned : std::vector<RowBatch> {});
         },
         owner);
 }
@@ -794,10 +653,10 @@ std::shared_ptr<jobs::Ticket> Connection::endTransactionFor(
     quint64 owner, bool commit, std::function<void(const Error&)> done)
 {
     return endTransactionAsync(
-        commit,
-        [counted = countOwnerCall(owner), done = std::move(done)](const Error& e) {
+        commit, nullptr,
+        [counted = countOwnerCall(owner), owned = ownerObject(owner), done = std::move(done)](const Error& e) {
             counted();
-            if (done)
+            if (done && owned)
                 done(e);
         },
         owner);
@@ -845,6 +704,11 @@ Transaction Connection::begin(QObject* owner, const QString& ownerName)
     return Transaction(this, m_alive, m_owner->id, ownerName);
 }
 
+QPointer<QObject> Connection::ownerObject(quint64 owner) const
+{
+    return holdsTransaction(owner) ? m_owner->object : QPointer<QObject>();
+}
+
 QObject* Connection::transactionOwner() const { return m_owner ? m_owner->object.data() : nullptr; }
 
 ConnectionState Connection::state() const
@@ -873,8 +737,9 @@ void Connection::announce()
 }
 
 std::shared_ptr<jobs::Ticket> Connection::saveAsync(
-    std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
+    QObject* context, std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
 {
+    Q_ASSERT(context);
     const QString statement = changes.empty() ? QStringLiteral("COMMIT") : changes.front().sql;
     // Written on the worker, read here once the answer is back.
     const auto returned = std::make_shared<std::vector<RowBatch>>();
@@ -882,6 +747,7 @@ std::shared_ptr<jobs::Ticket> Connection::saveAsync(
         statement, Kind::Save,
         [changes = std::move(changes), returned](
             Backend& backend) { return saveOnWorker(backend, changes, *returned); },
+        context,
         [returned, done = std::move(done)](const Error& e) { done(e, e.ok() ? *returned : std::vector<RowBatch> {}); });
 }
 
@@ -930,12 +796,13 @@ Error Connection::readRowsOnWorker(Backend& backend, const QString& sql, std::ve
 }
 
 std::shared_ptr<jobs::Ticket> Connection::readRowsAsync(
-    const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done)
+    QObject* context, const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done)
 {
+    Q_ASSERT(context);
     // Written on the worker, read here once the answer is back.
     const auto rows = std::make_shared<std::vector<QStringList>>();
     return runAsync(
-        sql, Kind::Read, [sql, rows](Backend& backend) { return readRowsOnWorker(backend, sql, *rows); },
+        sql, Kind::Read, [sql, rows](Backend& backend) { return readRowsOnWorker(backend, sql, *rows); }, context,
         [rows, done = std::move(done)](const Error& e) { done(e, e.ok() ? *rows : std::vector<QStringList> {}); });
 }
 

@@ -12,18 +12,18 @@
 // number, except that a failed connect answers -1 on every backend) and lastError();
 // none throws. Passwords are never logged, printed or written anywhere.
 //
-// Threads: the connection's database work runs on a worker thread of its own (see worker.h), which
-// alone touches the native handles; these calls are made from the window's thread. The windows use
-// the Async forms, which return at once and answer through the event loop; calls made that way take
-// turns in the order made. The waiting forms (connect(), describe(), openCursor(), execute(),
-// executeReturning(), commit(), rollback(), and Cursor::next() for rows not read yet) block their
-// caller until the worker answers, with no event loop inside, and serve scripts and tests. While a
-// call is under way the connection accepts cancel(), disconnect() and its own destruction; any
-// statement a waiting call meets on it is refused with an error (code -1, SQLSTATE 55006) and
-// changes nothing.
+// Threads: the connection's database work runs on a worker thread of its own (platform/jobs), which
+// alone touches the native handles; these calls are made from the window's thread. Every call that
+// reaches the database returns at once and answers later through the event loop, on the window's
+// thread; calls take turns on the worker in the order made. Each names a context object (the window
+// that asked): once the context is destroyed its answer is dropped, while the connection still
+// settles what the call left (its transaction state, a cursor nobody takes is stopped). A call the
+// connection refuses (not connected, another owner's transaction) answers before it returns. While
+// a call is under way the connection accepts cancel(), disconnect() and its own destruction.
+// Nothing here waits for the worker: tests and benchmarks wait with an event loop of their own.
 //
 // A lost PostgreSQL connection (the server restarted or ended the session) is connected again by
-// the next describe(), openCursor(), execute() or executeReturning(), once per step, with the
+// the next describe, openCursor or execute, once per step, with the
 // server name, login ID and password of the last connect() (kept in memory only), on the worker
 // within the step's own call. A step that itself finds the connection lost runs again on the new
 // one when no transaction was open. A transaction open when the connection was lost is never
@@ -92,21 +92,18 @@ public:
     long sqlCode() const { return m_lastError.code; }
     const Error& lastError() const { return m_lastError; }
     bool isConnected() const;
-    // True while a waiting call waits, or while a call made without waiting (the Async forms) has
-    // not answered yet.
-    bool isBusy() const { return m_depth > 0 || !m_pending.empty(); }
+    // True while a call has not answered yet.
+    bool isBusy() const { return !m_pending.empty(); }
 
-    // Connect with the current settings; disconnects first when connected. Returns the result, as
-    // lastError() then holds it (sqlCode() its code), as every call below does. A logon the
-    // database accepts with a warning (a password that expires soon) answers ok() with the
-    // warning's text as the message and SQLSTATE kSqlstateLogonWarning.
-    Error connect();
-    // The same without waiting: done runs later, through the event loop, with the result (also
-    // sqlCode() and lastError() then). The connection counts as busy meanwhile. A disconnect() or
-    // the connection's destruction meanwhile leaves it unconnected: done gets "not connected".
-    std::shared_ptr<jobs::Ticket> connectAsync(std::function<void(const Error&)> done);
+    // Connect with the current settings; disconnects first when connected. done runs later with
+    // the result, as lastError() then holds it (sqlCode() its code), as every call below does. A
+    // logon the database accepts with a warning (a password that expires soon) answers ok() with
+    // the warning's text as the message and SQLSTATE kSqlstateLogonWarning. Refused while another
+    // call is under way. A disconnect() or the connection's destruction meanwhile leaves it
+    // unconnected: done gets "not connected".
+    std::shared_ptr<jobs::Ticket> connectAsync(QObject* context, std::function<void(const Error&)> done);
     // Which logon the connection serves: a number no other logon of the program had, new with each
-    // connect() and disconnect(). Connecting again after the server lost the connection keeps it,
+    // connect and disconnect(). Connecting again after the server lost the connection keeps it,
     // since that reaches the same database with the same logon.
     quint64 logonSerial() const { return m_logonSerial; }
     // Returns at once: the connection's close runs on the worker after what was asked of it before,
@@ -118,14 +115,12 @@ public:
     // end, which the cancel makes quick, but at most kClosePatience: a call no cancel reaches (the
     // network gone) keeps only the worker, which ends by itself once the call returns.
     Error disconnect();
-    // Ends the transaction. A commit that fails (a lock it cannot get, a deferred constraint, a lost
-    // connection) leaves no transaction open: what was not committed is rolled back, inTransaction()
-    // is false, and sqlCode() and lastError() report the commit's failure.
-    Error commit();
-    Error rollback();
-    // The same without waiting, as openCursorAsync: done (when given) runs later with the error.
-    std::shared_ptr<jobs::Ticket> commitAsync(std::function<void(const Error&)> done = {});
-    std::shared_ptr<jobs::Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
+    // Ends the transaction nobody owns (the changes of executeAsync). A commit that fails (a lock
+    // it cannot get, a deferred constraint, a lost connection) leaves no transaction open: what was
+    // not committed is rolled back, inTransaction() is false, and done, sqlCode() and lastError()
+    // report the commit's failure. done may be empty.
+    std::shared_ptr<jobs::Ticket> commitAsync(QObject* context, std::function<void(const Error&)> done = {});
+    std::shared_ptr<jobs::Ticket> rollbackAsync(QObject* context, std::function<void(const Error&)> done = {});
     // Stops the call under way now (a Stop button); does nothing when none is, and a retrieval's
     // next() is stopped by Cursor::stop(). PostgreSQL is asked to cancel the statement (PQcancel)
     // and SQLite stops waiting for a lock, both inside the call's wait on the worker; Oracle's
@@ -136,7 +131,7 @@ public:
     // came (a commit that went through stays committed). The connection stays usable, and a
     // transaction stays as it was before the cancelled statement (a cancelled commit: rolled back).
     void cancel();
-    // Tests shorten kBusyPatience; takes effect at the next connect().
+    // Tests shorten kBusyPatience; takes effect at the next connect.
     void setBusyPatience(std::chrono::milliseconds patience) { m_busyPatience = patience; }
 
     // Describe one statement without running it (no rows, no side effects, no waiting on its work).
@@ -144,68 +139,52 @@ public:
     // and on SQLite a PRAGMA that sets a value (SQLite applies it while compiling, see openCursor).
     // ResultDescription::updateTable and keyColumns are set when every column that comes from a table
     // comes from the same one, that table has a primary key, and all its key columns are in the result.
-    [[nodiscard]] Error describe(const QString& sql, ResultDescription& out);
-    // The same without waiting, as openCursorAsync: done runs later with the error and, when it
-    // is ok(), the description. The ticket cancels this call alone.
+    // done runs later with the error and, when it is ok(), the description. The ticket cancels
+    // this call alone.
     std::shared_ptr<jobs::Ticket> describeAsync(
-        const QString& sql, std::function<void(const Error&, const ResultDescription&)> done);
+        QObject* context, const QString& sql, std::function<void(const Error&, const ResultDescription&)> done);
 
     // Open a read-only retrieval of one SELECT. Rows stream through the cursor; destroying or
     // stopping the cursor reads no further rows. A statement that would change data fails and
     // changes nothing: here (SQLite knows from the compiled statement) or at the first next()
-    // (PostgreSQL refuses it when it runs in the retrieval's read-only transaction). Returns
-    // nullptr with lastError() set on failure. A retrieval also leaves the session as it found it:
-    // SQLite refuses a PRAGMA that sets a value (the busy handler, the locking mode, foreign keys);
-    // on PostgreSQL the end of the retrieval's read-only scope undoes settings it changed
-    // (set_config) and releases every session-level advisory lock. The cursor holds no reference
-    // that outlives the connection: after disconnect() (or the connection's destruction) it
-    // answers Failed.
-    // PostgreSQL streams one statement at a time: another read on the connection first ends the
-    // retrieval while it still reads rows, whose cursor then answers Failed ("interrupted"); a
-    // statement that changes data (execute(), executeReturning(), executeChanges(), saveAsync())
-    // is refused then instead, with kRetrievalReading, and the retrieval goes on. SQLite keeps
-    // several retrievals open side by side, and writes beside them.
-    [[nodiscard]] std::unique_ptr<Cursor> openCursor(const QString& sql);
-    // The same without waiting: returns at once, and done runs later through the event loop with
-    // the cursor, or with nullptr and the error (also set as lastError() while the connection
-    // exists). The connection counts as busy meanwhile (isBusy(), cancel()). A refused call (not
-    // connected, busy) answers before this returns.
-    // Calls made this way take turns with each other and with the waiting calls, in the order made;
-    // only a waiting call refuses others (see above). The ticket cancels this call alone.
+    // (PostgreSQL refuses it when it runs in the retrieval's read-only transaction). A retrieval also leaves the
+    // session as it found it: SQLite refuses a PRAGMA that sets a value (the busy handler, the locking mode, foreign
+    // keys); on PostgreSQL the end of the retrieval's read-only scope undoes settings it changed (set_config) and
+    // releases every session-level advisory lock. The cursor holds no reference that outlives the connection: after
+    // disconnect() (or the connection's destruction) it answers Failed. PostgreSQL streams one statement at a time:
+    // another read on the connection first ends the retrieval while it still reads rows, whose cursor then answers
+    // Failed ("interrupted"); a statement that changes data (executeAsync, saveAsync, a transaction's writes) is
+    // refused then instead, with kRetrievalReading, and the retrieval goes on. SQLite keeps several retrievals open
+    // side by side, and writes beside them. done runs later with the cursor, or with nullptr and the error (also set as
+    // lastError()). The connection counts as busy meanwhile (isBusy(), cancel()). The ticket cancels this call alone; a
+    // cursor whose context is gone by the answer is stopped.
     std::shared_ptr<jobs::Ticket> openCursorAsync(
-        const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done);
+        QObject* context, const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done);
 
-    // Run one data-changing statement with bound values inside the connection's transaction
-    // (begun on first use, ended by commit() or rollback()). affectedRows gets the row count.
-    // As on Oracle, a statement that fails undoes only itself; when the statement that would have
-    // begun the transaction fails, no transaction is left open.
-    [[nodiscard]] Error execute(const QString& sql, const QVariantList& params, qint64* affectedRows = nullptr);
-    // Same, returning the values of the statement's RETURNING clause (the caller writes it; both
-    // backends support it), e.g. for inserts whose key the database generates. Several returned rows
-    // come one after another in returned.
-    [[nodiscard]] Error executeReturning(const QString& sql, const QVariantList& params, QVariantList& returned);
-    // The changes of a save, in order, in the connection's transaction as execute() runs them,
-    // without committing: the first failure (the database's error, a change that does not touch
-    // exactly one row) ends it and is returned. returned holds, for each change, the rows of its
-    // RETURNING clause decoded as a retrieval decodes them (Change::returning; empty for the others).
-    [[nodiscard]] Error executeChanges(const std::vector<Change>& changes, std::vector<RowBatch>& returned);
+    // Run one data-changing statement with bound values inside the connection's transaction that
+    // nobody owns (begun on first use, ended by commitAsync or rollbackAsync); refused while an
+    // owner's transaction is open (begin()). done gets the affected row count. As on Oracle, a
+    // statement that fails undoes only itself; when the statement that would have begun the
+    // transaction fails, no transaction is left open.
+    std::shared_ptr<jobs::Ticket> executeAsync(QObject* context, const QString& sql, const QVariantList& params,
+        std::function<void(const Error&, qint64)> done);
 
     // A save in one step without waiting: the changes run in order in the connection's
     // transaction, then it commits. At the first failure (the database's error, a change that does
     // not touch exactly one row, a cancel) nothing more runs and everything is rolled back, so no
     // lock waits on the user reading why. done runs later, as openCursorAsync's, with the error
     // (ok() once committed) and, for each change, the rows of its RETURNING clause as
-    // executeChanges gives them. A save is never run again on a connection made anew: part of it may have reached the
-    // database before the loss. The ticket cancels this call alone; a cancel that comes once the
-    // commit has gone through leaves it committed.
-    std::shared_ptr<jobs::Ticket> saveAsync(
-        std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done);
+    // Transaction::executeChangesAsync gives them. A save is never run again on a connection made
+    // anew: part of it may have reached the database before the loss. The ticket cancels this call
+    // alone; a cancel that comes once the commit has gone through leaves it committed.
+    std::shared_ptr<jobs::Ticket> saveAsync(QObject* context, std::vector<Change> changes,
+        std::function<void(const Error&, const std::vector<RowBatch>&)> done);
 
     // A small read (the catalog's lists) in one call: every row, each value in its text form (a
     // null QString for NULL), read on the worker and handed over at once. done runs later, as
     // describeAsync's; the ticket cancels it.
     std::shared_ptr<jobs::Ticket> readRowsAsync(
-        const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done);
+        QObject* context, const QString& sql, std::function<void(const Error&, const std::vector<QStringList>&)> done);
     // Whether another statement run now would end a retrieval still reading rows on the
     // connection (a write would be refused): PostgreSQL and Oracle stream one statement at a time.
     bool wouldEndRetrieval() const;
@@ -264,7 +243,7 @@ private:
         QString name;
         int calls = 0;
     };
-    // What the last connect() used, for connecting again after the server lost the connection.
+    // What the last connect used, for connecting again after the server lost the connection.
     struct Logon {
         QString serverName, logId, logPass, newLogPass;
     };
@@ -288,10 +267,8 @@ private:
     static std::shared_ptr<Backend> open(const Logon& logon, std::chrono::milliseconds busyPatience, Error& error);
     static Error reconnect(std::shared_ptr<Backend>& backend, const Logon& logon, std::chrono::milliseconds patience,
         const QString& statement);
-    // Whether the window's thread waits for a backend's close, or only posts it.
-    enum class Wait { No, ForClose };
-    void closeOnWorker(std::shared_ptr<Backend> backend, Wait wait);
-    void dropBackend(Wait wait);
+    void closeOnWorker(std::shared_ptr<Backend> backend);
+    void dropBackend();
     // After a disconnect that left calls under way: they keep the worker, the connection takes a
     // new one.
     void retireBusyWorker();
@@ -303,28 +280,24 @@ private:
     // ends the retrievals still reading rows, and a write is refused (kRetrievalReading) instead;
     // SQLite keeps them, but refuses while one waits for its rows.
     Error makeWayFor(const QString& statement, Kind kind);
-    // Refuses a call that cannot start now (not connected, another call waiting, a retrieval).
+    // Refuses a call that cannot start now (not connected, a retrieval in the way).
     // A write or an ending is the owner's alone while an owner's transaction is open (owner 0:
     // a call made without a handle).
     Error admit(const QString& statement, Kind kind, quint64 owner = 0);
-    std::shared_ptr<jobs::Ticket> beginCall(const std::shared_ptr<Call>& call);
     // What a call does on the worker: the step, with the reconnecting the class comment describes.
     template <typename Step>
     std::function<void()> onWorker(
         const std::shared_ptr<Call>& call, const std::shared_ptr<jobs::Ticket>& ticket, Kind kind, Step step) const;
-    void endCall(Call& call, bool ran, const std::shared_ptr<Backend>& original);
     // What a call leaves: the backend (connected anew, perhaps) and its transaction state.
     void settleCall(Call& call, bool ran, const std::shared_ptr<Backend>& original);
-    // Runs one step on the worker: refuses during another call's wait, connects again before or
-    // after the step as the class comment says, and survives the connection's destruction meanwhile.
-    template <typename Step> Error run(const QString& statement, Kind kind, Step step);
-    // The same without waiting: done runs later on the window's thread (at once when refused).
+    // Runs one step on the worker, connecting again before or after it as the class comment says;
+    // done runs later on the window's thread (at once when refused) while context lives. The
+    // connection's own calls name no context and are always answered.
     template <typename Step>
-    std::shared_ptr<jobs::Ticket> runAsync(
-        const QString& statement, Kind kind, Step step, std::function<void(const Error&)> done, quint64 owner = 0);
-    Error endTransaction(bool commit);
+    std::shared_ptr<jobs::Ticket> runAsync(const QString& statement, Kind kind, Step step, QObject* context,
+        std::function<void(const Error&)> done, quint64 owner = 0);
     std::shared_ptr<jobs::Ticket> endTransactionAsync(
-        bool commit, std::function<void(const Error&)> done, quint64 owner = 0);
+        bool commit, QObject* context, std::function<void(const Error&)> done, quint64 owner = 0);
     // The calls of a Transaction handle (owner: its id).
     bool holdsTransaction(quint64 owner) const { return m_owner && m_owner->id == owner; }
     std::shared_ptr<jobs::Ticket> executeFor(
@@ -334,6 +307,8 @@ private:
     std::shared_ptr<jobs::Ticket> endTransactionFor(quint64 owner, bool commit, std::function<void(const Error&)> done);
     // A handle destroyed while open: its transaction is rolled back.
     void abandonTransaction(quint64 owner);
+    // The window an owner's calls answer to: their answers are dropped once it is gone.
+    QPointer<QObject> ownerObject(quint64 owner) const;
     // Wraps done of an owner's call: counted as under way for it until done runs.
     std::function<void()> countOwnerCall(quint64 owner);
     // Emits the state when it differs from the last one announced.
@@ -341,10 +316,11 @@ private:
     // An Async call refused before it began: the result set, done told at once.
     std::shared_ptr<jobs::Ticket> refuseAsync(Error e, const std::function<void(const Error&)>& done);
     // Posts work for call under ticket; settle runs on the window's thread once it has run (or was
-    // abandoned), its error then the result and done's, unless the connection is gone by then.
+    // abandoned), its error then the result and done's, unless the connection is gone by then. done
+    // runs while context lives (always without one).
     std::shared_ptr<jobs::Ticket> postCall(const std::shared_ptr<Call>& call,
         const std::shared_ptr<jobs::Ticket>& ticket, std::function<void()> work, std::function<Error(bool ran)> settle,
-        std::function<void(const Error&)> done);
+        QObject* context, std::function<void(const Error&)> done);
     // The worker's part of ending a transaction, and what the caller answers from what it left.
     struct Ending;
     static std::function<void()> endTransactionStep(
@@ -370,10 +346,8 @@ private:
     // each with a copy, which keeps it alive until the call has returned.
     std::shared_ptr<Backend> m_backend;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::shared_ptr<jobs::Ticket> m_callTicket;  // the call waiting now
-    std::vector<std::shared_ptr<jobs::Ticket>> m_pending;  // calls made without waiting, not answered yet
+    std::vector<std::shared_ptr<jobs::Ticket>> m_pending;  // calls not answered yet
     std::vector<std::weak_ptr<CursorChannel>> m_channels;
-    int m_depth = 0;
     bool m_transactionLost = false;
     bool m_inTransaction = false;  // as the last call left it
     quint64 m_logonSerial = 0;

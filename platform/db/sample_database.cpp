@@ -133,38 +133,28 @@ Error SampleDatabase::ensure()
     return {};
 }
 
-Error SampleDatabase::loadInto(Connection& conn, int orderCount)
+std::vector<Change> SampleDatabase::loadChanges(const Connection& conn, int orderCount, Error& error)
 {
     const QString backend = conn.backendName();
-    if (backend.isEmpty())
-        return Error::failure(sqltext::kNotConnected, {}, QStringLiteral("08003"));
-    Error error;
+    if (backend.isEmpty()) {
+        error = Error::failure(sqltext::kNotConnected, {}, QStringLiteral("08003"));
+        return {};
+    }
     const QString bulk
         = backend == QLatin1String("sqlite") ? QStringLiteral("bulk_sqlite.sql") : QStringLiteral("bulk_postgres.sql");
     const QStringList statements = sqltext::splitScript(readResource(QStringLiteral("schema.sql"), error))
         + sqltext::splitScript(readResource(QStringLiteral("data.sql"), error))
         + sqltext::splitScript(readResource(bulk, error));
     if (!error.ok())
-        return error;
-
-    TransactionGuard guard([&conn] { (void)conn.rollback(); });
+        return {};
     // The bulk script takes its order count from this table when it exists.
-    if (error = conn.execute(QStringLiteral("CREATE TEMP TABLE sample_size (order_count INTEGER NOT NULL)"), {});
-        !error.ok())
-        return error;
-    const QString insertSize = QStringLiteral("INSERT INTO sample_size VALUES (%1)").arg(conn.placeholder(1));
-    if (error = conn.execute(insertSize, { orderCount }); !error.ok())
-        return error;
-    for (const QString& statement : statements) {
-        if (error = conn.execute(statement, {}); !error.ok())
-            return error;
-    }
-    if (error = conn.commit(); !error.ok())
-        return error;
-    guard.dismiss();
-    return {};
+    std::vector<Change> changes;
+    changes.push_back({ QStringLiteral("CREATE TEMP TABLE sample_size (order_count INTEGER NOT NULL)"), {} });
+    changes.push_back(
+        { QStringLiteral("INSERT INTO sample_size VALUES (%1)").arg(conn.placeholder(1)), { orderCount } });
+    for (const QString& statement : statements)
+        changes.push_back({ statement, {} });
+    return changes;
 }
-
-Error loadSampleInto(Connection& conn, int orderCount) { return SampleDatabase::loadInto(conn, orderCount); }
 
 }  // namespace db

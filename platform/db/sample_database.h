@@ -4,6 +4,7 @@
 #include "platform/db/db_types.h"
 
 #include <QString>
+#include <vector>
 
 namespace db {
 
@@ -20,12 +21,10 @@ public:
     // goes into a temporary file that is renamed into place only when complete, so a failed or
     // interrupted build never leaves a half-built sample behind.
     [[nodiscard]] static Error ensure();
-    // Creates the sample's tables and rows in the database conn is connected to (SQLite or
-    // PostgreSQL) and commits; on failure rolls back. orderCount scales the generated orders.
-    [[nodiscard]] static Error loadInto(Connection& conn, int orderCount = kOrderCount);
+    // The statements that create the sample's tables and rows in the database conn is connected to
+    // (SQLite or PostgreSQL), in order, for Connection::saveAsync (which commits them, or rolls
+    // back at the first failure). orderCount scales the generated orders.
+    static std::vector<Change> loadChanges(const Connection& conn, int orderCount, Error& error);
 };
-
-// Same as SampleDatabase::loadInto.
-[[nodiscard]] Error loadSampleInto(Connection& conn, int orderCount = SampleDatabase::kOrderCount);
 
 }  // namespace db

@@ -13,7 +13,6 @@ using RowState = RowStore::RowState;
 
 ChangeWriter::ChangeWriter(RowStore& store, db::Connection& connection)
     : m_store(store)
-    , m_storeAlive(&store)
     , m_connection(connection)
 {
 }
@@ -29,11 +28,6 @@ QString ChangeWriter::notUpdatableMessage()
     return QCoreApplication::translate("grid::ChangeWriter",
         "These rows cannot be saved: the result does not come from one table "
         "together with that table's primary key.");
-}
-
-QString ChangeWriter::closedMessage()
-{
-    return QCoreApplication::translate("grid::ChangeWriter", "The grid was closed while its changes were saved.");
 }
 
 db::Error ChangeWriter::plan(std::vector<db::Change>& changes)
@@ -135,23 +129,6 @@ void ChangeWriter::takeReadBack(const std::vector<db::RowBatch>& returned)
         for (int shown : t.alsoShownIn)
             m_store.setHeldValue(written.stored, shown, row, at, false);
     });
-}
-
-db::Error ChangeWriter::apply()
-{
-    std::vector<db::Change> changes;
-    if (db::Error e = plan(changes); !e.ok())
-        return e;
-    std::vector<db::RowBatch> returned;
-    const db::Error e = m_connection.executeChanges(changes, returned);
-    // A test driver may let events run while a statement waits on a lock
-    // (jobs::setEventsDuringWaits), and the grid may be closed meanwhile.
-    if (!m_storeAlive)
-        return db::Error::failure(closedMessage(), e.statement);
-    if (!e.ok())
-        return e;
-    takeGenerated(returned);
-    return {};
 }
 
 QString ChangeWriter::where(quint32 stored, QVariantList& params) const

@@ -12,7 +12,6 @@
 #include "platform/db/db_types.h"
 #include "platform/db/row_batch.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -42,14 +41,8 @@ public:
     // read back for it (returned as takeGenerated's), before the store accepts its changes.
     void takeReadBack(const std::vector<db::RowBatch>& returned);
 
-    // plan(), then the statements on the connection (Connection::executeChanges), waiting for
-    // them, then the keys generated. An Error that is ok() on success, else the database's
-    // error or the grid's own refusal, with the failing statement.
-    [[nodiscard]] db::Error apply();
-
     static QString conflictMessage();
     static QString notUpdatableMessage();
-    static QString closedMessage();
 
 private:
     struct Target {
@@ -82,7 +75,6 @@ private:
     std::optional<db::Change> insertRow(quint32 stored) const;
 
     RowStore& m_store;
-    QPointer<RowStore> m_storeAlive;
     db::Connection& m_connection;
     QString m_table;
     std::vector<Target> m_targets;  // every updatable base column once, keys included

@@ -252,31 +252,7 @@ bool DataWindow::acceptText()
     return true;
 }
 
-rt::Result DataWindow::update()
-{
-    if (refusedSave())
-        return rt::Result::failure(tr("The changes cannot be saved now."));
-    db::Connection* const connection = m_connection;
-    const QPointer<DataWindow> self(this);
-    ChangeWriter writer(*store(), *connection);
-    if (const db::Error e = writer.apply(); !e.ok()) {
-        // Whatever the failed apply locked must not wait on the user reading the box. A test driver
-        // may let events run during the waits (jobs::setEventsDuringWaits): this control may have
-        // been closed meanwhile, its connection not.
-        if (connection->inTransaction())
-            (void)connection->rollback();
-        if (!self)
-            return rt::Result::failure(e.message);
-        applyRolledBack();
-        showDbError(e.message, e.statement);
-        return rt::Result::failure(e.message);
-    }
-    return rt::Result::success();
-}
-
 void DataWindow::resetUpdate() { store()->acceptChanges(); }
-
-void DataWindow::applyRolledBack() { store()->discardGeneratedValues(); }
 
 void DataWindow::shareData(DataWindow* other)
 {

@@ -5,7 +5,7 @@
 // "none" (or "the current row" for deleteRow).
 //
 // Ownership: the control owns its RowStore (a child QObject); the connection is the caller's and
-// must outlive any retrieval or update() on it. Database errors during a retrieval and update()
+// must outlive any retrieval or save on it. Database errors during a retrieval and a save
 // are shown by the facility itself (grid::showDbError; tests replace the box with setDbErrorHook).
 #include "platform/grid/description.h"
 
@@ -58,7 +58,7 @@ public:
     QString storedQuery() const;
     void setStoredQuery(const QString& text);
 
-    // Binding. nullptr unbinds: a retrieval and update() then answer -1 and show nothing.
+    // Binding. nullptr unbinds: a retrieval and a save then answer -1 and show nothing.
     void setTransObject(db::Connection* connection);
     db::Connection* transObject() const { return m_connection; }
 
@@ -87,7 +87,7 @@ public:
     long rowCount() const;
     QVariant getItem(long row, const QString& column) const;  // null QVariant for NULL or no such cell
     QVariant getItem(long row, int column) const;
-    // Sets a cell as the user would (the change is applied by update()); false when the value does
+    // Sets a cell as the user would (the change is written by saveThen()); false when the value does
     // not fit the column or there is no such cell.
     bool setItem(long row, const QString& column, const QVariant& value);
     bool setItem(long row, int column, const QVariant& value);
@@ -106,26 +106,18 @@ public:
     long getSelectedRow(long after) const;  // first highlighted row after the given one, 0 when none
 
     // Takes the text of an open cell editor into the grid, as Enter would. false, with the editor
-    // left open and the reason shown, when the text does not fit its column. update() does it itself.
+    // left open and the reason shown, when the text does not fit its column. saveThen() does it itself.
     bool acceptText();
 
-    // Applying changes, waiting for the database (the windows save with saveThen): a failure comes
-    // after a box saying why (the database's error, a value that does not fit, a retrieval still
-    // running, no connection bound), and carries it. Nothing is committed here.
-    // A failed apply rolls the transaction back before its box shows, so no lock waits on the user,
-    // and every edit stays in the grid. After the window commits, resetUpdate() makes the applied
-    // changes the retrieved state; after it rolls back (or its commit fails), applyRolledBack()
-    // drops the keys the apply wrote into new rows, which the database never kept.
-    rt::Result update();
+    // Makes the rows as they stand the retrieved state, with nothing left to save.
     void resetUpdate();
-    void applyRolledBack();
     // A window's Save in one step, without waiting: the changes are applied and committed on the
     // connection's worker (db::Connection::saveAsync) while the window goes on; meanwhile no cell
     // takes a value and Insert and Delete are refused in the status line. On success the changes
     // become the retrieved state (the keys the database generated written in); on any failure
     // everything was rolled back, every edit stays, and the facility's box says why. done runs at
     // the end with whether the changes are in the database, and after saveEnded. Refused as
-    // update() is (its box, or nothing to save: true), done then running before saveThen returns.
+    // below (its box, or nothing to save: true), done then running before saveThen returns.
     // Creating the control anew, emptying it or deleting it cancels the save, and done never runs;
     // a commit that had gone through stays.
     void saveThen(std::function<void(bool saved)> done = {});
@@ -320,7 +312,8 @@ private:
     enum class Ending { Now, Ended };
     void endWriting(Ending ending);
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
-    // update()'s and saveThen()'s refusals, each with its box: false when the save can go ahead.
+    // saveThen()'s refusals (a value that does not fit, a retrieval still running, no connection
+    // bound), each with its box: false when the save can go ahead.
     bool refusedSave();
     // The running save stops mattering: cancelled, and its end changes nothing here.
     void abandonSave();

@@ -70,12 +70,12 @@ void DataWindow::retrieveThen(std::function<void(long)> done, std::function<void
             return;
     }
     const std::weak_ptr<RetrievalRun> weak = run;
-    const std::shared_ptr<jobs::Ticket> opening
-        = m_connection->openCursorAsync(run->sql, [weak](std::unique_ptr<db::Cursor> cursor, const db::Error& error) {
-              const std::shared_ptr<RetrievalRun> opened = weak.lock();
-              if (opened && !opened->abandoned && opened->owner)
-                  opened->owner->cursorOpened(opened, std::move(cursor), error);
-          });
+    const std::shared_ptr<jobs::Ticket> opening = m_connection->openCursorAsync(
+        this, run->sql, [weak](std::unique_ptr<db::Cursor> cursor, const db::Error& error) {
+            const std::shared_ptr<RetrievalRun> opened = weak.lock();
+            if (opened && !opened->abandoned && opened->owner)
+                opened->owner->cursorOpened(opened, std::move(cursor), error);
+        });
     // A refused call has answered already, and ended the run.
     if (m_run == run)
         run->opening = opening;

@@ -85,11 +85,9 @@ void DataWindow::saveThen(std::function<void(bool saved)> done)
     store()->setSaving(true);
     // A lock another session holds can keep the save waiting for long: the status line says so.
     rt::setStatusText(tr("Saving changes, waiting for the database..."));
-    const QPointer<DataWindow> self(this);
     run->ticket = m_connection->saveAsync(
-        std::move(changes), [self, run](const db::Error& error, const std::vector<db::RowBatch>& returned) {
-            if (self)
-                self->saveFinished(run, error, returned);
+        this, std::move(changes), [this, run](const db::Error& error, const std::vector<db::RowBatch>& returned) {
+            saveFinished(run, error, returned);
         });
 }
 

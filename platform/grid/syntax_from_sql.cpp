@@ -95,24 +95,15 @@ rt::ResultOf<QString> gridFor(const QString& sql, const db::Error& e, const db::
 
 }  // namespace
 
-rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style)
-{
-    if (rt::Result refused = refusal(conn, style); !refused.ok())
-        return refused;
-    db::ResultDescription described;
-    const db::Error e = conn->describe(sql, described);
-    return gridFor(sql, e, described);
-}
-
-std::shared_ptr<jobs::Ticket> syntaxFromSqlThen(db::Connection* conn, const QString& sql, const QString& style,
-    std::function<void(const rt::ResultOf<QString>&)> done)
+std::shared_ptr<jobs::Ticket> syntaxFromSqlThen(QObject* context, db::Connection* conn, const QString& sql,
+    const QString& style, std::function<void(const rt::ResultOf<QString>&)> done)
 {
     if (rt::Result refused = refusal(conn, style); !refused.ok()) {
         done(refused);
         return std::make_shared<jobs::Ticket>();
     }
     return conn->describeAsync(
-        sql, [sql, done = std::move(done)](const db::Error& e, const db::ResultDescription& described) {
+        context, sql, [sql, done = std::move(done)](const db::Error& e, const db::ResultDescription& described) {
             done(gridFor(sql, e, described));
         });
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 namespace db {
 class Connection;
 }  // namespace db
@@ -18,11 +19,10 @@ namespace grid {
 // Describes sql on conn without running it and gives the description text for a grid of the given
 // style text (such as "style(type=grid)"). A failure carries the database's own message, or a short
 // text when conn is null or not connected. The description names the update table and its key only
-// when every key column of that one table is in the result.
-rt::ResultOf<QString> syntaxFromSql(db::Connection* conn, const QString& sql, const QString& style);
-// The same without waiting for the database: done runs later with the result (at once when conn
-// cannot describe). The ticket cancels the describe (as a Stop does).
-std::shared_ptr<jobs::Ticket> syntaxFromSqlThen(db::Connection* conn, const QString& sql, const QString& style,
-    std::function<void(const rt::ResultOf<QString>&)> done);
+// when every key column of that one table is in the result. done runs later with the result (at
+// once when conn cannot describe), unless context is gone by then. The ticket cancels the describe
+// (as a Stop does).
+std::shared_ptr<jobs::Ticket> syntaxFromSqlThen(QObject* context, db::Connection* conn, const QString& sql,
+    const QString& style, std::function<void(const rt::ResultOf<QString>&)> done);
 
 }  // namespace grid

@@ -13,8 +13,8 @@
 //         QCOMPARE(testdb::query(test.conn(), QStringLiteral("SELECT a FROM t")), QStringList{"1"});
 //     }
 // PostgreSQL rows skip when no server is configured, and fail under CI=true (VT_REQUIRE_PG).
-#include "common/events_during_waits.h"
 #include "common/pg_fixture.h"
+#include "common/waiting.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql_text.h"
 
@@ -128,7 +128,7 @@ public:
         conn.setServerName(m_logon.server);
         conn.setLogId(m_logon.user);
         conn.setLogPass(m_logon.password);
-        return conn.connect().ok() || fail(conn.lastError().message);
+        return waiting::connect(conn).ok() || fail(conn.lastError().message);
     }
     // Another connection to this database; null (with error() set) on failure.
     std::unique_ptr<db::Connection> connect()
@@ -166,7 +166,7 @@ inline QStringList readAll(db::Cursor& cursor, db::Cursor::Step* last = nullptr)
 {
     QStringList rows;
     db::Cursor::Step step;
-    while ((step = cursor.next()) == db::Cursor::Step::Row) {
+    while ((step = waiting::next(cursor)) == db::Cursor::Step::Row) {
         QStringList fields;
         for (int i = 0; i < cursor.columnCount(); ++i) {
             const std::string_view text = cursor.textValue(i);
@@ -183,7 +183,7 @@ inline QStringList readAll(db::Cursor& cursor, db::Cursor::Step* last = nullptr)
 // The rows of a query, or a list holding "ERROR: message" when it fails.
 inline QStringList query(db::Connection& conn, const QString& sql)
 {
-    const std::unique_ptr<db::Cursor> cursor = conn.openCursor(sql);
+    const std::unique_ptr<db::Cursor> cursor = waiting::openCursor(conn, sql);
     if (!cursor)
         return { QStringLiteral("ERROR: ") + conn.lastError().message };
     db::Cursor::Step last;
