@@ -101,8 +101,39 @@ void w_sqlca::fillList()
         dw_1->setItem(row, QStringLiteral("es_uid"), userPart(parm));
         dw_1->setItem(row, QStringLiteral("es_sqlca"), name);
         dw_1->setItem(row, QStringLiteral("es_dbparm"), maskedParm(parm));
+        showState(row, slot->state());
+        // The list follows what each connection does while the user decides which one to close:
+        // one with changes pending is not the one to close unawares.
+        connect(slot->notifier(), &db::ConnectionNotifier::stateChanged, this,
+            [this, name](const db::ConnectionState& state) {
+                if (const long shown = rowOf(name); shown > 0)
+                    showState(shown, state);
+            });
     }
     dw_1->resetUpdate();
+}
+
+QString w_sqlca::stateText(const db::ConnectionState& state)
+{
+    QString words = state.words();
+    if (state.busy)
+        words = words.isEmpty() ? tr("working") : tr("working, %1").arg(words);
+    return words.isEmpty() ? tr("idle") : words;
+}
+
+void w_sqlca::showState(long row, const db::ConnectionState& state)
+{
+    dw_1->setItem(row, QStringLiteral("es_state"), stateText(state));
+    dw_1->resetUpdate();
+}
+
+long w_sqlca::rowOf(const QString& slotName) const
+{
+    for (long row = 1; row <= dw_1->rowCount(); ++row) {
+        if (dw_1->getItem(row, QStringLiteral("es_sqlca")).toString() == slotName)
+            return row;
+    }
+    return 0;
 }
 
 void w_sqlca::rowClicked(long row)

@@ -7,6 +7,7 @@
 
 namespace db {
 class Connection;
+struct ConnectionState;
 }
 namespace grid {
 class DataWindow;
@@ -29,9 +30,14 @@ public:
     static QString maskedParm(const QString& upperParm);
     static QString interfaceOf(const db::Connection* slot);
     static QString dataSourceOf(const db::Connection* slot, const QString& upperParm);
+    // What the State column says of a connection ("idle", "working", "transaction of ..., changes
+    // pending").
+    static QString stateText(const db::ConnectionState& state);
 
 private:
     void fillList();
+    void showState(long row, const db::ConnectionState& state);
+    long rowOf(const QString& slotName) const;
     void rowClicked(long row);
     void finish(const QString& slotName);
 };
