@@ -8,7 +8,7 @@
 namespace db {
 class Connection;
 struct ConnectionState;
-}
+}  // namespace db
 namespace grid {
 class DataWindow;
 }

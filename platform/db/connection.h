@@ -24,13 +24,13 @@
 //
 // A lost PostgreSQL connection (the server restarted or ended the session) is connected again by
 // the next describe, openCursor or execute, once per step, with the
-// server name, login ID and password of the last connect() (kept in memory only), on the worker
+// server name, login ID and password of the last connect (kept in memory only), on the worker
 // within the step's own call. A step that itself finds the connection lost runs again on the new
 // one when no transaction was open. A transaction open when the connection was lost is never
 // continued on a new connection: the step that finds the loss fails with a message that says so,
-// and so does every execute() until commit() (which fails: nothing was committed) or rollback()
-// (which answers 0) ends it; inTransaction() stays true until then, while reads (describe(),
-// openCursor()) work on the new connection. The caller keeps its edits and can apply them again.
+// and so does every write until a commit (which fails: nothing was committed) or a rollback
+// (which answers 0) ends it; inTransaction() stays true until then, while reads (describe,
+// openCursor) work on the new connection. The caller keeps its edits and can apply them again.
 
 #include "platform/db/connection_notifier.h"
 #include "platform/db/connection_state.h"
@@ -77,7 +77,7 @@ public:
     void setLogId(const QString& v) { m_logId = v; }
     QString logPass() const { return m_logPass; }
     void setLogPass(const QString& v) { m_logPass = v; }
-    // For the next connect() alone: the password to change to as the session begins, where the
+    // For the next connect alone: the password to change to as the session begins, where the
     // database refused the old one as expired (SQLSTATE kSqlstatePasswordExpired). Once connected
     // it is the logon's password (logPass()); either way it is forgotten after that connect.
     void setNewLogPass(const QString& v) { m_newLogPass = v; }

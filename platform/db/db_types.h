@@ -71,7 +71,7 @@ struct ColumnInfo {
     bool nullable = true;
 };
 
-// What a statement returns, as describe() reads it without running the statement.
+// What a statement returns, as a describe reads it without running the statement.
 struct ResultDescription {
     std::vector<ColumnInfo> columns;
     QString statement;

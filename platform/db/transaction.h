@@ -3,7 +3,8 @@
 // the handle is open, it alone writes, commits and rolls back on that connection: another owner's
 // write, save, commit or rollback is refused with a sentence naming this owner (SQLSTATE 55006),
 // while reads go on as before. Every call answers later through the event loop, as the
-// connection's Async calls do. The handle moves, never copies; one destroyed while still open
+// connection's calls do, to the owner: once it is gone, its
+// answers are dropped. The handle moves, never copies; one destroyed while still open
 // rolls back what it wrote, so nothing is ever committed by leaving.
 #include "platform/db/db_types.h"
 #include "platform/db/row_batch.h"
@@ -41,12 +42,12 @@ public:
     // run (a failing statement undoes only itself). done gets the affected row count.
     std::shared_ptr<jobs::Ticket> executeAsync(
         const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
-    // The changes in order in this transaction, without committing, as Connection::executeChanges:
+    // The changes in order in this transaction, without committing, as a save runs them:
     // the first failure ends the run and is answered.
     std::shared_ptr<jobs::Ticket> executeChangesAsync(
         std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done);
     // End the transaction; once either has answered the handle is closed (a failed commit rolls
-    // back, as Connection::commit says), and other owners may write again.
+    // back, as Connection::commitAsync says), and other owners may write again.
     std::shared_ptr<jobs::Ticket> commitAsync(std::function<void(const Error&)> done = {});
     std::shared_ptr<jobs::Ticket> rollbackAsync(std::function<void(const Error&)> done = {});
 

@@ -21,7 +21,7 @@ public:
     TransactionGuard& operator=(const TransactionGuard&) = delete;
 
     // Leave the transaction alone from now on: it was committed, or it stays open for whoever
-    // ends it later (Connection::commit() or rollback()).
+    // ends it later (a commit or a rollback).
     void dismiss() { m_rollback = nullptr; }
 
 private:
