@@ -3,9 +3,9 @@
 // the handle is open, it alone writes, commits and rolls back on that connection: another owner's
 // write, save, commit or rollback is refused with a sentence naming this owner (SQLSTATE 55006),
 // while reads go on as before. Every call answers later through the event loop, as the
-// connection's calls do, to the owner: once it is gone, its
-// answers are dropped. The handle moves, never copies; one destroyed while still open
-// rolls back what it wrote, so nothing is ever committed by leaving.
+// connection's calls do, to the owner: once it is gone, its answers are dropped. The handle moves,
+// never copies; one destroyed while still open rolls back what it wrote, so nothing is ever
+// committed by leaving.
 #include "platform/db/db_types.h"
 #include "platform/db/row_batch.h"
 #include "platform/jobs/worker.h"
