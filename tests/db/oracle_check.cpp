@@ -59,12 +59,6 @@ void checkDisconnectCommitsNothing(db::Connection& conn)
     report("disconnect with a pending change commits nothing", changed && name != QStringLiteral("uncommitted"), name);
 }
 
-// Saves the grid's changes (written and committed) and waits for the save's end; whether it saved.
-bool saveGrid(grid::DataWindow& dw)
-{
-    return std::get<0>(waiting::forAnswer<bool>([&](QObject*, auto answer) { dw.saveThen(std::move(answer)); }));
-}
-
 // A row inserted in a grid gets the key the database generates, through RETURNING ... INTO.
 void checkGridInsertWithGeneratedKey(db::Connection& conn)
 {
@@ -79,7 +73,7 @@ void checkGridInsertWithGeneratedKey(db::Connection& conn)
     QString key;
     if (saved) {
         const long row = dw->insertRow(0);
-        saved = dw->setItem(row, QStringLiteral("NAME"), QStringLiteral("generated")) && saveGrid(*dw);
+        saved = dw->setItem(row, QStringLiteral("NAME"), QStringLiteral("generated")) && ui::saveWaiting(*dw);
         key = dw->getItem(row, QStringLiteral("ID")).toString();
     }
     const QString stored = firstValue(conn, QStringLiteral("SELECT id FROM vt_check_gen WHERE name = 'generated'"));
@@ -214,9 +208,9 @@ bool savedTwice(db::Connection& conn, const QString& table, const QString& first
     }
     for (const QString& edit : first.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         (void)dw->setItem(1, edit.section(QLatin1Char('='), 0, 0), edit.section(QLatin1Char('='), 1));
-    const bool once = saveGrid(*dw);
+    const bool once = ui::saveWaiting(*dw);
     const bool noted = dw->setItem(1, QStringLiteral("NOTE"), QStringLiteral("second"));
-    const bool twice = once && noted && saveGrid(*dw);
+    const bool twice = once && noted && ui::saveWaiting(*dw);
     why = boxes.texts().join(QLatin1Char(' '));
     return twice && firstValue(conn, QStringLiteral("SELECT note FROM ") + table) == QStringLiteral("second");
 }
