@@ -194,6 +194,36 @@ private slots:
         delete pad;
     }
 
+    void connectionsOpenFollowsWhatEachConnectionDoes()
+    {
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(logOn(target(QStringLiteral("sqlite"), i)));
+        // The logon's browser reads each new catalog first.
+        QTRY_VERIFY(!m_globals.sqlca2->isBusy());
+        QObject script;
+        db::Transaction held = m_globals.sqlca2->begin(&script, QStringLiteral("SQL Script 1"));
+        QVERIFY2(held.isOpen(), qPrintable(held.error().message));
+        QVERIFY(waiting::execute(held, QStringLiteral("update t set label = 'pending'")).ok());
+
+        QStringList before, after;
+        const auto record = logOn(target(QStringLiteral("sqlite"), 5), [&](QWidget* w) {
+            auto* dialog = qobject_cast<w_sqlca*>(w);
+            QVERIFY(dialog);
+            before = slotRows(dialog->dw_1, QStringLiteral("es_state"));
+            // Ended while the list is open: the list says so without being opened again.
+            QVERIFY(waiting::rollback(held).ok());
+            after = slotRows(dialog->dw_1, QStringLiteral("es_state"));
+            emit dialog->dw_1->gridClicked(3, QStringLiteral("column"));
+            QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+        });
+        QCOMPARE(before,
+            QStringList({ QStringLiteral("idle"), QStringLiteral("idle"),
+                QStringLiteral("transaction of SQL Script 1, changes pending"), QStringLiteral("idle") }));
+        QCOMPARE(after, QStringList(4, QStringLiteral("idle")));
+        QVERIFY(record);
+        QCOMPARE(record->s_sqlca, QStringLiteral("SQLCA2"));
+    }
+
     void aWindowKeepsToTheLogonItWasOpenedOn()
     {
         w_frame frame;
