@@ -26,6 +26,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication application(argc, argv);
+    // The desktop entry's name, by which a Wayland desktop finds the program's icon and entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantorin.Vantorin"));
     QApplication::setQuitOnLastWindowClosed(false);
     vantorin app;
     // The frame opens inside the event loop, so that ending the program from the start-up logon
