@@ -1,5 +1,6 @@
 #pragma once
 // The application object: owns the globals, opens the frame and watches for inactivity.
+#include "app/command_line.h"
 #include "globals/globals.h"
 #include "platform/runtime/idle_monitor.h"
 
@@ -18,8 +19,9 @@ public:
     // destroy: releases sqlca and message (the other slots live until the process ends).
     ~vantorin() override;
 
-    // open: start-up sequence; the command line has no effect.
-    void open(const QStringList& commandLine = {});
+    // open: start-up sequence, doing what the command line asks (a file that cannot be read is
+    // reported in a box and left out; the program goes on without it).
+    void open(const CommandLine& commandLine = {});
     // idle: the idle warning.
     void idle();
 
@@ -34,4 +36,5 @@ private:
     rt::IdleMonitor m_idle;
     std::chrono::milliseconds m_idlePeriod = kIdleSeconds;
     QPointer<QWidget> m_frame;
+    QObject* m_quitAtLogon = nullptr;  // owned by this object
 };

@@ -64,7 +64,7 @@ int StartupProbe::run(int argc, char** argv)
     application.installEventFilter(&end);
     QApplication::setQuitOnLastWindowClosed(false);
     vantorin app;
-    QTimer::singleShot(0, &app, [&app] { app.open(QApplication::arguments()); });
+    QTimer::singleShot(0, &app, [&app] { app.open(); });
     QApplication::exec();
     std::fprintf(stderr, "probe startup: the Logon dialog was never shown\n");
     return 1;

@@ -65,6 +65,12 @@ w_logon::w_logon(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
         | Qt::MSWindowsFixedSizeDialogHint);
     buildLayout();
+    // The server name an opener offers (a database file from the command line): the user goes on
+    // with the user ID.
+    if (const QString server = rt::message().takeOrEmpty<QString>(); !server.isEmpty()) {
+        sle_server->setText(server);
+        sle_id->setFocus();
+    }
     rt::post(this, "ue_initialize");
 }
 

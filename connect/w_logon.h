@@ -1,6 +1,7 @@
 #pragma once
 // The logon dialog: server name, user ID and password; puts the new connection into a slot,
-// connects it (retrying with an empty and the fallback server name) and returns a str_sqlca.
+// connects it (retrying with an empty and the fallback server name) and returns a str_sqlca. An
+// opener may offer a server name, a QString in the message, which the dialog shows filled in.
 #include "connect/str_sqlca.h"
 
 #include <QDialog>

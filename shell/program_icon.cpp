@@ -4,15 +4,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace {
-
-QPixmap drawn(int size)
+void paintProgramIcon(QPainter& p, qreal s)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
     const QRectF body(s * 0.12, s * 0.18, s * 0.76, s * 0.70);
     const qreal lid = s * 0.22;  // the height of the drum's elliptic top and bottom
     const QColor side(28, 92, 160), top(86, 156, 222), line(14, 52, 96);
@@ -34,6 +28,16 @@ QPixmap drawn(int size)
     p.setBrush(Qt::NoBrush);
     const qreal top_y = body.top() + lid * 1.1, bottom_y = body.bottom() - lid * 0.55;
     p.drawPolyline(QPolygonF { QPointF(s * 0.32, top_y), QPointF(s * 0.5, bottom_y), QPointF(s * 0.68, top_y) });
+}
+
+namespace {
+
+QPixmap drawn(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintProgramIcon(p, size);
     return pixmap;
 }
 

@@ -4,4 +4,9 @@
 // sheet, dialog and box carries it instead of the toolkit's.
 #include <QIcon>
 
+class QPainter;
+
 QIcon programIcon();
+// The icon drawn by painter on a square of size by size, at its origin: the same drawing gives the
+// installed icon files (PNG and SVG) their picture.
+void paintProgramIcon(QPainter& painter, qreal size);

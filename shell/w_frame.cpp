@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QToolBar>
+#include <utility>
 
 VT_REGISTER_WINDOW(w_frame);
 
@@ -67,7 +68,12 @@ QWidget* w_frame::activeSheet() const { return rt::activeSheet(mdi_1); }
 
 void w_frame::setStatusText(const QString& text) { rt::setStatusText(text); }
 
-void w_frame::open() { rt::raise(this, "ue_initialize"); }
+void w_frame::open()
+{
+    m_start = rt::message().takeOrEmpty<str_start>();
+    rt::message().clear();
+    rt::raise(this, "ue_initialize");
+}
 
 void w_frame::ue_initialize()
 {
@@ -203,7 +209,11 @@ void w_frame::ue_dba() { openSheet(QStringLiteral("w_dba"), {}, false, true); }
 void w_frame::ue_logon()
 {
     rt::message().clear();
-    if (!rt::openModal(QStringLiteral("w_logon"), {}, this))
+    // The command line's server name and file belong to the first logon: a later New Connection
+    // starts empty.
+    const QString server = std::exchange(m_start.s_server, {});
+    const QString file = std::exchange(m_start.s_file, {});
+    if (!rt::openModal(QStringLiteral("w_logon"), server.isEmpty() ? QVariant() : QVariant(server), this))
         rt::message().clear();  // no logon dialog in this build: counts as a cancelled logon
     const rt::Message& returned = rt::message();
     istr_rtn_is_null = !returned.holds<str_sqlca>();
@@ -215,7 +225,9 @@ void w_frame::ue_logon()
             rt::endProgram();
         return;
     }
-    openSheet(QStringLiteral("w_sqlpad"), QVariant::fromValue(istr_rtn), false, false);
+    QWidget* sheet = openSheet(QStringLiteral("w_sqlpad"), QVariant::fromValue(istr_rtn), false, false);
+    if (sheet && !file.isEmpty())
+        QMetaObject::invokeMethod(sheet, "openStatement", Q_ARG(QString, file));
 }
 
 void w_frame::closeEvent(QCloseEvent* event)

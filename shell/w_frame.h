@@ -2,6 +2,7 @@
 // The program's main window: an MDI frame that runs the start-up chain, opens sheets for the
 // menu's commands and forwards the document commands to the active sheet by name.
 #include "connect/str_sqlca.h"
+#include "shell/str_start.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -33,7 +34,8 @@ public:
     str_sqlca istr_rtn;
     bool istr_rtn_is_null = true;
 
-    // Open handling: raised by whoever opens the frame, once it is shown.
+    // Open handling: raised by whoever opens the frame, once it is shown; reads a str_start from
+    // the message, if any.
     Q_INVOKABLE void open();
 
     Q_INVOKABLE void ue_initialize();
@@ -78,4 +80,5 @@ private:
     browser::ObjectBrowser* m_browser = nullptr;
     QList<QAction*> m_fileListActions;
     QList<QAction*> m_windowListActions;
+    str_start m_start;  // for the first logon only
 };

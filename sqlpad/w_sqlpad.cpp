@@ -371,6 +371,12 @@ void w_sqlpad::openStatementFile()
         m_statementFile->open(path);
 }
 
+void w_sqlpad::openStatement(const QString& path)
+{
+    if (settleEditedStatement())
+        m_statementFile->open(path);
+}
+
 bool w_sqlpad::saveStatementFile(bool chooseAnother)
 {
     QString path = is_file;

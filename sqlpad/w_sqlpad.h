@@ -40,6 +40,8 @@ public:
     // Open...: a .sql file into the editor, once an edited statement is saved or given up (the
     // reading goes on after the return for a large file).
     void openStatementFile();
+    // The same for a file named by the opener (the command line's), without the dialog.
+    Q_INVOKABLE void openStatement(const QString& path);
     // Save Statement...: to its file, or to one chosen first; false when not saved.
     bool saveStatementFile(bool chooseAnother = false);
     // History...: the workspace's history window, opened or brought to the front.

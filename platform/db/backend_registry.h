@@ -33,6 +33,10 @@ struct BackendRegistration {
     // The backend's own splitting of a script into statements, for a dialect whose statements
     // sqltext::splitScript cannot tell apart; none is needed yet, so every backend leaves it empty.
     QStringList (*splitStatements)(const QString& script) = nullptr;
+    // The server name that opens the database file at path, for a backend that keeps a database in
+    // a file of its own kind (told by the file's suffix or its first bytes); empty for any other
+    // file. Left empty by a backend that keeps none in files.
+    QString (*serverNameForFile)(const QString& path) = nullptr;
 };
 
 // The registration serving serverName. The last one (Oracle's) serves every name the others do

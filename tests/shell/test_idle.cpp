@@ -173,22 +173,6 @@ private slots:
             window->close();
     }
 
-    void commandLineHasNoEffect()
-    {
-        ui::EndRecorder ended;
-        vantorin app;
-        app.setIdlePeriod(0ms);
-        ui::whenModal([](QWidget* w) {
-            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cb_cancel")), Qt::LeftButton);
-        });
-        app.open({ QStringLiteral("vantorin"), QStringLiteral("--whatever"), QStringLiteral("sample") });
-        QCOMPARE(app.globals().gs_appname, QStringLiteral("Vantorin"));
-        QCOMPARE(app.globals().gs_version, QStringLiteral("Version 1.2"));
-        QVERIFY(app.frame());
-        QCOMPARE(ended.count(), 1);  // the cancelled start-up logon ends the program
-        delete app.frame();
-    }
-
     // A Save As still running when the countdown ends is cancelled, leaving no file, and the
     // countdown says so beforehand. Last: the program's own end runs, and stays ended.
     void countdownEndCancelsARunningSaveAs()

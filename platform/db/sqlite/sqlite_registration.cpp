@@ -4,6 +4,7 @@
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/db/sqlite/sqlite_catalog.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace db::sqlite {
@@ -48,6 +49,20 @@ std::unique_ptr<Backend> openFile(const OpenRequest& request, Error& error)
     return SqliteBackend::open(request.serverName.mid(kFilePrefix.size()), false, request.busyPatience, error);
 }
 
+QString serverNameForFile(const QString& path)
+{
+    // The suffixes SQLite's own tools give its databases, or the header every database file of
+    // SQLite 3 begins with, by which the desktop knows one of any name.
+    static const QStringList suffixes { QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3") };
+    static const QByteArray header("SQLite format 3", 16);
+    if (suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+        return kFilePrefix + path;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.read(header.size()) == header)
+        return kFilePrefix + path;
+    return {};
+}
+
 Target describeFile(const QString& serverName, const QString&)
 {
     const QString path = serverName.mid(kFilePrefix.size());
@@ -66,7 +81,11 @@ const BackendRegistration& sampleRegistration()
 const BackendRegistration& sqliteRegistration()
 {
     static const BackendRegistration one {
-        .serves = servesFile, .open = openFile, .describe = describeFile, .catalog = catalog
+        .serves = servesFile,
+        .open = openFile,
+        .describe = describeFile,
+        .catalog = catalog,
+        .serverNameForFile = serverNameForFile,
     };
     return one;
 }
