@@ -1,10 +1,12 @@
 #include "platform/db/sqlite/sqlite_registration.h"
 
 #include "platform/db/sample_database.h"
+#include "platform/db/script_lexer.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/db/sqlite/sqlite_catalog.h"
 
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace db::sqlite {
 
@@ -15,6 +17,16 @@ const Catalog& catalog()
 {
     static const SqliteCatalog one;
     return one;
+}
+
+// A ';' ends a statement where the sqlite3 shell would run it: CREATE TRIGGER goes on to its END;
+// whatever CASE ... END and quoted ';' its body holds.
+bool isComplete(QStringView upToSemicolon) { return sqlite3_complete(upToSemicolon.toUtf8().constData()) != 0; }
+
+ScriptSplit splitStatements(const QString& script)
+{
+    static constexpr SplitRules rules { .bracketNames = true, .isComplete = isComplete };
+    return splitWith(rules, script);
 }
 
 bool servesSample(const QString& serverName)
@@ -57,17 +69,21 @@ Target describeFile(const QString& serverName, const QString&)
 
 const BackendRegistration& sampleRegistration()
 {
-    static const BackendRegistration one {
-        .serves = servesSample, .open = openSample, .describe = describeSample, .catalog = catalog
-    };
+    static const BackendRegistration one { .serves = servesSample,
+        .open = openSample,
+        .describe = describeSample,
+        .catalog = catalog,
+        .splitStatements = splitStatements };
     return one;
 }
 
 const BackendRegistration& sqliteRegistration()
 {
-    static const BackendRegistration one {
-        .serves = servesFile, .open = openFile, .describe = describeFile, .catalog = catalog
-    };
+    static const BackendRegistration one { .serves = servesFile,
+        .open = openFile,
+        .describe = describeFile,
+        .catalog = catalog,
+        .splitStatements = splitStatements };
     return one;
 }
 
