@@ -1,6 +1,7 @@
 // Scripts cut into statements by each database's own rules: one table of scripts, each read by the
 // SQLite, PostgreSQL and Oracle splitters with the statements each must find, the statement to run
 // at a cursor, and scripts whose pieces the real databases take one by one.
+#include "common/test_database.h"
 #include "platform/db/connection.h"
 
 #include <QtTest>
@@ -65,6 +66,8 @@ private slots:
     void unclosedSaysWhere();
     void statementAtCursor_data();
     void statementAtCursor();
+    void piecesRunOnTheDatabase_data();
+    void piecesRunOnTheDatabase();
 };
 
 void TestDbSplit::statements_data()
@@ -338,6 +341,67 @@ void TestDbSplit::statementAtCursor()
     const db::ScriptSplit result = split(serverName, script);
     const qsizetype index = result.statementAt(script, offset);
     QCOMPARE(index < 0 ? QString() : result.statements[size_t(index)].text, expected);
+}
+
+void TestDbSplit::piecesRunOnTheDatabase_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("sqlite: a trigger, quotes and comments")
+        << testdb::kSqlite
+        << QString("create table t (id integer primary key, name text);\n"
+                   "create table log (id integer primary key autoincrement, v text);\n"
+                   "-- its body holds CASE ... END and RAISE, with semicolons in quotes; not the end\n"
+                   "create trigger t_ins after insert on t begin\n"
+                   "  insert into log (v) values (case when new.name like '%;%' then 'semi;colon' else new.name end);\n"
+                   "  select raise(abort, 'no; negatives') where new.id < 0;\n"
+                   "end;\n"
+                   "insert into t values (1, 'a;b');  -- the first; of three\n"
+                   "insert into \"t\" values (2, 'it''s') /* a comment; here */;\r\n"
+                   "insert into [t] select 4, `name` || ';x' from t where id = 2;\n")
+        << QString("select id, v from log order by id") << QStringList { "1|semi;colon", "2|it's", "3|semi;colon" };
+    QTest::newRow("postgresql: bodies, escapes, parameters and casts")
+        << testdb::kPostgres
+        << QString("create table t (id int primary key, v text);\n"
+                   "create function add_row(n int, s text) returns void as $body$\n"
+                   "begin\n"
+                   "  -- a $$ in a tagged body; and semicolons\n"
+                   "  insert into t values (n, s || $$;$$);\n"
+                   "end;\n"
+                   "$body$ language plpgsql;\n"
+                   "create function twice(int) returns int as 'select $1 * 2' language sql;\n"
+                   "DO $$ BEGIN RAISE NOTICE 'x;y'; PERFORM add_row(1, 'a'); END $$;\n"
+                   "insert into t values (2, format($$%1$s;$$, 'b'));\n"
+                   "insert into t values (3, E'it\\'s; here'), (4, U&'d\\0061;'), (5, 'q''s;'::text);\n"
+                   "/* nested /* comment; */ still; */\n"
+                   "insert into t select $x$6$x$::int, $a$ $b$ ; $b$ $a$;\r\n"
+                   "insert into t values (twice(4) - 1, $q$seven$q$)")
+        << QString("select id, v from t order by id")
+        << QStringList { "1|a;", "2|b;", "3|it's; here", "4|da;", "5|q's;", "6| $b$ ; $b$ ", "7|seven" };
+}
+
+void TestDbSplit::piecesRunOnTheDatabase()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, script);
+    QFETCH(QString, check);
+    QFETCH(QStringList, rows);
+
+    VT_OPEN_DB(database, backend, QString());
+    db::Connection& conn = database.conn();
+    const db::ScriptSplit result = conn.splitScript(script);
+    QVERIFY(result.unclosedAt < 0);
+    // The connection refuses text holding a second statement, so each piece the database runs is
+    // exactly one; what the statements leave shows that none was cut inside.
+    for (const db::ScriptStatement& statement : result.statements) {
+        const db::Error e = waiting::execute(conn, statement.text);
+        QVERIFY2(e.ok(), qPrintable(e.message + QStringLiteral(" in ") + statement.text));
+    }
+    QVERIFY(waiting::commit(conn).ok());
+    QCOMPARE(testdb::query(conn, check), rows);
 }
 
 QTEST_GUILESS_MAIN(TestDbSplit)
