@@ -70,6 +70,9 @@ private:
     // Whether the '/' at i stands alone on its line; after is then where its line ends.
     bool slashLine(qsizetype i, qsizetype& after) const;
     bool semicolonEnds(qsizetype i);
+    // Follows a statement's words for routineBlocks: whether it creates a routine, and how deep in
+    // BEGIN ... END (and CASE ... END within it) the lexer is.
+    void followWord(const char16_t* word, qsizetype length);
 
     void begin(qsizetype i);
     void finish(qsizetype end, qsizetype terminatorEnd, StatementEnd how);
@@ -86,6 +89,10 @@ private:
     qsizetype m_start = -1;  // the statement under way
     int m_startLine = 1, m_startColumn = 1;
     enum class Kind { Undecided, Plain, Block } m_kind = Kind::Undecided;
+    int m_words = 0;  // routineBlocks: words read of the statement under way
+    enum class Routine { Unknown, Yes, No } m_routine = Routine::Unknown;  // CREATE [OR REPLACE] FUNCTION|PROCEDURE
+    int m_parentheses = 0;  // routineBlocks: depth in parentheses, where BEGIN and END are names
+    int m_blockDepth = 0;  // routineBlocks: BEGIN ... END and CASE ... END open in the routine's body
 
     qsizetype m_counted = 0;  // lines are counted up to here
     int m_line = 1;
@@ -99,6 +106,7 @@ qsizetype Lexer::quoted(qsizetype i, char16_t close, bool backslashes) const
         if (backslashes && c == u'\\') {
             ++j;
         } else if (c == close) {
+            // A doubled quote stands for itself; a bracketed name has no such escape.
             if (j + 1 < m_n && m_p[j + 1] == close && close != u']')
                 ++j;
             else
@@ -179,7 +187,26 @@ bool Lexer::semicolonEnds(qsizetype i)
         return m_rules.isComplete(QStringView(m_p + m_start, i + 1 - m_start));
     if (m_rules.endsAtSlashOnly && m_kind == Kind::Undecided)
         m_kind = m_rules.endsAtSlashOnly(QStringView(m_p + m_start, i - m_start)) ? Kind::Block : Kind::Plain;
-    return m_kind != Kind::Block;
+    return m_kind != Kind::Block && m_blockDepth == 0;
+}
+
+void Lexer::followWord(const char16_t* word, qsizetype length)
+{
+    const int at = m_words++;
+    if (m_routine == Routine::Unknown) {
+        if (at == 0)
+            m_routine = sameWord(word, length, "CREATE") ? Routine::Unknown : Routine::No;
+        else if (!(at == 1 && sameWord(word, length, "OR")) && !(at == 2 && sameWord(word, length, "REPLACE")))
+            m_routine = sameWord(word, length, "FUNCTION") || sameWord(word, length, "PROCEDURE") ? Routine::Yes
+                                                                                                  : Routine::No;
+        return;
+    }
+    if (m_routine != Routine::Yes || m_parentheses > 0)
+        return;
+    if (sameWord(word, length, "BEGIN") || (m_blockDepth > 0 && sameWord(word, length, "CASE")))
+        ++m_blockDepth;
+    else if (m_blockDepth > 0 && sameWord(word, length, "END"))
+        --m_blockDepth;
 }
 
 void Lexer::countLinesTo(qsizetype i)
@@ -200,6 +227,10 @@ void Lexer::begin(qsizetype i)
         return;
     m_start = i;
     m_kind = Kind::Undecided;
+    m_words = 0;
+    m_routine = Routine::Unknown;
+    m_parentheses = 0;
+    m_blockDepth = 0;
     countLinesTo(i);
     m_startLine = m_line;
     m_startColumn = int(i - m_lineStart + 1);
@@ -311,6 +342,8 @@ ScriptSplit Lexer::run()
                 continue;
             }
             begin(i);
+            if (m_rules.routineBlocks)
+                followWord(m_p + i, length);
             if (j < m_n && m_p[j] == u'\'') {
                 if (m_rules.escapeStrings && sameWord(m_p + i, length, "E")) {
                     if ((past = quoted(j, u'\'', true)) < 0)
@@ -328,6 +361,8 @@ ScriptSplit Lexer::run()
             continue;
         }
         begin(i);
+        if (m_rules.routineBlocks)
+            m_parentheses += c == u'(' ? 1 : c == u')' ? -1 : 0;
         ++i;
     }
     if (m_start >= 0)

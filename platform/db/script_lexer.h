@@ -16,6 +16,9 @@ struct SplitRules {
     bool bracketNames = false;  // [name] and `name`
     bool slashLines = false;  // '/' alone on a line ends the statement under way
     bool remarkLines = false;  // REM and REMARK lines between statements are comments
+    // CREATE [OR REPLACE] FUNCTION|PROCEDURE with a BEGIN ... END body (BEGIN ATOMIC) holds its own
+    // ';' until its END; a CASE inside the body ends at an END of its own.
+    bool routineBlocks = false;
     // Whether the statement, read up to its first ';', is one whose own ';' do not end it (it then
     // ends only at a '/' line). Empty: every ';' ends a statement unless isComplete says otherwise.
     bool (*endsAtSlashOnly)(QStringView head) = nullptr;

@@ -101,6 +101,19 @@ void TestDbSplit::statements_data()
             "select f()" }),
         running({ function }));
 
+    const QString atomic = "create procedure ins(a int)\nlanguage sql\nbegin atomic\n"
+                           "  insert into t values (a, case when a > 0 then 'p;' else 'n' end);\n"
+                           "  insert into t values (a + 100, 'x');\nend;\nselect 1;";
+    const Expected atomicCut = ended({ "create procedure ins(a int)\nlanguage sql\nbegin atomic\n"
+                                       "  insert into t values (a, case when a > 0 then 'p;' else 'n' end)",
+        "insert into t values (a + 100, 'x')", "end", "select 1" });
+    addCase("routine with a BEGIN ATOMIC body", atomic, atomicCut,
+        ended({ atomic.left(atomic.indexOf("end;\nselect") + 3), "select 1" }), running({ atomic }));
+    const QString returnCase
+        = "create function sg(a int) returns int language sql return case when a > 0 then 1 else 0 end; select 2;";
+    addCase("routine returning a CASE", returnCase, ended({ returnCase.left(returnCase.indexOf(';')), "select 2" }),
+        ended({ returnCase.left(returnCase.indexOf(';')), "select 2" }), running({ returnCase }));
+
     const QString block = "declare\n  n number;\nbegin\n  n := 1;\nend;\n/\nselect 1 from dual;\n";
     const Expected blockCut = ended({ "declare\n  n number", "begin\n  n := 1", "end", "/\nselect 1 from dual" });
     addCase("anonymous block, '/', a select", block, blockCut, blockCut,
@@ -110,7 +123,10 @@ void TestDbSplit::statements_data()
                                "CREATE OR REPLACE PROCEDURE p2 IS\nBEGIN\n  NULL;\nEND;\n  /  \n";
     const Expected proceduresCut = running({ "create or replace procedure p1 is\nbegin\n  null", "end",
         "/\nCREATE OR REPLACE PROCEDURE p2 IS\nBEGIN\n  NULL", "END", "/" });
-    addCase("two procedures each ended by '/'", procedures, proceduresCut, proceduresCut,
+    // PostgreSQL reads a BEGIN ... END routine body as its own, as psql does.
+    const Expected proceduresAsRoutines = running({ "create or replace procedure p1 is\nbegin\n  null;\nend",
+        "/\nCREATE OR REPLACE PROCEDURE p2 IS\nBEGIN\n  NULL;\nEND", "/" });
+    addCase("two procedures each ended by '/'", procedures, proceduresCut, proceduresAsRoutines,
         ended({ "create or replace procedure p1 is\nbegin\n  null;\nend;",
             "CREATE OR REPLACE PROCEDURE p2 IS\nBEGIN\n  NULL;\nEND;" }));
 
@@ -378,9 +394,13 @@ void TestDbSplit::piecesRunOnTheDatabase_data()
                    "insert into t values (3, E'it\\'s; here'), (4, U&'d\\0061;'), (5, 'q''s;'::text);\n"
                    "/* nested /* comment; */ still; */\n"
                    "insert into t select $x$6$x$::int, $a$ $b$ ; $b$ $a$;\r\n"
-                   "insert into t values (twice(4) - 1, $q$seven$q$)")
+                   "insert into t values (twice(4) - 1, $q$seven$q$);\n"
+                   "create procedure ins(a int) language sql begin atomic\n"
+                   "  insert into t values (a, case when a > 0 then 'p;' else 'n' end);\n"
+                   "end;\n"
+                   "call ins(8)")
         << QString("select id, v from t order by id")
-        << QStringList { "1|a;", "2|b;", "3|it's; here", "4|da;", "5|q's;", "6| $b$ ; $b$ ", "7|seven" };
+        << QStringList { "1|a;", "2|b;", "3|it's; here", "4|da;", "5|q's;", "6| $b$ ; $b$ ", "7|seven", "8|p;" };
 }
 
 void TestDbSplit::piecesRunOnTheDatabase()

@@ -15,10 +15,13 @@ const Catalog& catalog()
     return one;
 }
 
-// Bodies of functions and DO blocks are dollar-quoted, so every ';' outside quotes ends a statement.
+// Function bodies and DO blocks are dollar-quoted, or (SQL-standard bodies) BEGIN ATOMIC ... END,
+// whose ';' are the routine's own, as psql reads them.
 ScriptSplit splitStatements(const QString& script)
 {
-    static constexpr SplitRules rules { .dollarBodies = true, .escapeStrings = true, .nestedComments = true };
+    static constexpr SplitRules rules {
+        .dollarBodies = true, .escapeStrings = true, .nestedComments = true, .routineBlocks = true
+    };
     return splitWith(rules, script);
 }
 
