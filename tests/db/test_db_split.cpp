@@ -3,6 +3,7 @@
 // at a cursor, and scripts whose pieces the real databases take one by one.
 #include "common/test_database.h"
 #include "platform/db/connection.h"
+#include "platform/db/oracle/oracle_sql_text.h"
 
 #include <QtTest>
 
@@ -240,6 +241,12 @@ void TestDbSplit::statements()
         const db::StatementEnd ending
             = i + 1 == result.statements.size() ? db::StatementEnd(lastEnding) : db::StatementEnd::Terminator;
         QCOMPARE(int(s.ending), int(ending));
+        if (serverName == kOracle && s.ending != db::StatementEnd::Unclosed) {
+            // Oracle's backend takes each piece as the one statement it is, with nothing left to trim.
+            QString sent;
+            QVERIFY2(db::oracle::sqltext::singleStatement(s.text, sent).ok(), qPrintable(s.text));
+            QCOMPARE(sent, s.text);
+        }
     }
     const bool leftOpen = !result.statements.empty() && result.statements.back().ending == db::StatementEnd::Unclosed;
     QVERIFY(!leftOpen || result.unclosedAt >= 0);
