@@ -263,6 +263,8 @@ void TestDbSplit::positionsOverCrlf_data()
     const QString plain = "select 1;\r\n  select\r\n 2;\r\n\r\n\tselect 3;";
     for (const QString& server : { kSqlite, kPostgres, kOracle })
         QTest::addRow("%s", qPrintable(server)) << server << plain << QList<int> { 1, 1, 9, 2, 3, 24, 5, 2, 38 };
+    QTest::newRow("lone CR") << kPostgres << QString("select 1;\rselect\r 2; -- two\r /* three */ select 3;")
+                             << QList<int> { 1, 1, 9, 2, 1, 20, 4, 14, 50 };
     QTest::newRow("oracle block") << kOracle << QString("begin\r\n  null;\r\nend;\r\n /\r\nselect 1 from dual;\r\n")
                                   << QList<int> { 1, 1, 24, 5, 1, 45 };
 }
