@@ -1,6 +1,7 @@
 #include "bench_driver.h"
 
 #include "monitor_probe.h"
+#include "script_split_bench.h"
 
 #include "platform/db/connection.h"
 #include "tests/common/waiting.h"
@@ -69,6 +70,8 @@ int BenchDriver::run()
         memoryCycles();
     if (wants("sqlfile"))
         statementFileOpen();
+    if (wants("split"))
+        scriptSplit();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
     return m_failed ? 1 : 0;
 }
@@ -493,6 +496,38 @@ void BenchDriver::statementFileOpen()
     print("open_50mb_sql_ms", opened.median() * 1000, 1);
     print("open_50mb_sql_longest_stall_ms", stalls.median() * 1000, 1);
     checkGoal("open_50mb_sql_longest_stall_ms", stalls.median() * 1000, 16);
+}
+
+void BenchDriver::scriptSplit()
+{
+    constexpr double kGoalMBPerSecond = 100;
+    const struct {
+        const char* name;
+        const char* statements;
+        QString server;
+    } dialects[] = {
+        { "script_split_sqlite_mb_per_s", "script_split_sqlite_statements", QStringLiteral("sqlite:split.db") },
+        { "script_split_postgres_mb_per_s", "script_split_postgres_statements",
+            QStringLiteral("postgresql://localhost/split") },
+        { "script_split_oracle_mb_per_s", "script_split_oracle_statements", QStringLiteral("ORCL") },
+    };
+    double slowest = -1;
+    for (const auto& dialect : dialects) {
+        progress(QStringLiteral("Splitting a 50 MB script as %1 does").arg(dialect.server));
+        const QString script = ScriptSplitBench::script(dialect.server);
+        Samples seconds;
+        qsizetype statements = 0;
+        for (int run = 1; run <= m_options.runs; ++run)
+            seconds.add(ScriptSplitBench::secondsToSplit(dialect.server, script, statements));
+        // Megabytes of the script as UTF-8, which is what a .sql file of it holds.
+        const double mbPerSecond = double(script.toUtf8().size()) / 1e6 / seconds.median();
+        print(dialect.name, mbPerSecond, 1);
+        print(dialect.statements, double(statements), 0);
+        slowest = slowest < 0 ? mbPerSecond : std::min(slowest, mbPerSecond);
+    }
+    print("script_split_mb_per_s", slowest, 1);
+    if (slowest < kGoalMBPerSecond)
+        m_missed << QStringLiteral("script_split_mb_per_s");
 }
 
 void BenchDriver::floors()

@@ -60,6 +60,9 @@ private:
     // A SQL Workspace retrieving the million rows and closed, twenty times: the resident size after
     // the first close and how much more it is after the last.
     void memoryCycles();
+    // Each database's splitter on a generated script of about 50 MB, in megabytes per second; the
+    // slowest is script_split_mb_per_s.
+    void scriptSplit();
     bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when

@@ -1,5 +1,7 @@
 #include "bench_options.h"
 
+#include <algorithm>
+
 BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& error)
 {
     BenchOptions options;
@@ -67,8 +69,9 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
             return options;
         const bool sqlite
             = options.stages.contains(QStringLiteral("fetch")) || options.stages.contains(QStringLiteral("floor"));
-        // Opening a statement file needs no database.
-        const bool pg = options.stages != QStringList { QStringLiteral("sqlfile") };
+        // Opening a statement file and splitting scripts need no database.
+        const bool pg = std::any_of(options.stages.begin(), options.stages.end(),
+            [](const QString& stage) { return stage != u"sqlfile" && stage != u"split"; });
         if ((pg && options.pgUri.isEmpty()) || (sqlite && options.sqlitePath.isEmpty()) || options.workDir.isEmpty())
             error = QStringLiteral("--pg, --sqlite and --work are needed");
         else if (options.runs < 1 || options.quickRuns < 1 || options.saveRows < 1)
@@ -98,12 +101,13 @@ const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
            "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,browser,floor,\n"
-           "                                find,memory,sqlfile]\n"
+           "                                find,memory,sqlfile,split]\n"
            "                      [--save-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases; t10m (10,000,000 rows) and the schema b10k\n"
            "  (10,000 tables) in PostgreSQL. The SQLite file is needed by the fetch and floor stages only,\n"
            "  the tables by fetch, preview, stop, windows, table, monitor, browser, floor, find and memory;\n"
-           "  sqlfile (opening a statement file of 50 MB) needs no database, and --pg only with other stages.\n"
+           "  sqlfile (opening a statement file of 50 MB) and split (splitting scripts of 50 MB) need no\n"
+           "  database, and --pg only with other stages.\n"
            "  scripts/bench makes them and runs this.\n";
 }

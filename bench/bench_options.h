@@ -19,7 +19,7 @@ struct BenchOptions {
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
     // The measurements to take, of "fetch", "preview", "describe", "stop", "windows", "table", "save",
-    // "monitor", "browser", "floor", "find", "memory" and "sqlfile"; all by default.
+    // "monitor", "browser", "floor", "find", "memory", "sqlfile" and "split"; all by default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
     qint64 saveRows = 1000000;
@@ -51,7 +51,7 @@ struct BenchOptions {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
             QStringLiteral("windows"), QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor"),
             QStringLiteral("browser"), QStringLiteral("floor"), QStringLiteral("find"), QStringLiteral("memory"),
-            QStringLiteral("sqlfile") };
+            QStringLiteral("sqlfile"), QStringLiteral("split") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

@@ -4,6 +4,7 @@
 // folder defines its own registration; registrationFor() holds the list, in the order the server
 // names are tried.
 #include "platform/db/backend.h"
+#include "platform/db/script_split.h"
 #include "platform/db/target.h"
 
 #include <QString>
@@ -30,9 +31,9 @@ struct BackendRegistration {
     Target (*describe)(const QString& serverName, const QString& dbms) = nullptr;
     // The object browser's catalog reads, in the backend's dialect.
     const Catalog& (*catalog)() = nullptr;
-    // The backend's own splitting of a script into statements, for a dialect whose statements
-    // sqltext::splitScript cannot tell apart; none is needed yet, so every backend leaves it empty.
-    QStringList (*splitStatements)(const QString& script) = nullptr;
+    // The script cut into statements by the backend's own rules (its quotes, comments, bodies and
+    // terminators), for the windows that run scripts (Connection::splitScript).
+    ScriptSplit (*splitStatements)(const QString& script) = nullptr;
     // The server name that opens the database file at path, for a backend that keeps a database in
     // a file of its own kind (told by the file's suffix or its first bytes); empty for any other
     // file. Left empty by a backend that keeps none in files.

@@ -863,4 +863,9 @@ QString Connection::nullSafeEquals(const QString& lhs, const QString& rhs) const
 
 QString Connection::backendName() const { return m_backend ? m_backend->name() : QString(); }
 
+ScriptSplit Connection::splitScript(const QString& script) const
+{
+    return registrationFor(m_serverName).splitStatements(script);
+}
+
 }  // namespace db

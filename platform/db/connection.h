@@ -37,6 +37,7 @@
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
 #include "platform/db/row_batch.h"
+#include "platform/db/script_split.h"
 #include "platform/db/target.h"
 #include "platform/db/transaction.h"
 #include "platform/jobs/worker.h"
@@ -88,6 +89,9 @@ public:
     // What the settings' server name reaches, as the windows show it, told by the backend that
     // serves the name (connected or not).
     Target target() const;
+    // The script cut into statements by the rules of the database the server name reaches
+    // (connected or not): what a window runs one statement at a time. Reads no database.
+    ScriptSplit splitScript(const QString& script) const;
 
     long sqlCode() const { return m_lastError.code; }
     const Error& lastError() const { return m_lastError; }

@@ -2,6 +2,8 @@
 
 #include "platform/db/oracle/oracle_backend.h"
 #include "platform/db/oracle/oracle_catalog.h"
+#include "platform/db/oracle/stored_code.h"
+#include "platform/db/script_lexer.h"
 
 namespace db::oracle {
 
@@ -10,6 +12,15 @@ const Catalog& catalog()
 {
     static const OracleCatalog one;
     return one;
+}
+
+// As SQL*Plus reads a script: a PL/SQL block or stored code keeps its own ';' and ends at a '/' line.
+ScriptSplit splitStatements(const QString& script)
+{
+    static constexpr SplitRules rules {
+        .alternativeQuotes = true, .slashLines = true, .remarkLines = true, .endsAtSlashOnly = isPlsqlBlock
+    };
+    return splitWith(rules, script);
 }
 
 bool serves(const QString&) { return true; }
@@ -34,7 +45,9 @@ Target describe(const QString& serverName, const QString& dbms)
 
 const BackendRegistration& oracleRegistration()
 {
-    static const BackendRegistration one { .serves = serves, .open = open, .describe = describe, .catalog = catalog };
+    static const BackendRegistration one {
+        .serves = serves, .open = open, .describe = describe, .catalog = catalog, .splitStatements = splitStatements
+    };
     return one;
 }
 

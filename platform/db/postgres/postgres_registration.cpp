@@ -2,6 +2,7 @@
 
 #include "platform/db/postgres/postgres_backend.h"
 #include "platform/db/postgres/postgres_catalog.h"
+#include "platform/db/script_lexer.h"
 
 #include <QUrl>
 
@@ -12,6 +13,16 @@ const Catalog& catalog()
 {
     static const PostgresCatalog one;
     return one;
+}
+
+// Function bodies and DO blocks are dollar-quoted, or (SQL-standard bodies) BEGIN ATOMIC ... END,
+// whose ';' are the routine's own, as psql reads them.
+ScriptSplit splitStatements(const QString& script)
+{
+    static constexpr SplitRules rules {
+        .dollarBodies = true, .escapeStrings = true, .nestedComments = true, .routineBlocks = true
+    };
+    return splitWith(rules, script);
 }
 
 bool serves(const QString& serverName)
@@ -37,7 +48,9 @@ Target describe(const QString& serverName, const QString&)
 
 const BackendRegistration& postgresRegistration()
 {
-    static const BackendRegistration one { .serves = serves, .open = open, .describe = describe, .catalog = catalog };
+    static const BackendRegistration one {
+        .serves = serves, .open = open, .describe = describe, .catalog = catalog, .splitStatements = splitStatements
+    };
     return one;
 }
 

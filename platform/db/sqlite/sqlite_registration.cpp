@@ -1,11 +1,13 @@
 #include "platform/db/sqlite/sqlite_registration.h"
 
 #include "platform/db/sample_database.h"
+#include "platform/db/script_lexer.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/db/sqlite/sqlite_catalog.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace db::sqlite {
 
@@ -16,6 +18,16 @@ const Catalog& catalog()
 {
     static const SqliteCatalog one;
     return one;
+}
+
+// A ';' ends a statement where the sqlite3 shell would run it: CREATE TRIGGER goes on to its END;
+// whatever CASE ... END and quoted ';' its body holds.
+bool isComplete(QStringView upToSemicolon) { return sqlite3_complete(upToSemicolon.toUtf8().constData()) != 0; }
+
+ScriptSplit splitStatements(const QString& script)
+{
+    static constexpr SplitRules rules { .bracketNames = true, .isComplete = isComplete };
+    return splitWith(rules, script);
 }
 
 bool servesSample(const QString& serverName)
@@ -72,9 +84,11 @@ Target describeFile(const QString& serverName, const QString&)
 
 const BackendRegistration& sampleRegistration()
 {
-    static const BackendRegistration one {
-        .serves = servesSample, .open = openSample, .describe = describeSample, .catalog = catalog
-    };
+    static const BackendRegistration one { .serves = servesSample,
+        .open = openSample,
+        .describe = describeSample,
+        .catalog = catalog,
+        .splitStatements = splitStatements };
     return one;
 }
 
@@ -85,6 +99,7 @@ const BackendRegistration& sqliteRegistration()
         .open = openFile,
         .describe = describeFile,
         .catalog = catalog,
+        .splitStatements = splitStatements,
         .serverNameForFile = serverNameForFile,
     };
     return one;
