@@ -3,7 +3,6 @@
 // VANTORIN_ORACLE_PASSWORD; the client library from the usual search. Prints one line per check
 // and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK, VT_CHECK_GEN,
 // VT_CHECK_TYPES, VT_CHECK_NLS, VT_CHECK_RT and VT_CHECK_NAT and the type VT_CHECK_T in the user's schema.
-#include "common/events_during_waits.h"
 #include "common/grid_test.h"
 #include "common/retrieve_waiting.h"
 #include "platform/db/connection.h"

@@ -2,7 +2,6 @@
 // for these tests (tests/db/oracle_standin): it answers from scripted results and logs every call.
 // What it proves is the backend's side of the contract; Oracle's own behaviour is assumed as its
 // reference documents it (scripts/oracle-check checks it against a real database).
-#include "common/events_during_waits.h"
 #include "db/oracle_standin/standin_script.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql_text.h"
