@@ -53,7 +53,7 @@ public:
 
     // Every hook runs on the connection's worker, but the dialect ones above (no handle needed)
     // may be called from any thread. The five below deliver the worker's interrupts while they wait
-    // for the database (EventPump); an interrupt may call cancel(), after which the hook soon
+    // for the database (InterruptPoll); an interrupt may call cancel(), after which the hook soon
     // returns an error. A backend whose client blocks inside the call (Oracle) is broken by
     // interruptFromAnyThread() instead.
     virtual Error commit() = 0;

@@ -11,11 +11,7 @@ BatchedCursor::BatchedCursor(std::shared_ptr<CursorChannel> channel)
     m_description = m_channel->description();
 }
 
-BatchedCursor::~BatchedCursor()
-{
-    *m_alive = false;
-    m_channel->stop();
-}
+BatchedCursor::~BatchedCursor() { m_channel->stop(); }
 
 Cursor::Step BatchedCursor::next()
 {
@@ -28,22 +24,18 @@ Cursor::Step BatchedCursor::next()
         return Step::Row;
     }
     m_onRow = false;
-    // The program calls next() once rowReady(), so take() answers at once; a test driver that
-    // handles events while take() waits (setEventsDuringWaits) may destroy this cursor: these
-    // outlive it.
-    const std::shared_ptr<CursorChannel> channel = m_channel;
-    const std::shared_ptr<bool> alive = m_alive;
-    RowBatch batch = std::move(m_batch);  // done with: the channel reuses its memory
     Step final = Step::Done;
     Error error;
-    const bool got = channel->take(batch, final, error);
-    if (!*alive)
-        return Step::Done;
-    if (got) {
-        m_batch = std::move(batch);
+    // The batch done with goes back: the channel reuses its memory.
+    switch (m_channel->take(m_batch, final, error)) {
+    case CursorChannel::Taken::Batch:
         m_row = 0;
         m_onRow = true;
         return Step::Row;
+    case CursorChannel::Taken::Nothing:
+        return Step::Pending;
+    case CursorChannel::Taken::End:
+        break;
     }
     m_batch = RowBatch();
     m_finished = true;

@@ -1,7 +1,7 @@
 #pragma once
 // The cursor the window's thread holds: rows come in batches from a CursorChannel, read ahead on
-// the connection's worker. next() waits only when no row has arrived yet; the windows ask only
-// once rowReady() says one has.
+// the connection's worker. next() never waits: before a row has arrived it answers Pending, and
+// the windows ask only once rowReady() says one has.
 #include "platform/db/cursor_channel.h"
 
 #include <memory>
@@ -31,8 +31,6 @@ private:
     bool rowLeftInBatch() const;
 
     std::shared_ptr<CursorChannel> m_channel;
-    // Shared with a next() that waits, which learns from it whether an event destroyed the cursor.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     RowBatch m_batch;
     size_t m_row = 0;
     bool m_onRow = false;

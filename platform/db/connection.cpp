@@ -249,18 +249,8 @@ Error Connection::reconnect(
 Error Connection::makeWayFor(const QString& statement, Kind kind)
 {
     std::erase_if(m_channels, [](const std::weak_ptr<CursorChannel>& weak) { return weak.expired(); });
-    if (!m_backend->streamsOneStatement()) {
-        const bool waiting
-            = std::any_of(m_channels.begin(), m_channels.end(), [](const std::weak_ptr<CursorChannel>& weak) {
-                  const std::shared_ptr<CursorChannel> channel = weak.lock();
-                  return channel && channel->isWaiting();
-              });
-        if (waiting) {
-            return Error::failure(QStringLiteral("the connection is busy with a retrieval; stop it first"), statement,
-                QStringLiteral("55006"));
-        }
+    if (!m_backend->streamsOneStatement())
         return {};
-    }
     const std::vector<std::shared_ptr<CursorChannel>> reading = readingRetrievals();
     if (reading.empty())
         return {};
@@ -791,6 +781,8 @@ Error Connection::readRowsOnWorker(Backend& backend, const QString& sql, std::ve
         case Cursor::Step::Failed:
             rows.clear();
             return cursor->error();
+        case Cursor::Step::Pending:  // a backend's own cursor waits for its row instead: never
+            break;
         }
     }
 }

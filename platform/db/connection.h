@@ -282,7 +282,7 @@ private:
     std::vector<std::shared_ptr<CursorChannel>> readingRetrievals() const;
     // Before another statement: PostgreSQL and Oracle stream one statement at a time, so a read
     // ends the retrievals still reading rows, and a write is refused (kRetrievalReading) instead;
-    // SQLite keeps them, but refuses while one waits for its rows.
+    // SQLite keeps them.
     Error makeWayFor(const QString& statement, Kind kind);
     // Refuses a call that cannot start now (not connected, a retrieval in the way).
     // A write or an ending is the owner's alone while an owner's transaction is open (owner 0:

@@ -10,17 +10,18 @@ namespace db {
 
 class Cursor {
 public:
-    enum class Step { Row, Done, Failed };
+    // Pending: no row has arrived yet (only the cursors Connection hands out answer it).
+    enum class Step { Row, Done, Failed, Pending };
     virtual ~Cursor() = default;
 
     const ResultDescription& description() const { return m_description; }
     int columnCount() const { return int(m_description.columns.size()); }
 
-    // Fetch the next row. The cursors Connection hands out read ahead on the connection's worker;
-    // while no row has arrived yet next() blocks (the windows take rows only once they are there,
-    // see rowReady()); after stop() next() answers Done. Failed leaves the error in error(). (The
-    // backends' own cursors, on the worker, deliver the worker's interrupts instead, one of which
-    // is stop().)
+    // Fetch the next row. The cursors Connection hands out read ahead on the connection's worker and
+    // never wait for it: while no row has arrived yet next() answers Pending (the windows ask only
+    // once rowReady() says one has); after stop() next() answers Done. Failed leaves the error in
+    // error(). (The backends' own cursors, on the worker, wait for the server and deliver the
+    // worker's interrupts meanwhile, one of which is stop().)
     virtual Step next() = 0;
     // Stop the retrieval: no further row is read; a statement still running on the server is cancelled.
     virtual void stop() = 0;
@@ -29,8 +30,8 @@ public:
     // then fails. Safe beside next() and stop() on the worker; the caller keeps the cursor alive
     // meanwhile. Does nothing when no fetch runs. The others need nothing here.
     virtual void interruptFromAnyThread() { }
-    // Whether next() would answer now, without waiting for the database. A cursor that reads as it
-    // is asked (the backends' own) always would.
+    // Whether next() would answer a row or the end now rather than Pending. A cursor that reads as
+    // it is asked (the backends' own) always would.
     virtual bool rowReady() const { return true; }
     // notify runs, on any thread, each time rows or the end arrive from now on; it must only hand
     // the news to the window's thread (a queued call), never touch the cursor itself.

@@ -118,7 +118,6 @@ void CursorChannel::read(const std::shared_ptr<jobs::Ticket>& ticket)
         readAheadLocked();
         notify = m_notify;
     }
-    m_changed.notify_all();
     if (notify)
         notify();
 }
@@ -135,26 +134,26 @@ void CursorChannel::setNotifier(std::function<void()> notify)
     m_notify = std::move(notify);
 }
 
-bool CursorChannel::take(RowBatch& batch, Cursor::Step& final, Error& error)
+CursorChannel::Taken CursorChannel::take(RowBatch& batch, Cursor::Step& final, Error& error)
 {
-    std::unique_lock lock(m_mutex);
-    readAheadLocked();
-    ++m_waiting;
-    jobs::waitUntil(lock, m_changed, [this] { return m_stopped || m_ended || !m_ready.empty(); });
-    --m_waiting;
+    const std::lock_guard lock(m_mutex);
     recycleLocked(std::move(batch));
     batch = RowBatch();
     if (!m_stopped && !m_ready.empty()) {
         batch = std::move(m_ready.front());
         m_ready.pop_front();
         readAheadLocked();
-        return true;
+        return Taken::Batch;
+    }
+    if (!m_stopped && !m_ended) {
+        readAheadLocked();
+        return Taken::Nothing;
     }
     // Stopped after it ended otherwise (a statement that interrupted it): that end stands.
     final = m_ended ? m_final : Cursor::Step::Done;
     error = m_ended ? m_error : Error {};
     m_endTaken = true;
-    return false;
+    return Taken::End;
 }
 
 bool CursorChannel::isReading() const
@@ -175,7 +174,6 @@ void CursorChannel::stop()
         if (m_reading)
             m_reading->cancel();
     }
-    m_changed.notify_all();
     postRelease();
 }
 
@@ -193,7 +191,6 @@ void CursorChannel::fail(const Error& error)
         if (m_reading)
             m_reading->cancel();
     }
-    m_changed.notify_all();
     postRelease();
 }
 

@@ -25,16 +25,15 @@ public:
 
     const ResultDescription& description() const { return m_description; }
 
-    // Window's thread. The next batch, waiting for it when none is ready:
-    // true with a batch, false at the end, with final and error set (Done after stop()). The batch
-    // passed in is done with: its memory serves a later batch.
-    bool take(RowBatch& batch, Cursor::Step& final, Error& error);
-    // Window's thread: whether take() would answer without waiting.
+    enum class Taken { Batch, Nothing, End };
+    // Window's thread, never waiting. Batch with the next batch in batch; Nothing when none has
+    // arrived yet; End at the end, with final and error set (Done after stop()). The batch passed
+    // in is done with: its memory serves a later batch.
+    Taken take(RowBatch& batch, Cursor::Step& final, Error& error);
+    // Window's thread: whether take() would answer a batch or the end.
     bool hasArrived() const;
     // Window's thread: notify runs on the worker each time a batch or the end has arrived.
     void setNotifier(std::function<void()> notify);
-    // Whether take() is waiting now for rows still wanted. (m_stopped is written on this thread only.)
-    bool isWaiting() const { return m_waiting > 0 && !m_stopped; }
     // Window's thread: whether the source still has rows to read on the server (not stopped, not at
     // its end): a statement that streams alone would end it.
     bool isReading() const;
@@ -66,7 +65,6 @@ private:
     size_t m_batchRows;  // worker only: grows from a first screen's worth
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::deque<RowBatch> m_ready;
     std::vector<RowBatch> m_spare;  // taken and done with, kept for their memory
     std::shared_ptr<jobs::Ticket> m_reading;  // the read posted, null when none is
@@ -75,7 +73,6 @@ private:
     bool m_stopped = false;
     Cursor::Step m_final = Cursor::Step::Done;
     Error m_error;
-    int m_waiting = 0;  // window's thread only
     bool m_endTaken = false;  // take() has answered the end
     std::atomic<bool> m_failed { false };
 };

@@ -3,66 +3,13 @@
 #include "platform/jobs/application_thread_p.h"
 
 #include <QCoreApplication>
-#include <QThread>
-#include <chrono>
 
 namespace jobs {
 
 namespace {
-// How often a test driver's events run while it waits for a worker.
-constexpr std::chrono::milliseconds kEventInterval { 30 };
-
-std::function<void()>& eventsDuringWaits()
-{
-    static std::function<void()> pump;
-    return pump;
-}
-
 thread_local Ticket* t_running = nullptr;
 thread_local bool t_isWorker = false;
-
-bool onApplicationThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
-}
 }  // namespace
-
-void setEventsDuringWaits(std::function<void()> pump) { eventsDuringWaits() = std::move(pump); }
-
-void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready)
-{
-    const std::function<void()>& pump = eventsDuringWaits();
-    const bool events = pump && onApplicationThread();
-    while (!ready()) {
-        if (!events) {
-            cv.wait(lock);
-            continue;
-        }
-        if (cv.wait_for(lock, kEventInterval, ready))
-            return;
-        lock.unlock();
-        pump();
-        lock.lock();
-    }
-}
-
-void Completion::finish(bool ran)
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_finished = true;
-        m_ran = ran;
-    }
-    m_done.notify_all();
-}
-
-bool Completion::wait()
-{
-    std::unique_lock lock(m_mutex);
-    waitUntil(lock, m_done, [this] { return m_finished; });
-    return m_ran;
-}
 
 Worker::Worker()
 {
@@ -102,19 +49,6 @@ void Worker::post(std::shared_ptr<Ticket> ticket, std::function<void()> task, st
     }
     if (abandoned)
         abandoned();
-}
-
-bool Worker::call(std::shared_ptr<Ticket> ticket, const std::function<void()>& task)
-{
-    const auto done = std::make_shared<Completion>();
-    post(
-        std::move(ticket),
-        [done, &task] {
-            task();
-            done->finish(true);
-        },
-        [done] { done->finish(false); });
-    return done->wait();
 }
 
 void Worker::loop(const std::shared_ptr<State>& state)

@@ -1,7 +1,8 @@
 #pragma once
 // A connection's own thread. The connection's native handles, its backend and its cursors are used
 // on this thread alone; the window's thread hands it tasks, which run one at a time in the order
-// given, and learns their results through Completion or a CursorChannel.
+// given, and learns their results on the application's thread (deliverToApplicationThread) or
+// through a CursorChannel.
 //
 // Cancelling: every task carries a Ticket. The window's thread may cancel it at any time; the task
 // sees that through the ticket, and a backend waiting inside the task (for a lock, a row, the
@@ -20,29 +21,6 @@
 
 namespace jobs {
 
-// The end of a task another thread waits for.
-class Completion {
-public:
-    void finish(bool ran);
-    // Waits for finish() (see waitUntil) and answers whether the task ran.
-    bool wait();
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    bool m_ran = false;
-};
-
-// Waits on cv until ready() holds (checked under lock). On the application's thread this blocks
-// the windows: the program's windows never wait so, they use the connection's Async calls.
-void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::function<bool()>& ready);
-
-// For test drivers that call the waiting forms from the application's thread and act meanwhile
-// from timers (a Stop, another session's lock released): pump runs, with the lock released, about
-// every 30 ms of such a wait. The program sets none, so that nothing is re-entered.
-void setEventsDuringWaits(std::function<void()> pump);
-
 class Worker {
 public:
     Worker();
@@ -57,8 +35,6 @@ public:
     // Any thread. task runs on the worker after everything posted before; when the worker has
     // ended already, abandoned runs instead, on the caller's thread.
     void post(std::shared_ptr<Ticket> ticket, std::function<void()> task, std::function<void()> abandoned = {});
-    // Posts task and waits for it (waitUntil); false when it never ran.
-    bool call(std::shared_ptr<Ticket> ticket, const std::function<void()>& task);
 
     // On a worker, from inside a task's wait: runs the running task's interrupt if its ticket was
     // cancelled and the interrupt has not run yet. Elsewhere nothing.

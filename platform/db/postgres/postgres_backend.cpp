@@ -196,8 +196,8 @@ Error PostgresBackend::commit()
     const CallScope call(*m_session);
     m_session->interruptActive();
     ResultHandle result;
-    const Error e = m_session->run(
-        [](PGconn* conn) { return PQsendQuery(conn, "COMMIT"); }, QStringLiteral("COMMIT"), Wait::Events, &result);
+    const Error e = m_session->run([](PGconn* conn) { return PQsendQuery(conn, "COMMIT"); }, QStringLiteral("COMMIT"),
+        Wait::Interruptible, &result);
     // A COMMIT that fails ends the transaction all the same; the server says what is left.
     m_session->syncWriteTransaction();
     if (!e.ok())
@@ -218,7 +218,7 @@ Error PostgresBackend::rollback()
         return {};
     const CallScope call(*m_session);
     m_session->interruptActive();
-    Error e = m_session->command("ROLLBACK", Wait::Events);
+    Error e = m_session->command("ROLLBACK", Wait::Interruptible);
     m_session->setWriteTransaction(false);
     return e;
 }
@@ -243,7 +243,8 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
     const auto scope = m_session->writeTransaction() ? PostgresCursorState::Scope::Savepoint
                                                      : PostgresCursorState::Scope::Transaction;
     const bool savepoint = scope == PostgresCursorState::Scope::Savepoint;
-    if (error = m_session->command(savepoint ? kBeginReadOnlySavepoint : kBeginReadOnly, Wait::Events); !error.ok())
+    if (error = m_session->command(savepoint ? kBeginReadOnlySavepoint : kBeginReadOnly, Wait::Interruptible);
+        !error.ok())
         return nullptr;
     TransactionGuard guard(
         [this, savepoint] { (void)m_session->command(savepoint ? kEndReadOnlySavepoint : kEndReadOnly); });
@@ -310,7 +311,7 @@ Error PostgresBackend::executeInTransaction(
 
     // The first data-changing statement opens the transaction that commit() or rollback() ends;
     // if that very statement fails, nothing is left open.
-    if (Error e = m_session->command("BEGIN", Wait::Events); !e.ok())
+    if (Error e = m_session->command("BEGIN", Wait::Interruptible); !e.ok())
         return e;
     m_session->setWriteTransaction(true);
     TransactionGuard guard([this] {
@@ -335,7 +336,7 @@ Error PostgresBackend::runBound(
         return PQsendQueryParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
             bound.lengths.data(), bound.formats.data(), 0);
     };
-    if (Error e = m_session->run(send, sql, Wait::Events, &result); !e.ok())
+    if (Error e = m_session->run(send, sql, Wait::Interruptible, &result); !e.ok())
         return e;
     if (affectedRows) {
         const char* count = PQcmdTuples(result.get());
@@ -365,11 +366,11 @@ Error PostgresBackend::describeUnprotected(const QString& sql, ResultDescription
     // a lock another session holds on a table the statement names. The extended protocol refuses
     // text with more than one statement here.
     const auto prepare = [&](PGconn* conn) { return PQsendPrepare(conn, "", text.constData(), 0, nullptr); };
-    if (Error e = m_session->run(prepare, sql, Wait::Events); !e.ok())
+    if (Error e = m_session->run(prepare, sql, Wait::Interruptible); !e.ok())
         return e;
     ResultHandle described;
     const auto describePrepared = [](PGconn* conn) { return PQsendDescribePrepared(conn, ""); };
-    if (Error e = m_session->run(describePrepared, sql, Wait::Events, &described); !e.ok())
+    if (Error e = m_session->run(describePrepared, sql, Wait::Interruptible, &described); !e.ok())
         return e;
     if (PQnfields(described.get()) == 0) {
         // A simple query, even an empty one, drops the unnamed statement: nothing of it stays.
@@ -397,7 +398,7 @@ Error PostgresBackend::lookUpColumns(const PGresult* described, ResultDescriptio
     ResultHandle catalog;
     const std::vector<QByteArray> lists { arrayLiteral(tables), arrayLiteral(columns), arrayLiteral(types),
         arrayLiteral(modifiers) };
-    if (Error e = m_session->query(kColumnsQuery, lists, Wait::Events, catalog); !e.ok()) {
+    if (Error e = m_session->query(kColumnsQuery, lists, Wait::Interruptible, catalog); !e.ok()) {
         e.statement = out.statement;
         return e;
     }
@@ -433,7 +434,7 @@ Error PostgresBackend::lookUpColumns(const PGresult* described, ResultDescriptio
         return {};
 
     ResultHandle key;
-    if (Error e = m_session->query(kPrimaryKeyQuery, { oneTable }, Wait::Events, key); !e.ok()) {
+    if (Error e = m_session->query(kPrimaryKeyQuery, { oneTable }, Wait::Interruptible, key); !e.ok()) {
         e.statement = out.statement;
         return e;
     }

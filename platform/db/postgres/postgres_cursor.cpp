@@ -34,7 +34,7 @@ Cursor::Step PostgresCursorState::next()
     if (m_finished)
         return m_final;
     if (m_waiting) {
-        // Called again from an event handled while this cursor waits: refuse, keep waiting below.
+        // Called again from an interrupt delivered while this cursor waits: refuse, keep waiting below.
         m_error = Error::failure(sqltext::kAlreadyWaiting, {}, QStringLiteral("55006"));
         return Cursor::Step::Failed;
     }
@@ -50,7 +50,7 @@ Cursor::Step PostgresCursorState::next()
     bool clockStarted = false;
     while (PQisBusy(conn)) {
         if (!std::exchange(clockStarted, true))
-            m_pump.restart();
+            m_interrupts.restart();
         if (!PQconsumeInput(conn)) {
             end(Cursor::Step::Failed, connectionError(conn, m_sql));
             return m_final;
@@ -58,12 +58,12 @@ Cursor::Step PostgresCursorState::next()
         if (!PQisBusy(conn))
             break;
         pollfd socket { PQsocket(conn), POLLIN, 0 };
-        (void)::poll(&socket, 1, int(m_pump.untilDue().count()));
+        (void)::poll(&socket, 1, int(m_interrupts.untilDue().count()));
         m_waiting = true;
-        const bool pumped = m_pump.pumpIfDue();
+        const bool polled = m_interrupts.pollIfDue();
         m_waiting = false;
-        // The events may have stopped this retrieval, started another statement or disconnected.
-        if (pumped && m_finished)
+        // The interrupt may have stopped this retrieval, started another statement or disconnected.
+        if (polled && m_finished)
             return m_final;
     }
 

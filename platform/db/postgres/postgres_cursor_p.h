@@ -1,8 +1,8 @@
 #pragma once
 // The state of a PostgreSQL cursor, kept apart from the Cursor object so that destroying the cursor
-// from an event handled while next() waits is safe: next() holds the state until it returns.
+// from an interrupt delivered while next() waits is safe: next() holds the state until it returns.
 #include "platform/db/cursor.h"
-#include "platform/db/event_pump.h"
+#include "platform/db/interrupt_poll.h"
 #include "platform/db/postgres/postgres_backend_p.h"
 
 #include <memory>
@@ -39,7 +39,7 @@ private:
     std::vector<ColumnType> m_types;
     QString m_sql;
     ResultHandle m_row;
-    EventPump m_pump;
+    InterruptPoll m_interrupts;
     Error m_error;
     Cursor::Step m_final = Cursor::Step::Done;
     bool m_finished = false;

@@ -18,7 +18,7 @@ Error PostgresSession::run(const Send& send, const QString& statement, Wait wait
 {
     if (!m_conn)
         return Error::failure(sqltext::kNotConnected, statement, QStringLiteral("08003"));
-    if (wait == Wait::Events && m_cancelRequested)
+    if (wait == Wait::Interruptible && m_cancelRequested)
         return Error::cancelled(statement);
     if (!send(m_conn.get()))
         return connectionError(m_conn.get(), statement);
@@ -58,7 +58,7 @@ Error PostgresSession::run(const Send& send, const QString& statement, Wait wait
 bool PostgresSession::awaitResult(Wait wait)
 {
     // PQisBusy only parses what has arrived; the socket is read only when no whole result is.
-    m_pump.restart();
+    m_interrupts.restart();
     while (m_conn && PQisBusy(m_conn.get())) {
         // A lost connection: PQgetResult reports it at once.
         if (!PQconsumeInput(m_conn.get()) || !PQisBusy(m_conn.get()))
@@ -68,10 +68,10 @@ bool PostgresSession::awaitResult(Wait wait)
             (void)::poll(&socket, 1, -1);
             continue;
         }
-        (void)::poll(&socket, 1, int(m_pump.untilDue().count()));
+        (void)::poll(&socket, 1, int(m_interrupts.untilDue().count()));
         m_waiting = true;
-        // The events may cancel the statement or close the connection (checked by the loop).
-        m_pump.pumpIfDue();
+        // An interrupt may cancel the statement or close the connection (checked by the loop).
+        m_interrupts.pollIfDue();
         m_waiting = false;
     }
     return m_conn != nullptr;

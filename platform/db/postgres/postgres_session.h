@@ -5,7 +5,7 @@
 // Statements are sent without blocking and their results awaited on the socket, on the
 // connection's worker; a wait for the caller's work delivers the worker's interrupts, during which
 // cancel() or close() may be called.
-#include "platform/db/event_pump.h"
+#include "platform/db/interrupt_poll.h"
 #include "platform/db/postgres/postgres_backend_p.h"
 
 #include <functional>
@@ -20,7 +20,7 @@ public:
     // How a statement's results are awaited: delivering interrupts (the caller's work, which may
     // wait on locks), or blocking (our own clean-up, which never waits on anyone and must not be
     // interrupted from a destructor).
-    enum class Wait { Events, Block };
+    enum class Wait { Interruptible, Block };
     // One PQsend* call on the connection; answers libpq's 1 (sent) or 0 (failed).
     using Send = std::function<int(PGconn*)>;
 
@@ -34,8 +34,8 @@ public:
     bool isBroken() const { return m_conn && PQstatus(m_conn.get()) == CONNECTION_BAD; }
 
     // Sends a statement and awaits every result it gives. The error is that of the first failed
-    // result, of the connection, of a close meanwhile, or of a cancel asked for before an Events
-    // statement was sent (then it is not sent). result, when given, receives the last result.
+    // result, of the connection, of a close meanwhile, or of a cancel asked for before an
+    // Interruptible statement was sent (then it is not sent). result, when given, receives the last result.
     Error run(const Send& send, const QString& statement, Wait wait, ResultHandle* result = nullptr);
     // Runs statements of our own (simple protocol, several separated by semicolons allowed).
     Error command(const char* sql, Wait wait = Wait::Block);
@@ -81,7 +81,7 @@ private:
 
     ConnectionHandle m_conn;
     PostgresCursorState* m_active = nullptr;
-    EventPump m_pump;
+    InterruptPoll m_interrupts;
     int m_calls = 0;
     bool m_waiting = false;
     bool m_cancelRequested = false;
@@ -92,7 +92,7 @@ template <typename Fn> Error PostgresSession::protect(Fn fn)
 {
     if (PQtransactionStatus(m_conn.get()) != PQTRANS_INTRANS)
         return fn();
-    if (Error e = command("SAVEPOINT vt_step", Wait::Events); !e.ok())
+    if (Error e = command("SAVEPOINT vt_step", Wait::Interruptible); !e.ok())
         return e;
     Error result = fn();
     (void)command(

@@ -11,7 +11,7 @@ namespace db::sqlite {
 
 namespace {
 // Virtual machine instructions between progress checks: a few microseconds of work, so a stop or
-// a due event pump is noticed quickly while the check itself costs nothing measurable.
+// a due poll for interrupts is noticed quickly while the check itself costs nothing measurable.
 constexpr int kProgressInstructions = 1000;
 }  // namespace
 
@@ -41,10 +41,10 @@ int SqliteCursorState::onProgress(void* state)
         return 1;
     // The clock starts at the first check: most steps end before it and read no clock at all.
     if (!std::exchange(self->m_stepClockStarted, true))
-        self->m_pump.restart();
+        self->m_interrupts.restart();
     else
-        self->m_pump.pumpIfDue();
-    // The events may have stopped this cursor or closed the connection: end the step then.
+        self->m_interrupts.pollIfDue();
+    // An interrupt may have stopped this cursor or closed the connection: end the step then.
     return (self->m_stopped || self->m_stepping->isClosing()) ? 1 : 0;
 }
 
@@ -61,7 +61,7 @@ Cursor::Step SqliteCursorState::next()
         return finish(Cursor::Step::Failed);
     }
     if (session->isStepping()) {
-        // Called again from an event handled inside a step: refuse, and leave the running step be.
+        // Called again from an interrupt delivered inside a step: refuse, and leave the running step be.
         // The statement's text is made only here, never on the per-row path.
         m_error = session->checkIdle(QString::fromUtf8(sqlite3_sql(m_stmt.get())));
         return Cursor::Step::Failed;

@@ -3,7 +3,7 @@
 // finalizes its statement when closing. Used on the connection's worker alone; during a step its
 // progress handler delivers the worker's interrupts, and a Stop among them ends the step there.
 #include "platform/db/cursor.h"
-#include "platform/db/event_pump.h"
+#include "platform/db/interrupt_poll.h"
 #include "platform/db/sqlite/sqlite_backend_p.h"
 
 #include <memory>
@@ -45,7 +45,7 @@ private:
     std::vector<ColumnType> m_types;
     std::vector<int> m_rowClasses;
     mutable std::vector<std::string> m_scratch;
-    EventPump m_pump;
+    InterruptPoll m_interrupts;
     bool m_stepClockStarted = false;
     Error m_error;
     Cursor::Step m_final = Cursor::Step::Done;

@@ -79,19 +79,19 @@ int SqliteSession::onBusy(void* session, int count)
     const auto now = std::chrono::steady_clock::now();
     if (count == 0) {
         self->m_busySince = now;
-        self->m_pump.restart();
+        self->m_interrupts.restart();
     }
     const auto givenUp = [self] { return self->m_cancelRequested || self->m_abandonWait || self->m_closeRequested; };
     if (givenUp() || now - self->m_busySince >= self->m_patience)
         return 0;
-    // Outside a step or call (opening the file) nothing guards the connection against what events
-    // might do with it: wait without them there.
+    // Outside a step or call (opening the file) nothing guards the connection against what an
+    // interrupt might do with it: wait without polling there.
     if (self->m_stepDepth == 0) {
         std::this_thread::sleep_for(kBusySleep);
         return 1;
     }
-    std::this_thread::sleep_for(std::min(kBusySleep, self->m_pump.untilDue()));
-    self->m_pump.pumpIfDue();
+    std::this_thread::sleep_for(std::min(kBusySleep, self->m_interrupts.untilDue()));
+    self->m_interrupts.pollIfDue();
     return givenUp() ? 0 : 1;
 }
 

@@ -7,7 +7,7 @@
 // Waiting for another connection's lock on the file is the session's busy handler: short sleeps,
 // with interrupts delivered between them, until the lock is free, the patience runs out, or the wait is
 // given up (cancel, a stopped cursor, closing).
-#include "platform/db/event_pump.h"
+#include "platform/db/interrupt_poll.h"
 #include "platform/db/sqlite/sqlite_backend_p.h"
 
 #include <chrono>
@@ -62,7 +62,7 @@ private:
     DatabaseHandle m_db;
     std::vector<SqliteCursorState*> m_cursors;
     std::vector<StatementHandle> m_released;
-    EventPump m_pump;
+    InterruptPoll m_interrupts;
     std::chrono::milliseconds m_patience;
     std::chrono::steady_clock::time_point m_busySince;
     int m_stepDepth = 0;

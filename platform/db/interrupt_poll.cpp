@@ -1,12 +1,12 @@
-#include "platform/db/event_pump.h"
+#include "platform/db/interrupt_poll.h"
 
 #include "platform/jobs/worker.h"
 
 namespace db {
 
-void EventPump::restart() { m_last = std::chrono::steady_clock::now(); }
+void InterruptPoll::restart() { m_last = std::chrono::steady_clock::now(); }
 
-std::chrono::milliseconds EventPump::untilDue() const
+std::chrono::milliseconds InterruptPoll::untilDue() const
 {
     const auto elapsed = std::chrono::steady_clock::now() - m_last;
     if (elapsed >= kInterval)
@@ -14,15 +14,15 @@ std::chrono::milliseconds EventPump::untilDue() const
     return std::chrono::ceil<std::chrono::milliseconds>(kInterval - elapsed);
 }
 
-bool EventPump::pumpIfDue()
+bool InterruptPoll::pollIfDue()
 {
     if (std::chrono::steady_clock::now() - m_last < kInterval)
         return false;
-    pump();
+    poll();
     return true;
 }
 
-void EventPump::pump()
+void InterruptPoll::poll()
 {
     jobs::Worker::deliverInterrupts();
     m_last = std::chrono::steady_clock::now();
