@@ -3,6 +3,7 @@
 #include "monitor_probe.h"
 
 #include "platform/db/connection.h"
+#include "tests/common/waiting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -715,14 +716,15 @@ qint64 BenchDriver::countRows(const QString& server, const QString& table)
     connection.setServerName(server);
     connection.setLogId(m_options.pgUser);
     connection.setLogPass(m_options.pgPassword);
-    if (!connection.connect().ok()) {
+    if (!waiting::connect(connection).ok()) {
         std::fprintf(stderr, "vantorin_bench: cannot connect to %s: %s\n", qPrintable(server),
             qPrintable(connection.lastError().message));
         m_failed = true;
         return 0;
     }
-    std::unique_ptr<db::Cursor> cursor = connection.openCursor(QStringLiteral("select count(*) from ") + table);
-    if (!cursor || cursor->next() != db::Cursor::Step::Row) {
+    std::unique_ptr<db::Cursor> cursor
+        = waiting::openCursor(connection, QStringLiteral("select count(*) from ") + table);
+    if (!cursor || waiting::next(*cursor) != db::Cursor::Step::Row) {
         std::fprintf(stderr, "vantorin_bench: cannot count the rows of %s\n", qPrintable(table));
         m_failed = true;
         return 0;

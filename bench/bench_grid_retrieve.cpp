@@ -4,10 +4,10 @@
 // Prints figures; asserts nothing. Usage: bench_grid_retrieve [rows]
 #include "common/retrieve_waiting.h"
 #include "common/test_database.h"
+#include "common/waiting.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
-#include "platform/grid/syntax_from_sql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,9 +39,9 @@ int main(int argc, char** argv)
 
     db::Connection conn;
     conn.setServerName(QStringLiteral("sqlite:") + path);
-    if (!conn.connect().ok())
+    if (!waiting::connect(conn).ok())
         return 1;
-    const rt::ResultOf<QString> syntax = grid::syntaxFromSql(&conn, QStringLiteral("select * from b"), {});
+    const rt::ResultOf<QString> syntax = ui::syntaxFromSql(&conn, QStringLiteral("select * from b"), {});
     grid::DataWindow dw;
     if (!syntax.ok() || !dw.create(syntax.value()).ok())
         return 1;

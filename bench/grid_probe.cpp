@@ -9,8 +9,8 @@
 #include "platform/grid/export/save_as.h"
 #include "platform/grid/export/save_as_job.h"
 #include "platform/grid/row_store.h"
-#include "platform/grid/syntax_from_sql.h"
 #include "tests/common/retrieve_waiting.h"
+#include "tests/common/waiting.h"
 #include "tests/export/generated_rows.h"
 
 #include <QApplication>
@@ -167,12 +167,12 @@ int GridProbe::fetchWithoutGrid(const grid::Description& description)
     double sink = 0;
     const double cpuStart = cpuSeconds();
     const auto start = Clock::now();
-    std::unique_ptr<db::Cursor> cursor = m_connection->openCursor(m_options.sql);
+    std::unique_ptr<db::Cursor> cursor = waiting::openCursor(*m_connection, m_options.sql);
     if (!cursor)
         return fail(QStringLiteral("open: ") + m_connection->lastError().message);
     long rows = 0;
     db::Cursor::Step step;
-    while ((step = cursor->next()) == db::Cursor::Step::Row) {
+    while ((step = waiting::next(*cursor)) == db::Cursor::Step::Row) {
         if (keep && !store.appendRetrieved(*cursor))
             return fail(QStringLiteral("the row store is full"));
         if (read)
@@ -230,11 +230,11 @@ int GridProbe::preview()
 
     if (!m_options.nextSql.isEmpty()) {
         const auto nextStart = Clock::now();
-        std::unique_ptr<db::Cursor> cursor = m_connection->openCursor(m_options.nextSql);
+        std::unique_ptr<db::Cursor> cursor = waiting::openCursor(*m_connection, m_options.nextSql);
         if (!cursor)
             return fail(QStringLiteral("next statement: ") + m_connection->lastError().message);
         db::Cursor::Step step;
-        while ((step = cursor->next()) == db::Cursor::Step::Row) { }
+        while ((step = waiting::next(*cursor)) == db::Cursor::Step::Row) { }
         if (step == db::Cursor::Step::Failed)
             return fail(QStringLiteral("next statement: ") + cursor->error().message);
         cursor.reset();
@@ -248,7 +248,7 @@ int GridProbe::describe()
     if (!connect())
         return 1;
     const auto start = Clock::now();
-    const rt::ResultOf<QString> description = grid::syntaxFromSql(m_connection.get(), m_options.sql, probe::kGridStyle);
+    const rt::ResultOf<QString> description = ui::syntaxFromSql(m_connection.get(), m_options.sql, probe::kGridStyle);
     const double seconds = secondsSince(start);
     if (!description.ok())
         return fail(QStringLiteral("generating the grid: ") + description.error());

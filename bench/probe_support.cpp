@@ -5,8 +5,9 @@
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/db_error_box.h"
-#include "platform/grid/syntax_from_sql.h"
 #include "sheets/query_grid.h"
+#include "tests/common/retrieve_waiting.h"
+#include "tests/common/waiting.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -42,7 +43,7 @@ QString logOn(db::Connection& connection, const BenchOptions& options)
     connection.setServerName(options.server);
     connection.setLogId(options.pgUser);
     connection.setLogPass(options.pgPassword);
-    if (connection.connect().ok())
+    if (waiting::connect(connection).ok())
         return {};
     return QStringLiteral("connect: ") + connection.lastError().message;
 }
@@ -57,7 +58,7 @@ QString logOnSqlca(const BenchOptions& options)
 
 QString buildGrid(db::Connection& connection, grid::DataWindow& dw, const QString& sql)
 {
-    const rt::ResultOf<QString> description = grid::syntaxFromSql(&connection, sql, kGridStyle);
+    const rt::ResultOf<QString> description = ui::syntaxFromSql(&connection, sql, kGridStyle);
     if (!description.ok())
         return QStringLiteral("generating the grid: ") + description.error();
     if (const rt::Result created = dw.create(description.value()); !created.ok())

@@ -4,6 +4,7 @@
 #include "browser/object_browser.h"
 #include "browser/object_tree.h"
 #include "common/frame_fixture.h"
+#include "common/waiting.h"
 #include "db/oracle_standin/standin_script.h"
 #include "platform/db/program_settings.h"
 #include "shell/m_main.h"
@@ -296,9 +297,9 @@ private slots:
         QVERIFY2(connectFromTest(testdb::kPostgres), qPrintable(m_db->error()));
         db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
         std::unique_ptr<db::Cursor> retrieval
-            = slot->openCursor(QStringLiteral("select n from generate_series(1, 200000) n"));
+            = waiting::openCursor(*slot, QStringLiteral("select n from generate_series(1, 200000) n"));
         QVERIFY(retrieval);
-        QCOMPARE(retrieval->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*retrieval), db::Cursor::Step::Row);
 
         // The panel, shown now, opens the connection's node at once.
         browser::ObjectBrowser* panel = showBrowser();
@@ -309,7 +310,8 @@ private slots:
         QTest::qWait(600);  // a few retries: none may go in beside the retrieval
         QVERIFY(!panel->tree()->isLoaded(panel->filter()->mapToSource(connection)));
         qint64 rows = 1;
-        while (retrieval->next() == db::Cursor::Step::Row)
+        // The browser's retries go on meanwhile: none may end the retrieval.
+        while (waiting::next(*retrieval) == db::Cursor::Step::Row)
             ++rows;
         QCOMPARE(rows, 200000LL);
         QVERIFY2(retrieval->error().ok(), qPrintable(retrieval->error().message));
@@ -337,7 +339,7 @@ private slots:
         slot->setServerName(QStringLiteral("ORCL"));
         slot->setLogId(QStringLiteral("scott"));
         slot->setLogPass(QStringLiteral("tiger"));
-        QVERIFY2(slot->connect().ok(), qPrintable(slot->lastError().message));
+        QVERIFY2(waiting::connect(*slot).ok(), qPrintable(slot->lastError().message));
         sqlca_slots::announceChange();
 
         browser::ObjectBrowser* panel = showBrowser();

@@ -1,10 +1,10 @@
 #pragma once
 // Grids for tests: made from a statement as the windows make theirs, and their database-error boxes
 // recorded instead of shown.
+#include "common/retrieve_waiting.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/db_error_box.h"
-#include "platform/grid/syntax_from_sql.h"
 
 #include <QStringList>
 
@@ -14,7 +14,7 @@ namespace gridtest {
 // delete it at will). Null, with a warning, when the statement does not make a grid.
 inline grid::DataWindow* makeGrid(db::Connection* conn, const QString& statement)
 {
-    const rt::ResultOf<QString> syntax = grid::syntaxFromSql(conn, statement, QStringLiteral("style(type=grid)"));
+    const rt::ResultOf<QString> syntax = ui::syntaxFromSql(conn, statement, QStringLiteral("style(type=grid)"));
     auto dw = std::make_unique<grid::DataWindow>();
     const rt::Result created = syntax.ok() ? dw->create(syntax.value()) : rt::Result::failure(syntax.error());
     if (!created.ok()) {

@@ -23,8 +23,8 @@ public:
             return sqlite3_exec(m_sqlite, statements.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         }
         return test.connect(m_pg)
-            && m_pg.execute(QStringLiteral("SET idle_in_transaction_session_timeout = '20s'"), {}).ok()
-            && m_pg.execute(statements, {}).ok();
+            && waiting::execute(m_pg, QStringLiteral("SET idle_in_transaction_session_timeout = '20s'")).ok()
+            && waiting::execute(m_pg, statements).ok();
     }
 
     // Whether the lock is still held: the PostgreSQL session has not been ended meanwhile.

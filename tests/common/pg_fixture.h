@@ -4,6 +4,7 @@
 // VT_REQUIRE_PG(): without the variable they skip, except under CI=true, where they fail, so CI
 // never passes by skipping. ScratchSchema gives a test a schema of its own, dropped afterwards,
 // so test programs running side by side never see each other's tables.
+#include "common/waiting.h"
 #include "platform/db/connection.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ inline db::Connection& adminConnection(const Target& t)
         admin.setServerName(t.server);
         admin.setLogId(t.user);
         admin.setLogPass(t.password);
-        (void)admin.connect();
+        (void)waiting::connect(admin);
     }
     return admin;
 }
@@ -76,18 +77,19 @@ public:
             m_error = m_admin.lastError().message;
             return;
         }
-        const db::Error e = m_admin.execute(QStringLiteral("CREATE SCHEMA ") + m_admin.quoteIdentifier(m_name), {});
-        if (!e.ok() || !m_admin.commit().ok())
+        const db::Error e
+            = waiting::execute(m_admin, QStringLiteral("CREATE SCHEMA ") + m_admin.quoteIdentifier(m_name));
+        if (!e.ok() || !waiting::commit(m_admin).ok())
             m_error = e.ok() ? m_admin.lastError().message : e.message;
     }
     ~ScratchSchema()
     {
         if (!m_admin.isConnected())
             return;
-        (void)m_admin.rollback();
+        (void)waiting::rollback(m_admin);
         const QString drop = QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_admin.quoteIdentifier(m_name));
-        if (m_admin.execute(drop, {}).ok())
-            (void)m_admin.commit();
+        if (waiting::execute(m_admin, drop).ok())
+            (void)waiting::commit(m_admin);
     }
     ScratchSchema(const ScratchSchema&) = delete;
     ScratchSchema& operator=(const ScratchSchema&) = delete;
@@ -99,15 +101,15 @@ public:
         // pg_temp last: a table the statements create wins over the session's catalog views.
         const QString path
             = QStringLiteral("SET LOCAL search_path TO %1, pg_temp").arg(m_admin.quoteIdentifier(m_name));
-        if (const db::Error e = m_admin.execute(path, {}); !e.ok())
+        if (const db::Error e = waiting::execute(m_admin, path); !e.ok())
             return e.message;
         for (const QString& statement : statements) {
-            if (const db::Error e = m_admin.execute(statement, {}); !e.ok()) {
-                (void)m_admin.rollback();
+            if (const db::Error e = waiting::execute(m_admin, statement); !e.ok()) {
+                (void)waiting::rollback(m_admin);
                 return e.message + QStringLiteral(" in ") + statement;
             }
         }
-        return m_admin.commit().ok() ? QString() : m_admin.lastError().message;
+        return waiting::commit(m_admin).ok() ? QString() : m_admin.lastError().message;
     }
 
     // Empty when the schema is ready.

@@ -20,7 +20,7 @@ QString tables(const QString& backend)
 QStringList columnNames(db::Connection& conn, const QString& sql)
 {
     db::ResultDescription d;
-    if (!conn.describe(sql, d).ok())
+    if (!waiting::describe(conn, sql, d).ok())
         return { QStringLiteral("ERROR: ") + conn.lastError().message };
     QStringList names;
     for (const db::ColumnInfo& c : d.columns)
@@ -91,11 +91,11 @@ void TestDbCatalog::catCreatedLaterIsNotShadowed()
     db::Connection& conn = test.conn();
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList { "3" });
 
-    QVERIFY(conn.execute(QStringLiteral("CREATE TABLE Cat (x VARCHAR(10))"), {}).ok());
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO cat VALUES ('mine')"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("CREATE TABLE Cat (x VARCHAR(10))"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO cat VALUES ('mine')"), {}).ok());
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT * FROM cat")), QStringList { "mine" });
     // Rolled back, the user's table is gone and the catalog view is back.
-    QCOMPARE(conn.rollback().code, 0L);
+    QCOMPARE(waiting::rollback(conn).code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM cat")), QStringList { "3" });
 }
 
@@ -107,7 +107,10 @@ void TestDbCatalog::sampleListsTheSameOnBoth()
     QVERIFY2(pg.create(QStringLiteral("postgresql"), QString()), qPrintable(pg.error()));
     constexpr int kOrders = 500;
     for (testdb::TestDatabase* test : { &lite, &pg }) {
-        const db::Error e = db::loadSampleInto(test->conn(), kOrders);
+        db::Error e;
+        std::vector<db::Change> load = db::SampleDatabase::loadChanges(test->conn(), kOrders, e);
+        QVERIFY2(e.ok(), qPrintable(e.message));
+        e = waiting::save(test->conn(), std::move(load));
         QVERIFY2(e.ok(), qPrintable(e.message + QLatin1Char(' ') + e.statement.left(200)));
         QVERIFY(!test->conn().inTransaction());
     }
@@ -161,12 +164,12 @@ void TestDbCatalog::namesInStatements()
     db::Connection& conn = test.conn();
     const QString written = test.isPostgres() ? postgresWritten : sqliteWritten;
     QCOMPARE(conn.nameInStatement(name), written);
-    QVERIFY(conn.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(written), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(written), {}).ok());
     QCOMPARE(testdb::query(conn,
                  QStringLiteral("SELECT count(*) FROM cat WHERE table_name = '%1'")
                      .arg(QString(name).replace(QLatin1Char('\''), QLatin1String("''")))),
         QStringList { "1" });
-    QCOMPARE(conn.rollback().code, 0L);
+    QCOMPARE(waiting::rollback(conn).code, 0L);
 }
 
 QTEST_GUILESS_MAIN(TestDbCatalog)

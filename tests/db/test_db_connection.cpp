@@ -96,7 +96,7 @@ void TestDbConnection::backendChoice()
     }
     conn.setServerName(server);
 
-    QCOMPARE(conn.connect().code, code);
+    QCOMPARE(waiting::connect(conn).code, code);
     QCOMPARE(conn.sqlCode(), code);
     QCOMPARE(conn.isConnected(), code == 0);
     QCOMPARE(conn.backendName(), backend);
@@ -185,15 +185,15 @@ void TestDbConnection::sqlitePathTakenLiterally()
 
     db::Connection conn;
     conn.setServerName(QStringLiteral("sqlite:") + name);
-    QVERIFY2(conn.connect().ok(), qPrintable(conn.lastError().message));
+    QVERIFY2(waiting::connect(conn).ok(), qPrintable(conn.lastError().message));
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "literal" });
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES ('written')"), {}).ok());
-    QCOMPARE(conn.commit().code, 0L);
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES ('written')"), {}).ok());
+    QCOMPARE(waiting::commit(conn).code, 0L);
     QCOMPARE(conn.disconnect().code, 0L);
     if (!misread.isEmpty())
         QVERIFY(!QFile::exists(dir.filePath(misread)));
     conn.setServerName(QStringLiteral("sqlite:") + file);
-    QCOMPARE(conn.connect().code, 0L);
+    QCOMPARE(waiting::connect(conn).code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t ORDER BY v")), (QStringList { "literal", "written" }));
 }
 
@@ -206,7 +206,7 @@ void TestDbConnection::wrongPasswordGivesServerText()
     conn.setLogId(target.user);
     conn.setLogPass(target.password + QStringLiteral("-wrong"));
 
-    QVERIFY(conn.connect().code < 0);
+    QVERIFY(waiting::connect(conn).code < 0);
     QVERIFY(!conn.isConnected());
     QVERIFY2(conn.lastError().message.contains(QLatin1String("password authentication failed")),
         qPrintable(conn.lastError().message));
@@ -224,15 +224,15 @@ void TestDbConnection::commitAndRollback()
         = QStringLiteral("INSERT INTO t VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
 
     qint64 affected = -1;
-    QVERIFY(conn.execute(insert, { 2, QStringLiteral("two") }, &affected).ok());
+    QVERIFY(waiting::execute(conn, insert, { 2, QStringLiteral("two") }, &affected).ok());
     QCOMPARE(affected, 1);
     QVERIFY(conn.inTransaction());
-    QCOMPARE(conn.rollback().code, 0L);
+    QCOMPARE(waiting::rollback(conn).code, 0L);
     QVERIFY(!conn.inTransaction());
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id FROM t ORDER BY id")), QStringList { "1" });
 
-    QVERIFY(conn.execute(insert, { 3, QStringLiteral("three") }).ok());
-    QCOMPARE(conn.commit().code, 0L);
+    QVERIFY(waiting::execute(conn, insert, { 3, QStringLiteral("three") }).ok());
+    QCOMPARE(waiting::commit(conn).code, 0L);
     QCOMPARE(conn.sqlCode(), 0L);
     QVERIFY(!conn.inTransaction());
     db::Connection other;
@@ -241,8 +241,8 @@ void TestDbConnection::commitAndRollback()
         testdb::query(other, QStringLiteral("SELECT id, v FROM t ORDER BY id")), (QStringList { "1|one", "3|three" }));
 
     // Ending no transaction is no error.
-    QCOMPARE(conn.commit().code, 0L);
-    QCOMPARE(conn.rollback().code, 0L);
+    QCOMPARE(waiting::commit(conn).code, 0L);
+    QCOMPARE(waiting::rollback(conn).code, 0L);
 }
 
 void TestDbConnection::failedFirstStatementLeavesNoTransaction_data() { commitAndRollback_data(); }
@@ -253,7 +253,7 @@ void TestDbConnection::failedFirstStatementLeavesNoTransaction()
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
 
-    const db::Error duplicate = conn.execute(QStringLiteral("INSERT INTO t VALUES (1, 'again')"), {});
+    const db::Error duplicate = waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (1, 'again')"), {});
     QVERIFY(!duplicate.ok());
     QVERIFY(duplicate.code < 0);
     QCOMPARE(duplicate.sqlstate, QStringLiteral("23505"));
@@ -262,11 +262,11 @@ void TestDbConnection::failedFirstStatementLeavesNoTransaction()
     QVERIFY(!conn.inTransaction());
 
     // Inside a transaction a failed statement undoes only itself, as on Oracle.
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two')"), {}).ok());
-    QVERIFY(!conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'twice')"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (2, 'two')"), {}).ok());
+    QVERIFY(!waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (2, 'twice')"), {}).ok());
     QVERIFY(conn.inTransaction());
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
-    QCOMPARE(conn.commit().code, 0L);
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+    QCOMPARE(waiting::commit(conn).code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")),
         (QStringList { "1|one", "2|two", "3|three" }));
 }
@@ -308,11 +308,11 @@ void TestDbConnection::failedCommitLeavesNoTransaction()
         qint64 updated = -1;
         qint64 inserted = -1;
         const db::Error e
-            = conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1 AND v = 'one'"), {}, &updated);
+            = waiting::execute(conn, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1 AND v = 'one'"), {}, &updated);
         if (!e.ok())
             return e.message;
         const db::Error f
-            = conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two', %1)").arg(parent), {}, &inserted);
+            = waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (2, 'two', %1)").arg(parent), {}, &inserted);
         if (!f.ok())
             return f.message;
         return QStringLiteral("%1 updated, %2 inserted").arg(updated).arg(inserted);
@@ -325,7 +325,7 @@ void TestDbConnection::failedCommitLeavesNoTransaction()
         sqlite3_open(test.server().mid(7).toUtf8().constData(), &reader);
         QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    QVERIFY(conn.commit().code < 0);
+    QVERIFY(waiting::commit(conn).code < 0);
     QVERIFY(conn.sqlCode() < 0);
     QCOMPARE(conn.lastError().statement, QStringLiteral("COMMIT"));
     QVERIFY2(conn.lastError().message.contains(message), qPrintable(conn.lastError().message));
@@ -338,11 +338,11 @@ void TestDbConnection::failedCommitLeavesNoTransaction()
     } else {
         db::Connection other;
         QVERIFY(test.connect(other));
-        QVERIFY(other.execute(QStringLiteral("INSERT INTO parent VALUES (7)"), {}).ok());
-        QCOMPARE(other.commit().code, 0L);
+        QVERIFY(waiting::execute(other, QStringLiteral("INSERT INTO parent VALUES (7)"), {}).ok());
+        QCOMPARE(waiting::commit(other).code, 0L);
     }
     QCOMPARE(save(), QStringLiteral("1 updated, 1 inserted"));
-    QCOMPARE(conn.commit().code, 0L);
+    QCOMPARE(waiting::commit(conn).code, 0L);
     db::Connection other;
     QVERIFY(test.connect(other));
     QCOMPARE(testdb::query(other, QStringLiteral("SELECT id, v, p FROM t ORDER BY id")),
@@ -377,10 +377,11 @@ void TestDbConnection::nullSafeEquals()
     const QString condition = conn.nullSafeEquals(QStringLiteral("v"), conn.placeholder(1));
     QCOMPARE(condition, sql);
     qint64 affected = -1;
-    const db::Error e = conn.execute(QStringLiteral("UPDATE t SET v = v WHERE ") + condition, { value }, &affected);
+    const db::Error e
+        = waiting::execute(conn, QStringLiteral("UPDATE t SET v = v WHERE ") + condition, { value }, &affected);
     QVERIFY2(e.ok(), qPrintable(e.message));
     QCOMPARE(affected, rows);
-    QCOMPARE(conn.rollback().code, 0L);
+    QCOMPARE(waiting::rollback(conn).code, 0L);
 }
 
 void TestDbConnection::transactionStatementsTyped_data() { commitAndRollback_data(); }
@@ -390,12 +391,12 @@ void TestDbConnection::transactionStatementsTyped()
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two')"), {}).ok());
-    QVERIFY(conn.execute(QStringLiteral("COMMIT"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (2, 'two')"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("COMMIT"), {}).ok());
     QVERIFY(!conn.inTransaction());
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
     QVERIFY(conn.inTransaction());
-    QVERIFY(conn.execute(QStringLiteral("ROLLBACK"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("ROLLBACK"), {}).ok());
     QVERIFY(!conn.inTransaction());
 
     db::Connection other;
@@ -408,7 +409,7 @@ void TestDbConnection::copyIsRefused()
     VT_OPEN_DB(test, testdb::kPostgres, kTable);
     db::Connection& conn = test.conn();
     for (const char* copy : { "COPY t TO STDOUT", "COPY t FROM STDIN" }) {
-        const db::Error e = conn.execute(QString::fromLatin1(copy), {});
+        const db::Error e = waiting::execute(conn, QString::fromLatin1(copy), {});
         QVERIFY(!e.ok());
         QVERIFY2(e.message.contains(QLatin1String("COPY")), qPrintable(e.message));
         QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
@@ -431,9 +432,9 @@ void TestDbConnection::readsLeaveNoTransaction()
     QVERIFY2(test.connect(other), qPrintable(test.error()));
     const QString lock = test.isPostgres() ? QStringLiteral("LOCK TABLE t IN ACCESS EXCLUSIVE MODE NOWAIT")
                                            : QStringLiteral("INSERT INTO t VALUES (2, 'two')");
-    const db::Error e = other.execute(lock, {});
+    const db::Error e = waiting::execute(other, lock, {});
     QVERIFY2(e.ok(), qPrintable(e.message));
-    QCOMPARE(other.commit().code, 0L);
+    QCOMPARE(waiting::commit(other).code, 0L);
 }
 
 void TestDbConnection::disconnectWithOpenCursor_data() { commitAndRollback_data(); }
@@ -443,38 +444,38 @@ void TestDbConnection::disconnectWithOpenCursor()
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
-    std::unique_ptr<db::Cursor> cursor = conn.openCursor(QStringLiteral("SELECT id, v FROM t"));
+    std::unique_ptr<db::Cursor> cursor = waiting::openCursor(conn, QStringLiteral("SELECT id, v FROM t"));
     QVERIFY(cursor);
-    QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
 
     QCOMPARE(conn.disconnect().code, 0L);
-    QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+    QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Failed);
     QVERIFY(!cursor->error().ok());
     QVERIFY(cursor->isNull(0));
-    QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+    QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Failed);
     cursor.reset();
 
-    QCOMPARE(conn.connect().code, 0L);
+    QCOMPARE(waiting::connect(conn).code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t")), QStringList { "one" });
 
     // A cursor may also outlive the connection object itself.
     auto owner = std::make_unique<db::Connection>();
     QVERIFY(test.connect(*owner));
-    cursor = owner->openCursor(QStringLiteral("SELECT id FROM t"));
+    cursor = waiting::openCursor(*owner, QStringLiteral("SELECT id FROM t"));
     QVERIFY(cursor);
     owner.reset();
-    QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+    QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Failed);
 }
 
 void TestDbConnection::operationsWithoutConnection()
 {
     db::Connection conn;
     db::ResultDescription description;
-    QVERIFY(!conn.describe(QStringLiteral("SELECT 1"), description).ok());
+    QVERIFY(!waiting::describe(conn, QStringLiteral("SELECT 1"), description).ok());
     QVERIFY(conn.sqlCode() < 0);
-    QVERIFY(!conn.openCursor(QStringLiteral("SELECT 1")));
-    QVERIFY(!conn.execute(QStringLiteral("DELETE FROM t"), {}).ok());
-    QVERIFY(conn.commit().code < 0);
+    QVERIFY(!waiting::openCursor(conn, QStringLiteral("SELECT 1")));
+    QVERIFY(!waiting::execute(conn, QStringLiteral("DELETE FROM t"), {}).ok());
+    QVERIFY(waiting::commit(conn).code < 0);
     QVERIFY(conn.disconnect().code < 0);
     QCOMPARE(conn.backendName(), QString());
     QCOMPARE(conn.catalog().schemas(), QString());

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 namespace {
 constexpr int kBigRows = 200000;
@@ -71,12 +72,12 @@ void TestDbCursor::valuesOfEachKind()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, valuesTable(backend));
-    std::unique_ptr<db::Cursor> c
-        = test.conn().openCursor(QStringLiteral("SELECT * FROM vals ORDER BY CASE WHEN i IS NULL THEN 1 ELSE 0 END"));
+    std::unique_ptr<db::Cursor> c = waiting::openCursor(
+        test.conn(), QStringLiteral("SELECT * FROM vals ORDER BY CASE WHEN i IS NULL THEN 1 ELSE 0 END"));
     QVERIFY2(c, qPrintable(test.conn().lastError().message));
     QCOMPARE(c->columnCount(), 8);
 
-    QCOMPARE(c->next(), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Row);
     QVERIFY(!c->isNull(0));
     QCOMPARE(c->intValue(0), -42);
     QCOMPARE(c->textValue(0), text("-42"));
@@ -92,13 +93,13 @@ void TestDbCursor::valuesOfEachKind()
     QCOMPARE(c->textValue(7), text("\\x00ff10"));
 
     // The row of NULLs.
-    QCOMPARE(c->next(), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Row);
     for (int i = 0; i < c->columnCount(); ++i) {
         QVERIFY(c->isNull(i));
         QVERIFY(c->textValue(i).empty());
     }
-    QCOMPARE(c->next(), db::Cursor::Step::Done);
-    QCOMPARE(c->next(), db::Cursor::Step::Done);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Done);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Done);
     QVERIFY(c->error().ok());
 }
 
@@ -108,12 +109,13 @@ void TestDbCursor::streamsEveryRow()
 {
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, bigTable(backend));
-    std::unique_ptr<db::Cursor> c = test.conn().openCursor(QStringLiteral("SELECT n, label FROM big ORDER BY n"));
+    std::unique_ptr<db::Cursor> c
+        = waiting::openCursor(test.conn(), QStringLiteral("SELECT n, label FROM big ORDER BY n"));
     QVERIFY(c);
     qint64 count = 0;
     qint64 sum = 0;
     bool labelsMatch = true;
-    while (c->next() == db::Cursor::Step::Row) {
+    while (waiting::next(*c) == db::Cursor::Step::Row) {
         ++count;
         const qint64 n = c->intValue(0);
         sum += n;
@@ -142,10 +144,10 @@ void TestDbCursor::endPartWay()
     QFETCH(QString, how);
     VT_OPEN_DB(test, backend, bigTable(backend));
     db::Connection& conn = test.conn();
-    std::unique_ptr<db::Cursor> c = conn.openCursor(QStringLiteral("SELECT n, label FROM big ORDER BY n"));
+    std::unique_ptr<db::Cursor> c = waiting::openCursor(conn, QStringLiteral("SELECT n, label FROM big ORDER BY n"));
     QVERIFY(c);
     for (int i = 1; i <= 10; ++i) {
-        QCOMPARE(c->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*c), db::Cursor::Step::Row);
         QCOMPARE(c->intValue(0), i);
     }
 
@@ -160,7 +162,8 @@ void TestDbCursor::endPartWay()
         // PostgreSQL streams one statement at a time: the first retrieval gives way. SQLite keeps both.
         after = test.isPostgres() ? db::Cursor::Step::Failed : db::Cursor::Step::Row;
     } else if (how == QLatin1String("data change")) {
-        const db::Error changed = conn.execute(QStringLiteral("UPDATE big SET label = 'last' WHERE n = 200000"), {});
+        const db::Error changed
+            = waiting::execute(conn, QStringLiteral("UPDATE big SET label = 'last' WHERE n = 200000"), {});
         if (test.isPostgres()) {
             // Streaming one statement at a time, the change would end the retrieval: it is refused.
             QCOMPARE(changed.message, db::sqltext::kRetrievalReading);
@@ -168,7 +171,7 @@ void TestDbCursor::endPartWay()
             QVERIFY(!conn.inTransaction());
         } else {
             QVERIFY(changed.ok());
-            QCOMPARE(conn.commit().code, 0L);
+            QCOMPARE(waiting::commit(conn).code, 0L);
         }
         after = db::Cursor::Step::Row;
     } else {
@@ -177,7 +180,7 @@ void TestDbCursor::endPartWay()
         QVERIFY(test.connect(conn));
     }
     if (c) {
-        QCOMPARE(c->next(), after);
+        QCOMPARE(waiting::next(*c), after);
         if (after == db::Cursor::Step::Row)
             QCOMPARE(c->intValue(0), 11);
         if (after == db::Cursor::Step::Failed)
@@ -189,8 +192,8 @@ void TestDbCursor::endPartWay()
     // The connection takes the next statement at once, reads and writes alike.
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM big")), QStringList { "200000" });
     c.reset();
-    QVERIFY(conn.execute(QStringLiteral("DELETE FROM big WHERE n = 1"), {}).ok());
-    QCOMPARE(conn.commit().code, 0L);
+    QVERIFY(waiting::execute(conn, QStringLiteral("DELETE FROM big WHERE n = 1"), {}).ok());
+    QCOMPARE(waiting::commit(conn).code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT min(n) FROM big")), QStringList { "2" });
 }
 
@@ -212,20 +215,20 @@ void TestDbCursor::rowsAllReadAheadOutliveAnotherStatement()
     QFETCH(bool, change);
     VT_OPEN_DB(test, backend, QStringLiteral("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2), (3);"));
     db::Connection& conn = test.conn();
-    std::unique_ptr<db::Cursor> c = conn.openCursor(QStringLiteral("SELECT a FROM t ORDER BY a"));
+    std::unique_ptr<db::Cursor> c = waiting::openCursor(conn, QStringLiteral("SELECT a FROM t ORDER BY a"));
     QVERIFY(c);
-    QCOMPARE(c->next(), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Row);
     QTRY_VERIFY(!conn.wouldEndRetrieval());
     if (change) {
-        QVERIFY(conn.execute(QStringLiteral("UPDATE t SET a = 30 WHERE a = 3"), {}).ok());
-        QCOMPARE(conn.commit().code, 0L);
+        QVERIFY(waiting::execute(conn, QStringLiteral("UPDATE t SET a = 30 WHERE a = 3"), {}).ok());
+        QCOMPARE(waiting::commit(conn).code, 0L);
     } else {
         QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList { "3" });
     }
-    QCOMPARE(c->next(), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Row);
     QCOMPARE(c->intValue(0), 2);
-    QCOMPARE(c->next(), db::Cursor::Step::Row);
-    QCOMPARE(c->next(), db::Cursor::Step::Done);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Done);
     QVERIFY(c->error().ok());
 }
 
@@ -245,44 +248,59 @@ void TestDbCursor::stopBeforeFirstRow()
     QFETCH(QString, action);
     VT_OPEN_DB(test, backend, QStringLiteral("CREATE TABLE t (a INTEGER);"));
     db::Connection& conn = test.conn();
-    std::unique_ptr<db::Cursor> c = conn.openCursor(longStatement(backend));
+    std::unique_ptr<db::Cursor> c = waiting::openCursor(conn, longStatement(backend));
     QVERIFY2(c, qPrintable(conn.lastError().message));
 
-    // The timer can only fire if next() lets the event loop run while the statement works; it
-    // stands for the user's Stop button, for closing the window (which destroys the cursor), or
-    // for another window's statement on the same connection.
+    // The timer fires while the statement works and the test waits for its first row; it stands
+    // for the user's Stop button, for closing the window (which destroys the cursor), or for
+    // another window's statement on the same connection.
     bool fired = false;
-    QStringList meanwhile;
+    QObject other;
+    std::optional<QStringList> meanwhile;
     QTimer::singleShot(100, [&] {
         fired = true;
         if (action == QLatin1String("destroy")) {
             c.reset();
             return;
         }
-        if (action == QLatin1String("another statement"))
-            meanwhile = testdb::query(conn, QStringLiteral("SELECT count(*) FROM t"));
+        if (action == QLatin1String("another statement")) {
+            (void)conn.readRowsAsync(&other, QStringLiteral("SELECT count(*) FROM t"),
+                [&](const db::Error& e, const std::vector<QStringList>& rows) {
+                    meanwhile = e.ok() && rows.size() == 1 ? rows.front() : QStringList { e.message };
+                });
+        }
         if (c)
             c->stop();
     });
     const QDeadlineTimer deadline(5000);
-    db::Cursor* raw = c.get();
-    const db::Cursor::Step step = raw->next();
+    db::Cursor::Step step = db::Cursor::Step::Done;
+    if (action == QLatin1String("destroy")) {
+        // Nothing is left to wait on once the window's cursor is gone; the statement's end shows
+        // in the connection serving the next one below.
+        QTRY_VERIFY_WITH_TIMEOUT(fired, 5000);
+        QVERIFY(!c);
+    } else {
+        step = waiting::next(*c);
+    }
     QVERIFY(fired);
     QVERIFY(!deadline.hasExpired());
     if (action != QLatin1String("another statement")) {
         QCOMPARE(step, db::Cursor::Step::Done);
-    } else if (test.isPostgres()) {
-        // PostgreSQL ends the waiting retrieval in favour of the new statement.
-        QCOMPARE(meanwhile, QStringList { "0" });
-        QCOMPARE(step, db::Cursor::Step::Failed);
-        QVERIFY(c->error().message.contains(QLatin1String("interrupted")));
     } else {
-        // SQLite cannot run a statement inside another's step: the newcomer is refused.
-        QVERIFY2(meanwhile.value(0).contains(QLatin1String("busy")), qPrintable(meanwhile.join(',')));
-        QCOMPARE(step, db::Cursor::Step::Done);
+        QTRY_VERIFY_WITH_TIMEOUT(meanwhile.has_value(), 5000);
+        QCOMPARE(*meanwhile, QStringList { "0" });
+        if (test.isPostgres()) {
+            // PostgreSQL ends the waiting retrieval in favour of the new statement.
+            QCOMPARE(step, db::Cursor::Step::Failed);
+            QVERIFY(c->error().message.contains(QLatin1String("interrupted")));
+        } else {
+            // SQLite cannot run a statement inside another's step: the newcomer takes its turn
+            // once the retrieval has stopped.
+            QCOMPARE(step, db::Cursor::Step::Done);
+        }
     }
     if (c)
-        QCOMPARE(c->next(), step);
+        QCOMPARE(waiting::next(*c), step);
     c.reset();
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList { "0" });
     QVERIFY(!conn.inTransaction());
@@ -305,12 +323,12 @@ void TestDbCursor::stoppedStatementSettlesByItself()
     db::Connection& conn = test.conn();
     const QString pid = testdb::query(conn, QStringLiteral("SELECT pg_backend_pid()")).value(0);
     if (writing)
-        QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (7)"), {}).ok());
+        QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (7)"), {}).ok());
     std::unique_ptr<db::Cursor> c
-        = conn.openCursor(QStringLiteral("SELECT a, pg_sleep(30) FROM t UNION ALL SELECT 1, pg_sleep(30)"));
+        = waiting::openCursor(conn, QStringLiteral("SELECT a, pg_sleep(30) FROM t UNION ALL SELECT 1, pg_sleep(30)"));
     QVERIFY2(c, qPrintable(conn.lastError().message));
     QTimer::singleShot(100, [&] { c->stop(); });
-    QCOMPARE(c->next(), db::Cursor::Step::Done);
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Done);
 
     const std::unique_ptr<db::Connection> other = test.connect();
     QVERIFY(other);
@@ -318,12 +336,12 @@ void TestDbCursor::stoppedStatementSettlesByItself()
     const QString rest = writing ? QStringLiteral("idle in transaction") : QStringLiteral("idle");
     QTRY_COMPARE_WITH_TIMEOUT(testdb::query(*other, state), QStringList { rest }, 5000);
     if (!writing)
-        QVERIFY(other->execute(QStringLiteral("LOCK TABLE t IN ACCESS EXCLUSIVE MODE NOWAIT"), {}).ok());
-    QCOMPARE(other->rollback().code, 0L);
+        QVERIFY(waiting::execute(*other, QStringLiteral("LOCK TABLE t IN ACCESS EXCLUSIVE MODE NOWAIT"), {}).ok());
+    QCOMPARE(waiting::rollback(*other).code, 0L);
 
     QCOMPARE(conn.inTransaction(), writing);
     if (writing)
-        QCOMPARE(conn.commit().code, 0L);
+        QCOMPARE(waiting::commit(conn).code, 0L);
     QCOMPARE(testdb::query(*other, QStringLiteral("SELECT count(*) FROM t")), QStringList { writing ? "1" : "0" });
 }
 

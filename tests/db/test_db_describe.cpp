@@ -39,7 +39,7 @@ void TestDbDescribe::columnTypes()
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, schemaFor(backend));
     db::ResultDescription d;
-    const db::Error e = test.conn().describe(QStringLiteral("SELECT * FROM typed"), d);
+    const db::Error e = waiting::describe(test.conn(), QStringLiteral("SELECT * FROM typed"), d);
     QVERIFY2(e.ok(), qPrintable(e.message));
     QCOMPARE(d.statement, QStringLiteral("SELECT * FROM typed"));
 
@@ -82,7 +82,7 @@ void TestDbDescribe::expressionColumns()
     QFETCH(QString, type);
     VT_OPEN_DB(test, backend, schemaFor(backend));
     db::ResultDescription d;
-    QVERIFY(test.conn().describe(sql, d).ok());
+    QVERIFY(waiting::describe(test.conn(), sql, d).ok());
     QCOMPARE(d.columns.size(), size_t(1));
     QCOMPARE(d.columns.at(0).name, QStringLiteral("e"));
     QCOMPARE(db::columnTypeName(d.columns.at(0).type), type);
@@ -126,7 +126,7 @@ void TestDbDescribe::updateTableAndKey()
     QFETCH(QStringList, key);
     VT_OPEN_DB(test, backend, schemaFor(backend));
     db::ResultDescription d;
-    const db::Error e = test.conn().describe(sql, d);
+    const db::Error e = waiting::describe(test.conn(), sql, d);
     QVERIFY2(e.ok(), qPrintable(e.message));
     QCOMPARE(d.updateTable, table);
     QCOMPARE(d.keyColumns, key);
@@ -136,7 +136,7 @@ void TestDbDescribe::tableOutsideFirstSchemaIsQualified()
 {
     VT_OPEN_DB(test, testdb::kPostgres, schemaFor(testdb::kPostgres));
     db::ResultDescription d;
-    QVERIFY(test.conn().describe(QStringLiteral("SELECT relname, relkind FROM pg_catalog.pg_class"), d).ok());
+    QVERIFY(waiting::describe(test.conn(), QStringLiteral("SELECT relname, relkind FROM pg_catalog.pg_class"), d).ok());
     QCOMPARE(d.columns.at(0).baseSchema, QStringLiteral("pg_catalog"));
     QCOMPARE(d.columns.at(0).baseTable, QStringLiteral("pg_class"));
     QCOMPARE(d.columns.at(0).baseColumn, QStringLiteral("relname"));

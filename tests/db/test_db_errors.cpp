@@ -48,10 +48,10 @@ private:
 // Runs kInsert and commits it; the first failure.
 db::Error insertAndCommit(db::Connection& conn)
 {
-    const db::Error e = conn.execute(kInsert, {});
+    const db::Error e = waiting::execute(conn, kInsert, {});
     if (!e.ok())
         return e;
-    (void)conn.commit();
+    (void)waiting::commit(conn);
     return conn.lastError();
 }
 }  // namespace
@@ -152,7 +152,7 @@ void TestDbErrors::lockDuringDescribe()
 
     const QString sql = QStringLiteral("SELECT id, v FROM t");
     db::ResultDescription description;
-    const db::Error e = conn.describe(sql, description);
+    const db::Error e = waiting::describe(conn, sql, description);
     if (released) {
         QVERIFY2(e.ok(), qPrintable(e.message));
         QCOMPARE(description.updateTable, QStringLiteral("t"));
@@ -162,7 +162,7 @@ void TestDbErrors::lockDuringDescribe()
     QVERIFY(!e.ok());
     QCOMPARE(e.sqlstate, QStringLiteral("55P03"));
     QVERIFY2(e.message.contains(QLatin1String("locked")), qPrintable(e.message));
-    QVERIFY(!conn.openCursor(sql));
+    QVERIFY(!waiting::openCursor(conn, sql));
     QVERIFY2(conn.lastError().message.contains(QLatin1String("locked")), qPrintable(conn.lastError().message));
 }
 

@@ -2,7 +2,7 @@
 // for these tests (tests/db/oracle_standin): it answers from scripted results and logs every call.
 // What it proves is the backend's side of the contract; Oracle's own behaviour is assumed as its
 // reference documents it (scripts/oracle-check checks it against a real database).
-#include "common/events_during_waits.h"
+#include "common/waiting.h"
 #include "db/oracle_standin/standin_script.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql_text.h"
@@ -39,14 +39,14 @@ private:
         conn.setServerName(server);
         conn.setLogId(QStringLiteral("scott"));
         conn.setLogPass(QStringLiteral("tiger"));
-        QCOMPARE(conn.connect().code, 0L);
+        QCOMPARE(waiting::connect(conn).code, 0L);
         QCOMPARE(conn.backendName(), QStringLiteral("oracle"));
     }
     // Rows of the cursor's first column as text, reading to the end.
     static QStringList readAll(db::Cursor& cursor)
     {
         QStringList values;
-        while (cursor.next() == db::Cursor::Step::Row)
+        while (waiting::next(cursor) == db::Cursor::Step::Row)
             values << QString::fromUtf8(cursor.textValue(0).data(), qsizetype(cursor.textValue(0).size()));
         return values;
     }
@@ -124,7 +124,7 @@ private slots:
         conn.setLogId(QStringLiteral("scott"));
         conn.setLogPass(QStringLiteral("tiger"));
         // -1 whatever Oracle's number: the logon's retries look for it.
-        QCOMPARE(conn.connect().code, -1L);
+        QCOMPARE(waiting::connect(conn).code, -1L);
         QCOMPARE(conn.lastError().message, text);
         QVERIFY(!conn.isConnected());
     }
@@ -152,12 +152,12 @@ private slots:
         conn.setServerName(QStringLiteral("ORCL"));
         conn.setLogId(QStringLiteral("scott"));
         conn.setLogPass(QStringLiteral("tiger"));
-        QCOMPARE(conn.connect().code, -1L);
+        QCOMPARE(waiting::connect(conn).code, -1L);
         QCOMPARE(conn.lastError().sqlstate, db::kSqlstatePasswordExpired);
         QCOMPARE(conn.lastError().message, QStringLiteral("ORA-28001: the password has expired"));
         s.clearLog();
         conn.setNewLogPass(QStringLiteral("lion"));
-        QCOMPARE(conn.connect().code, 0L);
+        QCOMPARE(waiting::connect(conn).code, 0L);
         QVERIFY2(log().contains(QStringLiteral("password change scott mode=8\n")), qPrintable(log()));
         QVERIFY2(!log().contains(QStringLiteral("session begin\n")), qPrintable(log()));
         QCOMPARE(QString::fromUtf8(s.newPassword()), QStringLiteral("lion"));
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(!log().contains(QStringLiteral("lion")) && !log().contains(QStringLiteral("tiger")));
         // Only that logon changes it: the next one logs on with the new password.
         s.clearLog();
-        QCOMPARE(conn.connect().code, 0L);
+        QCOMPARE(waiting::connect(conn).code, 0L);
         QVERIFY2(!log().contains(QStringLiteral("password change")), qPrintable(log()));
     }
 
@@ -187,7 +187,7 @@ private slots:
         s.clearLog();
         const QByteArray text = QStringLiteral("ORA-%1: gone").arg(ora, 5, 10, QLatin1Char('0')).toUtf8();
         s.fail("OCIStmtExecute", ora, text.constData());
-        const db::Error e = conn.execute(kUpdate, kUpdateValues);
+        const db::Error e = waiting::execute(conn, kUpdate, kUpdateValues);
         QVERIFY2(e.ok(), qPrintable(e.message));
         const QString calls = log();
         const qsizetype failed = calls.indexOf(QStringLiteral("error %1\n").arg(ora));
@@ -200,7 +200,7 @@ private slots:
         connect(conn);
         s.clearLog();
         db::ResultDescription d;
-        QVERIFY(conn.describe(QStringLiteral("SELECT empno, ename, sal FROM emp;"), d).ok());
+        QVERIFY(waiting::describe(conn, QStringLiteral("SELECT empno, ename, sal FROM emp;"), d).ok());
         const QString calls = log();
         QVERIFY2(calls.contains(QStringLiteral("describe SELECT empno, ename, sal FROM emp\n")), qPrintable(calls));
         QVERIFY2(!calls.contains(QStringLiteral("execute SELECT empno")), qPrintable(calls));
@@ -221,7 +221,7 @@ private slots:
         connect(conn);
         s.addResult("FROM EMP E", "EMPNO 2 22 4 0 0;ENAME 1 10 0 0 1", "");
         db::ResultDescription d;
-        QVERIFY(conn.describe(QStringLiteral("SELECT sal empno, ename FROM emp e"), d).ok());
+        QVERIFY(waiting::describe(conn, QStringLiteral("SELECT sal empno, ename FROM emp e"), d).ok());
         QVERIFY(d.updateTable.isEmpty());
     }
 
@@ -231,7 +231,7 @@ private slots:
         db::Connection conn;
         connect(conn);
         s.clearLog();
-        auto cursor = conn.openCursor(QStringLiteral("SELECT n FROM big"));
+        auto cursor = waiting::openCursor(conn, QStringLiteral("SELECT n FROM big"));
         QVERIFY(cursor);
         const QStringList values = readAll(*cursor);
         QCOMPARE(values.size(), 250);
@@ -254,24 +254,24 @@ private slots:
                 .c_str());
         db::Connection conn;
         connect(conn);
-        auto cursor = conn.openCursor(QStringLiteral("SELECT n, d, r, c, i FROM vals"));
+        auto cursor = waiting::openCursor(conn, QStringLiteral("SELECT n, d, r, c, i FROM vals"));
         QVERIFY(cursor);
         QCOMPARE(cursor->description().columns[1].type, db::ColumnType::DateTime);
         QCOMPARE(cursor->description().columns[2].type, db::ColumnType::Blob);
         QCOMPARE(cursor->description().columns[4].type, db::ColumnType::Integer);
-        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
         QCOMPARE(cursor->textValue(0), std::string_view("12345678901234567890.123456789"));
         QCOMPARE(cursor->textValue(1), std::string_view("2024-01-05T10:30:00"));
         QCOMPARE(cursor->textValue(2), std::string_view("\\x0aff"));
         QCOMPARE(cursor->textValue(3), std::string_view("short"));
         QCOMPARE(cursor->intValue(4), 7);
-        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
         QCOMPARE(cursor->textValue(0), std::string_view("-0.5"));
         QVERIFY(cursor->isNull(1) && cursor->isNull(2) && cursor->isNull(4));
         QVERIFY(!cursor->isNull(3));
         QVERIFY(cursor->textValue(3).ends_with(" [...]"));
         QCOMPARE(cursor->textValue(3).size(), size_t(32000 + 6));
-        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Done);
     }
 
     // Long text within the bounds Oracle allows: a VARCHAR2 of extended strings whole (32,767 bytes
@@ -289,9 +289,9 @@ private slots:
             (wide + "|" + rowid + "|" + accented).c_str());
         db::Connection conn;
         connect(conn);
-        auto cursor = conn.openCursor(QStringLiteral("SELECT v, r, c FROM longs"));
+        auto cursor = waiting::openCursor(conn, QStringLiteral("SELECT v, r, c FROM longs"));
         QVERIFY(cursor);
-        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
         QCOMPARE(cursor->textValue(0), std::string_view(wide));
         QCOMPARE(cursor->textValue(1), std::string_view(rowid));
         const std::string_view cut = cursor->textValue(2);
@@ -317,7 +317,7 @@ private slots:
         db::Connection conn;
         connect(conn);
         s.clearLog();
-        auto cursor = conn.openCursor(QStringLiteral("SELECT * FROM docs"));
+        auto cursor = waiting::openCursor(conn, QStringLiteral("SELECT * FROM docs"));
         QVERIFY2(cursor, qPrintable(conn.lastError().message));
         QVERIFY2(log().contains(QStringLiteral(
                      "prepare SELECT \"ID\", XMLSERIALIZE(CONTENT \"X\" AS CLOB) \"X\", CASE WHEN \"A\" IS NULL THEN "
@@ -329,12 +329,12 @@ private slots:
         QCOMPARE(columns[2].declaredType, QStringLiteral("SCOTT.ADDRESS_T"));
         QCOMPARE(columns[4].declaredType, QStringLiteral("JSON"));
         QVERIFY(columns[1].baseColumn.isEmpty() && columns[2].baseColumn.isEmpty());
-        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
         QCOMPARE(cursor->textValue(1), std::string_view("<a/>"));
         QCOMPARE(cursor->textValue(2), std::string_view("(SCOTT.ADDRESS_T)"));
         QCOMPARE(cursor->textValue(3), std::string_view("(BFILE)"));
         QCOMPARE(cursor->textValue(4), std::string_view("{\"k\":1}"));
-        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Done);
     }
 
     // A cursor column (CURSOR(...)) takes a statement handle a row as its define (SQLT_RSET: OCI
@@ -345,14 +345,14 @@ private slots:
         s.addResult("FROM NESTED", "ID 2 22 4 0 0;C 116 8 0 0 1", "1|x\n2|~");
         db::Connection conn;
         connect(conn);
-        auto cursor = conn.openCursor(QStringLiteral("SELECT id, CURSOR(SELECT 1 FROM dual) c FROM nested"));
+        auto cursor = waiting::openCursor(conn, QStringLiteral("SELECT id, CURSOR(SELECT 1 FROM dual) c FROM nested"));
         QVERIFY2(cursor, qPrintable(conn.lastError().message));
         QCOMPARE(cursor->description().columns[1].declaredType, QStringLiteral("CURSOR"));
-        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
         QCOMPARE(cursor->textValue(1), std::string_view("(CURSOR)"));
-        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
         QVERIFY(cursor->isNull(1));
-        QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Done);
         cursor.reset();
         verifyNothingMisused(log());
     }
@@ -368,7 +368,8 @@ private slots:
         s.setDmlRows(5'000'000'000ULL);
         qint64 rows = 0;
         QVERIFY(
-            conn.execute(QStringLiteral("UPDATE emp SET active = :1 WHERE empno = :2"), { true, 7369 }, &rows).ok());
+            waiting::execute(conn, QStringLiteral("UPDATE emp SET active = :1 WHERE empno = :2"), { true, 7369 }, &rows)
+                .ok());
         QCOMPARE(rows, 5'000'000'000LL);
         QVERIFY2(log().contains(QStringLiteral("WHERE empno = :2 [1] [7369]\n")), qPrintable(log()));
     }
@@ -382,16 +383,17 @@ private slots:
         s.addResult("FROM PAY", "N 2 22 0 -127 1;D 12 7 0 0 1", "1600.5|2024-01-05 10:30:00");
         db::Connection conn;
         connect(conn);
-        QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
-        QVERIFY(conn.execute(QStringLiteral("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.' NLS_DATE_FORMAT = "
-                                            "'DD-MON-RR'"),
-                        {})
+        QVERIFY(waiting::execute(conn, kUpdate, kUpdateValues).ok());
+        QVERIFY(waiting::execute(conn,
+            QStringLiteral("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.' NLS_DATE_FORMAT = "
+                           "'DD-MON-RR'"),
+            {})
                     .ok());
         // ALTER SESSION commits nothing: the change is still there to roll back.
         QVERIFY(conn.inTransaction());
-        auto cursor = conn.openCursor(QStringLiteral("SELECT n, d FROM pay"));
+        auto cursor = waiting::openCursor(conn, QStringLiteral("SELECT n, d FROM pay"));
         QVERIFY(cursor);
-        QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+        QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
         QCOMPARE(cursor->textValue(0), std::string_view("1600.5"));
         QCOMPARE(cursor->textValue(1), std::string_view("2024-01-05T10:30:00"));
     }
@@ -427,7 +429,7 @@ private slots:
         connect(conn);
         s.clearLog();
         const db::Error e
-            = conn.execute(QStringLiteral("UPDATE emp SET hiredate = :1 WHERE empno = :2"), { value, 7369 });
+            = waiting::execute(conn, QStringLiteral("UPDATE emp SET hiredate = :1 WHERE empno = :2"), { value, 7369 });
         QVERIFY2(e.ok(), qPrintable(e.message));
         QVERIFY2(log().contains(QStringLiteral("WHERE empno = :2 [%1] [7369]\n").arg(bound)), qPrintable(log()));
     }
@@ -442,8 +444,8 @@ private slots:
         db::Connection conn;
         connect(conn);
         s.clearLog();
-        QVERIFY(conn.execute(QStringLiteral("UPDATE emp SET ename = :1 WHERE empno = :2"),
-                        { QStringLiteral("Ωmega"), QStringLiteral("7369") })
+        QVERIFY(waiting::execute(conn, QStringLiteral("UPDATE emp SET ename = :1 WHERE empno = :2"),
+            { QStringLiteral("Ωmega"), QStringLiteral("7369") })
                     .ok());
         QVERIFY2(log().contains(QStringLiteral("[Ωmega] [7369]\n")), qPrintable(log()));
     }
@@ -487,12 +489,12 @@ private slots:
         QFETCH(QString, ended);
         db::Connection conn;
         connect(conn);
-        QVERIFY(conn.execute(sql, {}).ok());
+        QVERIFY(waiting::execute(conn, sql, {}).ok());
         QVERIFY(!conn.inTransaction());
-        QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
+        QVERIFY(waiting::execute(conn, kUpdate, kUpdateValues).ok());
         QVERIFY(conn.inTransaction());
         s.clearLog();
-        QVERIFY(conn.execute(sql, {}).ok());
+        QVERIFY(waiting::execute(conn, sql, {}).ok());
         QCOMPARE(conn.inTransaction(), keeps);
         if (!keeps)
             QVERIFY2(log().contains(ended), qPrintable(log()));
@@ -508,15 +510,16 @@ private slots:
         s.clientVersion(11, 2);
         db::Connection conn;
         connect(conn);
+        QObject window;
+        db::Transaction transaction = conn.begin(&window, QStringLiteral("the test"));
+        QVERIFY2(transaction.isOpen(), qPrintable(transaction.error().message));
         qint64 rows = 0;
-        QVERIFY(conn.execute(kUpdate, kUpdateValues, &rows).ok());
+        QVERIFY(waiting::execute(transaction, kUpdate, kUpdateValues, &rows).ok());
         QCOMPARE(rows, 1LL);
-        std::vector<db::RowBatch> returned;
-        const db::Error e = conn.executeChanges(
-            { db::Change { kUpdate, kUpdateValues, QStringLiteral("The row changed since it was retrieved"), {} } },
-            returned);
+        const db::Error e = waiting::executeChanges(transaction,
+            { db::Change { kUpdate, kUpdateValues, QStringLiteral("The row changed since it was retrieved"), {} } });
         QVERIFY2(e.ok(), qPrintable(e.message));
-        QCOMPARE(conn.rollback().code, 0L);
+        QCOMPARE(waiting::rollback(transaction).code, 0L);
     }
 
     // Where the client can bound a round trip (OCI_ATTR_CALL_TIMEOUT, 18 and later), the setting
@@ -543,7 +546,7 @@ private slots:
         settings.sync();
         const bool bounded = major >= 18;
         QCOMPARE(log().contains(QStringLiteral("call timeout 30000\n")), bounded);
-        QVERIFY(conn->execute(kUpdate, kUpdateValues).ok());
+        QVERIFY(waiting::execute(*conn, kUpdate, kUpdateValues).ok());
         s.clearLog();
         conn.reset();
         QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
@@ -576,7 +579,7 @@ private slots:
         QElapsedTimer sinceClose;
         // The window's calls are asynchronous: this one answers only once the network is back.
         auto saved = std::make_shared<std::optional<db::Error>>();
-        (void)conn->saveAsync({ db::Change { kUpdate, kUpdateValues, {}, {} } },
+        (void)conn->saveAsync(this, { db::Change { kUpdate, kUpdateValues, {}, {} } },
             [saved](const db::Error& e, const std::vector<db::RowBatch>&) { *saved = e; });
         QTRY_VERIFY(s.blocked() > 0);
         sinceClose.start();
@@ -588,10 +591,10 @@ private slots:
         QVERIFY(s.blocked() > 0);
         if (!destroyed) {
             auto connected = std::make_shared<std::optional<db::Error>>();
-            (void)conn->connectAsync([connected](const db::Error& e) { *connected = e; });
+            (void)conn->connectAsync(this, [connected](const db::Error& e) { *connected = e; });
             QTRY_VERIFY_WITH_TIMEOUT(connected->has_value(), int(kPromptly));
             QVERIFY2((*connected)->ok(), qPrintable((*connected)->message));
-            QVERIFY(conn->execute(kUpdate, kUpdateValues).ok());
+            QVERIFY(waiting::execute(*conn, kUpdate, kUpdateValues).ok());
             QVERIFY(s.blocked() > 0);
         }
         s.network(1);
@@ -599,7 +602,7 @@ private slots:
             QTRY_VERIFY(saved->has_value());
             QCOMPARE((*saved)->sqlstate, QStringLiteral("08003"));
             QVERIFY(conn->inTransaction());
-            QCOMPARE(conn->rollback().code, 0L);
+            QCOMPARE(waiting::rollback(*conn).code, 0L);
         }
         QTRY_VERIFY2(log().contains(QStringLiteral("free env\n")), qPrintable(log()));
         const QString ended = log();
@@ -619,7 +622,7 @@ private slots:
         s.fail("OCIBreak", 3113, "ORA-03113: end-of-file on communication channel");
         QTimer stop;
         whenBlocked(stop, [&] { conn.cancel(); });
-        const db::Error e = conn.execute(kUpdate, kUpdateValues);
+        const db::Error e = waiting::execute(conn, kUpdate, kUpdateValues);
         QCOMPARE(e.code, -3113L);
         QCOMPARE(e.sqlstate, QStringLiteral("08006"));
         QVERIFY2(!log().contains(QStringLiteral("reset\n")), qPrintable(log()));
@@ -653,7 +656,7 @@ private slots:
         db::Connection conn;
         connect(conn);
         if (call == QLatin1String("commit"))
-            QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
+            QVERIFY(waiting::execute(conn, kUpdate, kUpdateValues).ok());
         s.clearLog();
         s.slow(slow.toUtf8().constData(), kSlowMilliseconds);
         std::unique_ptr<db::Cursor> cursor;
@@ -661,14 +664,14 @@ private slots:
         QTimer stop;
         db::Error e;
         if (call == QLatin1String("fetch")) {
-            cursor = conn.openCursor(kSelect);
+            cursor = waiting::openCursor(conn, kSelect);
             QVERIFY(cursor);
             whenBlocked(stop, [&] {
                 sinceStop.start();
                 cursor->stop();
             });
-            QCOMPARE(cursor->next(), db::Cursor::Step::Done);
-            QCOMPARE(cursor->next(), db::Cursor::Step::Done);
+            QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Done);
+            QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Done);
         } else {
             whenBlocked(stop, [&] {
                 sinceStop.start();
@@ -676,13 +679,13 @@ private slots:
             });
             db::ResultDescription d;
             if (call == QLatin1String("describe"))
-                e = conn.describe(kSelect, d);
+                e = waiting::describe(conn, kSelect, d);
             else if (call == QLatin1String("execute"))
-                e = conn.execute(kUpdate, kUpdateValues);
+                e = waiting::execute(conn, kUpdate, kUpdateValues);
             else if (call == QLatin1String("commit"))
-                e = conn.commit().ok() ? db::Error {} : conn.lastError();
+                e = waiting::commit(conn).ok() ? db::Error {} : conn.lastError();
             else
-                QVERIFY(!conn.openCursor(kSelect));
+                QVERIFY(!waiting::openCursor(conn, kSelect));
             if (call == QLatin1String("openCursor"))
                 e = conn.lastError();
             QCOMPARE(e.code, -1013L);
@@ -697,7 +700,7 @@ private slots:
         QTRY_VERIFY2(log().contains(order), qPrintable(log()));
         verifyNothingMisused(log());
         QVERIFY(!conn.inTransaction());
-        cursor = conn.openCursor(kSelect);
+        cursor = waiting::openCursor(conn, kSelect);
         QVERIFY(cursor);
         QCOMPARE(readAll(*cursor), (QStringList { QStringLiteral("7369"), QStringLiteral("7499") }));
     }
@@ -717,14 +720,14 @@ private slots:
             conn.cancel();
             conn.cancel();
         });
-        const db::Error e = conn.execute(kUpdate, kUpdateValues);
+        const db::Error e = waiting::execute(conn, kUpdate, kUpdateValues);
         QCOMPARE(e.code, -1013L);
         QCOMPARE(log().count(QStringLiteral("break\n")), 1);
         conn.cancel();
         QCOMPARE(log().count(QStringLiteral("break\n")), 1);
         verifyNothingMisused(log());
         QVERIFY(!conn.inTransaction());
-        QVERIFY(conn.execute(kUpdate, kUpdateValues).ok());
+        QVERIFY(waiting::execute(conn, kUpdate, kUpdateValues).ok());
         QVERIFY(conn.inTransaction());
     }
 
@@ -755,22 +758,22 @@ private slots:
         };
         if (fetch) {
             s.slow("fetch 100", kSlowMilliseconds);
-            const std::unique_ptr<db::Cursor> cursor = conn->openCursor(kSelect);
+            const std::unique_ptr<db::Cursor> cursor = waiting::openCursor(*conn, kSelect);
             QVERIFY(cursor);
             s.clearLog();
             QTRY_VERIFY(s.blocked() > 0);
             close();
-            QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+            QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Failed);
             QCOMPARE(cursor->error().sqlstate, QStringLiteral("08003"));
         } else {
             // An open transaction, which closing must roll back.
-            QVERIFY(conn->execute(kUpdate, kUpdateValues).ok());
+            QVERIFY(waiting::execute(*conn, kUpdate, kUpdateValues).ok());
             s.clearLog();
             s.slow("execute UPDATE emp", kSlowMilliseconds);
             QTimer closer;
             whenBlocked(closer, close);
             // The connection may be gone when this returns; only the answer is read.
-            const db::Error e = conn->execute(kUpdate, kUpdateValues);
+            const db::Error e = waiting::execute(*conn, kUpdate, kUpdateValues);
             QVERIFY(!e.ok());
         }
         QVERIFY(sinceClose.isValid());
@@ -820,7 +823,7 @@ private slots:
         connect(conn);
         s.clearLog();
         db::ResultDescription d;
-        const db::Error e = conn.describe(sql, d);
+        const db::Error e = waiting::describe(conn, sql, d);
         if (refusal.isEmpty()) {
             QVERIFY2(e.ok(), qPrintable(e.message));
             QVERIFY2(log().contains(QStringLiteral("describe ") + sent + QLatin1Char('\n')), qPrintable(log()));
@@ -838,8 +841,8 @@ private slots:
         s.clearLog();
         s.setDmlRows(3);
         qint64 rows = 0;
-        QVERIFY(conn.execute(QStringLiteral("UPDATE emp SET ename = :1, sal = :2 WHERE empno = :3"),
-                        { QStringLiteral("Ann"), QVariant(), 7369 }, &rows)
+        QVERIFY(waiting::execute(conn, QStringLiteral("UPDATE emp SET ename = :1, sal = :2 WHERE empno = :3"),
+            { QStringLiteral("Ann"), QVariant(), 7369 }, &rows)
                     .ok());
         QCOMPARE(rows, 3);
         QVERIFY(conn.inTransaction());
@@ -847,12 +850,12 @@ private slots:
                                                "[NULL] [7369]\n")),
             qPrintable(log()));
         QVERIFY(!log().contains(QStringLiteral("commit")));
-        QCOMPARE(conn.commit().code, 0L);
+        QCOMPARE(waiting::commit(conn).code, 0L);
         QVERIFY(log().endsWith(QStringLiteral("commit\n")));
         QVERIFY(!conn.inTransaction());
 
-        QVERIFY(conn.execute(QStringLiteral("DELETE FROM emp WHERE empno = :1"), { 7499 }).ok());
-        QCOMPARE(conn.rollback().code, 0L);
+        QVERIFY(waiting::execute(conn, QStringLiteral("DELETE FROM emp WHERE empno = :1"), { 7499 }).ok());
+        QCOMPARE(waiting::rollback(conn).code, 0L);
         QVERIFY(log().endsWith(QStringLiteral("rollback\n")));
         QVERIFY(!conn.inTransaction());
     }
@@ -862,7 +865,7 @@ private slots:
         db::Connection conn;
         connect(conn);
         s.fail("OCIStmtExecute", 1, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated");
-        const db::Error e = conn.execute(QStringLiteral("INSERT INTO emp (empno) VALUES (:1)"), { 7369 });
+        const db::Error e = waiting::execute(conn, QStringLiteral("INSERT INTO emp (empno) VALUES (:1)"), { 7369 });
         QCOMPARE(e.code, -1L);
         QCOMPARE(e.message, QStringLiteral("ORA-00001: unique constraint (SCOTT.PK_EMP) violated"));
         QVERIFY(!conn.inTransaction());
@@ -882,9 +885,9 @@ private slots:
         QFETCH(bool, destroyed);
         auto conn = std::make_unique<db::Connection>();
         connect(*conn);
-        QVERIFY(
-            conn->execute(QStringLiteral("UPDATE emp SET ename = :1 WHERE empno = :2"), { QStringLiteral("Ann"), 7369 })
-                .ok());
+        QVERIFY(waiting::execute(
+            *conn, QStringLiteral("UPDATE emp SET ename = :1 WHERE empno = :2"), { QStringLiteral("Ann"), 7369 })
+                    .ok());
         s.clearLog();
         if (destroyed)
             conn.reset();
@@ -905,14 +908,18 @@ private slots:
     {
         db::Connection conn;
         connect(conn);
-        QVariantList returned;
-        QVERIFY(conn.executeReturning(QStringLiteral("INSERT INTO emp (ename) VALUES (:1) RETURNING empno"),
-                        { QStringLiteral("Bo") }, returned)
+        std::vector<db::RowBatch> returned;
+        QVERIFY(waiting::save(conn,
+            { db::Change { QStringLiteral("INSERT INTO emp (ename) VALUES (:1) RETURNING empno"),
+                { QStringLiteral("Bo") }, {}, { db::ColumnType::Numeric } } },
+            &returned)
                     .ok());
         QVERIFY2(log().contains(
                      QStringLiteral("execute INSERT INTO emp (ename) VALUES (:1) RETURNING empno INTO :2 [Bo]\n")),
             qPrintable(log()));
-        QCOMPARE(returned, QVariantList { QStringLiteral("42") });
+        QCOMPARE(returned.size(), size_t(1));
+        QCOMPARE(returned[0].rowCount(), size_t(1));
+        QCOMPARE(returned[0].textValue(0, 0), std::string_view("42"));
     }
 };
 

@@ -1,6 +1,7 @@
 // Where no Oracle client is installed: an Oracle server name fails at connect with -1 and a message
 // that names the library looked for, and a library without the client's entry points is refused
 // with the missing names. Nothing of Oracle is needed for this test.
+#include "common/waiting.h"
 #include "platform/db/connection.h"
 #include "platform/db/program_settings.h"
 
@@ -45,7 +46,7 @@ private slots:
         conn.setServerName(serverName);
         conn.setLogId(QStringLiteral("scott"));
         conn.setLogPass(QStringLiteral("tiger"));
-        QCOMPARE(conn.connect().code, -1L);
+        QCOMPARE(waiting::connect(conn).code, -1L);
         QVERIFY(!conn.isConnected());
         QVERIFY2(conn.lastError().message.contains(QStringLiteral("Oracle client interface not available")),
             qPrintable(conn.lastError().message));
@@ -60,7 +61,7 @@ private slots:
         setClientLibrary(sqlite);
         db::Connection conn;
         conn.setServerName(QStringLiteral("ORCL"));
-        QCOMPARE(conn.connect().code, -1L);
+        QCOMPARE(waiting::connect(conn).code, -1L);
         const QString message = conn.lastError().message;
         QVERIFY2(message.contains(sqlite) && message.contains(QStringLiteral("OCIEnvNlsCreate"))
                 && message.contains(QStringLiteral("OCIBreak")),
@@ -73,10 +74,10 @@ private slots:
         setClientLibrary(QString());
         db::Connection conn;
         conn.setServerName(QStringLiteral("ORCL"));
-        QCOMPARE(conn.connect().code, -1L);
+        QCOMPARE(waiting::connect(conn).code, -1L);
         conn.setServerName(QStringLiteral("sqlite:") + QDir::temp().filePath(QStringLiteral("vt_oracle_load.db")));
         QFile(QDir::temp().filePath(QStringLiteral("vt_oracle_load.db"))).open(QIODevice::WriteOnly);
-        QCOMPARE(conn.connect().code, 0L);
+        QCOMPARE(waiting::connect(conn).code, 0L);
         QCOMPARE(conn.backendName(), QStringLiteral("sqlite"));
     }
 };

@@ -52,20 +52,21 @@ void TestDbReconnect::nextStepConnectsAgain()
 
     if (step == QLatin1String("describe")) {
         db::ResultDescription description;
-        const db::Error e = conn.describe(QStringLiteral("SELECT id, v FROM t"), description);
+        const db::Error e = waiting::describe(conn, QStringLiteral("SELECT id, v FROM t"), description);
         QVERIFY2(e.ok(), qPrintable(e.message));
         QCOMPARE(description.columns.size(), size_t(2));
         QCOMPARE(description.updateTable, QStringLiteral("t"));
     } else if (step == QLatin1String("open cursor")) {
-        const std::unique_ptr<db::Cursor> cursor = conn.openCursor(QStringLiteral("SELECT v FROM t"));
+        const std::unique_ptr<db::Cursor> cursor = waiting::openCursor(conn, QStringLiteral("SELECT v FROM t"));
         QVERIFY2(cursor, qPrintable(conn.lastError().message));
         QCOMPARE(testdb::readAll(*cursor), QStringList { "one" });
     } else {
         qint64 affected = 0;
-        const db::Error e = conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}, &affected);
+        const db::Error e
+            = waiting::execute(conn, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}, &affected);
         QVERIFY2(e.ok(), qPrintable(e.message));
         QCOMPARE(affected, 1);
-        QCOMPARE(conn.commit().code, 0L);
+        QCOMPARE(waiting::commit(conn).code, 0L);
     }
     QCOMPARE(conn.sqlCode(), 0L);
     const QString newPid = backendPid(conn);
@@ -91,24 +92,24 @@ void TestDbReconnect::lostTransactionIsNotContinued()
     QFETCH(long, code);
     VT_OPEN_DB(test, QStringLiteral("postgresql"), kTable);
     db::Connection& conn = test.conn();
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two')"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (2, 'two')"), {}).ok());
     QVERIFY(conn.inTransaction());
     QVERIFY(terminate(test, backendPid(conn)));
 
     // The step that finds the loss fails, clearly, and so does every write until the caller ends
     // the lost transaction; reads work meanwhile, on a new connection, and show what is left.
-    const db::Error e = conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {});
+    const db::Error e = waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {});
     QVERIFY(!e.ok());
     QVERIFY(conn.sqlCode() < 0);
     QVERIFY2(e.message.contains(QLatin1String("lost")) && e.message.contains(QLatin1String("transaction")),
         qPrintable(e.message));
     QVERIFY(conn.inTransaction());
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id FROM t ORDER BY id")), QStringList { "1" });
-    QVERIFY(!conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+    QVERIFY(!waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
     QCOMPARE(conn.lastError().sqlstate, e.sqlstate);
     QVERIFY(conn.inTransaction());
 
-    const long ended = (end == QLatin1String("commit") ? conn.commit() : conn.rollback()).code;
+    const long ended = (end == QLatin1String("commit") ? waiting::commit(conn) : waiting::rollback(conn)).code;
     QCOMPARE(ended, code);
     if (code < 0) {
         QCOMPARE(conn.lastError().statement, QStringLiteral("COMMIT"));
@@ -118,8 +119,8 @@ void TestDbReconnect::lostTransactionIsNotContinued()
     QVERIFY(!conn.inTransaction());
 
     // The next step connects again and works; nothing of the lost transaction reached the table.
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (4, 'four')"), {}).ok());
-    QCOMPARE(conn.commit().code, 0L);
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (4, 'four')"), {}).ok());
+    QCOMPARE(waiting::commit(conn).code, 0L);
     db::Connection other;
     QVERIFY(test.connect(other));
     QCOMPARE(testdb::query(other, QStringLiteral("SELECT id FROM t ORDER BY id")), (QStringList { "1", "4" }));

@@ -72,17 +72,17 @@ void TestDbSafety::secondStatementRefused()
     db::Error error;
     if (operation == QLatin1String("describe")) {
         db::ResultDescription description;
-        error = conn.describe(sql, description);
+        error = waiting::describe(conn, sql, description);
         QCOMPARE(conn.sqlCode(), error.code);
     } else if (operation == QLatin1String("openCursor")) {
-        std::unique_ptr<db::Cursor> cursor = conn.openCursor(sql);
+        std::unique_ptr<db::Cursor> cursor = waiting::openCursor(conn, sql);
         error = conn.lastError();
         if (cursor) {
-            QCOMPARE(cursor->next(), db::Cursor::Step::Failed);
+            QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Failed);
             error = cursor->error();
         }
     } else {
-        error = conn.execute(sql, {});
+        error = waiting::execute(conn, sql, {});
         QCOMPARE(conn.sqlCode(), error.code);
         QVERIFY(!conn.inTransaction());
     }
@@ -100,8 +100,8 @@ void TestDbSafety::trailingSemicolonAndCommentAccepted()
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
     QCOMPARE(testdb::query(test.conn(), QStringLiteral("SELECT id, v FROM t ORDER BY id; -- all rows\n")), kRows);
-    QVERIFY(test.conn().execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1; /* done */"), {}).ok());
-    QCOMPARE(test.conn().rollback().code, 0L);
+    QVERIFY(waiting::execute(test.conn(), QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1; /* done */"), {}).ok());
+    QCOMPARE(waiting::rollback(test.conn()).code, 0L);
 }
 
 void TestDbSafety::describeRunsNothing_data()
@@ -131,7 +131,7 @@ void TestDbSafety::describeRunsNothing()
     db::Connection& conn = test.conn();
 
     db::ResultDescription description;
-    const db::Error error = conn.describe(sql, description);
+    const db::Error error = waiting::describe(conn, sql, description);
     if (query) {
         QVERIFY2(error.ok(), qPrintable(error.message));
         QCOMPARE(description.columns.size(), size_t(1));
@@ -150,7 +150,7 @@ void TestDbSafety::describeDoesNotWaitForTheStatement()
     VT_OPEN_DB(test, testdb::kPostgres, kTable);
     const QDeadlineTimer deadline(5000);
     db::ResultDescription description;
-    const db::Error error = test.conn().describe(QStringLiteral("SELECT pg_sleep(10) AS slept"), description);
+    const db::Error error = waiting::describe(test.conn(), QStringLiteral("SELECT pg_sleep(10) AS slept"), description);
     QVERIFY2(error.ok(), qPrintable(error.message));
     QVERIFY(!deadline.hasExpired());
     QCOMPARE(description.columns.at(0).name, QStringLiteral("slept"));
@@ -182,7 +182,7 @@ void TestDbSafety::retrievalCannotChangeData()
         kTable + (backend == QLatin1String("postgresql") ? QStringLiteral("CREATE SEQUENCE s;") : QString()));
     db::Connection& conn = test.conn();
 
-    std::unique_ptr<db::Cursor> cursor = conn.openCursor(sql);
+    std::unique_ptr<db::Cursor> cursor = waiting::openCursor(conn, sql);
     db::Error error = conn.lastError();
     if (cursor) {
         // PostgreSQL learns of the change only when the statement runs inside its read-only scope.
@@ -210,7 +210,7 @@ void TestDbSafety::retrievalInsideWriteTransaction()
     QFETCH(QString, backend);
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
-    QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+    QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
 
     // The retrieval sees the transaction's own change, and still cannot change anything itself.
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT count(*) FROM t")), QStringList { "3" });
@@ -218,10 +218,10 @@ void TestDbSafety::retrievalInsideWriteTransaction()
     // Failures of reads and descriptions leave the transaction's work in place.
     QVERIFY(testdb::query(conn, QStringLiteral("SELECT nonsense FROM t")).value(0).startsWith("ERROR"));
     db::ResultDescription description;
-    QVERIFY(!conn.describe(QStringLiteral("SELECT * FROM no_such_table"), description).ok());
+    QVERIFY(!waiting::describe(conn, QStringLiteral("SELECT * FROM no_such_table"), description).ok());
     QVERIFY(conn.inTransaction());
-    QVERIFY(conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}).ok());
-    QCOMPARE(conn.commit().code, 0L);
+    QVERIFY(waiting::execute(conn, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}).ok());
+    QCOMPARE(waiting::commit(conn).code, 0L);
     QCOMPARE(contents(conn), (QStringList { "1|uno", "2|two", "3|three" }));
 }
 
@@ -263,15 +263,20 @@ void TestDbSafety::boundValuesRoundTrip()
 
     const QString insert
         = QStringLiteral("INSERT INTO t (id, v) VALUES (%1, %2)").arg(conn.placeholder(1), conn.placeholder(2));
-    QVERIFY(conn.execute(insert, { 10, value }).ok());
-    QVariantList returned;
+    QVERIFY(waiting::execute(conn, insert, { 10, value }).ok());
+    // The save commits the insert with it.
     const QString update
         = QStringLiteral("UPDATE t SET id = 11 WHERE id = %1 RETURNING id, v").arg(conn.placeholder(1));
-    QVERIFY2(conn.executeReturning(update, { 10 }, returned).ok(), qPrintable(conn.lastError().message));
-    QCOMPARE(returned.size(), 2);
-    QCOMPARE(returned.at(0).toLongLong(), 11);
-    QCOMPARE(returned.at(1).isNull(), !value.isValid());
-    QCOMPARE(conn.commit().code, 0L);
+    std::vector<db::RowBatch> returned;
+    const db::Error saved = waiting::save(
+        conn, { db::Change { update, { 10 }, {}, { db::ColumnType::Integer, db::ColumnType::Text } } }, &returned);
+    QVERIFY2(saved.ok(), qPrintable(saved.message));
+    QCOMPARE(returned.size(), size_t(1));
+    QCOMPARE(returned[0].rowCount(), size_t(1));
+    QCOMPARE(returned[0].columnCount(), 2);
+    QCOMPARE(returned[0].intValue(0, 0), 11);
+    QCOMPARE(returned[0].isNull(0, 1), !value.isValid());
+    QVERIFY(!conn.inTransaction());
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 11")), QStringList { text });
 }
 
@@ -305,9 +310,9 @@ void TestDbSafety::sqliteRiskyFeaturesOff()
     if (operation == QLatin1String("query")) {
         result = testdb::query(conn, sql);
     } else {
-        const db::Error e = conn.execute(sql, {});
+        const db::Error e = waiting::execute(conn, sql, {});
         result = e.ok() ? QStringList() : QStringList { QStringLiteral("ERROR: ") + e.message };
-        QCOMPARE(conn.rollback().code, 0L);
+        QCOMPARE(waiting::rollback(conn).code, 0L);
     }
     if (expected == QStringList { QStringLiteral("ERROR") })
         QVERIFY2(result.value(0).startsWith(QLatin1String("ERROR")), qPrintable(result.join(QLatin1Char(','))));
@@ -357,13 +362,13 @@ void TestDbSafety::retrievalLeavesSessionAsFound()
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
     if (inWriteTransaction)
-        QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
+        QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}).ok());
     const QStringList before = testdb::query(conn, probe);
     QVERIFY2(!before.value(0).startsWith(QLatin1String("ERROR")), qPrintable(before.value(0)));
 
     // SQLite applies a PRAGMA's value while it compiles the statement, so describing counts too.
     db::ResultDescription description;
-    const db::Error described = conn.describe(sql, description);
+    const db::Error described = waiting::describe(conn, sql, description);
     const QStringList retrieved = testdb::query(conn, sql);
     if (!test.isPostgres()) {
         QVERIFY(!described.ok());
@@ -371,7 +376,7 @@ void TestDbSafety::retrievalLeavesSessionAsFound()
     }
     QCOMPARE(testdb::query(conn, probe), before);
     QCOMPARE(conn.inTransaction(), inWriteTransaction);
-    QCOMPARE(conn.rollback().code, 0L);
+    QCOMPARE(waiting::rollback(conn).code, 0L);
     QCOMPARE(contents(conn), kRows);
 }
 
@@ -394,7 +399,7 @@ void TestDbSafety::queryPragmasWithArgumentRun()
     QFETCH(int, rows);
     VT_OPEN_DB(test, testdb::kSqlite, kTable);
     db::ResultDescription description;
-    const db::Error e = test.conn().describe(sql, description);
+    const db::Error e = waiting::describe(test.conn(), sql, description);
     QVERIFY2(e.ok(), qPrintable(e.message));
     const QStringList result = testdb::query(test.conn(), sql);
     QVERIFY2(!result.value(0).startsWith(QLatin1String("ERROR")), qPrintable(result.value(0)));

@@ -38,7 +38,7 @@ bool TestDbSample::connectSample(db::Connection& conn)
     conn.setServerName(QStringLiteral("sample"));
     conn.setLogId(QStringLiteral("scott"));
     conn.setLogPass(QStringLiteral("tiger"));
-    return conn.connect().ok();
+    return waiting::connect(conn).ok();
 }
 
 void TestDbSample::builtOnFirstUse()
@@ -67,8 +67,10 @@ void TestDbSample::reusedAfterwards()
     const QDateTime built = QFileInfo(db::SampleDatabase::path()).lastModified();
     db::Connection conn;
     QVERIFY(connectSample(conn));
-    QVERIFY(conn.execute(QStringLiteral("UPDATE departments SET location = 'Oslo' WHERE department_id = 60"), {}).ok());
-    QCOMPARE(conn.commit().code, 0L);
+    QVERIFY(
+        waiting::execute(conn, QStringLiteral("UPDATE departments SET location = 'Oslo' WHERE department_id = 60"), {})
+            .ok());
+    QCOMPARE(waiting::commit(conn).code, 0L);
     QCOMPARE(conn.disconnect().code, 0L);
     QVERIFY(connectSample(conn));
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT location FROM departments WHERE department_id = 60")),
@@ -81,13 +83,14 @@ void TestDbSample::retrievalDoesNotHoldUpCommit()
     db::Connection reader, writer;
     QVERIFY(connectSample(reader));
     QVERIFY(connectSample(writer));
-    std::unique_ptr<db::Cursor> orders = reader.openCursor(QStringLiteral("SELECT order_id FROM orders"));
+    std::unique_ptr<db::Cursor> orders = waiting::openCursor(reader, QStringLiteral("SELECT order_id FROM orders"));
     QVERIFY(orders);
-    QCOMPARE(orders->next(), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*orders), db::Cursor::Step::Row);
 
-    QVERIFY(writer.execute(QStringLiteral("UPDATE orders SET remarks = 'checked' WHERE order_id = 7"), {}).ok());
-    QCOMPARE(writer.commit().code, 0L);
-    QCOMPARE(orders->next(), db::Cursor::Step::Row);
+    QVERIFY(
+        waiting::execute(writer, QStringLiteral("UPDATE orders SET remarks = 'checked' WHERE order_id = 7"), {}).ok());
+    QCOMPARE(waiting::commit(writer).code, 0L);
+    QCOMPARE(waiting::next(*orders), db::Cursor::Step::Row);
     // The reader sees the change once its retrieval, and with it its snapshot, has ended.
     orders.reset();
     QCOMPARE(testdb::query(reader, QStringLiteral("SELECT remarks FROM orders WHERE order_id = 7")),
@@ -114,7 +117,7 @@ void TestDbSample::needsUserAndPassword()
     conn.setServerName(QStringLiteral("sample"));
     conn.setLogId(user);
     conn.setLogPass(password);
-    QCOMPARE(conn.connect().code, code);
+    QCOMPARE(waiting::connect(conn).code, code);
 }
 
 void TestDbSample::keysAndTexts()
@@ -122,10 +125,10 @@ void TestDbSample::keysAndTexts()
     db::Connection conn;
     QVERIFY(connectSample(conn));
     db::ResultDescription d;
-    QVERIFY(conn.describe(QStringLiteral("SELECT * FROM order_lines"), d).ok());
+    QVERIFY(waiting::describe(conn, QStringLiteral("SELECT * FROM order_lines"), d).ok());
     QCOMPARE(d.updateTable, QStringLiteral("order_lines"));
     QCOMPARE(d.keyColumns, (QStringList { "order_id", "line_no" }));
-    QVERIFY(conn.describe(QStringLiteral("SELECT * FROM orders"), d).ok());
+    QVERIFY(waiting::describe(conn, QStringLiteral("SELECT * FROM orders"), d).ok());
     QCOMPARE(d.keyColumns, QStringList { "order_id" });
     QCOMPARE(d.columns.at(3).type, db::ColumnType::Date);
 

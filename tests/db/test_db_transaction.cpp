@@ -5,7 +5,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 
-#include <QEventLoop>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -20,64 +19,19 @@ QStringList contents(db::Connection& conn)
     return testdb::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id"));
 }
 
-// Runs start, which hands its answer to the function it is given, and waits for that answer with
-// a local event loop.
-template <typename Answer> Answer waitFor(const std::function<void(std::function<void(Answer)>)>& start)
-{
-    struct Waiting {
-        QEventLoop loop;
-        bool over = false;
-        Answer answer {};
-    };
-    const auto waiting = std::make_shared<Waiting>();
-    start([waiting](Answer a) {
-        waiting->answer = std::move(a);
-        waiting->over = true;
-        waiting->loop.quit();
-    });
-    if (!waiting->over)
-        waiting->loop.exec();
-    return waiting->answer;
-}
-
-db::Error executeIn(db::Transaction& t, const QString& sql)
-{
-    return waitFor<db::Error>([&](std::function<void(db::Error)> answer) {
-        t.executeAsync(sql, {}, [answer](const db::Error& e, qint64) { answer(e); });
-    });
-}
-
-db::Error commitIn(db::Transaction& t)
-{
-    return waitFor<db::Error>([&](std::function<void(db::Error)> answer) { t.commitAsync(answer); });
-}
-
-db::Error rollbackIn(db::Transaction& t)
-{
-    return waitFor<db::Error>([&](std::function<void(db::Error)> answer) { t.rollbackAsync(answer); });
-}
-
-db::Error commitWithoutHandle(db::Connection& conn)
-{
-    return waitFor<db::Error>([&](std::function<void(db::Error)> answer) { conn.commitAsync(answer); });
-}
-
 // What the other owner tries: the grid's Save, a commit of its own, a transaction of its own.
 db::Error otherOwnersWrite(db::Connection& conn, const QString& how, QObject* other)
 {
     if (how == QLatin1String("save")) {
-        return waitFor<db::Error>([&](std::function<void(db::Error)> answer) {
-            conn.saveAsync({ db::Change { QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}, {}, {} } },
-                [answer](const db::Error& e, const std::vector<db::RowBatch>&) { answer(e); });
-        });
+        return waiting::save(conn, { db::Change { QStringLiteral("INSERT INTO t VALUES (3, 'three')"), {}, {}, {} } });
     }
     if (how == QLatin1String("commit"))
-        return commitWithoutHandle(conn);
+        return waiting::commit(conn);
     db::Transaction second = conn.begin(other, QStringLiteral("Table Editor"));
     if (!second.isOpen())
         return second.error();
-    const db::Error e = executeIn(second, QStringLiteral("INSERT INTO t VALUES (3, 'three')"));
-    return e.ok() ? commitIn(second) : e;
+    const db::Error e = waiting::execute(second, QStringLiteral("INSERT INTO t VALUES (3, 'three')"));
+    return e.ok() ? waiting::commit(second) : e;
 }
 
 void waitUntilIdle(db::Connection& conn)
@@ -130,7 +84,7 @@ void TestDbTransaction::secondOwnerRefusedUntilFirstEnds()
     db::Transaction first = conn.begin(&script, kScript);
     QVERIFY2(first.isOpen(), qPrintable(first.error().message));
     QCOMPARE(conn.transactionOwner(), &script);
-    QVERIFY(executeIn(first, QStringLiteral("INSERT INTO t VALUES (2, 'two')")).ok());
+    QVERIFY(waiting::execute(first, QStringLiteral("INSERT INTO t VALUES (2, 'two')")).ok());
 
     const db::Error refused = otherOwnersWrite(conn, how, &editor);
     QVERIFY(!refused.ok());
@@ -139,10 +93,10 @@ void TestDbTransaction::secondOwnerRefusedUntilFirstEnds()
     QVERIFY(first.isOpen());
     QVERIFY(conn.inTransaction());
 
-    QVERIFY((firstCommits ? commitIn(first) : rollbackIn(first)).ok());
+    QVERIFY((firstCommits ? waiting::commit(first) : waiting::rollback(first)).ok());
     QVERIFY(!first.isOpen());
     QCOMPARE(conn.transactionOwner(), nullptr);
-    QVERIFY(!executeIn(first, QStringLiteral("INSERT INTO t VALUES (4, 'four')")).ok());
+    QVERIFY(!waiting::execute(first, QStringLiteral("INSERT INTO t VALUES (4, 'four')")).ok());
 
     const db::Error allowed = otherOwnersWrite(conn, how, &editor);
     QVERIFY2(allowed.ok(), qPrintable(allowed.message));
@@ -164,7 +118,7 @@ void TestDbTransaction::droppedHandleRollsBack()
         db::Transaction moved;
         {
             db::Transaction begun = conn.begin(&script, kScript);
-            QVERIFY(executeIn(begun, QStringLiteral("INSERT INTO t VALUES (2, 'two')")).ok());
+            QVERIFY(waiting::execute(begun, QStringLiteral("INSERT INTO t VALUES (2, 'two')")).ok());
             moved = std::move(begun);
             QVERIFY(!begun.isOpen());
         }
@@ -176,7 +130,7 @@ void TestDbTransaction::droppedHandleRollsBack()
     QVERIFY(!conn.inTransaction());
     QCOMPARE(contents(conn), QStringList { QStringLiteral("1|one") });
     // Nothing of the dropped handle's is left for a later commit to take along.
-    QVERIFY(commitWithoutHandle(conn).ok());
+    QVERIFY(waiting::commit(conn).ok());
     QCOMPARE(contents(conn), QStringList { QStringLiteral("1|one") });
 }
 
@@ -198,14 +152,14 @@ void TestDbTransaction::stateAnnounced()
     bool sawBusyForOwner = false;
     connect(conn.notifier(), &db::ConnectionNotifier::stateChanged, this,
         [&](const db::ConnectionState& s) { sawBusyForOwner |= s.busy && s.busyFor == kScript; });
-    QVERIFY(executeIn(t, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1")).ok());
+    QVERIFY(waiting::execute(t, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1")).ok());
     QVERIFY(sawBusyForOwner);
     QVERIFY(!last().busy);
     QVERIFY(last().changesPending);
     QCOMPARE(last().words(), QStringLiteral("transaction of SQL Script 1, changes pending"));
     QCOMPARE(conn.state(), last());
 
-    QVERIFY(commitIn(t).ok());
+    QVERIFY(waiting::commit(t).ok());
     QCOMPARE(last(), (db::ConnectionState { true, false, {}, {}, false }));
     QVERIFY(last().words().isEmpty());
 }
@@ -217,15 +171,12 @@ void TestDbTransaction::readsGoOnBesideTheOwner()
     db::Connection& conn = test.conn();
     QObject script;
     db::Transaction t = conn.begin(&script, kScript);
-    QVERIFY(executeIn(t, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1")).ok());
-    const QStringList rows = waitFor<QStringList>([&](std::function<void(QStringList)> answer) {
-        conn.readRowsAsync(
-            QStringLiteral("SELECT v FROM t"), [answer](const db::Error& e, const std::vector<QStringList>& r) {
-                answer(e.ok() && r.size() == 1 ? r.front() : QStringList { e.message });
-            });
-    });
-    QCOMPARE(rows, QStringList { QStringLiteral("uno") });
-    QVERIFY(rollbackIn(t).ok());
+    QVERIFY(waiting::execute(t, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1")).ok());
+    std::vector<QStringList> rows;
+    const db::Error read = waiting::readRows(conn, QStringLiteral("SELECT v FROM t"), &rows);
+    QVERIFY2(read.ok(), qPrintable(read.message));
+    QCOMPARE(rows, std::vector<QStringList> { QStringList { QStringLiteral("uno") } });
+    QVERIFY(waiting::rollback(t).ok());
 }
 
 QTEST_GUILESS_MAIN(TestDbTransaction)

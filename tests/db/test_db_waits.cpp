@@ -1,12 +1,14 @@
-// Waiting for a lock another session holds: the event loop runs during the wait, a second statement
-// on the busy connection is refused, cancel() ends the wait with an error, and disconnecting or
-// destroying the connection during the wait ends it too; the connection (or a new one) then works.
+// A call waiting for a lock another session holds: the window's events go on meanwhile, a second
+// call on the busy connection takes its turn after it, cancel() ends both with an error, and
+// disconnecting or destroying the connection during the wait ends it too; the connection (or a new
+// one) then works.
 #include "common/lock_holder.h"
 #include "common/test_database.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 namespace {
 const QString kTables = QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
@@ -34,23 +36,24 @@ db::Error runOperation(db::Connection& conn, const QString& operation, QString& 
 {
     if (operation == QLatin1String("describe")) {
         db::ResultDescription description;
-        const db::Error e = conn.describe(QStringLiteral("SELECT * FROM t"), description);
+        const db::Error e = waiting::describe(conn, QStringLiteral("SELECT * FROM t"), description);
         outcome = QString::number(description.columns.size()) + QStringLiteral(" columns");
         return e;
     }
     if (operation == QLatin1String("open cursor")) {
-        const std::unique_ptr<db::Cursor> cursor = conn.openCursor(QStringLiteral("SELECT v FROM t"));
+        const std::unique_ptr<db::Cursor> cursor = waiting::openCursor(conn, QStringLiteral("SELECT v FROM t"));
         const db::Error e = conn.lastError();
         outcome = cursor ? testdb::readAll(*cursor).join(QLatin1Char(',')) : QString();
         return e;
     }
     if (operation == QLatin1String("execute")) {
         qint64 affected = -1;
-        const db::Error e = conn.execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}, &affected);
+        const db::Error e
+            = waiting::execute(conn, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {}, &affected);
         outcome = QString::number(affected) + QStringLiteral(" rows");
         return e;
     }
-    (void)conn.commit();
+    (void)waiting::commit(conn);
     outcome = QString::number(conn.sqlCode());
     return conn.lastError();
 }
@@ -107,23 +110,32 @@ void TestDbWaits::waitRunsEvents()
     VT_OPEN_DB(test, backend, kTables);
     db::Connection& conn = test.conn();
     if (operation == QLatin1String("commit"))
-        QVERIFY(conn.execute(QStringLiteral("INSERT INTO t VALUES (2, 'two', 1)"), {}).ok());
+        QVERIFY(waiting::execute(conn, QStringLiteral("INSERT INTO t VALUES (2, 'two', 1)"), {}).ok());
     testdb::LockHolder holder;
     QVERIFY(holder.take(test, lockFor(backend, operation)));
 
-    // The timer can only fire while the operation waits if the wait lets the event loop run; it
-    // stands for the user pressing Stop, or for the other session ending its transaction.
+    // The timer fires while the operation waits, as the window's events go on; it stands for the
+    // user pressing Stop, or for the other session ending its transaction. Before that it makes a
+    // second call, which must wait its turn behind the one under way. Not beside a PostgreSQL
+    // retrieval: a second statement ends it there, as test_db_cursor shows.
+    const bool secondCall = !(test.isPostgres() && operation == QLatin1String("open cursor"));
     int ticks = 0;
-    db::Error refused;
     bool busyDuringWait = false;
+    QObject second;
+    std::optional<db::Error> secondAnswer;
+    bool secondAnsweredDuringWait = true;
     QTimer timer;
     timer.setInterval(50);
     connect(&timer, &QTimer::timeout, this, [&] {
         if (++ticks == 1) {
             busyDuringWait = conn.isBusy();
-            refused = conn.execute(QStringLiteral("DELETE FROM t"), {});
+            if (!secondCall)
+                return;
+            (void)conn.describeAsync(&second, QStringLiteral("SELECT id FROM t"),
+                [&](const db::Error& e, const db::ResultDescription&) { secondAnswer = e; });
         } else if (ticks == 3) {
             timer.stop();
+            secondAnsweredDuringWait = secondAnswer.has_value();
             if (action == QLatin1String("cancel"))
                 conn.cancel();
             else
@@ -137,8 +149,15 @@ void TestDbWaits::waitRunsEvents()
     QVERIFY(!hangGuard.hasExpired());
     QCOMPARE(ticks, 3);
     QVERIFY(busyDuringWait);
-    QCOMPARE(refused.sqlstate, QStringLiteral("55006"));
-    QVERIFY(refused.code < 0);
+    if (secondCall) {
+        QVERIFY(!secondAnsweredDuringWait);
+        QTRY_VERIFY_WITH_TIMEOUT(secondAnswer.has_value(), kHangGuardMs);
+        // Stop ends every call the connection has under way, the second one too.
+        if (action == QLatin1String("cancel"))
+            QCOMPARE(secondAnswer->sqlstate, QStringLiteral("57014"));
+        else
+            QVERIFY2(secondAnswer->ok(), qPrintable(secondAnswer->message));
+    }
 
     if (action == QLatin1String("cancel")) {
         QVERIFY(!e.ok());
@@ -150,14 +169,14 @@ void TestDbWaits::waitRunsEvents()
     } else {
         QVERIFY2(e.ok(), qPrintable(e.message));
         QCOMPARE(result, outcome);
-        QCOMPARE(conn.commit().code, 0L);
+        QCOMPARE(waiting::commit(conn).code, 0L);
     }
     QVERIFY(!conn.isBusy());
 
-    // The connection works as before, and the statement refused during the wait changed nothing.
+    // The connection works as before.
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT id, v FROM t ORDER BY id")), rows);
-    QVERIFY(conn.execute(QStringLiteral("UPDATE t SET v = 'again' WHERE id = 1"), {}).ok());
-    QCOMPARE(conn.commit().code, 0L);
+    QVERIFY(waiting::execute(conn, QStringLiteral("UPDATE t SET v = 'again' WHERE id = 1"), {}).ok());
+    QCOMPARE(waiting::commit(conn).code, 0L);
     QCOMPARE(testdb::query(conn, QStringLiteral("SELECT v FROM t WHERE id = 1")), QStringList { "again" });
 }
 
@@ -197,7 +216,7 @@ void TestDbWaits::closeDuringWait()
     timer.start(100);
     const QDeadlineTimer hangGuard(kHangGuardMs);
     db::Connection* raw = conn.get();
-    const db::Error e = raw->execute(QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {});
+    const db::Error e = waiting::execute(*raw, QStringLiteral("UPDATE t SET v = 'uno' WHERE id = 1"), {});
     QVERIFY(!hangGuard.hasExpired());
     QVERIFY(fired);
     QVERIFY(!e.ok());
@@ -218,8 +237,8 @@ void TestDbWaits::closeDuringWait()
     }
     holder.release();
     db::Connection& after = test.conn();
-    QVERIFY(after.execute(QStringLiteral("UPDATE t SET v = 'later' WHERE id = 1"), {}).ok());
-    QCOMPARE(after.commit().code, 0L);
+    QVERIFY(waiting::execute(after, QStringLiteral("UPDATE t SET v = 'later' WHERE id = 1"), {}).ok());
+    QCOMPARE(waiting::commit(after).code, 0L);
     QCOMPARE(testdb::query(after, QStringLiteral("SELECT v FROM t")), QStringList { "later" });
 }
 

@@ -8,7 +8,6 @@
 #include "common/test_database.h"
 #include "platform/grid/change_writer.h"
 #include "platform/grid/data_window.h"
-#include "platform/grid/syntax_from_sql.h"
 
 #include <QTest>
 #include <QTimer>
@@ -117,10 +116,10 @@ void TestGridApply::insertUpdateDelete()
     QVERIFY(s.dw->setItem(added, QStringLiteral("salary"), QStringLiteral("12.50")));
     QVERIFY(s.dw->setItem(added, QStringLiteral("hired"), QDate(2024, 5, 6)));
 
-    QVERIFY(s.dw->update().ok());
+    QVERIFY(ui::saveWaiting(*s.dw));
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(s.conn->commit().code, 0L);
-    s.dw->resetUpdate();
+    QVERIFY(!s.conn->inTransaction());
+    // Saved, the rows are the retrieved state: nothing is left to save.
     QCOMPARE(s.dw->modifiedCount(), 0L);
     QCOMPARE(s.dw->deletedCount(), 0L);
 
@@ -171,8 +170,8 @@ void TestGridApply::otherConnectionChangedTheRow()
 
     auto second = s.db->connect();
     QVERIFY(second);
-    QVERIFY(second->execute(other, {}).ok());
-    QCOMPARE(second->commit().code, 0L);
+    QVERIFY(waiting::execute(*second, other).ok());
+    QCOMPARE(waiting::commit(*second).code, 0L);
     const QStringList afterOther = tableRows(s);
 
     QVERIFY(s.dw->setItem(1, QStringLiteral("name"), QStringLiteral("Annie")));  // an edit before the conflicting one
@@ -182,17 +181,17 @@ void TestGridApply::otherConnectionChangedTheRow()
         QVERIFY(s.dw->setItem(2, mine, QStringLiteral("Mine")));
 
     if (!conflict) {
-        QVERIFY(s.dw->update().ok());
-        QCOMPARE(s.conn->commit().code, 0L);
+        QVERIFY(ui::saveWaiting(*s.dw));
         QCOMPARE(tableRows(s),
             (QStringList {
                 QStringLiteral("1|Annie|first"), QStringLiteral("2|Mine|<null>"), QStringLiteral("3|Cy|") }));
         return;
     }
-    QVERIFY(!s.dw->update().ok());
+    QVERIFY(!ui::saveWaiting(*s.dw));
     QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::conflictMessage() });
     QVERIFY(!boxes.reports.first().details.isEmpty());
-    QCOMPARE(s.conn->rollback().code, 0L);
+    // The failed save rolled back the edit written before the conflict too.
+    QVERIFY(!s.conn->inTransaction());
     QCOMPARE(tableRows(s), afterOther);
     // Every edit is still in the grid, ready for another try.
     QCOMPARE(s.dw->getItem(1, QStringLiteral("name")), QVariant(QStringLiteral("Annie")));
@@ -225,9 +224,9 @@ void TestGridApply::resultWithoutKeyRefuses()
     ErrorBoxes boxes;
     QVERIFY(s.dw->description().updateTable.isEmpty());
     QVERIFY(!s.dw->describe().contains(QLatin1String("table(")));
-    QVERIFY(s.dw->update().ok());  // nothing to apply yet
+    QVERIFY(ui::saveWaiting(*s.dw));  // nothing to save yet
     QVERIFY(s.dw->setItem(1, 1, QStringLiteral("9")));
-    QVERIFY(!s.dw->update().ok());
+    QVERIFY(!ui::saveWaiting(*s.dw));
     QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::notUpdatableMessage() });
     QVERIFY(!s.conn->inTransaction());
     QCOMPARE(s.dw->getItem(1, 1).toString(), QStringLiteral("9"));
@@ -239,19 +238,14 @@ void TestGridApply::generatedKeyEditedAndSavedAgain()
     ErrorBoxes boxes;
     const long row = s.dw->insertRow(0);
     QVERIFY(s.dw->setItem(row, QStringLiteral("name"), QStringLiteral("Eve")));
-    QVERIFY(s.dw->update().ok());
-    QCOMPARE(s.conn->commit().code, 0L);
-    s.dw->resetUpdate();
+    QVERIFY(ui::saveWaiting(*s.dw));
     const QVariant key = s.dw->getItem(row, QStringLiteral("emp_id"));
     QVERIFY(key.isValid());
 
     QVERIFY(s.dw->setItem(row, QStringLiteral("name"), QStringLiteral("Eva")));
-    QVERIFY(s.dw->update().ok());
-    QCOMPARE(s.conn->commit().code, 0L);
-    s.dw->resetUpdate();
+    QVERIFY(ui::saveWaiting(*s.dw));
     QVERIFY(s.dw->deleteRow(row));
-    QVERIFY(s.dw->update().ok());
-    QCOMPARE(s.conn->commit().code, 0L);
+    QVERIFY(ui::saveWaiting(*s.dw));
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(tableRows(s),
         (QStringList { QStringLiteral("1|Ann|first"), QStringLiteral("2|Bob|<null>"), QStringLiteral("3|Cy|") }));
@@ -267,17 +261,21 @@ void TestGridApply::savingAgainAfterRollback()
     QVERIFY(s.dw->setItem(1, QStringLiteral("note"), QStringLiteral("changed")));
     // The second new row breaks the NOT NULL rule: the apply fails after the update and first insert.
     QVERIFY(s.dw->setItem(second, QStringLiteral("note"), QStringLiteral("no name")));
-    QVERIFY(!s.dw->update().ok());
+    QVERIFY(!ui::saveWaiting(*s.dw));
     QCOMPARE(boxes.reports.size(), 1);
     QVERIFY(!boxes.reports.first().text.isEmpty());
-    QCOMPARE(s.conn->rollback().code, 0L);
+    QVERIFY(!s.conn->inTransaction());
+    // The first insert went in before the failure and was rolled back with it: the key the database
+    // gave it is not kept, and every edit waits for the next save.
+    QVERIFY(s.dw->getItem(first, QStringLiteral("emp_id")).isNull());
+    QCOMPARE(s.dw->getItem(first, QStringLiteral("name")), QVariant(QStringLiteral("Fay")));
+    QCOMPARE(s.dw->getItem(1, QStringLiteral("note")), QVariant(QStringLiteral("changed")));
+    QCOMPARE(tableRows(s),
+        (QStringList { QStringLiteral("1|Ann|first"), QStringLiteral("2|Bob|<null>"), QStringLiteral("3|Cy|") }));
 
     QVERIFY(s.dw->setItem(second, QStringLiteral("name"), QStringLiteral("Gus")));
-    QVERIFY(s.dw->update().ok());
-    QCOMPARE(s.conn->rollback().code, 0L);  // the commit did not happen: the window rolled back
-    QVERIFY(s.dw->update().ok());
-    QCOMPARE(s.conn->commit().code, 0L);
-    s.dw->resetUpdate();
+    QVERIFY(ui::saveWaiting(*s.dw));
+    QCOMPARE(boxes.reports.size(), 1);
 
     const QStringList rows = tableRows(s);
     QCOMPARE(rows.size(), 5);  // three old rows, two new ones; the untouched new row is not saved
@@ -298,9 +296,7 @@ void TestGridApply::nullAndEmptyTextReachTheTable()
     QVERIFY(s.dw->setItem(1, QStringLiteral("note"), QVariant()));  // 'first' -> NULL
     QVERIFY(s.dw->setItem(2, QStringLiteral("note"), QString(QLatin1String(""))));  // NULL -> ''
     QVERIFY(s.dw->setItem(3, QStringLiteral("note"), QStringLiteral("set")));  // '' -> 'set'
-    QVERIFY(s.dw->update().ok());
-    QCOMPARE(s.conn->commit().code, 0L);
-    s.dw->resetUpdate();
+    QVERIFY(ui::saveWaiting(*s.dw));
     QCOMPARE(tableRows(s),
         (QStringList { QStringLiteral("1|Ann|<null>"), QStringLiteral("2|Bob|"), QStringLiteral("3|Cy|set") }));
     QCOMPARE(boxes.texts(), QStringList());
@@ -315,7 +311,7 @@ void TestGridApply::closedWhileSaving()
     // The other connection holds a lock the grid's UPDATE waits for, while events run.
     const QString lock = s.db->isPostgres() ? QStringLiteral("LOCK TABLE emp IN ACCESS EXCLUSIVE MODE NOWAIT")
                                             : QStringLiteral("UPDATE nokey SET b = b");
-    QVERIFY(s.reader->execute(lock, {}).ok());
+    QVERIFY(waiting::execute(*s.reader, lock).ok());
 
     // The user closes the grid during the wait; then the other connection lets go.
     bool closed = false;
@@ -324,14 +320,15 @@ void TestGridApply::closedWhileSaving()
     connect(&timer, &QTimer::timeout, this, [&] {
         s.dw.reset();
         closed = true;
-        QCOMPARE(s.reader->rollback().code, 0L);
+        QCOMPARE(waiting::rollback(*s.reader).code, 0L);
     });
     timer.start(100);
-    grid::DataWindow* grid = s.dw.get();
-    QVERIFY(!grid->update().ok());
+    QVERIFY(!ui::saveWaiting(*s.dw));
     QVERIFY(closed);
+    // The closed grid's save was cancelled: once the connection has settled it, nothing is left.
+    QTRY_VERIFY_WITH_TIMEOUT(!s.conn->isBusy(), 60000);
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(s.conn->rollback().code, 0L);
+    QVERIFY(!s.conn->inTransaction());
     QCOMPARE(tableRows(s), before);
 }
 
@@ -380,9 +377,8 @@ void TestGridApply::namesWithDotsReachTheirOwnObjects()
     QCOMPARE(ui::retrieveWaiting(*dw), 1L);
     QVERIFY(dw->description().isUpdatable());
     QVERIFY(dw->setItem(1, QStringLiteral("a.b"), QStringLiteral("new")));
-    QVERIFY(dw->update().ok());
+    QVERIFY(ui::saveWaiting(*dw));
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(test.conn().commit().code, 0L);
 
     const std::unique_ptr<db::Connection> reader = test.connect();
     QCOMPARE(testdb::query(*reader, QStringLiteral("select id, \"a.b\", b from ") + table),
@@ -409,7 +405,7 @@ void TestGridApply::editsNeverReachAnotherLogon()
     QCOMPARE(slot.disconnect().code, 0L);
     QVERIFY(second.connect(slot));
 
-    QVERIFY(!dw->update().ok());
+    QVERIFY(!ui::saveWaiting(*dw));
     QCOMPARE(boxes.texts(),
         QStringList {
             QStringLiteral("This window's connection was closed since the rows were retrieved; retrieve again.") });
@@ -421,8 +417,7 @@ void TestGridApply::editsNeverReachAnotherLogon()
     // Retrieved again on the new logon, the rows are that database's and save there.
     QCOMPARE(ui::retrieveWaiting(*dw), 3L);
     QVERIFY(dw->setItem(1, QStringLiteral("name"), QStringLiteral("Changed")));
-    QVERIFY(dw->update().ok());
-    QCOMPARE(slot.commit().code, 0L);
+    QVERIFY(ui::saveWaiting(*dw));
     QCOMPARE(testdb::query(second.conn(), QStringLiteral("select name from emp where emp_id = 1")),
         QStringList { QStringLiteral("Changed") });
 }
@@ -440,9 +435,8 @@ void TestGridApply::timestampsWrittenByTheDatabaseSaveEdited()
     QVERIFY(dw);
     QCOMPARE(ui::retrieveWaiting(*dw), 1L);
     QVERIFY(dw->setItem(1, QStringLiteral("at"), QStringLiteral("2024-03-04 05:06:07")));
-    QVERIFY(dw->update().ok());
+    QVERIFY(ui::saveWaiting(*dw));
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(test.conn().commit().code, 0L);
     const std::unique_ptr<db::Connection> reader = test.connect();
     const QString written = testdb::query(*reader, QStringLiteral("select at from ev")).value(0);
     QVERIFY2(written.startsWith(QStringLiteral("2024-03-04")), qPrintable(written));
@@ -460,9 +454,8 @@ void TestGridApply::timestampKeysAreFoundThroughTheirIndex()
     QVERIFY(dw);
     QCOMPARE(ui::retrieveWaiting(*dw), 1L);
     QVERIFY(dw->setItem(1, QStringLiteral("note"), QStringLiteral("after")));
-    QVERIFY(dw->update().ok());
+    QVERIFY(ui::saveWaiting(*dw));
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(test.conn().commit().code, 0L);
     const std::unique_ptr<db::Connection> reader = test.connect();
     QCOMPARE(testdb::query(*reader, QStringLiteral("select note from ev")), QStringList { QStringLiteral("after") });
 
@@ -523,21 +516,20 @@ void TestGridApply::everyColumnTypeComparesAsRetrieved()
     QVERIFY(dw);
     QCOMPARE(ui::retrieveWaiting(*dw), 1L);
     QVERIFY(dw->setItem(1, column, value));
-    QVERIFY(dw->update().ok());
+    QVERIFY(ui::saveWaiting(*dw));
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('\n') + boxes.reports.value(0).details));
-    QCOMPARE(test.conn().commit().code, 0L);
-    dw->resetUpdate();
     const std::unique_ptr<db::Connection> other = test.connect();
     const QString read = QStringLiteral("select %1 from t").arg(column);
     QCOMPARE(testdb::query(*other, read), QStringList { value });
 
     // Another client's change of a column nobody edits here is seen; the edit waits in the grid.
-    QVERIFY(other->execute(theirs, {}).ok());
-    QCOMPARE(other->commit().code, 0L);
+    QVERIFY(waiting::execute(*other, theirs).ok());
+    QCOMPARE(waiting::commit(*other).code, 0L);
     QVERIFY(dw->setItem(1, QStringLiteral("v"), QStringLiteral("again")));
-    QVERIFY(!dw->update().ok());
+    QVERIFY(!ui::saveWaiting(*dw));
     QCOMPARE(boxes.texts(), QStringList { grid::ChangeWriter::conflictMessage() });
-    QCOMPARE(test.conn().rollback().code, 0L);
+    QVERIFY(!test.conn().inTransaction());
+    QCOMPARE(dw->getItem(1, QStringLiteral("v")), QVariant(QStringLiteral("again")));
     QCOMPARE(testdb::query(*other, read), QStringList { value });
 }
 

@@ -169,20 +169,19 @@ void TestGridComfort::changeMarksLastUntilTheSaveCommits()
     QVERIFY(dw->setItem(2, QStringLiteral("name"), QStringLiteral("Bobby")));
     const std::unique_ptr<db::Connection> other = test.connect();
     QVERIFY(other);
-    QVERIFY(other->execute(QStringLiteral("update m set name = 'Robert' where id = 2"), {}).ok());
-    QVERIFY(other->commit().ok());
-    QVERIFY(!dw->update().ok());
+    QVERIFY(waiting::execute(*other, QStringLiteral("update m set name = 'Robert' where id = 2")).ok());
+    QVERIFY(waiting::commit(*other).ok());
+    QVERIFY(!ui::saveWaiting(*dw));
     QCOMPARE(boxes.reports.size(), 1);
     QCOMPARE(markOf(dw.get(), 1, QStringLiteral("name")), Mark::ChangedCell);
     QCOMPARE(markOf(dw.get(), 2, QStringLiteral("name")), Mark::ChangedCell);
     QCOMPARE(markOf(dw.get(), added, QStringLiteral("id")), Mark::NewRow);
 
     // Saved and committed, once the other session's change is undone: the marks go.
-    QVERIFY(other->execute(QStringLiteral("update m set name = 'Bob' where id = 2"), {}).ok());
-    QVERIFY(other->commit().ok());
-    QVERIFY(dw->update().ok());
-    QCOMPARE(test.conn().commit().code, 0L);
-    dw->resetUpdate();
+    QVERIFY(waiting::execute(*other, QStringLiteral("update m set name = 'Bob' where id = 2")).ok());
+    QVERIFY(waiting::commit(*other).ok());
+    QVERIFY(ui::saveWaiting(*dw));
+    QVERIFY(!test.conn().inTransaction());
     for (long row = 1; row <= dw->rowCount(); ++row)
         for (const QString& name : { QStringLiteral("id"), QStringLiteral("name") })
             QCOMPARE(markOf(dw.get(), row, name), Mark::None);

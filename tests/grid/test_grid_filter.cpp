@@ -245,13 +245,10 @@ void TestGridFilter::savingAFilteredGridWritesExactlyTheRowsChanged()
 
     const std::unique_ptr<db::Connection> other = test.connect();
     QVERIFY(other);
-    QVERIFY(other->execute(QStringLiteral("update p set price = 11 where id = 1"), {}).ok());
-    QVERIFY(other->execute(QStringLiteral("update p set price = 44 where id = 4"), {}).ok());
-    QVERIFY(other->commit().ok());
-    bool saved = false;
-    dw->saveThen([&saved](bool ok) { saved = ok; });
-    ui::waitForSave(dw.get());
-    QVERIFY2(saved, qPrintable(boxes.texts().join(u'\n')));
+    QVERIFY(waiting::execute(*other, QStringLiteral("update p set price = 11 where id = 1")).ok());
+    QVERIFY(waiting::execute(*other, QStringLiteral("update p set price = 44 where id = 4")).ok());
+    QVERIFY(waiting::commit(*other).ok());
+    QVERIFY2(ui::saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n')));
     QCOMPARE(testdb::query(test.conn(), QStringLiteral("select id, kind, price from p order by id")),
         QStringLiteral("1|a|11,2|b|21,3|a|31,4|b|44,6|b|60,7|c|70").split(u','));
     QVERIFY(!dw->hasChanges());

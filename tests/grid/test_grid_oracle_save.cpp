@@ -4,7 +4,6 @@
 // table holds, whatever its type, and after a save the row holds what Oracle stored, so that saving
 // the row again is not refused as a row changed since it was retrieved.
 #include "common/grid_test.h"
-#include "common/grid_waits.h"
 #include "common/retrieve_waiting.h"
 #include "db/oracle_standin/standin_script.h"
 #include "platform/db/connection.h"
@@ -16,14 +15,6 @@
 using gridtest::ErrorBoxes;
 
 namespace {
-
-bool saveWaiting(grid::DataWindow& dw)
-{
-    bool saved = false;
-    dw.saveThen([&saved](bool ok) { saved = ok; });
-    ui::waitForSave(&dw);
-    return saved;
-}
 
 QString text(std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); }
 
@@ -39,7 +30,7 @@ private:
         conn.setServerName(QStringLiteral("ORCL"));
         conn.setLogId(QStringLiteral("scott"));
         conn.setLogPass(QStringLiteral("tiger"));
-        QCOMPARE(conn.connect().code, 0L);
+        QCOMPARE(waiting::connect(conn).code, 0L);
     }
 
 private slots:
@@ -116,14 +107,14 @@ void TestGridOracleSave::savedTwice()
     if (!typed.isEmpty())
         QVERIFY(dw->setItem(1, QStringLiteral("V"), typed));
     QVERIFY(dw->setItem(1, QStringLiteral("NOTE"), QStringLiteral("first")));
-    QVERIFY2(saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n') + u'\n' + s.logText()));
+    QVERIFY2(ui::saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n') + u'\n' + s.logText()));
     QVERIFY(dw->setItem(1, QStringLiteral("NOTE"), QStringLiteral("second")));
-    QVERIFY2(saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n') + u'\n' + s.logText()));
+    QVERIFY2(ui::saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n') + u'\n' + s.logText()));
     QCOMPARE(boxes.texts(), QStringList());
 
-    auto cursor = conn.openCursor(QStringLiteral("SELECT * FROM vt_vals"));
+    auto cursor = waiting::openCursor(conn, QStringLiteral("SELECT * FROM vt_vals"));
     QVERIFY(cursor);
-    QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
     const int v = keyedByV ? 0 : 1;
     QCOMPARE(text(cursor->textValue(2)), QStringLiteral("second"));
     QCOMPARE(text(cursor->textValue(v)), held);

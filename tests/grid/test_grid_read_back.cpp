@@ -2,7 +2,6 @@
 // padding, a number's normal form, a generated key. Each case saves a row, edits it again and saves
 // again, which must not be refused as a row changed since it was retrieved, on SQLite and PostgreSQL.
 #include "common/grid_test.h"
-#include "common/grid_waits.h"
 #include "common/retrieve_waiting.h"
 #include "common/test_database.h"
 #include "platform/grid/data_window.h"
@@ -52,14 +51,6 @@ QString shown(const grid::DataWindow& dw, long row, const QString& cells)
         out << column + u'=' + dw.getItem(row, column).toString();
     }
     return out.join(u';');
-}
-
-bool saveWaiting(grid::DataWindow& dw)
-{
-    bool saved = false;
-    dw.saveThen([&saved](bool ok) { saved = ok; });
-    ui::waitForSave(&dw);
-    return saved;
 }
 
 }  // namespace
@@ -132,12 +123,12 @@ void TestGridReadBack::secondSaveOfTheRow()
     QVERIFY(ui::retrieveWaiting(*dw) >= 0);
     const long row = insert ? dw->insertRow(0) : 1;
     QVERIFY(setCells(*dw, row, first));
-    QVERIFY2(saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n')));
+    QVERIFY2(ui::saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n')));
     QCOMPARE(shown(*dw, row, afterFirst), afterFirst);
     QVERIFY(!dw->hasChanges());
 
     QVERIFY(setCells(*dw, row, second));
-    QVERIFY2(saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n')));
+    QVERIFY2(ui::saveWaiting(*dw), qPrintable(boxes.texts().join(u'\n')));
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(shown(*dw, row, afterSecond), afterSecond);
     const std::unique_ptr<db::Connection> reader = test.connect();

@@ -8,7 +8,6 @@
 #include "platform/grid/cell_delegate.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
-#include "platform/grid/syntax_from_sql.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -120,7 +119,7 @@ void TestGridRetrieve::describesWithoutRunning()
 {
     OPEN_FIXTURE(f);
     const rt::ResultOf<QString> described
-        = grid::syntaxFromSql(f.conn, (QStringLiteral("select * from typed")), QStringLiteral("style(type=grid)"));
+        = ui::syntaxFromSql(f.conn, (QStringLiteral("select * from typed")), QStringLiteral("style(type=grid)"));
     QCOMPARE(described.error(), QString());
     const QString& syntax = described.value();
     QVERIFY(syntax.contains(QLatin1String("table(update=\"typed\" key=\"id\")")));
@@ -137,26 +136,26 @@ void TestGridRetrieve::describesWithoutRunning()
     const QString failing = f.db->isPostgres()
         ? QStringLiteral("select 1 / (id - id) as boom from t100")
         : QStringLiteral("select abs(-9223372036854775807 - id) as boom from t100");
-    QCOMPARE(grid::syntaxFromSql(f.conn, (failing), QStringLiteral("style(type=grid)")).error(), QString());
+    QCOMPARE(ui::syntaxFromSql(f.conn, (failing), QStringLiteral("style(type=grid)")).error(), QString());
     QVERIFY(!f.conn->inTransaction());
 }
 
 void TestGridRetrieve::generationErrors()
 {
     OPEN_FIXTURE(f);
-    const rt::ResultOf<QString> none = grid::syntaxFromSql(nullptr, QStringLiteral("select 1"), {});
+    const rt::ResultOf<QString> none = ui::syntaxFromSql(nullptr, QStringLiteral("select 1"), {});
     QCOMPARE(none.value(), QString());
     QCOMPARE(none.error(), QStringLiteral("Not connected to a database."));
     db::Connection unconnected;
-    QCOMPARE(grid::syntaxFromSql(&unconnected, QStringLiteral("select 1"), {}).error(),
+    QCOMPARE(ui::syntaxFromSql(&unconnected, QStringLiteral("select 1"), {}).error(),
         QStringLiteral("Not connected to a database."));
 
     for (const QString& bad : { QStringLiteral("select * from no_such_table"), QStringLiteral("select from where"),
              QStringLiteral("select * from t3; select 1"), QStringLiteral("") }) {
         db::ResultDescription ignored;
-        const QString expected = f.conn->describe((bad), ignored).message;
+        const QString expected = waiting::describe(*f.conn, bad, ignored).message;
         QVERIFY(!expected.isEmpty());
-        const rt::ResultOf<QString> refused = grid::syntaxFromSql(f.conn, (bad), QStringLiteral("style(type=grid)"));
+        const rt::ResultOf<QString> refused = ui::syntaxFromSql(f.conn, (bad), QStringLiteral("style(type=grid)"));
         QCOMPARE(refused.value(), QString());
         // The database's message, then where it places the error when it says.
         QVERIFY2(refused.error().startsWith(expected), qPrintable(refused.error()));
@@ -430,7 +429,7 @@ void TestGridRetrieve::unboundOrDisconnected()
     QCOMPARE(ui::retrieveWaiting(*dw), -1L);
     QCOMPARE(boxes.reports.size(), 0);
     // A save that cannot run says why.
-    QVERIFY(!dw->update().ok());
+    QVERIFY(!ui::saveWaiting(*dw));
     QCOMPARE(boxes.reports.size(), 1);
     QVERIFY(boxes.reports.first().text.contains(QStringLiteral("not bound to a database connection")));
 
@@ -494,9 +493,9 @@ void TestGridRetrieve::deletingTheControlDuringRetrieval()
     if (how == QLatin1String("timer"))
         delete window;
     // The connection is free again.
-    auto cursor = big.conn.openCursor(QStringLiteral("select count(*) from big"));
+    auto cursor = waiting::openCursor(big.conn, QStringLiteral("select count(*) from big"));
     QVERIFY(cursor);
-    QCOMPARE(cursor->next(), db::Cursor::Step::Row);
+    QCOMPARE(waiting::next(*cursor), db::Cursor::Step::Row);
     QCOMPARE(cursor->intValue(0), qint64(BigTable::kRows));
 }
 

@@ -207,8 +207,7 @@ void TestGridValues::editorsOpenedAndClosedChangeNothing()
     }
     QCOMPARE(dw->modifiedCount(), 0L);
     QVERIFY(!dw->hasChanges());
-    QVERIFY(dw->update().ok());
-    QCOMPARE(test.conn().commit().code, 0L);
+    QVERIFY(ui::saveWaiting(*dw));
     QCOMPARE(boxes.reports.size(), sqlType == QLatin1String("text") ? 1 : 0);
     QCOMPARE(snapshot(*reader, backend), before);
 }
@@ -278,8 +277,7 @@ void TestGridValues::editsKeepWholeValues()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!openEditor(*dw));
     QCOMPARE(boxes.texts(), QStringList());
-    QVERIFY(dw->update().ok());
-    QCOMPARE(test.conn().commit().code, 0L);
+    QVERIFY(ui::saveWaiting(*dw));
     const std::unique_ptr<db::Connection> reader = test.connect();
     QVERIFY(reader);
     QCOMPARE(testdb::query(*reader, check), QStringList { expected });

@@ -346,7 +346,7 @@ private slots:
         QVERIFY(pad);
         const std::unique_ptr<db::Connection> holder = m_db->connect();
         QVERIFY(holder);
-        QVERIFY(holder->execute(QStringLiteral("lock table emp in access exclusive mode"), {}).ok());
+        QVERIFY(waiting::execute(*holder, QStringLiteral("lock table emp in access exclusive mode")).ok());
 
         QTimer::singleShot(300, pad->cb_stop, [pad] { QTest::mouseClick(pad->cb_stop, Qt::LeftButton); });
         auto box = ui::answerBox(1);
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(rt::pointer(), rt::Pointer::Normal);
         QCOMPARE(rt::statusText(), QStringLiteral("Ready."));
 
-        QCOMPARE(holder->rollback().code, 0L);
+        QCOMPARE(waiting::rollback(*holder).code, 0L);
         run(pad, QStringLiteral("select id, name from emp"));
         QCOMPARE(pad->dw_1->rowCount(), 2L);
     }
@@ -555,8 +555,8 @@ private slots:
         QVERIFY(pad);
         const std::unique_ptr<db::Connection> holder = m_db->connect();
         QVERIFY(holder);
-        QVERIFY(holder->execute(QStringLiteral("lock table emp in access exclusive mode"), {}).ok());
-        QTimer::singleShot(2100, pad, [&holder] { (void)holder->rollback(); });
+        QVERIFY(waiting::execute(*holder, QStringLiteral("lock table emp in access exclusive mode")).ok());
+        QTimer::singleShot(2100, pad, [&holder, pad] { (void)holder->rollbackAsync(pad); });
         run(pad, QStringLiteral("select id, name from emp"));
         QCOMPARE(pad->dw_1->rowCount(), 2L);
         const QString elapsed = pad->st_time->text();

@@ -4,6 +4,7 @@
 // connection idle with nothing written, and free no handle that is still in use.
 #include "common/frame_fixture.h"
 #include "common/grid_waits.h"
+#include "common/waiting.h"
 #include "db/oracle_standin/standin_script.h"
 #include "sqlpad/w_sqlpad.h"
 
@@ -32,7 +33,7 @@ class TestSqlpadOracle : public QObject {
         slot->setServerName(QStringLiteral("ORCL"));
         slot->setLogId(QStringLiteral("scott"));
         slot->setLogPass(QStringLiteral("tiger"));
-        return slot->connect().ok() ? slot : nullptr;
+        return waiting::connect(*slot).ok() ? slot : nullptr;
     }
 
 private slots:

@@ -431,7 +431,7 @@ private slots:
         VT_REQUIRE_BACKEND(backend);
         db::Connection* slot = connectSlot(backend);
         QVERIFY(slot);
-        QVERIFY(!slot->openCursor(QStringLiteral("select * from no_such_table")));
+        QVERIFY(!waiting::openCursor(*slot, QStringLiteral("select * from no_such_table")));
         QVERIFY(slot->sqlCode() != 0);
         if (closeIt)
             QCOMPARE(slot->disconnect().code, 0L);
@@ -479,7 +479,7 @@ private slots:
         slot->setServerName(QStringLiteral("sample"));
         slot->setLogId(QStringLiteral("scott"));
         slot->setLogPass(QStringLiteral("tiger"));
-        QCOMPARE(slot->connect().code, 0L);
+        QCOMPARE(waiting::connect(*slot).code, 0L);
         w_tbl_view* view = openView(QStringLiteral("sample"));
         QVERIFY(view);
         QVERIFY(tableview::clickTable(view, "table_name", "employees"));
