@@ -375,7 +375,7 @@ int GridProbe::saveCancel()
         });
     QTimer::singleShot(500, [&] {
         asked = Clock::now();
-        job.cancel();
+        job.ticket()->cancel();
     });
     while (!ended)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);

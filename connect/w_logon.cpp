@@ -8,7 +8,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -147,34 +146,31 @@ void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> don
     m_attemptErrors.clear();
     m_busy = std::make_shared<rt::BusyPointer>();
     setConnecting(true);
-    // The attempts follow each other as each answers; the dialog stays live meanwhile. The slot
-    // outlives the dialog (it is the program's), the dialog may not.
-    const QPointer<w_logon> self(this);
-    auto finished = [self, done = std::move(done)] {
-        if (!self)
-            return;
-        self->m_busy.reset();
-        self->setConnecting(false);
+    // The attempts follow each other as each answers to the dialog, which drops the answers when
+    // it goes; the slot outlives it (it is the program's).
+    auto finished = [this, done = std::move(done)] {
+        m_busy.reset();
+        setConnecting(false);
         done();
     };
     // Only a backend whose client resolves the fallback names tries them: a file or a server
     // address that fails has no other name. A server that answered that the password has expired
     // is the one to change it on.
     const bool triesFallbacks = slot->target().triesFallbacks;
-    attempt(slot, [self, slot, finished, triesFallbacks, fallbacks](long code) {
-        if (!self || code != -1 || !triesFallbacks || !fallbacks || passwordExpired(slot)) {
+    attempt(slot, [this, slot, finished, triesFallbacks, fallbacks](long code) {
+        if (code != -1 || !triesFallbacks || !fallbacks || passwordExpired(slot)) {
             finished();
             return;
         }
         rt::setStatusText(tr("Connection problem, trying different server..."));
         slot->setServerName(QString());
-        self->attempt(slot, [self, slot, finished](long code) {
-            if (!self || code != -1) {
+        attempt(slot, [this, slot, finished](long code) {
+            if (code != -1) {
                 finished();
                 return;
             }
             slot->setServerName(fallbackServerName());
-            self->attempt(slot, [finished](long) { finished(); });
+            attempt(slot, [finished](long) { finished(); });
         });
     });
 }
@@ -248,11 +244,7 @@ void w_logon::ue_ok()
     slot->setLogPass(sle_pwd->text());
     slot->setServerName(sle_server->text());
 
-    const QPointer<w_logon> self(this);
-    connectWithRetries(slot, [self, slot, slotWasFree, choice] {
-        if (self)
-            self->connected(slot, slotWasFree, choice.name);
-    });
+    connectWithRetries(slot, [this, slot, slotWasFree, choice] { connected(slot, slotWasFree, choice.name); });
 }
 
 void w_logon::connected(db::Connection* slot, bool slotWasFree, const QString& slotName)
@@ -292,15 +284,9 @@ bool w_logon::changePassword(db::Connection* slot, bool slotWasFree, const QStri
     slot->setNewLogPass(password);
     slot->setDbParm(parameterString(slot->logId(), password));
     istr_rtn.s_pwd = password;
-    const QPointer<w_logon> self(this);
     // One attempt, on the server that asked for the change.
     connectWithRetries(
-        slot,
-        [self, slot, slotWasFree, slotName] {
-            if (self)
-                self->connected(slot, slotWasFree, slotName);
-        },
-        false);
+        slot, [this, slot, slotWasFree, slotName] { connected(slot, slotWasFree, slotName); }, false);
     return true;
 }
 

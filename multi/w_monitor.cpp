@@ -107,13 +107,13 @@ void w_monitor::buildGrid(grid::DataWindow* dw, const QString& sql, const QStrin
     // A build under way when the window's logon went stops there: the slot reaches another database.
     if (m_logon->isGone())
         return;
-    const QPointer<w_monitor> alive(this);
     query_grid::buildQuietlyThen(dw, istr_tables.s_sqlca, sql,
-        [this, alive, table, built = std::move(built), failed = std::move(failed)](
-            const query_grid::BuildResult& result) {
-            if (!alive || !isOpen() || result.failure == query_grid::BuildFailure::Closed)
+        [this, table, built = std::move(built), failed = std::move(failed)](const query_grid::BuildResult& result) {
+            if (!isOpen())
                 return;
             if (!result.ok()) {
+                // The box holds the user: the window may be closed meanwhile.
+                const QPointer<w_monitor> alive(this);
                 showTableError(table, result.error);
                 if (alive && isOpen() && failed)
                     failed();
@@ -126,12 +126,11 @@ void w_monitor::buildGrid(grid::DataWindow* dw, const QString& sql, const QStrin
 void w_monitor::ue_initialize()
 {
     db::Connection* slot = sqlca_slots::byName(istr_tables.s_sqlca);
-    const QPointer<w_monitor> alive(this);
     const QString master = istr_tables.s_tbl_master;
-    buildGrid(dw_1, QStringLiteral("select * from ") + related_condition::tableInStatement(slot, master), master,
-        [this, alive] {
-            dw_1->retrieveThen([this, alive](long rows) {
-                if (alive && isOpen())
+    buildGrid(
+        dw_1, QStringLiteral("select * from ") + related_condition::tableInStatement(slot, master), master, [this] {
+            dw_1->retrieveThen([this](long rows) {
+                if (isOpen())
                     masterRetrieved(rows);
             });
         });
@@ -210,12 +209,10 @@ void w_monitor::fillRelatedFrom(size_t index, long row, quint64 serial, const st
         return;
     }
     // Each related grid's rows arrive while the window goes on; the next grid fills after them.
-    const QPointer<w_monitor> alive(this);
-    fillRelated(
-        kFirstRelated + int(index), positions[qsizetype(index)], row, serial, [this, alive, index, row, serial, busy] {
-            if (alive && isOpen() && serial == m_fillSerial)
-                fillRelatedFrom(index + 1, row, serial, busy);
-        });
+    fillRelated(kFirstRelated + int(index), positions[qsizetype(index)], row, serial, [this, index, row, serial, busy] {
+        if (isOpen() && serial == m_fillSerial)
+            fillRelatedFrom(index + 1, row, serial, busy);
+    });
 }
 
 void w_monitor::emptyRelatedGrids()
@@ -249,7 +246,6 @@ void w_monitor::fillRelated(int number, int position, long row, quint64 serial, 
     if (dw)
         is_relation.set(number - 1, condition);
     const QString sql = related_condition::relatedStatement(slot, table, condition);
-    const QPointer<w_monitor> alive(this);
     if (!dw) {
         // No grid shows this table; its statement is still checked, so a broken table is reported.
         if (!slot) {
@@ -268,12 +264,10 @@ void w_monitor::fillRelated(int number, int position, long row, quint64 serial, 
             });
         return;
     }
-    buildGrid(dw, sql, table, [this, alive, dw, number, serial, filled] {
+    buildGrid(dw, sql, table, [this, dw, number, serial, filled] {
         if (serial != m_fillSerial)
             return;
-        dw->retrieveThen([this, alive, dw, number, filled](long rows) {
-            if (!alive)
-                return;
+        dw->retrieveThen([this, dw, number, filled](long rows) {
             dw->setMouseSelection(false);
             setCount(countText(number), rows);
             filled();

@@ -43,13 +43,9 @@ void w_tbl_sel::open()
 {
     if (istr_sqlca.s_sqlca.isEmpty())
         istr_sqlca.s_sqlca = kSlotDefault;
-    const QPointer<w_tbl_sel> alive(this);
     dw_tbl_1->setTransObject(sqlca_slots::byName(istr_sqlca.s_sqlca));
     // The list arrives while the window goes on; the related list shows it once it is in.
-    dw_tbl_1->retrieveThen([this, alive](long) {
-        if (alive)
-            dw_tbl_1->shareData(dw_tbl_2);
-    });
+    dw_tbl_1->retrieveThen([this](long) { dw_tbl_1->shareData(dw_tbl_2); });
 }
 
 QString w_tbl_sel::tableAt(grid::DataWindow* list, long row) const
@@ -140,12 +136,11 @@ void w_tbl_sel::createThen(const QString& table, std::function<void()> created)
         return;
     const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
     const QString name = slot ? slot->nameInStatement(table) : table;
-    const QPointer<w_tbl_sel> alive(this);
     query_grid::buildQuietlyThen(dw_1, istr_sqlca.s_sqlca, QStringLiteral("select * from ") + name,
-        [this, alive, created = std::move(created)](const query_grid::BuildResult& built) {
-            if (!alive || built.failure == query_grid::BuildFailure::Closed)
-                return;
+        [this, created = std::move(created)](const query_grid::BuildResult& built) {
             if (!built.ok()) {
+                // The box holds the user: the window may be closed meanwhile.
+                const QPointer<w_tbl_sel> alive(this);
                 // Without columns the lists filled next stay empty, rather than showing a table read earlier.
                 (void)dw_1->create(QString());
                 showError(built.failure == query_grid::BuildFailure::Describe

@@ -65,8 +65,6 @@ bool reportBuild(const BuildResult& built, const QString& boxTitle)
     switch (built.failure) {
     case BuildFailure::None:
         return true;
-    case BuildFailure::Closed:
-        return false;
     case BuildFailure::Describe:
         endFailedStep(boxTitle,
             QStringLiteral("SyntaxFromSQL errors: ") + built.error + QStringLiteral("\r\n")
@@ -101,8 +99,13 @@ void buildQuietlyThen(
 void buildThen(grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(bool built)> done,
     const QString& boxTitle)
 {
-    buildQuietlyThen(dw, slotName, sql,
-        [boxTitle, done = std::move(done)](const BuildResult& built) { done(reportBuild(built, boxTitle)); });
+    buildQuietlyThen(dw, slotName, sql, [dw, boxTitle, done = std::move(done)](const BuildResult& built) {
+        // The failure's box holds the user: the grid may go meanwhile, and then its answer with it.
+        const QPointer<grid::DataWindow> shown(dw);
+        const bool ok = reportBuild(built, boxTitle);
+        if (shown)
+            done(ok);
+    });
 }
 
 bool isBuilding(const grid::DataWindow* dw) { return pendingDescribe(dw) != nullptr; }

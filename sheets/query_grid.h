@@ -22,7 +22,7 @@ inline const QString kStyle = QStringLiteral("style(type=grid)");
 inline const QString kRowsRetrieved = QStringLiteral("rows retrieved");
 
 // The step of a build that failed, for the windows that word the failure themselves.
-enum class BuildFailure { None, Describe, Create, Closed };
+enum class BuildFailure { None, Describe, Create };
 struct BuildResult {
     BuildFailure failure = BuildFailure::None;
     QString error;  // the facility's error text
@@ -34,7 +34,7 @@ struct BuildResult {
 // box (title boxTitle, the builder's texts), puts "Ready." on the status line and the pointer back
 // to normal, and the grid keeps what it showed; done gets whether the grid was built.
 // buildQuietlyThen() leaves the reporting to its caller, with the result. When the grid goes away
-// meanwhile, done never runs. Meanwhile isBuilding(dw) is true and
+// meanwhile (buildThen: also while its box holds the user), done never runs. Meanwhile isBuilding(dw) is true and
 // stopWaiting() cancels the describe. A slot name that selects no slot skips the database steps:
 // the grid is emptied and left unbound.
 void buildThen(grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(bool built)> done,
@@ -43,7 +43,7 @@ void buildQuietlyThen(
     grid::DataWindow* dw, const QString& slotName, const QString& sql, std::function<void(const BuildResult&)> done);
 bool isBuilding(const grid::DataWindow* dw);
 // What buildThen() does with a result: for a failure its box (title boxTitle), "Ready." and the
-// normal pointer, nothing for Closed; answers whether the grid was built. For a caller of
+// normal pointer; answers whether the grid was built. For a caller of
 // buildQuietlyThen() that looks at the result before the box holds the user.
 bool reportBuild(const BuildResult& built, const QString& boxTitle = QStringLiteral("Caution"));
 

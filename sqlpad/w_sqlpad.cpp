@@ -233,16 +233,17 @@ void w_sqlpad::ue_retrieve()
     const HistoryNote note = startHistoryNote(istr_sqlca.s_sqlca, sql, clock);
     // The statement is described, then its rows arrive, while the window, and every other, goes
     // on; the count and the time are this retrieval's own when it ends.
-    const QPointer<w_sqlpad> alive(this);
     query_grid::buildQuietlyThen(
-        dw_1, istr_sqlca.s_sqlca, sql, [this, alive, sql, clock, status, note](const query_grid::BuildResult& result) {
+        dw_1, istr_sqlca.s_sqlca, sql, [this, sql, clock, status, note](const query_grid::BuildResult& result) {
             // Kept before the box shows: the seconds are the statement's, not the reading of the box.
-            if (!result.ok() && result.failure != query_grid::BuildFailure::Closed) {
-                if (alive && ib_stop)
+            if (!result.ok()) {
+                if (ib_stop)
                     note.keep(history::Outcome::Stopped, -1);
                 else
                     note.keep(history::Outcome::Failed, -1, result.error);
             }
+            // The box holds the user: the workspace may be closed meanwhile.
+            const QPointer<w_sqlpad> alive(this);
             const bool built = query_grid::reportBuild(result);
             if (!alive)
                 return;
@@ -252,9 +253,7 @@ void w_sqlpad::ue_retrieve()
                 return;
             }
             dw_1->retrieveThen(
-                [this, alive, clock, status, note](long rows) {
-                    if (!alive)
-                        return;
+                [this, clock, status, note](long rows) {
                     if (rows < 0) {
                         const QString why = dw_1->retrieveError();
                         note.keep(history::Outcome::Failed, dw_1->rowCount(),

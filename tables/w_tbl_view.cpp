@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
-#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <utility>
@@ -169,13 +168,12 @@ void w_tbl_view::previewTable(long row)
 void w_tbl_view::previewNamed(const QString& table)
 {
     is_tbl_name = table;
-    const QPointer<w_tbl_view> alive(this);
     // "Ready." however the count ends, the window closed meanwhile included.
     auto counting
         = std::make_shared<query_grid::RetrievalStatus>(QStringLiteral("Counting row numbers, please wait..."));
-    countRows([this, alive, counting]() mutable {
+    countRows([this, counting]() mutable {
         counting.reset();
-        if (!alive || !isOpen())
+        if (!isOpen())
             return;  // closed while counting: its work is over
         if (ib_stop) {
             showStoppedChoice();
@@ -243,13 +241,10 @@ void w_tbl_view::ue_retrieve()
         = query_text::assembleSelect(is_tbl_name, sle_1->text(), sle_restriction->text(), sle_sort->text());
     istr_sqlca.s_sql = sql;
     // The statement is described, then its rows arrive, while the window, and every other, goes on.
-    const QPointer<w_tbl_view> alive(this);
-    query_grid::buildThen(dw_1, istr_sqlca.s_sqlca, sql, [this, alive, status](bool built) {
-        if (!alive || !built)
+    query_grid::buildThen(dw_1, istr_sqlca.s_sqlca, sql, [this, status](bool built) {
+        if (!built)
             return;
-        dw_1->retrieveThen([this, alive, status](long rows) {
-            if (!alive)
-                return;
+        dw_1->retrieveThen([this, status](long rows) {
             st_1->show();
             if (rows == 0 || !countExceedsPreview(rows))
                 st_preview->hide();

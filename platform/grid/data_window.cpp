@@ -313,11 +313,7 @@ QString DataWindow::writingWhat() const
     return m_writeJob && !m_writeJob->isCancelled() ? m_writeJob->what() : QString();
 }
 
-void DataWindow::cancelWriting()
-{
-    if (m_writeJob)
-        m_writeJob->cancel();
-}
+std::shared_ptr<jobs::Ticket> DataWindow::writingTicket() const { return m_writeJob ? m_writeJob->ticket() : nullptr; }
 
 const RowSource& DataWindow::rows() const { return *store(); }
 

@@ -22,6 +22,9 @@ class Cursor;
 class RowBatch;
 struct Error;
 }  // namespace db
+namespace jobs {
+class Ticket;
+}
 namespace print {
 class Job;
 }
@@ -203,8 +206,9 @@ public:
     // What that Save As or print does, within a sentence ("saving 1,000 rows to /tmp/rows.csv",
     // "printing 1,000 rows"); empty when none runs, or it was cancelled and is ending.
     QString writingWhat() const;
-    // Cancels it as its progress window's Cancel does: it ends soon, leaving no file.
-    void cancelWriting();
+    // The ticket of that Save As or print, null when none runs: cancelling it is what its progress
+    // window's Cancel does, and it then ends soon, leaving no file.
+    std::shared_ptr<jobs::Ticket> writingTicket() const;
     // The same, written before it returns. format: "csv", "txt", "html", "xml", "json", "sql",
     // "xlsx" or "pdf" (empty: from the suffix).
     rt::Result saveAs(const QString& path, const QString& format);

@@ -1,6 +1,7 @@
 #include "platform/grid/export/close_while_writing.h"
 
 #include "platform/grid/data_window.h"
+#include "platform/jobs/ticket.h"
 #include "platform/runtime/runtime.h"
 
 #include <QPointer>
@@ -54,8 +55,10 @@ rt::Answer askAbout(const QWidget* window, const QString& what)
 bool allowClosingWhileWriting(QWidget* window, std::function<void()> closeAgain)
 {
     if (rt::isEnding()) {
-        for (DataWindow* dw : window->findChildren<DataWindow*>())
-            dw->cancelWriting();
+        for (const DataWindow* dw : window->findChildren<DataWindow*>()) {
+            if (const std::shared_ptr<jobs::Ticket> ticket = dw->writingTicket())
+                ticket->cancel();
+        }
         return true;
     }
     delete window->findChild<CloseWaiter*>(QString::fromLatin1(kWaiterName), Qt::FindDirectChildrenOnly);
@@ -70,16 +73,16 @@ bool allowClosingWhileWriting(QWidget* window, std::function<void()> closeAgain)
         const QString what = dw->writingWhat();
         if (what.isEmpty())
             continue;
+        // The job asked about, even when another has taken its place by the answer.
+        const std::shared_ptr<jobs::Ticket> ticket = dw->writingTicket();
         const rt::Answer answer = askAbout(window, what);
         if (!alive || rt::isEnding())
             return rt::isEnding();
         if (answer == rt::Answer::Cancel)
             return false;
-        if (!dw)
-            continue;
         if (answer == rt::Answer::No)
-            dw->cancelWriting();
-        else if (dw->isWriting())
+            ticket->cancel();
+        else if (dw && dw->isWriting())
             waited.append(dw);
     }
     if (waited.isEmpty())

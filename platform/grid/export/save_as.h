@@ -43,8 +43,9 @@ namespace grid {
 class RowSource;
 class WriteProgress;
 
-// Writes rows to path. With progress, the rows written are counted as they go, and a cancel stops
-// the writing at the next row: the answer is then cancelledMessage() and no file is left.
+// Writes rows to path. With progress, the rows written are counted as they go, and its ticket
+// cancelled stops the writing at the next row: the answer is then cancelledMessage() and no file
+// is left.
 rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path, WriteProgress* progress = nullptr);
 QString cancelledMessage();
 

@@ -29,8 +29,9 @@ WriteJob::WriteJob(Display display, Work work, QWidget* parent, Finished finishe
     m_dialog->setAutoReset(false);
     m_dialog->setAutoClose(false);
     m_dialog->setMinimumDuration(std::numeric_limits<int>::max());  // shown by showProgress
-    connect(m_dialog, &QProgressDialog::canceled, this, &WriteJob::cancel);
-    connect(m_dialog, &QDialog::rejected, this, &WriteJob::cancel);  // Esc
+    const auto cancel = [ticket = m_ticket] { ticket->cancel(); };
+    connect(m_dialog, &QProgressDialog::canceled, this, cancel);
+    connect(m_dialog, &QDialog::rejected, this, cancel);  // Esc
     m_ticker.setInterval(kTickMs);
     connect(&m_ticker, &QTimer::timeout, this, &WriteJob::showProgress);
     m_ticker.start();
@@ -48,7 +49,7 @@ WriteJob::WriteJob(Display display, Work work, QWidget* parent, Finished finishe
 
 WriteJob::~WriteJob()
 {
-    m_progress.cancel();
+    m_ticket->cancel();
     join();
     delete m_dialog;
 }
@@ -59,12 +60,10 @@ void WriteJob::join()
         m_worker.join();
 }
 
-void WriteJob::cancel() { m_progress.cancel(); }
-
 void WriteJob::stopForChange()
 {
     m_rowsChanged = true;
-    m_progress.cancel();
+    m_ticket->cancel();
     join();
 }
 
@@ -90,7 +89,7 @@ void WriteJob::ended(const rt::Result& result)
     delete m_dialog.data();
     const Outcome outcome = result.ok() ? Outcome::Saved
         : m_rowsChanged                 ? Outcome::RowsChanged
-        : m_progress.isCancelled()      ? Outcome::Cancelled
+        : m_ticket->cancelled()         ? Outcome::Cancelled
                                         : Outcome::Failed;
     if (m_finished) {
         const Finished finished = m_finished;

@@ -2,7 +2,8 @@
 // Long work over a grid's rows on a thread of its own (Save As, printing), so the window goes on
 // meanwhile: the rows are read where they are (the grid keeps them unchanged, see
 // RowStore::setReader), a progress dialog counts them from half a second on, and its Cancel (or
-// Esc), or cancel(), stops the work at its next row, which then leaves no file behind.
+// Esc), or the job's ticket cancelled, stops the work at its next row, which then leaves no file
+// behind.
 #include "platform/grid/export/write_progress.h"
 #include "platform/runtime/result.h"
 
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <thread>
 
 class QProgressDialog;
@@ -40,13 +42,14 @@ public:
     // Cancels and waits for the work: nothing is left of a file, finished is not called.
     ~WriteJob() override;
 
-    // Stops the work at its next row; finished then says Cancelled.
-    void cancel();
+    // The work's ticket, held by the job for as long as the work runs: cancelling it (from any
+    // thread) stops the work at its next row, and finished then says Cancelled.
+    const std::shared_ptr<jobs::Ticket>& ticket() const { return m_ticket; }
     // The rows are about to change: stops the work and waits for it; finished (soon, from the
     // event loop) says RowsChanged.
     void stopForChange();
     qint64 rowsWritten() const { return m_progress.rows(); }
-    bool isCancelled() const { return m_progress.isCancelled(); }
+    bool isCancelled() const { return m_ticket->cancelled(); }
     const QString& what() const { return m_what; }
 
 private:
@@ -57,7 +60,8 @@ private:
     qint64 m_total;
     QString m_what;
     Finished m_finished;
-    WriteProgress m_progress;
+    const std::shared_ptr<jobs::Ticket> m_ticket = std::make_shared<jobs::Ticket>();
+    WriteProgress m_progress { m_ticket };
     bool m_rowsChanged = false;
     QPointer<QProgressDialog> m_dialog;
     QTimer m_ticker;
