@@ -48,6 +48,15 @@ public:
     // Whether another statement ends a retrieval still streaming (true) or runs beside it.
     virtual bool streamsOneStatement() const { return true; }
     virtual bool inTransaction() const = 0;
+    // Whether the open transaction holds changes, as the server tells (a transaction that only
+    // read holds none); on the worker, after a statement. knownBefore: the last answer was yes and
+    // the transaction has not ended since, so a backend whose reading costs a round trip may answer
+    // yes again without asking (a transaction that has written stays one that has).
+    virtual bool hasChangesPending(bool knownBefore)
+    {
+        (void)knownBefore;
+        return inTransaction();
+    }
     // True once the connection to the server is known to be lost: nothing more can work on it.
     virtual bool isBroken() const = 0;
 

@@ -116,6 +116,7 @@ void Connection::dropBackend()
     m_backend.reset();
     m_transactionLost = false;
     m_inTransaction = false;
+    m_changesPending = false;
     m_owner.reset();
     announce();
 }
@@ -296,6 +297,7 @@ void Connection::settleCall(Call& call, bool ran, const std::shared_ptr<Backend>
     m_backend = call.backend;
     m_inTransaction = call.inTransaction;
     m_transactionLost = call.transactionLost;
+    m_changesPending = call.inTransaction && call.changesPending;
 }
 
 Error Connection::admit(const QString& statement, Kind kind, quint64 owner)
@@ -343,6 +345,12 @@ std::function<void()> Connection::onWorker(
             return e;
         }();
         call->inTransaction = backend->inTransaction();
+        // Only a write can make changes, and only an open transaction holds them.
+        const bool wrote = kind == Kind::Write || kind == Kind::Save;
+        if (!call->inTransaction)
+            call->changesPending = false;
+        else if (wrote && !backend->isBroken())
+            call->changesPending = backend->hasChangesPending(call->changesPending);
     };
 }
 
@@ -353,7 +361,7 @@ std::shared_ptr<jobs::Ticket> Connection::runAsync(const QString& statement, Kin
     if (Error e = admit(statement, kind, owner); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
-    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
+    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost, m_changesPending });
     const std::shared_ptr<jobs::Ticket> ticket = ticketFor(call);
     return postCall(
         call, ticket, onWorker(call, ticket, kind, std::move(step)),
@@ -445,6 +453,7 @@ std::function<void()> Connection::endTransactionStep(
         ending.broken = backend.isBroken();
         call->inTransaction = backend.inTransaction();
         call->transactionLost = false;
+        call->changesPending = call->inTransaction;
         call->error = std::move(e);
     };
 }
@@ -468,7 +477,7 @@ std::shared_ptr<jobs::Ticket> Connection::endTransactionAsync(
     if (Error e = admit(statement, Kind::Ending, owner); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
-    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost });
+    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost, m_changesPending });
     const std::shared_ptr<jobs::Ticket> ticket = ticketFor(call);
     const auto ending = std::make_shared<Ending>();
     return postCall(
@@ -711,7 +720,9 @@ ConnectionState Connection::state() const
         if (m_owner->calls > 0)
             s.busyFor = m_owner->name;
     }
-    s.changesPending = inTransaction();
+    // A transaction lost with the connection had changes the server has dropped: the user must
+    // still end it here.
+    s.changesPending = m_backend && (m_transactionLost || (m_inTransaction && m_changesPending));
     return s;
 }
 

@@ -264,6 +264,7 @@ private:
         Error error;
         bool inTransaction = false;
         bool transactionLost = false;
+        bool changesPending = false;  // as the server told, after the step
     };
 
     void setResult(Error e);
@@ -354,6 +355,7 @@ private:
     std::vector<std::weak_ptr<CursorChannel>> m_channels;
     bool m_transactionLost = false;
     bool m_inTransaction = false;  // as the last call left it
+    bool m_changesPending = false;  // the open transaction holds changes, as the server told
     quint64 m_logonSerial = 0;
     std::optional<Owner> m_owner;
     std::unique_ptr<ConnectionNotifier> m_notifier = std::make_unique<ConnectionNotifier>();

@@ -54,6 +54,8 @@ private slots:
     void stateAnnounced();
     void readsGoOnBesideTheOwner_data() { testdb::addBackendRows(); }
     void readsGoOnBesideTheOwner();
+    void pendingIsWhatTheServerHolds_data() { testdb::addBackendRows(); }
+    void pendingIsWhatTheServerHolds();
 };
 
 void TestDbTransaction::secondOwnerRefusedUntilFirstEnds_data()
@@ -181,3 +183,25 @@ void TestDbTransaction::readsGoOnBesideTheOwner()
 
 QTEST_GUILESS_MAIN(TestDbTransaction)
 #include "test_db_transaction.moc"
+
+void TestDbTransaction::pendingIsWhatTheServerHolds()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QObject script;
+    db::Transaction held = conn.begin(&script, kScript);
+    QVERIFY(held.isOpen());
+    // A statement that only reads opens the transaction but leaves nothing to commit.
+    QVERIFY(waiting::execute(held, QStringLiteral("SELECT count(*) FROM t")).ok());
+    QVERIFY(conn.inTransaction());
+    QVERIFY(!conn.state().changesPending);
+    QCOMPARE(conn.state().words(), QStringLiteral("transaction of SQL Script 1"));
+    qint64 affected = -1;
+    QVERIFY(waiting::execute(held, QStringLiteral("UPDATE t SET v = 'changed' WHERE id = 1"), {}, &affected).ok());
+    QCOMPARE(affected, 1);
+    QVERIFY(conn.state().changesPending);
+    QVERIFY(waiting::rollback(held).ok());
+    QVERIFY(!conn.state().changesPending);
+    QCOMPARE(contents(conn), QStringList { QStringLiteral("1|one") });
+}

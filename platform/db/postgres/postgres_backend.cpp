@@ -181,6 +181,22 @@ void PostgresBackend::createCatalogViews()
 
 bool PostgresBackend::inTransaction() const { return m_session->writeTransaction(); }
 
+bool PostgresBackend::hasChangesPending(bool knownBefore)
+{
+    if (!m_session->writeTransaction())
+        return false;
+    // A failed statement's transaction may hold earlier changes, and takes no question until it
+    // is rolled back: it counts as holding them.
+    if (knownBefore || PQtransactionStatus(m_session->handle()) != PQTRANS_INTRANS)
+        return true;
+    // The server gives a transaction its id at its first change, and not before.
+    ResultHandle assigned;
+    if (Error e = m_session->query("SELECT txid_current_if_assigned() IS NOT NULL", {}, Wait::Block, assigned);
+        !e.ok())
+        return true;
+    return PQntuples(assigned.get()) == 1 && PQgetvalue(assigned.get(), 0, 0)[0] == 't';
+}
+
 bool PostgresBackend::isBroken() const { return m_session->isBroken(); }
 
 void PostgresBackend::cancel() { m_session->cancel(); }

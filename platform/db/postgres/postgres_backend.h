@@ -35,6 +35,7 @@ public:
     std::optional<QString> asRetrieved(
         const QString& column, ColumnType type, const QString& declaredType) const override;
     bool inTransaction() const override;
+    bool hasChangesPending(bool knownBefore) override;
     bool isBroken() const override;
 
     Error commit() override;

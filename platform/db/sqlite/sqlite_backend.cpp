@@ -219,6 +219,13 @@ bool SqliteBackend::inTransaction() const
     return db && !sqlite3_get_autocommit(db);
 }
 
+bool SqliteBackend::hasChangesPending(bool)
+{
+    // A transaction that only read holds a read lock at most; one that wrote holds the write lock.
+    sqlite3* db = m_session->handle();
+    return db && !sqlite3_get_autocommit(db) && sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE;
+}
+
 void SqliteBackend::cancel() { m_session->cancel(); }
 
 void SqliteBackend::close() { m_session->close(); }

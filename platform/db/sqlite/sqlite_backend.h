@@ -37,6 +37,7 @@ public:
     QString keyEquals(const QString& column, ColumnType type, const QString& value) const override;
     bool streamsOneStatement() const override { return false; }
     bool inTransaction() const override;
+    bool hasChangesPending(bool knownBefore) override;
     bool isBroken() const override { return false; }
 
     Error commit() override;
