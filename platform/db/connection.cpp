@@ -361,7 +361,8 @@ std::shared_ptr<jobs::Ticket> Connection::runAsync(const QString& statement, Kin
     if (Error e = admit(statement, kind, owner); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
-    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost, m_changesPending });
+    const auto call = std::make_shared<Call>(
+        Call { statement, m_backend, {}, m_inTransaction, m_transactionLost, m_changesPending });
     const std::shared_ptr<jobs::Ticket> ticket = ticketFor(call);
     return postCall(
         call, ticket, onWorker(call, ticket, kind, std::move(step)),
@@ -477,7 +478,8 @@ std::shared_ptr<jobs::Ticket> Connection::endTransactionAsync(
     if (Error e = admit(statement, Kind::Ending, owner); !e.ok())
         return refuseAsync(std::move(e), done);
     const std::shared_ptr<Backend> original = m_backend;
-    const auto call = std::make_shared<Call>(Call { statement, m_backend, {}, m_inTransaction, m_transactionLost, m_changesPending });
+    const auto call = std::make_shared<Call>(
+        Call { statement, m_backend, {}, m_inTransaction, m_transactionLost, m_changesPending });
     const std::shared_ptr<jobs::Ticket> ticket = ticketFor(call);
     const auto ending = std::make_shared<Ending>();
     return postCall(

@@ -191,8 +191,7 @@ bool PostgresBackend::hasChangesPending(bool knownBefore)
         return true;
     // The server gives a transaction its id at its first change, and not before.
     ResultHandle assigned;
-    if (Error e = m_session->query("SELECT txid_current_if_assigned() IS NOT NULL", {}, Wait::Block, assigned);
-        !e.ok())
+    if (Error e = m_session->query("SELECT txid_current_if_assigned() IS NOT NULL", {}, Wait::Block, assigned); !e.ok())
         return true;
     return PQntuples(assigned.get()) == 1 && PQgetvalue(assigned.get(), 0, 0)[0] == 't';
 }
