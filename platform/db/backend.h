@@ -45,6 +45,10 @@ public:
     // Whether the name, written without quotes, reaches the same object (no case folding changes
     // it, no character or keyword keeps it from being one identifier).
     virtual bool readsUnquoted(const QString& name) const = 0;
+    // Whether a retrieval made while a write transaction is open is still kept from changing
+    // anything by the database itself (a read-only savepoint, a statement SQLite proves read-only).
+    // Oracle refuses SET TRANSACTION READ ONLY inside a transaction: a retrieval there is not.
+    virtual bool guardsReadsInTransaction() const { return true; }
     // Whether another statement ends a retrieval still streaming (true) or runs beside it.
     virtual bool streamsOneStatement() const { return true; }
     virtual bool inTransaction() const = 0;

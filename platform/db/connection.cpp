@@ -540,10 +540,34 @@ Error Connection::openChannelOnWorker(Backend& backend, const QString& sql, cons
     return error;
 }
 
+bool Connection::isOwnersCall(const QObject* context) const
+{
+    if (!m_owner || !m_owner->object)
+        return false;
+    for (const QObject* at = context; at; at = at->parent()) {
+        if (at == m_owner->object)
+            return true;
+    }
+    return false;
+}
+
+Error Connection::unguardedRead(const QObject* context, const QString& statement) const
+{
+    if (!m_backend || m_backend->guardsReadsInTransaction() || !m_owner || !m_inTransaction || isOwnersCall(context))
+        return {};
+    return Error::failure(QStringLiteral("%1 holds changes not committed yet on this connection, beside which a "
+                                         "retrieval cannot be kept read-only: commit or roll them back there first")
+                              .arg(m_owner->name),
+        statement, QStringLiteral("25001"));
+}
+
 std::shared_ptr<jobs::Ticket> Connection::openCursorAsync(
     QObject* context, const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done)
 {
     Q_ASSERT(context);
+    if (Error refused = unguardedRead(context, sql); !refused.ok()) {
+        return refuseAsync(std::move(refused), [done](const Error& e) { done(nullptr, e); });
+    }
     const std::shared_ptr<jobs::Worker> worker = m_worker;
     const auto channel = std::make_shared<std::shared_ptr<CursorChannel>>();
     const std::shared_ptr<bool> alive = m_alive;

@@ -312,6 +312,11 @@ private:
     std::shared_ptr<jobs::Ticket> endTransactionFor(quint64 owner, bool commit, std::function<void(const Error&)> done);
     // A handle destroyed while open: its transaction is rolled back.
     void abandonTransaction(quint64 owner);
+    // Whether context is the owner of the open transaction, or inside it (a grid of its window).
+    bool isOwnersCall(const QObject* context) const;
+    // A retrieval the database cannot keep read-only beside another owner's pending changes is
+    // refused, with why; ok() otherwise.
+    Error unguardedRead(const QObject* context, const QString& statement) const;
     // The window an owner's calls answer to: their answers are dropped once it is gone.
     QPointer<QObject> ownerObject(quint64 owner) const;
     // Wraps done of an owner's call: counted as under way for it until done runs.

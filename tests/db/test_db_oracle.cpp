@@ -834,6 +834,36 @@ private slots:
         }
     }
 
+    // Oracle keeps no retrieval read-only inside a transaction: while a window's changes are
+    // pending there, another window's retrieval is refused, and nothing reaches the database; the
+    // owning window's own grids read on, its changes included.
+    void retrievalBesideAnOwnersChangesIsRefused()
+    {
+        db::Connection conn;
+        connect(conn);
+        QObject script;
+        QObject scriptsGrid(&script);
+        db::Transaction held = conn.begin(&script, QStringLiteral("SQL Script 1"));
+        QVERIFY(held.isOpen());
+        QVERIFY(waiting::execute(held, kUpdate, kUpdateValues).ok());
+        s.clearLog();
+        QVERIFY(!waiting::openCursor(conn, kSelect));
+        QVERIFY2(conn.lastError().message.startsWith(
+                     QStringLiteral("SQL Script 1 holds changes not committed yet on this connection")),
+            qPrintable(conn.lastError().message));
+        QVERIFY2(!log().contains(QStringLiteral("FROM emp")), qPrintable(log()));
+
+        auto [owners, error] = waiting::forAnswer<std::unique_ptr<db::Cursor>, const db::Error&>(
+            [&](QObject*, auto answer) { (void)conn.openCursorAsync(&scriptsGrid, kSelect, std::move(answer)); });
+        QVERIFY2(owners, qPrintable(error.message));
+        QCOMPARE(readAll(*owners).size(), 2);
+        owners.reset();
+        QVERIFY(conn.inTransaction());
+
+        QVERIFY(waiting::rollback(held).ok());
+        QVERIFY(waiting::openCursor(conn, kSelect));
+    }
+
     void dmlIsBoundAndNeverCommittedByItself()
     {
         db::Connection conn;
