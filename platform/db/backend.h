@@ -49,6 +49,13 @@ public:
     // anything by the database itself (a read-only savepoint, a statement SQLite proves read-only).
     // Oracle refuses SET TRANSACTION READ ONLY inside a transaction: a retrieval there is not.
     virtual bool guardsReadsInTransaction() const { return true; }
+    // Whether running the statement commits the changes pending first (Oracle's DDL), where the
+    // others keep DDL inside the transaction.
+    virtual bool commitsPendingChanges(const QString& statement) const
+    {
+        (void)statement;
+        return false;
+    }
     // Whether another statement ends a retrieval still streaming (true) or runs beside it.
     virtual bool streamsOneStatement() const { return true; }
     virtual bool inTransaction() const = 0;

@@ -851,6 +851,11 @@ std::vector<std::shared_ptr<CursorChannel>> Connection::readingRetrievals() cons
     return reading;
 }
 
+bool Connection::commitsPendingChanges(const QString& statement) const
+{
+    return m_backend && m_backend->commitsPendingChanges(statement);
+}
+
 bool Connection::inTransaction() const { return m_backend && (m_transactionLost || m_inTransaction); }
 
 QString Connection::quoteIdentifier(const QString& name) const { return sqltext::quoteIdentifier(name); }

@@ -194,6 +194,10 @@ public:
     bool wouldEndRetrieval() const;
 
     bool inTransaction() const;
+    // Whether running statement would commit the changes pending first, unasked (Oracle commits
+    // before and after any DDL; PostgreSQL and SQLite keep DDL in the transaction): a window asks
+    // before it runs such a statement beside pending changes.
+    bool commitsPendingChanges(const QString& statement) const;
 
     // Begins a transaction owned by owner (a window), named ownerName in the sentences other
     // owners are refused with. Refused (a handle that holds nothing, its error() saying why, also

@@ -864,6 +864,33 @@ private slots:
         QVERIFY(waiting::openCursor(conn, kSelect));
     }
 
+    // What a window asks about before it runs a statement beside pending changes.
+    void ddlCommitsWhatIsPending_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("commits");
+        QTest::newRow("CREATE INDEX") << QStringLiteral("create index emp_name on emp (ename)") << true;
+        QTest::newRow("after a comment") << QStringLiteral("-- make room\nDROP TABLE old_emp") << true;
+        QTest::newRow("TRUNCATE") << QStringLiteral("TRUNCATE TABLE emp") << true;
+        QTest::newRow("GRANT") << QStringLiteral("GRANT SELECT ON emp TO alice") << true;
+        QTest::newRow("ALTER TABLE") << QStringLiteral("ALTER TABLE emp ADD (bonus NUMBER)") << true;
+        QTest::newRow("ALTER SESSION") << QStringLiteral("ALTER SESSION SET TIME_ZONE = '+02:00'") << false;
+        QTest::newRow("UPDATE") << kUpdate << false;
+        QTest::newRow("PL/SQL block") << QStringLiteral("BEGIN NULL; END;") << false;
+        QTest::newRow("COMMIT") << QStringLiteral("COMMIT") << false;
+        QTest::newRow("ROLLBACK") << QStringLiteral("rollback work") << false;
+        QTest::newRow("ROLLBACK TO SAVEPOINT") << QStringLiteral("ROLLBACK TO SAVEPOINT a") << false;
+    }
+    void ddlCommitsWhatIsPending()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, commits);
+        db::Connection conn;
+        QVERIFY(!conn.commitsPendingChanges(sql));  // not connected: nothing to commit
+        connect(conn);
+        QCOMPARE(conn.commitsPendingChanges(sql), commits);
+    }
+
     void dmlIsBoundAndNeverCommittedByItself()
     {
         db::Connection conn;

@@ -201,6 +201,8 @@ void TestDbTransaction::pendingIsWhatTheServerHolds()
     QVERIFY(waiting::execute(held, QStringLiteral("UPDATE t SET v = 'changed' WHERE id = 1"), {}, &affected).ok());
     QCOMPARE(affected, 1);
     QVERIFY(conn.state().changesPending);
+    // DDL stays inside the transaction here: running it commits nothing.
+    QVERIFY(!conn.commitsPendingChanges(QStringLiteral("CREATE INDEX t_v ON t (v)")));
     QVERIFY(waiting::rollback(held).ok());
     QVERIFY(!conn.state().changesPending);
     QCOMPARE(contents(conn), QStringList { QStringLiteral("1|one") });

@@ -241,6 +241,8 @@ OracleBackend::OracleBackend(std::shared_ptr<OracleSession> session)
 
 OracleBackend::~OracleBackend() { m_session->close(); }
 
+bool OracleBackend::commitsPendingChanges(const QString& statement) const { return oracle::commitsUnasked(statement); }
+
 bool OracleBackend::inTransaction() const { return m_session->writeTransaction(); }
 
 bool OracleBackend::isBroken() const { return m_session->isBroken(); }

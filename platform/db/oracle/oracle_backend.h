@@ -42,6 +42,7 @@ public:
     QString boundAs(const QString& value, ColumnType type, const QString& declaredType) const override;
     bool inTransaction() const override;
     bool guardsReadsInTransaction() const override { return false; }
+    bool commitsPendingChanges(const QString& statement) const override;
     bool isBroken() const override;
 
     Error commit() override;

@@ -76,4 +76,12 @@ TransactionEffect transactionEffect(ub2 statementType, const QString& statement)
     return TransactionEffect::Writes;
 }
 
+bool commitsUnasked(const QString& statement)
+{
+    if (transactionEffect(0, statement) != TransactionEffect::Ends)
+        return false;
+    const QString first = wordAt(leadingWords(statement, 1), 0);
+    return first != QLatin1String("COMMIT") && first != QLatin1String("ROLLBACK");
+}
+
 }  // namespace db::oracle

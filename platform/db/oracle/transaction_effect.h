@@ -18,5 +18,7 @@ enum class TransactionEffect {
 // statementType: OCI_ATTR_STMT_TYPE of the prepared statement, which names queries, DML, PL/SQL,
 // CREATE, DROP, ALTER, COMMIT and ROLLBACK; the statement's leading words decide the rest.
 TransactionEffect transactionEffect(oci::ub2 statementType, const QString& statement);
+// Whether the statement commits what is pending without being a COMMIT: DDL.
+bool commitsUnasked(const QString& statement);
 
 }  // namespace db::oracle
