@@ -165,8 +165,39 @@ void w_sqlca::ue_ok()
         return;
     }
     const QString name = dw_1->getItem(row, QStringLiteral("es_sqlca")).toString();
-    if (db::Connection* slot = sqlca_slots::byName(name))
+    if (ownerLetsGo(name))
+        closeSlot(name);
+}
+
+bool w_sqlca::ownerLetsGo(const QString& slotName)
+{
+    db::Connection* slot = sqlca_slots::byName(slotName);
+    auto* owner = slot ? qobject_cast<QWidget*>(slot->transactionOwner()) : nullptr;
+    if (!owner)
+        return true;
+    // The window that owns the transaction asks what becomes of its changes, as its own close does:
+    // nothing is dropped with the connection unasked.
+    QObject::disconnect(m_ownerEnding);
+    rt::closeSheet(owner);
+    if (!slot->transactionOwner())
+        return true;
+    if (!slot->isBusy())
+        return false;  // kept open (Cancel): the user chooses again
+    // Its commit or roll back is under way: the slot closes once the transaction has ended.
+    m_ownerEnding = connect(slot->notifier(), &db::ConnectionNotifier::stateChanged, this,
+        [this, slotName](const db::ConnectionState& state) {
+            if (!state.owner.isEmpty() || state.busy)
+                return;
+            QObject::disconnect(m_ownerEnding);
+            closeSlot(slotName);
+        });
+    return false;
+}
+
+void w_sqlca::closeSlot(const QString& slotName)
+{
+    if (db::Connection* slot = sqlca_slots::byName(slotName))
         (void)slot->disconnect();
     sqlca_slots::announceChange();
-    finish(name);
+    finish(slotName);
 }

@@ -36,8 +36,14 @@ public:
 
 private:
     void fillList();
+    // Whether the slot may close now; false while the window owning its open transaction decides,
+    // or once it kept it.
+    bool ownerLetsGo(const QString& slotName);
+    void closeSlot(const QString& slotName);
     void showState(long row, const db::ConnectionState& state);
     long rowOf(const QString& slotName) const;
     void rowClicked(long row);
     void finish(const QString& slotName);
+
+    QMetaObject::Connection m_ownerEnding;
 };

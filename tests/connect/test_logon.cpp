@@ -2,6 +2,7 @@
 // PostgreSQL server.
 #include "app/vantorin.h"
 #include "common/logon_driver.h"
+#include "common/owning_sheet.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
@@ -222,6 +223,58 @@ private slots:
         QCOMPARE(after, QStringList(4, QStringLiteral("idle")));
         QVERIFY(record);
         QCOMPARE(record->s_sqlca, QStringLiteral("SQLCA2"));
+    }
+
+    // Closing a connection whose transaction a window owns asks that window's question first, and
+    // the connection closes only once its answer has ended the transaction.
+    void closingAConnectionAsksItsTransactionsOwner_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("closed");
+        QTest::addColumn<QString>("labelAfter");
+        QTest::newRow("commit") << 1 << QStringLiteral("SQLCA2") << QStringLiteral("pending");
+        QTest::newRow("roll back") << 2 << QStringLiteral("SQLCA2") << QStringLiteral("file 3");
+        QTest::newRow("cancel keeps it, another closes") << 3 << QStringLiteral("SQLCA") << QStringLiteral("file 3");
+    }
+    void closingAConnectionAsksItsTransactionsOwner()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, closed);
+        QFETCH(QString, labelAfter);
+        QStringList files;
+        for (int i = 1; i <= 4; ++i) {
+            const testdb::Logon logon = target(QStringLiteral("sqlite"), i);
+            files << logon.server;
+            QVERIFY(logOn(logon));
+        }
+        QTRY_VERIFY(!m_globals.sqlca2->isBusy());
+        ui::OwningSheet script(*m_globals.sqlca2);
+        QVERIFY(waiting::execute(script.transaction(), QStringLiteral("update t set label = 'pending'")).ok());
+        script.show();
+
+        std::shared_ptr<ui::BoxSeen> asked;
+        const auto record = logOn(target(QStringLiteral("sqlite"), 5), [&](QWidget* w) {
+            auto* dialog = qobject_cast<w_sqlca*>(w);
+            QVERIFY(dialog);
+            asked = ui::answerBox(button);
+            emit dialog->dw_1->gridClicked(3, QStringLiteral("column"));
+            QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+            QVERIFY(asked->shown);
+            QCOMPARE(asked->title, QStringLiteral("SQL Script 1"));
+            if (button == 3) {
+                QVERIFY(dialog->isVisible());
+                QVERIFY(m_globals.sqlca2->inTransaction());
+                emit dialog->dw_1->gridClicked(1, QStringLiteral("column"));
+                QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
+            }
+        });
+        QVERIFY(record);
+        QCOMPARE(record->s_sqlca, closed);
+        db::Connection reader;
+        reader.setServerName(files.at(2));
+        QVERIFY(waiting::connect(reader).ok());
+        QCOMPARE(testdb::query(reader, QStringLiteral("select label from t")), QStringList { labelAfter });
+        QCOMPARE(script.transaction().isOpen(), button == 3);
     }
 
     void aWindowKeepsToTheLogonItWasOpenedOn()

@@ -1,6 +1,7 @@
 // Closing a sheet that owns an open transaction asks what becomes of its changes: Commit commits
 // them and closes, Roll Back undoes them and closes, Cancel keeps the sheet and its transaction.
 // Nothing is committed without that answer.
+#include "common/owning_sheet.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "platform/db/connection.h"
@@ -8,48 +9,11 @@
 #include "platform/grid/data_window.h"
 #include "sheets/data_sheet.h"
 
-#include <QEventLoop>
 #include <QtTest>
 
 namespace {
 const QString kTable = QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(40));"
                                       "INSERT INTO t VALUES (1, 'one');");
-
-// The smallest sheet that owns a transaction: a grid (the base asks about its edits first) and
-// the handle.
-class OwningSheet : public DataSheet {
-public:
-    explicit OwningSheet(db::Connection& conn)
-    {
-        setWindowTitle(QStringLiteral("SQL Script 1"));
-        dw_1 = new grid::DataWindow(this);
-        m_transaction = conn.begin(this, windowTitle());
-    }
-    db::Transaction& transaction() { return m_transaction; }
-    // Nothing to retrieve: the sheet is here for its transaction.
-    void ue_retrieve() override { }
-
-protected:
-    db::Transaction* ownedTransaction() override { return &m_transaction; }
-
-private:
-    db::Transaction m_transaction;
-};
-
-db::Error executeIn(db::Transaction& t, const QString& sql)
-{
-    QEventLoop loop;
-    bool over = false;
-    db::Error result;
-    t.executeAsync(sql, {}, [&](const db::Error& e, qint64) {
-        result = e;
-        over = true;
-        loop.quit();
-    });
-    if (!over)
-        loop.exec();
-    return result;
-}
 }  // namespace
 
 class TestSheetTransaction : public QObject {
@@ -83,9 +47,9 @@ void TestSheetTransaction::closingAsks()
     QFETCH(QStringList, rowsAfter);
     VT_OPEN_DB(test, backend, kTable);
     db::Connection& conn = test.conn();
-    auto sheet = std::make_unique<OwningSheet>(conn);
+    auto sheet = std::make_unique<ui::OwningSheet>(conn);
     QVERIFY2(sheet->transaction().isOpen(), qPrintable(sheet->transaction().error().message));
-    QVERIFY(executeIn(sheet->transaction(), QStringLiteral("INSERT INTO t VALUES (2, 'two')")).ok());
+    QVERIFY(waiting::execute(sheet->transaction(), QStringLiteral("INSERT INTO t VALUES (2, 'two')")).ok());
     sheet->show();
 
     const std::shared_ptr<ui::BoxSeen> box = ui::answerBox(button);
