@@ -1,5 +1,7 @@
 #include "shell/idle_warning.h"
 
+#include "connect/connection_slots.h"
+#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "shell/n_cst_message.h"
@@ -21,6 +23,25 @@ QString unsavedWarning()
         return {};
     return unsaved == 1 ? QStringLiteral("\r\nThe unsaved changes of 1 window will be lost.")
                         : QStringLiteral("\r\nThe unsaved changes of %1 windows will be lost.").arg(unsaved);
+}
+
+// The connections holding changes not committed yet: the end of the program rolls them back, and
+// never commits them.
+QString pendingWarning()
+{
+    QString warning;
+    for (const QString& name : sqlca_slots::names()) {
+        const db::Connection* slot = sqlca_slots::byName(name);
+        if (!slot)
+            continue;
+        const db::ConnectionState state = slot->state();
+        if (!state.changesPending)
+            continue;
+        warning += state.owner.isEmpty()
+            ? QStringLiteral("\r\nThe changes not committed on %1 will be rolled back.").arg(name)
+            : QStringLiteral("\r\nThe changes not committed on %1 (%2) will be rolled back.").arg(name, state.owner);
+    }
+    return warning;
 }
 
 // The Save As and printouts still running, which the end of the program cancels (no file is left).
@@ -46,7 +67,7 @@ QWidget* showIdleWarning(QWidget* parent)
     carrier->of_set_title(QStringLiteral("Idle warning"));
     carrier->of_set_message(QStringLiteral("This application has been idle for 10 minutes.\r\n"
                                            "It will be closed in one minute.")
-        + unsavedWarning() + writingWarning());
+        + unsavedWarning() + pendingWarning() + writingWarning());
     carrier->of_set_time(60);
     rt::message().powerObjectParm = QVariant::fromValue(carrier);
     QWidget* window = rt::ClassRegistry::instance().create(QStringLiteral("w_message"), parent);

@@ -1,6 +1,9 @@
 // The idle warning and its countdown window, with shortened timer lengths.
 #include "app/vantorin.h"
+#include "common/owning_sheet.h"
+#include "common/test_database.h"
 #include "common/ui_driver.h"
+#include "connect/connection_slots.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/runtime.h"
 #include "shell/idle_warning.h"
@@ -105,6 +108,7 @@ private slots:
     // The countdown says how many windows hold changes that closing will lose.
     void countdownCountsTheWindowsWithUnsavedChanges()
     {
+        vantorin app;  // the slots the countdown looks at
         QMdiArea area;
         rt::setSheetArea(&area);
         const char* const description = "release 1;\nstyle(type=grid)\ncolumn(name=id band=detail type=integer)\n";
@@ -124,6 +128,36 @@ private slots:
             qPrintable(static_cast<w_message*>(warning.data())->st_1->text()));
         delete warning;
         rt::setSheetArea(nullptr);
+    }
+
+    // Changes a window holds uncommitted are rolled back when the countdown ends, and it says so
+    // beforehand; the end commits nothing.
+    void countdownSaysPendingChangesAreRolledBack()
+    {
+        vantorin app;  // the slots the countdown looks at
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.db"));
+        QCOMPARE(
+            testdb::makeSqliteFile(file, QStringLiteral("create table t (v text); insert into t values ('kept');")),
+            QString());
+        db::Connection* slot = sqlca_slots::byName(QStringLiteral("SQLCA"));
+        slot->setServerName(QStringLiteral("sqlite:") + file);
+        QVERIFY(waiting::connect(*slot).ok());
+        auto script = std::make_unique<ui::OwningSheet>(*slot);
+        QVERIFY(waiting::execute(script->transaction(), QStringLiteral("update t set v = 'pending'")).ok());
+
+        QPointer<QWidget> warning = showIdleWarning(nullptr);
+        QVERIFY(warning);
+        const QString said = static_cast<w_message*>(warning.data())->st_1->text();
+        QVERIFY2(
+            said.endsWith(QStringLiteral("\r\nThe changes not committed on SQLCA (SQL Script 1) will be rolled back.")),
+            qPrintable(said));
+        delete warning;
+        // The end drops the window's handle, which rolls back.
+        script.reset();
+        QTRY_VERIFY(!slot->inTransaction());
+        QCOMPARE(testdb::query(*slot, QStringLiteral("select v from t")), QStringList { QStringLiteral("kept") });
+        (void)slot->disconnect();
     }
 
     void inputRestartsTheIdlePeriod()
