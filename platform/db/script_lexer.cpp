@@ -1,5 +1,7 @@
 #include "platform/db/script_lexer.h"
 
+#include "platform/db/sql_text.h"
+
 namespace db {
 
 namespace {
@@ -27,22 +29,6 @@ bool sameWord(const char16_t* p, qsizetype length, const char* word)
             return false;
     }
     return i == length && !word[i];
-}
-
-char16_t closingOf(char16_t open)
-{
-    switch (open) {
-    case u'[':
-        return u']';
-    case u'{':
-        return u'}';
-    case u'(':
-        return u')';
-    case u'<':
-        return u'>';
-    default:
-        return open;
-    }
 }
 
 class Lexer {
@@ -134,7 +120,7 @@ qsizetype Lexer::blockComment(qsizetype i) const
 
 qsizetype Lexer::alternativeQuote(qsizetype i) const
 {
-    const char16_t close = closingOf(m_p[i + 1]);
+    const char16_t close = sqltext::qQuoteClosing(m_p[i + 1]);
     for (qsizetype j = i + 2; j + 1 < m_n; ++j) {
         if (m_p[j] == close && m_p[j + 1] == u'\'')
             return j + 2;

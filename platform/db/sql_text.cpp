@@ -77,6 +77,22 @@ QStringList splitScript(const QString& script)
     return statements;
 }
 
+char16_t qQuoteClosing(char16_t open)
+{
+    switch (open) {
+    case u'[':
+        return u']';
+    case u'{':
+        return u'}';
+    case u'(':
+        return u')';
+    case u'<':
+        return u'>';
+    default:
+        return open;
+    }
+}
+
 QString quoteIdentifier(const QString& name)
 {
     QString quoted = name;

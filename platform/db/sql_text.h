@@ -37,6 +37,9 @@ QStringList splitScript(const QString& script);
 
 // "name" with embedded double quotes doubled (standard SQL, both backends).
 QString quoteIdentifier(const QString& name);
+
+// What closes an Oracle q'…' quote opened with open: the bracket's partner, or the character itself.
+char16_t qQuoteClosing(char16_t open);
 // 'text' with every single quote doubled (standard SQL, every backend).
 QString quoteLiteral(const QString& text);
 // How a database reads an identifier written without quotes: as typed, or folded to lower or upper case.

@@ -10,22 +10,6 @@ using Kind = Token::Kind;
 bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isWordPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 
-QChar closingOf(QChar open)
-{
-    switch (open.unicode()) {
-    case u'[':
-        return u']';
-    case u'{':
-        return u'}';
-    case u'(':
-        return u')';
-    case u'<':
-        return u'>';
-    default:
-        return open;
-    }
-}
-
 // Index just past the comment at i, i when none starts there, -1 when it is not closed.
 qsizetype skipComment(const QString& sql, qsizetype i)
 {
@@ -46,7 +30,8 @@ qsizetype skipLiteral(const QString& sql, qsizetype quote, bool alternative)
     if (alternative) {
         if (quote + 1 >= sql.size())
             return -1;
-        const QString close = QString(closingOf(sql.at(quote + 1))) + QLatin1Char('\'');
+        const QString close
+            = QString(QChar(db::sqltext::qQuoteClosing(sql.at(quote + 1).unicode()))) + QLatin1Char('\'');
         const qsizetype end = sql.indexOf(close, quote + 2);
         return end < 0 ? -1 : end + 2;
     }
