@@ -2,7 +2,10 @@
 
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
-#include "history/history_store.h"
+#include "editor/sql_highlighter.h"
+#include "editor/statement_file.h"
+#include "editor/statement_file_dialog.h"
+#include "editor/statement_history.h"
 #include "history/w_history.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -10,8 +13,6 @@
 #include "sheets/grid_printing.h"
 #include "sheets/query_grid.h"
 #include "sheets/sheet_controls.h"
-#include "sqlpad/sql_highlighter.h"
-#include "sqlpad/statement_file.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -183,39 +184,6 @@ void w_sqlpad::showElapsed(qint64 milliseconds)
     st_time->setAccessibleName(st_time->text());
 }
 
-namespace {
-// What the history keeps of one statement: begun as it starts, kept however it ends.
-struct HistoryNote {
-    history::Entry entry;
-    QElapsedTimer clock;
-
-    void keep(history::Outcome outcome, long rows, const QString& message = {}) const
-    {
-        if (entry.statement.trimmed().isEmpty())
-            return;
-        history::Entry ended = entry;
-        ended.outcome = outcome;
-        ended.rows = rows;
-        ended.message = message;
-        ended.seconds = double(clock.elapsed()) / 1000.0;
-        history::record(std::move(ended));
-    }
-};
-
-// The connection by its database and login ID: a password never goes into the history.
-HistoryNote startHistoryNote(const QString& slotName, const QString& sql, const QElapsedTimer& clock)
-{
-    HistoryNote note { {}, clock };
-    note.entry.ranAt = QDateTime::currentDateTime();
-    note.entry.statement = sql;
-    if (const db::Connection* slot = sqlca_slots::byName(slotName); slot && slot->isConnected()) {
-        note.entry.server = sqlca_slots::dataSource(slot);
-        note.entry.login = slot->logId();
-    }
-    return note;
-}
-}  // namespace
-
 void w_sqlpad::ue_retrieve()
 {
     if (istr_sqlca.s_sqlca.isEmpty())
@@ -230,7 +198,7 @@ void w_sqlpad::ue_retrieve()
     st_preview->hide();
     const QString sql = mle_1->toPlainText();
     m_statementKept = sql;
-    const HistoryNote note = startHistoryNote(istr_sqlca.s_sqlca, sql, clock);
+    const history::Note note = statement_history::start(istr_sqlca.s_sqlca, sql, clock);
     // The statement is described, then its rows arrive, while the window, and every other, goes
     // on; the count and the time are this retrieval's own when it ends.
     query_grid::buildQuietlyThen(
@@ -324,26 +292,6 @@ void w_sqlpad::ue_print() { grid_printing::printSqlWorkspace(dw_1, mle_1->toPlai
 
 void w_sqlpad::ue_saveas() { dw_1->saveAs(); }
 
-namespace {
-// The workspace's own dialog for statement files (named for tests to find); empty when given up.
-QString chooseStatementFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& current)
-{
-    QFileDialog dialog(
-        parent, mode == QFileDialog::AcceptOpen ? w_sqlpad::tr("Open Statement") : w_sqlpad::tr("Save Statement"));
-    dialog.setObjectName(QStringLiteral("sql_file_dialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters({ w_sqlpad::tr("SQL statements (*.sql)"), w_sqlpad::tr("All files (*)") });
-    dialog.setDefaultSuffix(QStringLiteral("sql"));
-    if (!current.isEmpty())
-        dialog.selectFile(current);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-}  // namespace
-
 bool w_sqlpad::settleEditedStatement()
 {
     if (rt::isEnding() || !mle_1->document()->isModified() || mle_1->toPlainText().trimmed().isEmpty())
@@ -365,7 +313,7 @@ void w_sqlpad::openStatementFile()
 {
     if (!settleEditedStatement())
         return;
-    const QString path = chooseStatementFile(this, QFileDialog::AcceptOpen, is_file);
+    const QString path = statement_file_dialog::choose(this, QFileDialog::AcceptOpen, is_file);
     if (!path.isEmpty())
         m_statementFile->open(path);
 }
@@ -380,7 +328,7 @@ bool w_sqlpad::saveStatementFile(bool chooseAnother)
 {
     QString path = is_file;
     if (path.isEmpty() || chooseAnother)
-        path = chooseStatementFile(this, QFileDialog::AcceptSave, is_file);
+        path = statement_file_dialog::choose(this, QFileDialog::AcceptSave, is_file);
     if (path.isEmpty() || !m_statementFile->save(path))
         return false;
     is_file = path;
