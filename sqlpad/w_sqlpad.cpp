@@ -58,6 +58,8 @@ void w_sqlpad::buildControls()
     cb_savesql->setToolTip(tr("Save the statement to a .sql file"));
     cb_history = makeButton(this, "cb_history", tr("&History..."));
     cb_history->setToolTip(tr("Find a statement run before and use it again"));
+    cb_script = makeButton(this, "cb_script", tr("To Scri&pt"));
+    cb_script->setToolTip(tr("Open a SQL Script holding this statement, to change data with it"));
     mle_1 = new QPlainTextEdit(this);
     mle_1->setObjectName(QStringLiteral("mle_1"));
     mle_1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -113,6 +115,7 @@ void w_sqlpad::buildControls()
     });
     connect(cb_savesql, &QPushButton::clicked, this, [this] { (void)saveStatementFile(); });
     connect(cb_history, &QPushButton::clicked, this, &w_sqlpad::openHistory);
+    connect(cb_script, &QPushButton::clicked, this, &w_sqlpad::ue_script);
     wire();
     connect(cb_close, &QPushButton::clicked, this, [this] { rt::closeSheet(this); });
 
@@ -133,6 +136,7 @@ void w_sqlpad::buildLayout()
     statementHeader->addWidget(cb_open);
     statementHeader->addWidget(cb_savesql);
     statementHeader->addWidget(cb_history);
+    statementHeader->addWidget(cb_script);
     statementHeader->addWidget(cb_1);
     left->addLayout(statementHeader);
     left->addWidget(mle_1);
@@ -160,7 +164,8 @@ void w_sqlpad::buildLayout()
 
     setTabOrder(cb_open, cb_savesql);
     setTabOrder(cb_savesql, cb_history);
-    setTabOrder(cb_history, cb_1);
+    setTabOrder(cb_history, cb_script);
+    setTabOrder(cb_script, cb_1);
     setTabOrder(cb_1, mle_1);
     setTabOrder(mle_1, dw_1);
     setTabOrder(dw_1, cb_stop);
@@ -248,6 +253,18 @@ void w_sqlpad::ue_sqlpad()
     str_sqlca record = istr_sqlca;
     record.s_sql.clear();
     rt::openSheet(area, QStringLiteral("w_sqlpad"), logon()->isGone() ? QVariant() : QVariant::fromValue(record));
+}
+
+void w_sqlpad::ue_script()
+{
+    QMdiArea* area = rt::areaOf(this);
+    if (!area)
+        return;
+    str_sqlca record = istr_sqlca;
+    record.s_sql = mle_1->toPlainText();
+    if (logon()->isGone())
+        record.s_sqlca.clear();
+    rt::openSheet(area, QStringLiteral("w_script"), QVariant::fromValue(record));
 }
 
 void w_sqlpad::openHistory()
