@@ -97,6 +97,9 @@ void w_script::buildControls()
     lv_log->setUniformRowHeights(true);
     lv_log->setHeaderLabels({ tr("Line"), tr("Statement"), tr("Rows"), tr("Seconds"), tr("Outcome"), tr("Message") });
     lv_log->header()->setStretchLastSection(true);
+    for (const auto& [column, width] :
+        { std::pair { Line, 50 }, { Statement, 320 }, { Rows, 60 }, { Seconds, 70 }, { Outcome, 110 } })
+        lv_log->setColumnWidth(column, width);
     cb_copylog = makeButton(this, "cb_copylog", tr("Cop&y Log"));
     cb_savelog = makeButton(this, "cb_savelog", tr("Save &Log..."));
 
@@ -307,7 +310,7 @@ void w_script::runNext()
     }
     m_stepStarted = QDateTime::currentMSecsSinceEpoch();
     m_stepClock.start();
-    rt::setStatusText(tr("Running line %1...").arg(step.statement.line));
+    rt::setStatusText(tr("Running line %1...").arg(lineOf(step)));
     // What returns rows is the database's to say: described as returning rows, it goes to a result
     // tab and is read in the connection's read-only way; the rest changes data in the transaction.
     conn->describeAsync(this, step.statement.text, [this, step](const db::Error& e, const db::ResultDescription&) {
@@ -329,9 +332,7 @@ bool w_script::guardAllows(const Step& step)
         return true;
     const QPointer<w_script> alive(this);
     const rt::Answer answer = rt::messageBox(windowTitle(),
-        tr("Run this statement (line %1)?\n%2\n\n%3")
-            .arg(step.statement.line)
-            .arg(db::riskWords(risk), step.statement.text),
+        tr("Run this statement (line %1)?\n%2\n\n%3").arg(lineOf(step)).arg(db::riskWords(risk), step.statement.text),
         { rt::Buttons::YesNoCancel, rt::Icon::Exclamation, {}, { tr("&Run"), tr("Run &All Remaining"), tr("&Stop") } });
     if (!alive || answer == rt::Answer::Cancel)
         return false;
@@ -352,7 +353,7 @@ void w_script::runSelect(const Step& step)
         dw_1->setObjectName(QStringLiteral("dw_result"));
         dw_1 = dw;
     }
-    tab_results->setTabText(tab_results->indexOf(dw), tr("Line %1").arg(step.statement.line));
+    tab_results->setTabText(tab_results->indexOf(dw), tr("Line %1").arg(lineOf(step)));
     tab_results->setCurrentWidget(dw);
     const QString sql = step.statement.text;
     query_grid::buildQuietlyThen(
@@ -435,11 +436,8 @@ void w_script::afterChange(const Step& step, const db::Error& e, qint64 affected
 
 void w_script::stepEnded(const Step& step, const QString& outcome, long rows, const QString& message, bool failed)
 {
-    const qsizetype at = step.offset + step.statement.begin;
-    const QTextBlock block = mle_1->document()->findBlock(int(at));
-    const int line = block.isValid() ? block.blockNumber() + 1 : step.statement.line;
-    addLogLine(QString::number(line), firstWords(step.statement.text), rows < 0 ? QString() : QString::number(rows),
-        outcome, message);
+    addLogLine(QString::number(lineOf(step)), firstWords(step.statement.text),
+        rows < 0 ? QString() : QString::number(rows), outcome, message);
     history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);
     note.entry.ranAt = QDateTime::fromMSecsSinceEpoch(m_stepStarted);
     const bool stopped = outcome == tr("Stopped");
@@ -456,6 +454,12 @@ void w_script::stepEnded(const Step& step, const QString& outcome, long rows, co
     }
     ++m_next;
     runNext();
+}
+
+int w_script::lineOf(const Step& step) const
+{
+    const QTextBlock block = mle_1->document()->findBlock(int(step.offset + step.statement.begin));
+    return block.isValid() ? block.blockNumber() + 1 : step.statement.line;
 }
 
 void w_script::stopAtError(const Step& step, qsizetype position)
@@ -477,7 +481,7 @@ void w_script::stopAtError(const Step& step, qsizetype position)
     }
     mle_1->setTextCursor(cursor);
     mle_1->setFocus();
-    finishRun(tr("Stopped at the error on line %1.").arg(step.statement.line));
+    finishRun(tr("Stopped at the error on line %1.").arg(lineOf(step)));
 }
 
 void w_script::finishRun(const QString& note)
@@ -493,7 +497,7 @@ void w_script::finishRun(const QString& note)
 void w_script::connectionLost(const Step& step, const db::Error& e)
 {
     const int lost = m_pendingStatements;
-    addLogLine(QString::number(step.statement.line), firstWords(step.statement.text), {}, tr("Connection lost"),
+    addLogLine(QString::number(lineOf(step)), firstWords(step.statement.text), {}, tr("Connection lost"),
         tr("The connection to the database was lost: the database rolled back the work of %n statement(s) "
            "run in this window since the last commit.",
             nullptr, lost));
@@ -571,6 +575,11 @@ void w_script::endTransaction(bool commit)
 
 void w_script::showPending()
 {
+    // Ended outside this window (its logon closed): nothing of what it counted is pending any more.
+    if (!m_transaction.isOpen() && !m_running) {
+        m_pendingStatements = 0;
+        m_pendingRows = 0;
+    }
     const db::Connection* conn = slot();
     const bool pending = m_transaction.isOpen() && conn && conn->state().changesPending && m_pendingStatements > 0;
     const QString text = pending ? tr("uncommitted: %1 statements, %2 rows changed, since %3")

@@ -88,6 +88,8 @@ private:
     void afterChange(const Step& step, const db::Error& e, qint64 affected);
     // One statement ended: its log line, its history entry, then the next one or the end.
     void stepEnded(const Step& step, const QString& outcome, long rows, const QString& message, bool failed);
+    // The editor's line the statement begins on.
+    int lineOf(const Step& step) const;
     void stopAtError(const Step& step, qsizetype position);
     void finishRun(const QString& note = {});
     void connectionLost(const Step& step, const db::Error& e);

@@ -8,6 +8,7 @@
 #include "common/ui_driver.h"
 #include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
+#include "history/history_store.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/runtime/sheets.h"
@@ -16,6 +17,8 @@
 #include "shell/w_frame.h"
 #include "sqlpad/w_sqlpad.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QtTest>
 
@@ -43,6 +46,7 @@ QStringList outcomes(const w_script* script)
 
 class TestScript : public QObject {
     Q_OBJECT
+    QTemporaryDir m_home;
     ui::FrameFixture m_fx;
     std::unique_ptr<testdb::TestDatabase> m_db;
     std::unique_ptr<db::Connection> m_other;  // the second session
@@ -82,6 +86,12 @@ class TestScript : public QObject {
     QStringList seenByOther(const QString& sql) { return testdb::query(*m_other, sql); }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+    }
     void init() { m_fx.start(); }
     void cleanup()
     {
@@ -158,6 +168,12 @@ private slots:
         QVERIFY(!script->cb_commit->isEnabled());
         QVERIFY(!slot()->state().changesPending);
         QCOMPARE(slot()->transactionOwner(), nullptr);
+        QTest::mouseClick(script->cb_copylog, Qt::LeftButton);
+        const QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+        QCOMPARE(copied.size(), 2);
+        QVERIFY2(copied[1].startsWith(QLatin1String("2\tselect 1 as a, 2 as b union all select 3, 4\t2\t")),
+            qPrintable(copied[1]));
+        QVERIFY(copied[1].endsWith(QLatin1String("\tReturned rows\t")));
 
         const auto box = ui::answerBox(3);
         const QPointer<w_script> alive(script);
@@ -211,6 +227,30 @@ private slots:
         QTRY_VERIFY(!slot()->inTransaction());
         QCOMPARE(seenByOther(QStringLiteral("select id from t order by id")),
             goOn ? (QStringList { "1", "2", "3" }) : (QStringList { "1", "2" }));
+    }
+
+    // Every statement run goes into the statement history with its outcome, rows and message.
+    void statementsGoIntoTheHistory()
+    {
+        w_script* script = openScript(testdb::kSqlite);
+        QVERIFY(script);
+        script->cbx_continue->setChecked(true);
+        QVERIFY(run(script,
+            QStringLiteral(
+                "insert into t values (7, 'kept in history');\ninsert into missing_for_history values (1);")));
+        auto found = std::make_shared<std::optional<history::Found>>();
+        (void)history::HistoryStore::program().search(
+            QStringLiteral("history"), [found](const history::Found& f) { *found = f; });
+        QTRY_VERIFY(found->has_value());
+        const QList<history::Entry> entries = found->value().entries;
+        QCOMPARE(entries.size(), 2);
+        // The newest first.
+        QCOMPARE(entries[0].statement, QStringLiteral("insert into missing_for_history values (1)"));
+        QCOMPARE(entries[0].outcome, history::Outcome::Failed);
+        QVERIFY2(entries[0].message.contains(QLatin1String("missing_for_history")), qPrintable(entries[0].message));
+        QCOMPARE(entries[1].outcome, history::Outcome::Succeeded);
+        QCOMPARE(entries[1].rows, 1L);
+        QCOMPARE(entries[1].login, m_db->logon().user);
     }
 
     // A DELETE without WHERE asks first, showing itself: Stop runs nothing, Run runs it.
@@ -362,7 +402,8 @@ private slots:
         QCOMPARE(seenByOther(QStringLiteral("select id from t order by id")), QStringList { "1" });
     }
 
-    // Run Statement runs the statement at the cursor alone.
+    // Run Statement runs the statement at the cursor alone; Run Script with a selection runs the
+    // statements selected, the log naming their lines in the editor.
     void runStatementRunsTheOneAtTheCursor_data() { testdb::addBackendRows(); }
     void runStatementRunsTheOneAtTheCursor()
     {
@@ -379,6 +420,19 @@ private slots:
         QTRY_VERIFY(!script->isRunning() && script->lv_log->topLevelItemCount() == 1);
         QCOMPARE(script->lv_log->topLevelItem(0)->text(w_script::Line), QStringLiteral("2"));
         QCOMPARE(testdb::query(*slot(), QStringLiteral("select id from t order by id")), (QStringList { "1", "3" }));
+        QTest::mouseClick(script->cb_rollback, Qt::LeftButton);
+        QTRY_VERIFY(!slot()->inTransaction());
+
+        const QString third = QStringLiteral("insert into t values (4, 'four');");
+        script->mle_1->appendPlainText(third);
+        cursor = script->mle_1->textCursor();
+        cursor.setPosition(int(script->mle_1->toPlainText().indexOf(third)));
+        cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+        script->mle_1->setTextCursor(cursor);
+        QTest::mouseClick(script->cb_retrieve, Qt::LeftButton);
+        QTRY_VERIFY(!script->isRunning() && script->lv_log->topLevelItemCount() == 3);
+        QCOMPARE(script->lv_log->topLevelItem(2)->text(w_script::Line), QStringLiteral("4"));
+        QCOMPARE(testdb::query(*slot(), QStringLiteral("select id from t order by id")), (QStringList { "1", "4" }));
         QTest::mouseClick(script->cb_rollback, Qt::LeftButton);
         QTRY_VERIFY(!slot()->inTransaction());
     }
