@@ -420,7 +420,7 @@ void w_script::afterChange(const Step& step, const db::Error& e, qint64 affected
         });
         return;
     }
-    if (e.sqlstate == kLostState && m_pendingStatements > 0) {
+    if (e.sqlstate == kLostState && m_transaction.isOpen()) {
         connectionLost(step, e);
         return;
     }

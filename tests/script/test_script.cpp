@@ -149,6 +149,25 @@ private slots:
         }
     }
 
+    // Auto-commit commits after each statement: the second session sees it at once, and nothing
+    // is left pending.
+    void autoCommitCommitsEachStatement_data() { testdb::addBackendRows(); }
+    void autoCommitCommitsEachStatement()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        w_script* script = openScript(backend);
+        QVERIFY(script);
+        QVERIFY(!script->cbx_autocommit->isChecked());
+        script->cbx_autocommit->setChecked(true);
+        QVERIFY(run(script, QStringLiteral("insert into t values (2, 'two');\ninsert into t values (3, 'three');")));
+        QCOMPARE(outcomes(script), (QStringList { "Committed", "Committed" }));
+        QCOMPARE(seenByOther(QStringLiteral("select id from t order by id")), (QStringList { "1", "2", "3" }));
+        QVERIFY(!slot()->inTransaction());
+        QCOMPARE(script->st_pending->text(), QString());
+        QVERIFY(!script->cb_commit->isEnabled());
+    }
+
     // SELECTs show their rows in tabs of their own, the newest shown, and begin no transaction:
     // nothing is pending and closing asks nothing.
     void selectsLeaveNothingPending_data() { testdb::addBackendRows(); }
