@@ -19,6 +19,8 @@ m_main::m_main(QWidget* owner)
     open->menuAction()->setObjectName(QStringLiteral("m_open"));
     addItem(open, "m_dbaworkspace", tr("DBA Workspace"), "Preview!", tr("DBA Workspace"), "ue_dba");
     addItem(open, "m_administrator", tr("SQL Workspace"), "Custom082!", tr("SQL Workspace"), "ue_sqlpad");
+    addItem(open, "m_script", tr("SQL Script"), "Script!", tr("SQL Script"), "ue_script")
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     addItem(open, "m_singlegrovena", tr("Single Table View"), "Custom050!", tr("Single Table View"), "ue_open_single");
     addItem(open, "m_multi-grovena", tr("Multi-Table View"), "Sort!", tr("Multi_Table View"), "ue_open_mul");
     addItem(open, "m_newdbparm", tr("New Connection"), "Database!", tr("New Connection"), "ue_logon");

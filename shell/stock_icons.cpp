@@ -16,6 +16,7 @@ const std::map<QString, StockPicture>& pictures()
     static const std::map<QString, StockPicture> map {
         { QStringLiteral("Preview!"), { "document-print-preview", QStyle::SP_FileDialogContentsView } },
         { QStringLiteral("Custom082!"), { "accessories-text-editor", QStyle::SP_FileDialogDetailedView } },
+        { QStringLiteral("Script!"), { "text-x-script", QStyle::SP_FileDialogInfoView } },
         { QStringLiteral("Custom050!"), { "x-office-spreadsheet", QStyle::SP_FileDialogListView } },
         { QStringLiteral("Sort!"), { "view-sort-ascending", QStyle::SP_ArrowDown } },
         { QStringLiteral("Database!"), { "network-server", QStyle::SP_DriveNetIcon } },

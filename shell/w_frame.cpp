@@ -204,6 +204,15 @@ void w_frame::ue_sqlpad()
         rt::raise(sheet, "ue_sqlpad");
 }
 
+void w_frame::ue_script()
+{
+    QWidget* sheet = activeSheet();
+    if (!sheet || sheet->metaObject()->indexOfMethod("ue_script()") < 0)
+        openSheet(QStringLiteral("w_script"), {}, false, false);
+    else
+        rt::raise(sheet, "ue_script");
+}
+
 void w_frame::ue_dba() { openSheet(QStringLiteral("w_dba"), {}, false, true); }
 
 void w_frame::ue_logon()

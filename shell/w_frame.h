@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE void ue_open_mul();
     Q_INVOKABLE void ue_open_single();
     Q_INVOKABLE void ue_sqlpad();
+    // File > Open > SQL Script: on the active sheet's connection when it offers one, else as a
+    // workspace opens with no window active.
+    Q_INVOKABLE void ue_script();
     Q_INVOKABLE void ue_dba();
     Q_INVOKABLE void ue_logon();
     // The Edit menu's Copy and Select All, on the active sheet's grid.

@@ -2,7 +2,10 @@
 
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
-#include "history/history_store.h"
+#include "editor/sql_highlighter.h"
+#include "editor/statement_file.h"
+#include "editor/statement_file_dialog.h"
+#include "editor/statement_history.h"
 #include "history/w_history.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -10,8 +13,6 @@
 #include "sheets/grid_printing.h"
 #include "sheets/query_grid.h"
 #include "sheets/sheet_controls.h"
-#include "sqlpad/sql_highlighter.h"
-#include "sqlpad/statement_file.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -57,6 +58,8 @@ void w_sqlpad::buildControls()
     cb_savesql->setToolTip(tr("Save the statement to a .sql file"));
     cb_history = makeButton(this, "cb_history", tr("&History..."));
     cb_history->setToolTip(tr("Find a statement run before and use it again"));
+    cb_script = makeButton(this, "cb_script", tr("To Scri&pt"));
+    cb_script->setToolTip(tr("Open a SQL Script holding this statement, to change data with it"));
     mle_1 = new QPlainTextEdit(this);
     mle_1->setObjectName(QStringLiteral("mle_1"));
     mle_1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -112,6 +115,7 @@ void w_sqlpad::buildControls()
     });
     connect(cb_savesql, &QPushButton::clicked, this, [this] { (void)saveStatementFile(); });
     connect(cb_history, &QPushButton::clicked, this, &w_sqlpad::openHistory);
+    connect(cb_script, &QPushButton::clicked, this, &w_sqlpad::ue_script);
     wire();
     connect(cb_close, &QPushButton::clicked, this, [this] { rt::closeSheet(this); });
 
@@ -132,6 +136,7 @@ void w_sqlpad::buildLayout()
     statementHeader->addWidget(cb_open);
     statementHeader->addWidget(cb_savesql);
     statementHeader->addWidget(cb_history);
+    statementHeader->addWidget(cb_script);
     statementHeader->addWidget(cb_1);
     left->addLayout(statementHeader);
     left->addWidget(mle_1);
@@ -159,7 +164,8 @@ void w_sqlpad::buildLayout()
 
     setTabOrder(cb_open, cb_savesql);
     setTabOrder(cb_savesql, cb_history);
-    setTabOrder(cb_history, cb_1);
+    setTabOrder(cb_history, cb_script);
+    setTabOrder(cb_script, cb_1);
     setTabOrder(cb_1, mle_1);
     setTabOrder(mle_1, dw_1);
     setTabOrder(dw_1, cb_stop);
@@ -183,39 +189,6 @@ void w_sqlpad::showElapsed(qint64 milliseconds)
     st_time->setAccessibleName(st_time->text());
 }
 
-namespace {
-// What the history keeps of one statement: begun as it starts, kept however it ends.
-struct HistoryNote {
-    history::Entry entry;
-    QElapsedTimer clock;
-
-    void keep(history::Outcome outcome, long rows, const QString& message = {}) const
-    {
-        if (entry.statement.trimmed().isEmpty())
-            return;
-        history::Entry ended = entry;
-        ended.outcome = outcome;
-        ended.rows = rows;
-        ended.message = message;
-        ended.seconds = double(clock.elapsed()) / 1000.0;
-        history::record(std::move(ended));
-    }
-};
-
-// The connection by its database and login ID: a password never goes into the history.
-HistoryNote startHistoryNote(const QString& slotName, const QString& sql, const QElapsedTimer& clock)
-{
-    HistoryNote note { {}, clock };
-    note.entry.ranAt = QDateTime::currentDateTime();
-    note.entry.statement = sql;
-    if (const db::Connection* slot = sqlca_slots::byName(slotName); slot && slot->isConnected()) {
-        note.entry.server = sqlca_slots::dataSource(slot);
-        note.entry.login = slot->logId();
-    }
-    return note;
-}
-}  // namespace
-
 void w_sqlpad::ue_retrieve()
 {
     if (istr_sqlca.s_sqlca.isEmpty())
@@ -230,7 +203,7 @@ void w_sqlpad::ue_retrieve()
     st_preview->hide();
     const QString sql = mle_1->toPlainText();
     m_statementKept = sql;
-    const HistoryNote note = startHistoryNote(istr_sqlca.s_sqlca, sql, clock);
+    const history::Note note = statement_history::start(istr_sqlca.s_sqlca, sql, clock);
     // The statement is described, then its rows arrive, while the window, and every other, goes
     // on; the count and the time are this retrieval's own when it ends.
     query_grid::buildQuietlyThen(
@@ -282,6 +255,18 @@ void w_sqlpad::ue_sqlpad()
     rt::openSheet(area, QStringLiteral("w_sqlpad"), logon()->isGone() ? QVariant() : QVariant::fromValue(record));
 }
 
+void w_sqlpad::ue_script()
+{
+    QMdiArea* area = rt::areaOf(this);
+    if (!area)
+        return;
+    str_sqlca record = istr_sqlca;
+    record.s_sql = mle_1->toPlainText();
+    if (logon()->isGone())
+        record.s_sqlca.clear();
+    rt::openSheet(area, QStringLiteral("w_script"), QVariant::fromValue(record));
+}
+
 void w_sqlpad::openHistory()
 {
     if (!iw_history) {
@@ -324,26 +309,6 @@ void w_sqlpad::ue_print() { grid_printing::printSqlWorkspace(dw_1, mle_1->toPlai
 
 void w_sqlpad::ue_saveas() { dw_1->saveAs(); }
 
-namespace {
-// The workspace's own dialog for statement files (named for tests to find); empty when given up.
-QString chooseStatementFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& current)
-{
-    QFileDialog dialog(
-        parent, mode == QFileDialog::AcceptOpen ? w_sqlpad::tr("Open Statement") : w_sqlpad::tr("Save Statement"));
-    dialog.setObjectName(QStringLiteral("sql_file_dialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters({ w_sqlpad::tr("SQL statements (*.sql)"), w_sqlpad::tr("All files (*)") });
-    dialog.setDefaultSuffix(QStringLiteral("sql"));
-    if (!current.isEmpty())
-        dialog.selectFile(current);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-}  // namespace
-
 bool w_sqlpad::settleEditedStatement()
 {
     if (rt::isEnding() || !mle_1->document()->isModified() || mle_1->toPlainText().trimmed().isEmpty())
@@ -365,7 +330,7 @@ void w_sqlpad::openStatementFile()
 {
     if (!settleEditedStatement())
         return;
-    const QString path = chooseStatementFile(this, QFileDialog::AcceptOpen, is_file);
+    const QString path = statement_file_dialog::choose(this, QFileDialog::AcceptOpen, is_file);
     if (!path.isEmpty())
         m_statementFile->open(path);
 }
@@ -380,7 +345,7 @@ bool w_sqlpad::saveStatementFile(bool chooseAnother)
 {
     QString path = is_file;
     if (path.isEmpty() || chooseAnother)
-        path = chooseStatementFile(this, QFileDialog::AcceptSave, is_file);
+        path = statement_file_dialog::choose(this, QFileDialog::AcceptSave, is_file);
     if (path.isEmpty() || !m_statementFile->save(path))
         return false;
     is_file = path;

@@ -26,6 +26,7 @@ public:
     QString is_file;  // the file the statement came from or went to; empty for none
     // The statements run before, from every workspace (see history/): History... searches them.
     QPushButton* cb_history = nullptr;
+    QPushButton* cb_script = nullptr;  // the statement into a new SQL Script
     QPointer<w_history> iw_history;  // while open
 
     Q_INVOKABLE void ue_retrieve() override;
@@ -34,6 +35,9 @@ public:
     Q_INVOKABLE void ue_saveas();
     // File > Open > SQL Workspace while this one is active: a new workspace on this one's connection.
     Q_INVOKABLE void ue_sqlpad();
+    // File > Open > SQL Script, or To Script: a SQL Script on this one's connection, holding its
+    // statement, to change data with.
+    Q_INVOKABLE void ue_script();
     // A name from the object browser, at the editor's cursor, undoable as typing is.
     Q_INVOKABLE void insertText(const QString& text);
 

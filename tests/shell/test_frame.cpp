@@ -29,6 +29,7 @@ public:
     using w_frame::w_frame;
     Q_INVOKABLE void ue_dba() { g_events << "frame:ue_dba"; }
     Q_INVOKABLE void ue_sqlpad() { g_events << "frame:ue_sqlpad"; }
+    Q_INVOKABLE void ue_script() { g_events << "frame:ue_script"; }
     Q_INVOKABLE void ue_open_single() { g_events << "frame:ue_open_single"; }
     Q_INVOKABLE void ue_open_mul() { g_events << "frame:ue_open_mul"; }
     Q_INVOKABLE void ue_logon() { g_events << "frame:ue_logon"; }
@@ -147,6 +148,9 @@ private slots:
         QTest::newRow("sqlpad") << "m_administrator"
                                 << "SQL Workspace"
                                 << "SQL Workspace";
+        QTest::newRow("script") << "m_script"
+                                << "SQL Script"
+                                << "SQL Script";
         QTest::newRow("single") << "m_singlegrovena"
                                 << "Single Table View"
                                 << "Single Table View";
@@ -199,8 +203,8 @@ private slots:
             if (action->isVisible())
                 names << action->objectName();
         QCOMPARE(names,
-            (QStringList { "m_dbaworkspace", "m_administrator", "m_singlegrovena", "m_multi-grovena", "m_newdbparm",
-                "m_save", "m_saveas", "m_print", "m_about", "m_exit" }));
+            (QStringList { "m_dbaworkspace", "m_administrator", "m_script", "m_singlegrovena", "m_multi-grovena",
+                "m_newdbparm", "m_save", "m_saveas", "m_print", "m_about", "m_exit" }));
         const auto* edit = frame.menu()->findChild<QMenu*>(QStringLiteral("m_edit"));
         QVERIFY(edit);
         QVERIFY(!frame.menu()->item(QStringLiteral("m_insert"))->isVisible());
@@ -215,6 +219,8 @@ private slots:
                              << "frame:ue_dba";
         QTest::newRow("sqlpad") << "m_administrator"
                                 << "frame:ue_sqlpad";
+        QTest::newRow("script") << "m_script"
+                                << "frame:ue_script";
         QTest::newRow("single") << "m_singlegrovena"
                                 << "frame:ue_open_single";
         QTest::newRow("multi") << "m_multi-grovena"
@@ -255,6 +261,9 @@ private slots:
         QTest::newRow("print") << "m_print"
                                << "Ctrl+P"
                                << "frame:ue_print";
+        QTest::newRow("script") << "m_script"
+                                << "Ctrl+Shift+N"
+                                << "frame:ue_script";
     }
     void documentCommandsHaveTheirKeys()
     {

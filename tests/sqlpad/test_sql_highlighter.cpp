@@ -1,6 +1,6 @@
 // The statement editor's colouring: what each piece of SQL is shown as, also where a comment, a
 // string or a quoted name goes on over the next line.
-#include "sqlpad/sql_highlighter.h"
+#include "editor/sql_highlighter.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "sqlpad/statement_file.h"
+#include "editor/statement_file.h"
 
+#include "editor/editor_filler.h"
 #include "platform/jobs/application_thread.h"
 #include "platform/jobs/worker.h"
 #include "platform/runtime/runtime.h"
-#include "sqlpad/editor_filler.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "sqlpad/editor_filler.h"
+#include "editor/editor_filler.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>

@@ -1,5 +1,5 @@
 #pragma once
-// The SQL Workspace's statement file, opened into its editor and saved from it.
+// A SQL window's statement file, opened into its editor and saved from it.
 //
 // Open reads the file off the window's thread (a file of up to kReadAtOnce at once) and puts it
 // into the editor in slices, the status line saying how far it is; a file over kLargestFile is
@@ -8,8 +8,8 @@
 // locale's), else not opened. Save writes the statement back whole or not at all, in the encoding
 // and with the line ends the file had, and asks first when another program changed the file since
 // it was opened or saved. Nothing is ever replaced by U+FFFD or '?'.
-#include "sqlpad/file_fingerprint.h"
-#include "sqlpad/statement_encoding.h"
+#include "editor/file_fingerprint.h"
+#include "editor/statement_encoding.h"
 
 #include <QObject>
 #include <QString>

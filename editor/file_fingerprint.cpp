@@ -1,4 +1,4 @@
-#include "sqlpad/file_fingerprint.h"
+#include "editor/file_fingerprint.h"
 
 #include <QCryptographicHash>
 #include <QFile>

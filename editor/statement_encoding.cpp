@@ -1,4 +1,4 @@
-#include "sqlpad/statement_encoding.h"
+#include "editor/statement_encoding.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "sqlpad/sql_highlighter.h"
+#include "editor/sql_highlighter.h"
 
 #include <QPalette>
 #include <QSet>

@@ -1,0 +1,11 @@
+#pragma once
+// The dialog the SQL windows choose a .sql file in (named for tests to find).
+#include <QFileDialog>
+#include <QString>
+
+namespace statement_file_dialog {
+
+// The file chosen to open (AcceptOpen) or to save to, starting at current; empty when given up.
+QString choose(QWidget* parent, QFileDialog::AcceptMode mode, const QString& current);
+
+}  // namespace statement_file_dialog
