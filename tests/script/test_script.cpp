@@ -3,9 +3,11 @@
 // pending; the first error stops the script where the database says, or costs only itself; the
 // guard asks before a DELETE without WHERE; Stop ends a statement waiting for a lock; closing asks.
 #include "common/frame_fixture.h"
+#include "common/grid_test.h"
 #include "common/lock_holder.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
+#include "common/workspace_driver.h"
 #include "connect/connection_slots.h"
 #include "connect/str_sqlca.h"
 #include "history/history_store.h"
@@ -98,6 +100,39 @@ private slots:
         m_fx.stop();
         m_other.reset();
         m_db.reset();
+    }
+
+    // Beside the script's pending changes, a SQL Workspace on the same connection reads (read-only,
+    // as always) but its Save is refused naming the script, which alone commits its work; once the
+    // script commits, the Save goes through.
+    void otherWindowsNeverCommitTheScriptsWork_data() { testdb::addBackendRows(); }
+    void otherWindowsNeverCommitTheScriptsWork()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        w_script* script = openScript(backend);
+        QVERIFY(script);
+        QVERIFY(run(script, QStringLiteral("insert into t values (2, 'script');")));
+        QVERIFY(slot()->state().changesPending);
+
+        w_sqlpad* pad = workspace::open(m_fx.frame->mdi_1, QStringLiteral("SQLCA"));
+        QVERIFY(pad);
+        workspace::run(pad, QStringLiteral("select id, v from t order by id"));
+        QCOMPARE(pad->dw_1->rowCount(), 2L);  // the script's own session: its row shows
+        QVERIFY(pad->dw_1->setItem(1, QStringLiteral("v"), QStringLiteral("workspace")));
+        gridtest::ErrorBoxes boxes;
+        QVERIFY(!ui::saveWaiting(*pad->dw_1));
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("holds an open transaction on this connection")),
+            qPrintable(boxes.texts().constFirst()));
+        QVERIFY(pad->dw_1->hasChanges());
+        QCOMPARE(seenByOther(QStringLiteral("select id, v from t order by id")), QStringList { "1|one" });
+
+        QTest::mouseClick(script->cb_commit, Qt::LeftButton);
+        QTRY_VERIFY(!slot()->inTransaction());
+        QVERIFY(ui::saveWaiting(*pad->dw_1));
+        QCOMPARE(seenByOther(QStringLiteral("select id, v from t order by id")),
+            (QStringList { "1|workspace", "2|script" }));
     }
 
     // DML and DDL run and stay uncommitted: the second session sees the rows as they were (on
