@@ -573,6 +573,22 @@ void w_script::endTransaction(bool commit)
         m_transaction.rollbackAsync(std::move(ended));
 }
 
+namespace {
+// "1 statement, 5 rows changed": what the window counted of its open transaction.
+QString countedWords(int statements, qint64 rows)
+{
+    return (statements == 1 ? w_script::tr("1 statement") : w_script::tr("%1 statements").arg(statements))
+        + (rows == 1 ? w_script::tr(", 1 row changed") : w_script::tr(", %1 rows changed").arg(rows));
+}
+}  // namespace
+
+QString w_script::pendingWords() const
+{
+    if (m_pendingStatements == 0)
+        return {};
+    return tr("%1, not committed").arg(countedWords(m_pendingStatements, m_pendingRows));
+}
+
 void w_script::showPending()
 {
     // Ended outside this window (its logon closed): nothing of what it counted is pending any more.
@@ -582,11 +598,10 @@ void w_script::showPending()
     }
     const db::Connection* conn = slot();
     const bool pending = m_transaction.isOpen() && conn && conn->state().changesPending && m_pendingStatements > 0;
-    const QString text = pending ? tr("uncommitted: %1 statements, %2 rows changed, since %3")
-                                       .arg(m_pendingStatements)
-                                       .arg(m_pendingRows)
-                                       .arg(m_pendingSince.toString(QStringLiteral("HH:mm")))
-                                 : QString();
+    const QString text = pending
+        ? tr("uncommitted: %1, since %2")
+              .arg(countedWords(m_pendingStatements, m_pendingRows), m_pendingSince.toString(QStringLiteral("HH:mm")))
+        : QString();
     st_pending->setText(text);
     st_pending->setAccessibleName(text);
 }

@@ -68,6 +68,7 @@ public:
 
 protected:
     db::Transaction* ownedTransaction() override { return &m_transaction; }
+    QString pendingWords() const override;
     void sheetClosing() override;
     void stopClicked() override;
 

@@ -1,6 +1,8 @@
 #include "sheets/data_sheet.h"
 
+#include "connect/connection_slots.h"
 #include "connect/sheet_title.h"
+#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/export/close_while_writing.h"
 #include "platform/runtime/runtime.h"
@@ -135,6 +137,17 @@ void DataSheet::ue_delete()
         dw_1->deleteRow(row);
 }
 
+QString DataSheet::pendingOn() const
+{
+    const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
+    if (!slot || !slot->isConnected())
+        return pendingWords();
+    const QString where
+        = QStringLiteral("%1 @ %2 (%3)").arg(slot->logId(), slot->target().titleName, istr_sqlca.s_sqlca);
+    const QString words = pendingWords();
+    return words.isEmpty() ? where : QStringLiteral("%1: %2").arg(where, words);
+}
+
 void DataSheet::closeEvent(QCloseEvent* event)
 {
     const auto closeAgain = [self = QPointer<DataSheet>(this)] {
@@ -143,7 +156,7 @@ void DataSheet::closeEvent(QCloseEvent* event)
     };
     db::Transaction* owned = ownedTransaction();
     if (!grid::allowClosingWhileWriting(this, closeAgain) || !query_grid::confirmPendingChanges(this, dw_1)
-        || (owned && !transaction_close::allowClosing(this, *owned, closeAgain))) {
+        || (owned && !transaction_close::allowClosing(this, *owned, closeAgain, pendingOn()))) {
         event->ignore();
         return;
     }

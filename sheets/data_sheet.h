@@ -81,6 +81,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The transaction the sheet owns, if it holds one; nullptr for none.
     virtual db::Transaction* ownedTransaction() { return nullptr; }
+    // What the owned transaction holds, for the question on closing ("4 statements, 5 rows
+    // changed"); empty when the window counts nothing.
+    virtual QString pendingWords() const { return {}; }
+    // The connection and what is pending on it, as the closing question names them.
+    QString pendingOn() const;
     virtual void sheetClosing() { }
     // Focus leaving Stop stops as a click does (the platform's Stop button did).
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,13 +29,16 @@ void endThenClose(QWidget* sheet, db::Transaction& transaction, bool commit, std
 }
 }  // namespace
 
-bool allowClosing(QWidget* sheet, db::Transaction& transaction, std::function<void()> closeAgain)
+bool allowClosing(
+    QWidget* sheet, db::Transaction& transaction, std::function<void()> closeAgain, const QString& pending)
 {
     if (rt::isEnding() || !transaction.isOpen())
         return true;
     const QPointer<QWidget> alive(sheet);
-    const rt::Answer answer = rt::messageBox(sheet->windowTitle(),
-        QStringLiteral("This window has an open transaction. Commit it before closing?"),
+    const QString question = pending.isEmpty()
+        ? QStringLiteral("This window has an open transaction. Commit it before closing?")
+        : QStringLiteral("This window has an open transaction on %1. Commit it before closing?").arg(pending);
+    const rt::Answer answer = rt::messageBox(sheet->windowTitle(), question,
         { rt::Buttons::YesNoCancel, rt::Icon::Question, {},
             { QStringLiteral("&Commit"), QStringLiteral("&Roll Back"), QStringLiteral("Cancel") } });
     if (rt::isEnding())

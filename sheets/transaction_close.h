@@ -15,6 +15,9 @@ namespace transaction_close {
 // the box asks; Commit or Roll Back runs without waiting and closeAgain runs once it has ended the
 // transaction (a failed commit says why in a box and keeps the window: what it held is rolled back,
 // as every failed commit is), and the answer is false; Cancel keeps the window and its transaction.
-bool allowClosing(QWidget* sheet, db::Transaction& transaction, std::function<void()> closeAgain);
+// pending names the connection and what is pending there ("SCOTT @ shop.db (SQLCA): 4 statements,
+// 5 rows changed"), when known.
+bool allowClosing(
+    QWidget* sheet, db::Transaction& transaction, std::function<void()> closeAgain, const QString& pending = {});
 
 }  // namespace transaction_close

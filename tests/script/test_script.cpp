@@ -395,6 +395,9 @@ private slots:
         script->close();
         QTRY_VERIFY(box->shown);
         QVERIFY2(box->text.contains(QLatin1String("open transaction")), qPrintable(box->text));
+        // It names the connection and what is pending there.
+        QVERIFY2(box->text.contains(QStringLiteral("(SQLCA): 1 statement, 1 row changed, not committed")),
+            qPrintable(box->text));
         if (closes) {
             QTRY_VERIFY(!alive || !alive->isVisible());
             QTRY_VERIFY(!slot()->inTransaction());
