@@ -11,9 +11,11 @@ namespace {
 void endThenClose(QWidget* sheet, db::Transaction& transaction, bool commit, std::function<void()> closeAgain)
 {
     const QPointer<QWidget> alive(sheet);
+    rt::setClosingLater(sheet, true);
     auto ended = [alive, commit, closeAgain = std::move(closeAgain)](const db::Error& e) {
         if (!alive)
             return;
+        rt::setClosingLater(alive, false);
         if (!e.ok() && commit) {
             rt::messageBox(alive->windowTitle(),
                 QStringLiteral("The commit failed, and the transaction was rolled back:\n%1").arg(e.message),

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 #include <utility>
 
 VT_REGISTER_WINDOW(w_frame);
@@ -239,6 +240,29 @@ void w_frame::ue_logon()
         QMetaObject::invokeMethod(sheet, "openStatement", Q_ARG(QString, file));
 }
 
+void w_frame::closeOnceEndingSheetsGo()
+{
+    // Sheets still ending what the user answered on the way out (a commit) close by themselves; once
+    // the last has gone, the program ends as Exit asked. A sheet the user kept keeps the program.
+    const QList<QMdiSubWindow*> left = mdi_1->subWindowList();
+    const bool allEnding = std::all_of(left.begin(), left.end(),
+        [](const QMdiSubWindow* sub) { return sub->widget() && rt::isClosingLater(sub->widget()); });
+    if (!allEnding)
+        return;
+    for (QMdiSubWindow* sub : left) {
+        connect(sub, &QObject::destroyed, this, [this] {
+            // Checked once the area has let the sheet go.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (mdi_1->subWindowList().isEmpty())
+                        close();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
 void w_frame::closeEvent(QCloseEvent* event)
 {
     if (!grid::allowClosingWhileWriting(this, [self = QPointer<w_frame>(this)] {
@@ -251,6 +275,7 @@ void w_frame::closeEvent(QCloseEvent* event)
     mdi_1->closeAllSubWindows();
     // A sheet whose unsaved edits the user chose to keep is still open: the program goes on.
     if (!rt::isEnding() && !mdi_1->subWindowList().isEmpty()) {
+        closeOnceEndingSheetsGo();
         event->ignore();
         return;
     }

@@ -66,6 +66,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // After a close the sheets held up: the frame closes again once those still ending what the
+    // user answered have gone.
+    void closeOnceEndingSheetsGo();
 
 private:
     void forward(const char* event);

@@ -66,6 +66,14 @@ void closeSheet(QWidget* sheet)
         sheet->close();
 }
 
+namespace {
+const char* const kClosingLater = "vt_closing_later";
+}  // namespace
+
+void setClosingLater(QWidget* sheet, bool later) { sheet->setProperty(kClosingLater, later); }
+
+bool isClosingLater(const QWidget* sheet) { return sheet->property(kClosingLater).toBool(); }
+
 QWidget* openSheet(
     QMdiArea* area, const QString& className, const QVariant& parm, Arrangement arrangement, Instances instances)
 {

@@ -26,6 +26,11 @@ QMdiArea* areaOf(const QWidget* sheet);
 // Closes a sheet: its frame inside the area (closing only the widget would leave an empty frame),
 // or the widget itself when it is not a sheet.
 void closeSheet(QWidget* sheet);
+// A sheet that answered a close by starting work that ends in its closing (a commit the user chose
+// on the way out) says so, so that whoever asked for the close (the frame's Exit) can go on once it
+// has gone; false again when that work ended without the close.
+void setClosingLater(QWidget* sheet, bool later);
+bool isClosingLater(const QWidget* sheet);
 
 // Create a dialog of the class with the parameter, run it modally and return; its result is in
 // message() afterwards. Returns false when the class is unknown (nothing was shown).

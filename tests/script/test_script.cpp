@@ -408,6 +408,39 @@ private slots:
         QCOMPARE(seenByOther(QStringLiteral("select id from t order by id")), rowsAfter);
     }
 
+    // Exit with changes pending asks as closing the window does, and does what was answered: the
+    // program ends once the commit or roll back has ended the transaction; Cancel keeps both.
+    void exitAsksAndEndsAsAnswered_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<QStringList>("rowsAfter");
+        QTest::newRow("commit") << 1 << true << QStringList { "1", "2" };
+        QTest::newRow("roll back") << 2 << true << QStringList { "1" };
+        QTest::newRow("cancel") << 3 << false << QStringList { "1" };
+    }
+    void exitAsksAndEndsAsAnswered()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, ends);
+        QFETCH(QStringList, rowsAfter);
+        w_script* script = openScript(testdb::kSqlite);
+        QVERIFY(script);
+        QVERIFY(run(script, QStringLiteral("insert into t values (2, 'two')")));
+        const auto box = ui::answerBox(button);
+        QVERIFY(!m_fx.frame->close());
+        QTRY_VERIFY(box->shown);
+        if (ends) {
+            QTRY_VERIFY(!m_fx.frame->isVisible());
+            QVERIFY(m_fx.frame->mdi_1->subWindowList().isEmpty());
+        } else {
+            QTest::qWait(50);
+            QVERIFY(m_fx.frame->isVisible());
+            QVERIFY(slot()->inTransaction());
+        }
+        QCOMPARE(seenByOther(QStringLiteral("select id from t order by id")), rowsAfter);
+    }
+
     // File > Open > SQL Script opens the window on the active sheet's connection; the SQL
     // Workspace's To Script carries its statement over.
     void opensFromTheMenuAndTheWorkspace()
