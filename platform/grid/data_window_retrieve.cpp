@@ -132,6 +132,20 @@ void DataWindow::showRowsSoFar(RetrievalRun& run)
         fitColumnsToShownRows();
 }
 
+bool DataWindow::atPointToAct(const std::shared_ptr<RetrievalRun>& run, const QElapsedTimer& slice)
+{
+    // The first screen of rows shows as soon as it is in: on a big table it is all the user waits for.
+    const long fetched = run->fetched;
+    const bool firstScreenIn = !run->fitted && fetched == run->firstScreen;
+    if (!firstScreenIn && !(fetched % kRetrieveClockRows == 0 && slice.elapsed() >= kRetrieveEventIntervalMs))
+        return false;
+    if (!run->sinceShown.isValid() || run->sinceShown.elapsed() >= kRetrieveShowIntervalMs)
+        showRowsSoFar(*run);
+    run->pumping = false;
+    postPump(run);
+    return true;
+}
+
 void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
 {
     if (run->abandoned || run != m_run || !run->cursor || run->pumping)
@@ -147,6 +161,31 @@ void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
     db::Error failure;
     bool ended = false;
     while (run->cursor->rowReady()) {
+        // Without a row handler the rows up to the next point to act on go in at once, column
+        // by column.
+        if (!m_onRow) {
+            const long fetched = run->fetched;
+            long most = kRetrieveClockRows - fetched % kRetrieveClockRows;
+            if (!run->fitted && fetched < run->firstScreen)
+                most = qMin(most, run->firstScreen - fetched);
+            const db::Cursor::Rows arrived = run->cursor->nextRows(size_t(most));
+            if (arrived.batch) {
+                const size_t stored = rows->appendRetrieved(*arrived.batch, arrived.first, arrived.count);
+                run->fetched += long(stored);
+                if (stored < arrived.count) {
+                    failure = db::Error::failure(tr("The result is too large for the grid."), run->sql);
+                    ended = true;
+                    break;
+                }
+                if (run->stop) {
+                    ended = true;
+                    break;
+                }
+                if (atPointToAct(run, slice))
+                    return;
+                continue;
+            }
+        }
         const db::Cursor::Step step = run->cursor->next();
         if (step != db::Cursor::Step::Row) {
             if (step == db::Cursor::Step::Failed) {
@@ -177,15 +216,8 @@ void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
             ended = true;
             break;
         }
-        // The first screen of rows shows as soon as it is in: on a big table it is all the user waits for.
-        const bool firstScreenIn = !run->fitted && fetched == run->firstScreen;
-        if (firstScreenIn || (fetched % kRetrieveClockRows == 0 && slice.elapsed() >= kRetrieveEventIntervalMs)) {
-            if (!run->sinceShown.isValid() || run->sinceShown.elapsed() >= kRetrieveShowIntervalMs)
-                showRowsSoFar(*run);
-            run->pumping = false;
-            postPump(run);
+        if (atPointToAct(run, slice))
             return;
-        }
     }
     run->pumping = false;
     if (ended) {
