@@ -132,6 +132,13 @@ void DataWindow::showRowsSoFar(RetrievalRun& run)
         fitColumnsToShownRows();
 }
 
+bool DataWindow::showDue(const RetrievalRun& run) const
+{
+    // Rows held that the view has not been told of, a while since it last was.
+    return run.fitted && run.sinceShown.isValid() && run.sinceShown.elapsed() >= kRetrieveShowIntervalMs
+        && store()->heldRowCount() > store()->rowCount(QModelIndex());
+}
+
 bool DataWindow::atPointToAct(const std::shared_ptr<RetrievalRun>& run, const QElapsedTimer& slice)
 {
     // The first screen of rows shows as soon as it is in: on a big table it is all the user waits for.
@@ -139,7 +146,9 @@ bool DataWindow::atPointToAct(const std::shared_ptr<RetrievalRun>& run, const QE
     const bool firstScreenIn = !run->fitted && fetched == run->firstScreen;
     if (!firstScreenIn && !(fetched % kRetrieveClockRows == 0 && slice.elapsed() >= kRetrieveEventIntervalMs))
         return false;
-    if (!run->sinceShown.isValid() || run->sinceShown.elapsed() >= kRetrieveShowIntervalMs)
+    // Later rows show at the start of a slice of their own (showDue): the view's layout would
+    // lengthen this one, and input would wait for both.
+    if (firstScreenIn)
         showRowsSoFar(*run);
     run->pumping = false;
     postPump(run);
@@ -156,6 +165,12 @@ void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
     // After anything that can run foreign code: the control may be gone, or another retrieval may
     // have taken over; then nothing of this run may be touched again.
     auto gone = [&] { return run->abandoned || !run->owner || !rowsGuard; };
+    if (showDue(*run)) {
+        showRowsSoFar(*run);
+        run->pumping = false;
+        postPump(run);
+        return;
+    }
     QElapsedTimer slice;
     slice.start();
     db::Error failure;
