@@ -1,5 +1,6 @@
 #include "platform/db/batched_cursor.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace db {
@@ -42,6 +43,17 @@ Cursor::Step BatchedCursor::next()
     m_final = final;
     m_error = std::move(error);
     return m_final;
+}
+
+Cursor::Rows BatchedCursor::nextRows(size_t most)
+{
+    // A new batch starts with next(), which also answers the end and failures.
+    if (m_finished || most == 0 || !rowLeftInBatch())
+        return {};
+    const size_t first = m_row + 1;
+    const size_t count = std::min(most, m_batch.rowCount() - first);
+    m_row = first + count - 1;
+    return { &m_batch, first, count };
 }
 
 bool BatchedCursor::rowReady() const { return m_finished || rowLeftInBatch() || m_channel->hasArrived(); }

@@ -16,6 +16,7 @@ public:
     ~BatchedCursor() override;
 
     Step next() override;
+    Rows nextRows(size_t most) override;
     void stop() override;
     bool rowReady() const override;
     void notifyWhenReady(std::function<void()> notify) override { m_channel->setNotifier(std::move(notify)); }

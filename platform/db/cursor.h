@@ -8,6 +8,8 @@
 
 namespace db {
 
+class RowBatch;
+
 class Cursor {
 public:
     // Pending: no row has arrived yet (only the cursors Connection hands out answer it).
@@ -36,6 +38,21 @@ public:
     // notify runs, on any thread, each time rows or the end arrive from now on; it must only hand
     // the news to the window's thread (a queued call), never touch the cursor itself.
     virtual void notifyWhenReady(std::function<void()> notify) { (void)notify; }
+
+    // Rows that have arrived, in one piece, for a reader that takes many at once: at most most of
+    // the rows after the current one, from one batch, the last of them becoming the current row.
+    // None (a null batch) when next() is what comes next: no row has arrived, the end, a failure,
+    // or a cursor that reads as it is asked. The batch stays valid until the next next() or nextRows().
+    struct Rows {
+        const RowBatch* batch = nullptr;
+        size_t first = 0;
+        size_t count = 0;
+    };
+    virtual Rows nextRows(size_t most)
+    {
+        (void)most;
+        return {};
+    }
 
     // Values of the current row. Text is UTF-8; for Any columns valueType tells what the cell holds.
     virtual bool isNull(int column) const = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Rows a worker has read and decoded, handed to the window's thread in one piece: each cell in the
-// form the grid stores it (a number as a number, anything else as its text), so the window's
-// thread only copies.
+// form the grid stores it (a number as a number, a date as its day, a numeric as its digits and
+// scale, a boolean as 0 or 1, a blob as its bytes, anything else as its text), so the window's
+// thread only copies. A decoded cell keeps no text: it is decoded only when its text is the one
+// form written back from the value, so the text is given back exactly whenever it is asked for.
 #include "platform/db/cursor.h"
 
 #include <string>
@@ -24,6 +26,7 @@ public:
         m_columns = columns;
         m_cells.clear();
         m_text.clear();
+        m_shown.clear();
     }
     // Appends the source's current row.
     void append(const Cursor& source);
@@ -35,14 +38,30 @@ public:
     ColumnType valueType(size_t row, int column) const { return cell(row, column).kind(); }
     qint64 intValue(size_t row, int column) const;
     double realValue(size_t row, int column) const;
+    // The cell's text form; empty for integers and reals kept as numbers. A decoded cell's text is
+    // written back from its value, valid until the next textValue of that column.
     std::string_view textValue(size_t row, int column) const;
+
+    // How a cell is kept: as the source gave it (a number or its text), or decoded.
+    enum class Form : quint8 { Given, Day, Scaled, Bool, Bytes };
+    Form form(size_t row, int column) const { return Form(cell(row, column).formCode); }
+    // A Day cell's Julian day, a Scaled cell's digits, a Bool cell's 0 or 1.
+    qint64 decodedValue(size_t row, int column) const { return cell(row, column).integer; }
+    int decodedScale(size_t row, int column) const { return int(cell(row, column).size); }
+    // A Bytes cell's bytes, or a Given text cell's text.
+    std::string_view storedBytes(size_t row, int column) const
+    {
+        const Cell& c = cell(row, column);
+        return { m_text.data() + c.offset, c.size };
+    }
 
 private:
     // 16 bytes: a batch of a few thousand rows is written and read once, so its size is its cost.
     struct Cell {
         quint8 kindCode = quint8(ColumnType::Any);
         bool null = true;
-        quint32 size = 0;  // of the text
+        quint8 formCode = quint8(Form::Given);
+        quint32 size = 0;  // of the text, or a Scaled cell's scale
         union {
             qint64 integer = 0;
             double real;
@@ -56,6 +75,7 @@ private:
     int m_columns = 0;
     std::vector<Cell> m_cells;
     std::string m_text;
+    mutable std::vector<std::string> m_shown;  // decoded cells asked for as text, one per column
 };
 
 }  // namespace db

@@ -1,7 +1,8 @@
 #include "platform/grid/column_data.h"
 
+#include "platform/db/batch_row.h"
 #include "platform/db/cursor.h"
-#include "platform/grid/value_text_p.h"
+#include "platform/db/value_text.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -12,7 +13,7 @@
 namespace grid {
 
 using db::ColumnType;
-namespace vt = valuetext;
+namespace vt = db::valuetext;
 
 namespace {
 
@@ -543,6 +544,89 @@ bool ColumnData::appendFromCursor(const db::Cursor& cursor, int column)
     else
         canonical.assign(cursor.textValue(column));
     return appendText(canonical, kind);
+}
+
+template <typename Cells>
+size_t ColumnData::appendRun(Cells& cells, const db::RowBatch& batch, int column, size_t first, size_t end)
+{
+    using Form = db::RowBatch::Form;
+    size_t row = first;
+    for (; row < end; ++row) {
+        if (batch.isNull(row, column)) {
+            cells.appendNull();
+            pushNullBit(true);
+            ++m_size;
+            continue;
+        }
+        if (!m_storageChosen)
+            return row;
+        const ColumnType kind = batch.valueType(row, column);
+        const Form form = batch.form(row, column);
+        if constexpr (std::is_same_v<Cells, IntCells>) {
+            if (m_type == ColumnType::Integer && kind == ColumnType::Integer)
+                cells.ints.push_back(batch.intValue(row, column));
+            else if (m_type == ColumnType::Boolean && (kind == ColumnType::Integer || form == Form::Bool))
+                cells.ints.push_back(
+                    kind == ColumnType::Integer ? batch.intValue(row, column) != 0 : batch.decodedValue(row, column));
+            else
+                return row;
+        } else if constexpr (std::is_same_v<Cells, RealCells>) {
+            double v = 0;
+            if (kind == ColumnType::Real)
+                cells.reals.push_back(batch.realValue(row, column));
+            else if (kind == ColumnType::Integer && vt::exactDouble(batch.intValue(row, column), v))
+                cells.reals.push_back(v);
+            else
+                return row;
+        } else if constexpr (std::is_same_v<Cells, DayCells>) {
+            if (form != Form::Day)
+                return row;
+            cells.days.push_back(qint32(batch.decodedValue(row, column)));
+        } else if constexpr (std::is_same_v<Cells, ScaledCells>) {
+            if (form != Form::Scaled || batch.decodedScale(row, column) != cells.scale)
+                return row;
+            cells.digits.push_back(batch.decodedValue(row, column));
+        } else {
+            if (kind == ColumnType::Integer || kind == ColumnType::Real)
+                return row;
+            // As TextCells::append takes the cursor's text; a blob's bytes need no text form.
+            if (kind == ColumnType::Integer || kind == ColumnType::Real)
+                return row;
+            if (!cells.perCellKinds && (m_type == ColumnType::Blob) != (kind == ColumnType::Blob))
+                cells.keepKindsPerCell(m_size);
+            const bool stored = form == Form::Bytes
+                ? cells.appendBytes(batch.storedBytes(row, column), kind)
+                : cells.appendCursorText(batch.textValue(row, column), kind, m_type);
+            if (!stored)
+                return row;
+        }
+        pushNullBit(false);
+        ++m_size;
+    }
+    return row;
+}
+
+bool ColumnData::appendFromBatch(const db::RowBatch& batch, int column, size_t first, size_t end)
+{
+    size_t row = first;
+    while (row < end) {
+        // One visit per run of cells the storage takes as they are; a cell it does not (the first
+        // value of a numeric, one that changes the storage) goes the way of a cursor's cell.
+        row = std::visit([&](auto& cells) { return appendRun(cells, batch, column, row, end); }, m_cells);
+        if (row == end)
+            break;
+        if (!appendFromCursor(db::BatchRow(batch, row), column))
+            return false;
+        ++row;
+    }
+    return true;
+}
+
+bool ColumnData::hasRoomFor(size_t bytes, size_t rows) const
+{
+    // Numbers and dates written out as text are short; a blob's text form is twice its bytes.
+    const TextCells* text = std::get_if<TextCells>(&m_cells);
+    return !text || text->arena.hasRoomFor(2 * bytes + 48 * rows);
 }
 
 void ColumnData::moveToText(bool kindsPerCell)

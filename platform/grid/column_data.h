@@ -20,7 +20,8 @@
 
 namespace db {
 class Cursor;
-}
+class RowBatch;
+}  // namespace db
 
 namespace grid {
 
@@ -34,6 +35,11 @@ public:
     void appendNull();
     // Appends the cursor's current value of column; false when the column's arena is full.
     bool appendFromCursor(const db::Cursor& cursor, int column);
+    // Appends column of the batch's rows first to end, each stored as appendFromCursor stores it;
+    // false when the column's arena filled up, the rows before the one that did not fit stored.
+    bool appendFromBatch(const db::RowBatch& batch, int column, size_t first, size_t end);
+    // Whether bytes more of text, and rows texts of numbers written out, surely fit the arena.
+    bool hasRoomFor(size_t bytes, size_t rows) const;
 
     bool isNull(quint32 row) const { return (m_nullBits[row >> 6] >> (row & 63)) & 1u; }
     // Typed value: qint64, double, QDate, QDateTime, bool, QString (numerics), QByteArray (blobs);
@@ -94,6 +100,10 @@ private:
     // Moves every cell into the arena as its text; a kind per cell when a value of another type is
     // coming, the column's own when only the form of its numerics no longer fits.
     void moveToText(bool kindsPerCell);
+    // Appends the batch's cells from first on while this storage takes them as they are; answers
+    // the first row it left (end when none).
+    template <typename Cells>
+    size_t appendRun(Cells& cells, const db::RowBatch& batch, int column, size_t first, size_t end);
     void chooseNumericStorage(db::ColumnType firstValue, std::string_view firstText);
     // A numeric column of NULLs only so far takes the storage one has (scaled integers or reals;
     // others leave it as it is).

@@ -9,6 +9,7 @@
 // are shown by the facility itself (grid::showDbError; tests replace the box with setDbErrorHook).
 #include "platform/grid/description.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -301,6 +302,11 @@ private:
     // Takes the rows that have arrived, in a slice of about kRetrieveEventIntervalMs, then returns
     // to the event loop; the cursor's notice or a posted call brings it back.
     void pumpRows(const std::shared_ptr<RetrievalRun>& run);
+    // After the rows so far, at a point to act on (the first screen in, a slice's time up): shows
+    // the first screen, posts the rest of the pump and answers true.
+    bool atPointToAct(const std::shared_ptr<RetrievalRun>& run, const QElapsedTimer& slice);
+    // Whether rows the view has not been told of are due to show (they get a slice of their own).
+    bool showDue(const RetrievalRun& run) const;
     void postPump(const std::shared_ptr<RetrievalRun>& run);
     void showRowsSoFar(RetrievalRun& run);
     void finishRetrieval(const std::shared_ptr<RetrievalRun>& run, const db::Error& failure);

@@ -132,6 +132,29 @@ void DataWindow::showRowsSoFar(RetrievalRun& run)
         fitColumnsToShownRows();
 }
 
+bool DataWindow::showDue(const RetrievalRun& run) const
+{
+    // Rows held that the view has not been told of, a while since it last was.
+    return run.fitted && run.sinceShown.isValid() && run.sinceShown.elapsed() >= kRetrieveShowIntervalMs
+        && store()->heldRowCount() > store()->rowCount(QModelIndex());
+}
+
+bool DataWindow::atPointToAct(const std::shared_ptr<RetrievalRun>& run, const QElapsedTimer& slice)
+{
+    // The first screen of rows shows as soon as it is in: on a big table it is all the user waits for.
+    const long fetched = run->fetched;
+    const bool firstScreenIn = !run->fitted && fetched == run->firstScreen;
+    if (!firstScreenIn && !(fetched % kRetrieveClockRows == 0 && slice.elapsed() >= kRetrieveEventIntervalMs))
+        return false;
+    // Later rows show at the start of a slice of their own (showDue): the view's layout would
+    // lengthen this one, and input would wait for both.
+    if (firstScreenIn)
+        showRowsSoFar(*run);
+    run->pumping = false;
+    postPump(run);
+    return true;
+}
+
 void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
 {
     if (run->abandoned || run != m_run || !run->cursor || run->pumping)
@@ -142,11 +165,42 @@ void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
     // After anything that can run foreign code: the control may be gone, or another retrieval may
     // have taken over; then nothing of this run may be touched again.
     auto gone = [&] { return run->abandoned || !run->owner || !rowsGuard; };
+    if (showDue(*run)) {
+        showRowsSoFar(*run);
+        run->pumping = false;
+        postPump(run);
+        return;
+    }
     QElapsedTimer slice;
     slice.start();
     db::Error failure;
     bool ended = false;
     while (run->cursor->rowReady()) {
+        // Without a row handler the rows up to the next point to act on go in at once, column
+        // by column.
+        if (!m_onRow) {
+            const long fetched = run->fetched;
+            long most = kRetrieveClockRows - fetched % kRetrieveClockRows;
+            if (!run->fitted && fetched < run->firstScreen)
+                most = qMin(most, run->firstScreen - fetched);
+            const db::Cursor::Rows arrived = run->cursor->nextRows(size_t(most));
+            if (arrived.batch) {
+                const size_t stored = rows->appendRetrieved(*arrived.batch, arrived.first, arrived.count);
+                run->fetched += long(stored);
+                if (stored < arrived.count) {
+                    failure = db::Error::failure(tr("The result is too large for the grid."), run->sql);
+                    ended = true;
+                    break;
+                }
+                if (run->stop) {
+                    ended = true;
+                    break;
+                }
+                if (atPointToAct(run, slice))
+                    return;
+                continue;
+            }
+        }
         const db::Cursor::Step step = run->cursor->next();
         if (step != db::Cursor::Step::Row) {
             if (step == db::Cursor::Step::Failed) {
@@ -177,15 +231,8 @@ void DataWindow::pumpRows(const std::shared_ptr<RetrievalRun>& run)
             ended = true;
             break;
         }
-        // The first screen of rows shows as soon as it is in: on a big table it is all the user waits for.
-        const bool firstScreenIn = !run->fitted && fetched == run->firstScreen;
-        if (firstScreenIn || (fetched % kRetrieveClockRows == 0 && slice.elapsed() >= kRetrieveEventIntervalMs)) {
-            if (!run->sinceShown.isValid() || run->sinceShown.elapsed() >= kRetrieveShowIntervalMs)
-                showRowsSoFar(*run);
-            run->pumping = false;
-            postPump(run);
+        if (atPointToAct(run, slice))
             return;
-        }
     }
     run->pumping = false;
     if (ended) {

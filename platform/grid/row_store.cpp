@@ -1,5 +1,6 @@
 #include "platform/grid/row_store.h"
 
+#include "platform/db/batch_row.h"
 #include "platform/grid/pod_array.h"
 
 #include <QBrush>
@@ -285,6 +286,32 @@ bool RowStore::appendRetrieved(const db::Cursor& cursor)
     if (isFiltered())
         m_allRows.push_back(stored);
     return true;
+}
+
+size_t RowStore::appendRetrieved(const db::RowBatch& batch, size_t first, size_t count)
+{
+    settleReader();
+    bool room = true;
+    for (const ColumnData& c : m_columns)
+        room = room && c.hasRoomFor(batch.textBytes(), count);
+    // A column that may fill up partway takes the rows one by one, so that the rows before the
+    // one that does not fit stay whole.
+    if (!room) {
+        for (size_t i = 0; i < count; ++i)
+            if (!appendRetrieved(db::BatchRow(batch, first + i)))
+                return i;
+        return count;
+    }
+    const quint32 stored = quint32(m_states.size());
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        (void)m_columns[i].appendFromBatch(batch, int(i), first, first + count);
+    m_states.resize(m_states.size() + count, quint8(RowState::Retrieved));
+    for (size_t i = 0; i < count; ++i) {
+        m_order.push_back(stored + quint32(i));
+        if (isFiltered())
+            m_allRows.push_back(stored + quint32(i));
+    }
+    return count;
 }
 
 void RowStore::flushPending()

@@ -81,6 +81,9 @@ public:
     // Retrieval: appends the cursor's current row as retrieved and pending. False when the row
     // cannot be stored (a column's text arena is full); nothing is appended then.
     bool appendRetrieved(const db::Cursor& cursor);
+    // The same for count rows of a batch from first on, column by column; answers how many were
+    // appended, fewer than count when a row could not be stored (then as appendRetrieved).
+    size_t appendRetrieved(const db::RowBatch& batch, size_t first, size_t count);
     // Announces pending rows to the views. Every other change announces them first itself.
     void flushPending();
     // Returns capacity not used after a retrieval.

@@ -22,6 +22,12 @@ public:
             return {};
         return { m_chunks[address >> kPositionBits].data() + (address & kPositionMask), length };
     }
+    // Whether bytes more, however they are cut into texts, surely fit.
+    bool hasRoomFor(size_t bytes) const
+    {
+        // Two chunks in a row hold at least a full chunk's bytes; the first few are small.
+        return m_chunks.size() + 2 * (bytes / kMaxChunk) + 16 <= kMaxChunks;
+    }
     qint64 memoryBytes() const;
 
 private:

@@ -54,6 +54,8 @@ class TestDbCursor : public QObject {
 private slots:
     void valuesOfEachKind_data();
     void valuesOfEachKind();
+    void postgresTextsAsTheServerWritesThem_data();
+    void postgresTextsAsTheServerWritesThem();
     void streamsEveryRow_data();
     void streamsEveryRow();
     void endPartWay_data();
@@ -101,6 +103,48 @@ void TestDbCursor::valuesOfEachKind()
     QCOMPARE(waiting::next(*c), db::Cursor::Step::Done);
     QCOMPARE(waiting::next(*c), db::Cursor::Step::Done);
     QVERIFY(c->error().ok());
+}
+
+void TestDbCursor::postgresTextsAsTheServerWritesThem_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("values");
+    // Rows come decoded from the worker; their texts must still be the server's, character for
+    // character, at the edges of each decoded form and just past them.
+    QTest::newRow("dates") << "date"
+                           << QStringList { "0001-01-01", "9999-12-31", "2024-02-29", "1900-03-01", "0044-03-15 BC",
+                                  "infinity", "-infinity", "10000-01-01" };
+    QTest::newRow("numerics") << "numeric"
+                              << QStringList { "0", "-0.50", "0.001", "100", "123456789012345678",
+                                     "1234567890123456789", "NaN", "1e3", "-0" };
+    QTest::newRow("booleans") << "boolean" << QStringList { "true", "false" };
+    QTest::newRow("bytes") << "bytea" << QStringList { "\\x", "\\xdeadbeef", "\\x00ff10" };
+}
+
+void TestDbCursor::postgresTextsAsTheServerWritesThem()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, values);
+    QString script = QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, v %1);").arg(type);
+    for (int i = 0; i < values.size(); ++i)
+        script += QStringLiteral("INSERT INTO v VALUES (%1, '%2');").arg(i).arg(values[i]);
+    VT_OPEN_DB(test, testdb::kPostgres, script);
+    const QStringList expected = testdb::query(test.conn(), QStringLiteral("SELECT v::text FROM v ORDER BY id"));
+    QCOMPARE(expected.size(), values.size());
+    std::unique_ptr<db::Cursor> c = waiting::openCursor(test.conn(), QStringLiteral("SELECT v FROM v ORDER BY id"));
+    QVERIFY2(c, qPrintable(test.conn().lastError().message));
+    for (const QString& text : expected) {
+        QCOMPARE(waiting::next(*c), db::Cursor::Step::Row);
+        const std::string_view got = c->textValue(0);
+        const QString shown = QString::fromUtf8(got.data(), qsizetype(got.size()));
+        QCOMPARE(shown, text);
+        // Numbers read from the text as the text reads.
+        bool ok = false;
+        const double real = text.toDouble(&ok);
+        if (ok && type == u"numeric")
+            QCOMPARE(c->realValue(0), real);
+    }
+    QCOMPARE(waiting::next(*c), db::Cursor::Step::Done);
 }
 
 void TestDbCursor::streamsEveryRow_data() { valuesOfEachKind_data(); }

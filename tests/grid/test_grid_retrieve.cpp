@@ -92,6 +92,8 @@ private slots:
     void generationErrors();
     void typedValuesAndNull_data() { backends(); }
     void typedValuesAndNull();
+    void rowsStoredAlikeOneByOneOrAtOnce_data() { backends(); }
+    void rowsStoredAlikeOneByOneOrAtOnce();
     void sqliteNumericsKeepTheirValues();
     void postgresNumericsKeepTheirText_data();
     void postgresNumericsKeepTheirText();
@@ -191,6 +193,60 @@ void TestGridRetrieve::typedValuesAndNull()
     QCOMPARE(null.text, grid::CellDelegate::nullMarker());
     QVERIFY(null.font.italic());
     QVERIFY(null.palette.color(QPalette::Text) != empty.palette.color(QPalette::Text));
+}
+
+void TestGridRetrieve::rowsStoredAlikeOneByOneOrAtOnce()
+{
+    QFETCH(QString, backend);
+    VT_REQUIRE_BACKEND(backend);
+    // Values of every kind, with some halfway down that change how their column stores it (other
+    // decimals, a date the storage cannot hold, a blob among texts): a row handler takes the rows
+    // one at a time, without one they go in many at once, and the grid must hold the same.
+    const QString script = backend == testdb::kPostgres
+        ? QStringLiteral(
+            "create table m (id integer primary key, n numeric, d date, b boolean, bl bytea, t text, r real);"
+            "insert into m select i, case when i = 7 then null when i < 150 then (i / 4.0)::numeric(10,2)"
+            " else i / 8.0 end,"
+            " case when i = 170 then date '0001-01-01' when i = 171 then date '0044-03-15 BC'"
+            " when i = 172 then 'infinity'::date when i % 9 = 0 then null else date '2000-01-01' + i * 37 end,"
+            " case when i % 7 = 0 then null else i % 2 = 0 end,"
+            " case when i % 5 = 0 then ''::bytea when i % 11 = 0 then null"
+            " else decode(lpad(to_hex(i * 7919), 6, '0'), 'hex') end,"
+            " case when i % 13 = 0 then null else 'row ' || i end, i / 3.0"
+            " from generate_series(1, 300) i;")
+        : QStringLiteral(
+            "create table m (id integer primary key, n numeric(10,2), d date, b boolean, bl blob, t text, r real);"
+            "insert into m with recursive s(i) as (select 1 union all select i + 1 from s where i < 300)"
+            " select i, case when i = 7 then null when i = 200 then 'n/a' else i / 4.0 end,"
+            " case when i = 170 then '2024-13-01' when i = 171 then '0000-01-01' when i % 9 = 0 then null"
+            " else date('2000-01-01', '+' || (i * 37) || ' days') end,"
+            " case when i % 7 = 0 then null when i = 180 then 'yes' else i % 2 end,"
+            " case when i % 5 = 0 then x'' when i % 11 = 0 then null when i = 190 then 'text among blobs'"
+            " else cast(printf('%06x', i * 7919) as blob) end,"
+            " case when i % 13 = 0 then null when i = 210 then x'41ff' else 'row ' || i end, i / 3.0 from s;");
+    TestDatabase db;
+    QVERIFY2(db.create(backend, script), qPrintable(db.error()));
+    const QString sql = QStringLiteral("select * from m order by id");
+    std::unique_ptr<grid::DataWindow> atOnce(gridtest::makeGrid(&db.conn(), sql));
+    std::unique_ptr<grid::DataWindow> oneByOne(gridtest::makeGrid(&db.conn(), sql));
+    QVERIFY(atOnce && oneByOne);
+    oneByOne->setRetrieveRowHandler([](long) { return 0; });
+    QCOMPARE(ui::retrieveWaiting(*atOnce), 300L);
+    QCOMPARE(ui::retrieveWaiting(*oneByOne), 300L);
+    const grid::RowStore* a = atOnce->rowStore();
+    const grid::RowStore* b = oneByOne->rowStore();
+    QCOMPARE(a->columnCount(), 7);
+    for (qint64 row = 0; row < 300; ++row) {
+        for (int column = 0; column < a->columnCount(); ++column) {
+            const QByteArray where = QStringLiteral("row %1, column %2").arg(row + 1).arg(column + 1).toUtf8();
+            QVERIFY2(a->isNull(row, column) == b->isNull(row, column), where.constData());
+            QVERIFY2(a->text(row, column) == b->text(row, column), where.constData());
+            QVERIFY2(a->value(row, column) == b->value(row, column), where.constData());
+            QVERIFY2(a->value(row, column).typeId() == b->value(row, column).typeId(), where.constData());
+        }
+    }
+    // The storage each column ended with is the same too.
+    QCOMPARE(a->memoryBytes(), b->memoryBytes());
 }
 
 void TestGridRetrieve::sqliteNumericsKeepTheirValues()

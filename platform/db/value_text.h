@@ -1,5 +1,6 @@
 #pragma once
-// Reading and writing cell values as text, shared by the column storage and the grid's editing.
+// Reading and writing cell values as text: the worker decodes rows with it, and the grid's column
+// storage and editing read and write values with it.
 #include <QDate>
 #include <QString>
 #include <charconv>
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace grid::valuetext {
+namespace db::valuetext {
 
 inline bool parseInt(std::string_view s, qint64& out)
 {
@@ -258,6 +259,26 @@ inline void appendReal(double v, std::string& out)
 
 inline void appendDate(qint32 julianDay, std::string& out)
 {
+    // Years 1 to 9999 worked out by hand (the civil calendar from the day count): a date column
+    // written out, or read as text from a cursor, costs this once per cell.
+    constexpr qint32 kFirstDay = 1721426;  // 0001-01-01
+    constexpr qint32 kLastDay = 5373484;  // 9999-12-31
+    if (julianDay >= kFirstDay && julianDay <= kLastDay) {
+        const qint32 z = julianDay - 1721120;  // days since 0000-03-01
+        const qint32 era = z / 146097;
+        const qint32 dayOfEra = z - era * 146097;
+        const qint32 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        const qint32 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const qint32 mp = (5 * dayOfYear + 2) / 153;
+        const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+        const int month = int(mp < 10 ? mp + 3 : mp - 9);
+        const int year = int(yearOfEra + era * 400 + (month <= 2));
+        const char text[10] = { char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+            char('0' + year % 10), '-', char('0' + month / 10), char('0' + month % 10), '-', char('0' + day / 10),
+            char('0' + day % 10) };
+        out.append(text, sizeof text);
+        return;
+    }
     int y = 0, m = 0, d = 0;
     QDate::fromJulianDay(julianDay).getDate(&y, &m, &d);
     char buf[16];
@@ -324,4 +345,4 @@ inline void appendByteaText(std::string_view bytes, std::string& out)
 
 inline std::string_view view(const QByteArray& bytes) { return { bytes.constData(), size_t(bytes.size()) }; }
 
-}  // namespace grid::valuetext
+}  // namespace db::valuetext
