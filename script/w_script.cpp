@@ -45,6 +45,49 @@ QString firstWords(const QString& text)
     return simple.size() <= kShown ? simple : simple.left(kShown) + QStringLiteral("...");
 }
 
+// A DDL statement as a sentence names it: its verb and the kind of object, upper case ("CREATE
+// INDEX", "CREATE OR REPLACE PACKAGE BODY"); the verb alone when no kind comes among the first words.
+QString ddlWords(const QString& text)
+{
+    static const QStringList kKinds { QStringLiteral("TABLE"), QStringLiteral("INDEX"), QStringLiteral("VIEW"),
+        QStringLiteral("SEQUENCE"), QStringLiteral("SYNONYM"), QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"),
+        QStringLiteral("PACKAGE"), QStringLiteral("TRIGGER"), QStringLiteral("TYPE"), QStringLiteral("USER"),
+        QStringLiteral("ROLE"), QStringLiteral("PROFILE"), QStringLiteral("TABLESPACE"), QStringLiteral("DIRECTORY"),
+        QStringLiteral("DATABASE"), QStringLiteral("CLUSTER"), QStringLiteral("CONTEXT"), QStringLiteral("LIBRARY"),
+        QStringLiteral("DIMENSION"), QStringLiteral("OUTLINE"), QStringLiteral("EDITION"), QStringLiteral("SCHEMA"),
+        QStringLiteral("OPERATOR"), QStringLiteral("INDEXTYPE"), QStringLiteral("JAVA") };
+    static const QStringList kKindEnds { QStringLiteral("BODY"), QStringLiteral("LINK"), QStringLiteral("LOG") };
+    constexpr int kScanned = 6;
+    QStringList words;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && words.size() < kScanned) {
+        if (text[i].isSpace()) {
+            ++i;
+        } else if (text.mid(i, 2) == QLatin1String("--")) {
+            i = text.indexOf(QLatin1Char('\n'), i);
+            i = i < 0 ? n : i;
+        } else if (text.mid(i, 2) == QLatin1String("/*")) {
+            i = text.indexOf(QLatin1String("*/"), i + 2);
+            i = i < 0 ? n : i + 2;
+        } else if (text[i].isLetter()) {
+            const qsizetype begin = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_')))
+                ++i;
+            words << text.mid(begin, i - begin).toUpper();
+        } else {
+            break;
+        }
+    }
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        if (!kKinds.contains(words[k]))
+            continue;
+        const bool kindEnds = k + 1 < words.size() && kKindEnds.contains(words[k + 1]);
+        return words.mid(0, k + (kindEnds ? 2 : 1)).join(QLatin1Char(' '));
+    }
+    return words.value(0);
+}
+
 QString secondsSince(qint64 startedMs)
 {
     return QString::number(double(QDateTime::currentMSecsSinceEpoch() - startedMs) / 1000.0, 'f', 3);
@@ -296,7 +339,7 @@ void w_script::runNext()
     }
     const Step step = m_steps[m_next];
     const QPointer<w_script> alive(this);
-    if (!guardAllows(step)) {
+    if (!guardAllows(step) || !implicitCommitAllowed(step)) {
         if (alive)
             finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
         return;
@@ -339,6 +382,27 @@ bool w_script::guardAllows(const Step& step)
     if (answer == rt::Answer::No)
         m_runAllRemaining = true;
     return true;
+}
+
+bool w_script::implicitCommitAllowed(const Step& step)
+{
+    const db::Connection* conn = slot();
+    if (!conn || !m_transaction.isOpen() || m_pendingStatements == 0 || !conn->state().changesPending
+        || !conn->commitsPendingChanges(step.statement.text))
+        return true;
+    const QString changes
+        = m_pendingStatements == 1 ? tr("the 1 pending change") : tr("the %1 pending changes").arg(m_pendingStatements);
+    const QPointer<w_script> alive(this);
+    const rt::Answer answer = rt::messageBox(windowTitle(),
+        tr("Running %1 commits %2 on %3 first").arg(ddlWords(step.statement.text), changes, connectionName()),
+        { rt::Buttons::YesNo, rt::Icon::Exclamation, step.statement.text, { tr("&Run"), tr("&Stop") } });
+    return alive && answer == rt::Answer::Yes;
+}
+
+QString w_script::connectionName() const
+{
+    const db::Connection* conn = slot();
+    return conn ? QStringLiteral("%1 @ %2").arg(conn->logId(), conn->target().titleName) : QString();
 }
 
 void w_script::runSelect(const Step& step)
@@ -404,6 +468,11 @@ void w_script::runChange(const Step& step)
 void w_script::afterChange(const Step& step, const db::Error& e, qint64 affected)
 {
     if (e.ok()) {
+        const db::Connection* conn = slot();
+        if (conn && !conn->inTransaction()) {
+            transactionEndedBy(step, affected);
+            return;
+        }
         if (m_pendingStatements == 0)
             m_pendingSince = QDateTime::currentDateTime();
         ++m_pendingStatements;
@@ -432,6 +501,28 @@ void w_script::afterChange(const Step& step, const db::Error& e, qint64 affected
     stepEnded(step, tr("Failed"), -1, e.message, true);
     if (!cbx_continue->isChecked())
         stopAtError(step, e.statement == step.statement.text ? e.position : -1);
+}
+
+void w_script::transactionEndedBy(const Step& step, qint64 affected)
+{
+    const db::Connection* conn = slot();
+    const bool committed = conn && conn->commitsPendingChanges(step.statement.text);
+    const int before = m_pendingStatements;
+    m_pendingStatements = 0;
+    m_pendingRows = 0;
+    QString message;
+    if (committed && before > 0)
+        message = tr("The database committed it with the %n statement(s) pending before it.", nullptr, before);
+    else if (committed)
+        message = tr("The database committed it.");
+    else if (before > 0)
+        message = tr("The transaction ended with this statement.");
+    // Nothing is left open on the server: closing the handle sends nothing, and the next write
+    // begins a transaction of its own.
+    m_transaction.commitAsync([this, step, affected, committed, message](const db::Error& closed) {
+        stepEnded(step, committed ? tr("Committed") : tr("Done"), long(affected),
+            closed.ok() ? message : closed.message, false);
+    });
 }
 
 void w_script::stepEnded(const Step& step, const QString& outcome, long rows, const QString& message, bool failed)

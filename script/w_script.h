@@ -84,9 +84,18 @@ private:
     void runNext();
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
     bool guardAllows(const Step& step);
+    // Whether the user lets a statement run that the database commits the pending changes for
+    // (Oracle's DDL): asks when this window's transaction holds any, with Run and Stop.
+    bool implicitCommitAllowed(const Step& step);
+    // The connection as the title names it: USER @ database.
+    QString connectionName() const;
     void runSelect(const Step& step);
     void runChange(const Step& step);
     void afterChange(const Step& step, const db::Error& e, qint64 affected);
+    // The statement that succeeded ended the transaction on the server (Oracle's DDL commits, as
+    // COMMIT and ROLLBACK sent as statements do): the window's handle is closed with it, and
+    // nothing it counted is pending any more.
+    void transactionEndedBy(const Step& step, qint64 affected);
     // One statement ended: its log line, its history entry, then the next one or the end.
     void stepEnded(const Step& step, const QString& outcome, long rows, const QString& message, bool failed);
     // The editor's line the statement begins on.

@@ -1,7 +1,8 @@
 // The SQL Script through the real window on SQLite and PostgreSQL: what it runs stays in the
 // window's transaction until Commit or Roll Back, seen from a second session; SELECTs leave nothing
-// pending; the first error stops the script where the database says, or costs only itself; the
-// guard asks before a DELETE without WHERE; Stop ends a statement waiting for a lock; closing asks.
+// pending; DDL stays in the transaction with the rest; the first error stops the script where the
+// database says, or costs only itself; the guard asks before a DELETE without WHERE; Stop ends a
+// statement waiting for a lock; closing asks.
 #include "common/frame_fixture.h"
 #include "common/grid_test.h"
 #include "common/lock_holder.h"
@@ -182,6 +183,30 @@ private slots:
             QCOMPARE(seenByOther(QStringLiteral("select id, v from t order by id")), QStringList { "1|one" });
             QVERIFY(seenByOther(QStringLiteral("select id from u")).constFirst().startsWith(QLatin1String("ERROR: ")));
         }
+    }
+
+    // DDL after changes asks nothing and commits nothing: PostgreSQL and SQLite keep it in the
+    // transaction with the rest, which the second session still does not see.
+    void ddlBesideChangesStaysInTheTransaction_data() { testdb::addBackendRows(); }
+    void ddlBesideChangesStaysInTheTransaction()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        w_script* script = openScript(backend);
+        QVERIFY(script);
+        const auto box = ui::answerBox(1);
+        QVERIFY(run(script,
+            QStringLiteral("insert into t values (2, 'two');\ncreate index t_v on t (v);\n"
+                           "insert into t values (3, 'three');")));
+        QVERIFY(!box->shown);
+        QCOMPARE(outcomes(script), (QStringList { "Done", "Done", "Done" }));
+        QCOMPARE(script->pendingStatements(), 3);
+        QVERIFY(slot()->state().changesPending);
+        QCOMPARE(slot()->transactionOwner(), script);
+        QCOMPARE(seenByOther(QStringLiteral("select id from t order by id")), QStringList { "1" });
+        QTest::mouseClick(script->cb_rollback, Qt::LeftButton);
+        QTRY_VERIFY(!slot()->inTransaction());
+        QCOMPARE(seenByOther(QStringLiteral("select id from t order by id")), QStringList { "1" });
     }
 
     // Auto-commit commits after each statement: the second session sees it at once, and nothing

@@ -1,0 +1,209 @@
+// The SQL Script on Oracle, through the stand-in client library (tests/db/oracle_standin), which
+// commits the open transaction before any DDL as Oracle does: the window asks before such a
+// statement would commit what it ran, Stop leaves everything as it was, Run lets the database
+// commit and the window then holds nothing pending; Commit and Roll Back end what the script ran.
+#include "common/frame_fixture.h"
+#include "common/ui_driver.h"
+#include "common/waiting.h"
+#include "connect/connection_slots.h"
+#include "connect/str_sqlca.h"
+#include "db/oracle_standin/standin_script.h"
+#include "platform/db/connection.h"
+#include "platform/runtime/sheets.h"
+#include "script/w_script.h"
+#include "shell/w_frame.h"
+
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+QStringList outcomes(const w_script* script)
+{
+    QStringList all;
+    for (int i = 0; i < script->lv_log->topLevelItemCount(); ++i)
+        all << script->lv_log->topLevelItem(i)->text(w_script::Outcome);
+    return all;
+}
+
+}  // namespace
+
+class TestScriptOracle : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    ui::FrameFixture m_fx;
+    standin::Script s;
+
+    static db::Connection* slot() { return sqlca_slots::byName(QStringLiteral("SQLCA")); }
+
+    // A script window on SQLCA, logged on as ALICE to ORCL through the stand-in.
+    w_script* openScript()
+    {
+        db::Connection* conn = slot();
+        conn->setDbms(QStringLiteral("O72 Oracle v7.2"));
+        conn->setServerName(QStringLiteral("ORCL"));
+        conn->setLogId(QStringLiteral("ALICE"));
+        conn->setLogPass(QStringLiteral("secret"));
+        if (!waiting::connect(*conn).ok())
+            return nullptr;
+        str_sqlca record;
+        record.s_sqlca = QStringLiteral("SQLCA");
+        record.s_uid = QStringLiteral("ALICE");
+        auto* script = qobject_cast<w_script*>(
+            rt::openSheet(m_fx.frame->mdi_1, QStringLiteral("w_script"), QVariant::fromValue(record)));
+        QCoreApplication::processEvents();
+        return script;
+    }
+
+    // Types sql and presses Run Script; true once the run has ended.
+    static bool run(w_script* script, const QString& sql)
+    {
+        script->mle_1->setPlainText(sql);
+        QTest::mouseClick(script->cb_retrieve, Qt::LeftButton);
+        return QTest::qWaitFor([script] { return !script->isRunning(); }, 60000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        VT_LOAD_STANDIN(s);
+    }
+    void init()
+    {
+        m_fx.start();
+        s.reset();
+    }
+    void cleanup() { m_fx.stop(); }
+
+    // DDL beside pending changes asks first, naming what it would commit: Stop runs nothing more
+    // and keeps the transaction open; Run lets the database commit, after which nothing is pending
+    // and the next write begins a transaction of its own. With nothing pending, nothing asks.
+    void ddlAsksBeforeCommittingPendingChanges_data()
+    {
+        QTest::addColumn<int>("changes");  // INSERTs run before the DDL
+        QTest::addColumn<QString>("ddl");
+        QTest::addColumn<QString>("question");  // empty: none
+        QTest::addColumn<int>("button");
+        const QString three
+            = QStringLiteral("Running CREATE INDEX commits the 3 pending changes on ALICE @ ORCL first");
+        const QString index = QStringLiteral("create index emp_sal on emp (sal)");
+        QTest::newRow("3 pending: stop") << 3 << index << three << 2;
+        QTest::newRow("3 pending: run") << 3 << index << three << 1;
+        QTest::newRow("1 pending: run") << 1 << QStringLiteral("alter table emp add (bonus number)")
+                                        << QStringLiteral(
+                                               "Running ALTER TABLE commits the 1 pending change on ALICE @ ORCL first")
+                                        << 1;
+        QTest::newRow("nothing pending") << 0 << index << QString() << 1;
+    }
+    void ddlAsksBeforeCommittingPendingChanges()
+    {
+        QFETCH(int, changes);
+        QFETCH(QString, ddl);
+        QFETCH(QString, question);
+        QFETCH(int, button);
+        w_script* script = openScript();
+        QVERIFY(script);
+        QStringList inserts;
+        for (int i = 1; i <= changes; ++i)
+            inserts << QStringLiteral("insert into emp (empno) values (%1);").arg(i);
+        if (changes > 0) {
+            QVERIFY(run(script, inserts.join(QLatin1Char('\n'))));
+            QCOMPARE(outcomes(script), QStringList(changes, QStringLiteral("Done")));
+            QVERIFY(slot()->state().changesPending);
+            QVERIFY2(script->st_pending->text().startsWith(QStringLiteral("uncommitted: %1 statements").arg(changes)),
+                qPrintable(script->st_pending->text()));
+        }
+        s.clearLog();
+        const bool asks = !question.isEmpty();
+        const bool stops = button == 2;
+        const auto box = ui::answerBox(button);
+        QVERIFY(run(script, ddl + QStringLiteral(";\ninsert into emp (empno) values (9);")));
+        QCOMPARE(box->shown, asks);
+        const QString calls = s.logText();
+        if (asks) {
+            QCOMPARE(box->text, question);
+            QCOMPARE(box->buttons, (QStringList { "&Run", "&Stop" }));
+        }
+        if (stops) {
+            QVERIFY2(!calls.contains(QLatin1String("execute ")), qPrintable(calls));
+            QVERIFY2(!calls.contains(QLatin1String("commit")), qPrintable(calls));
+            QCOMPARE(outcomes(script).size(), changes);
+            QCOMPARE(script->pendingStatements(), changes);
+            QVERIFY(slot()->inTransaction());
+            QCOMPARE(slot()->transactionOwner(), script);
+            QVERIFY(!script->st_pending->text().isEmpty());
+            QVERIFY(script->cb_commit->isEnabled());
+            return;
+        }
+        // The DDL ran and the database committed what was pending with it; the INSERT after it
+        // began a new transaction, which alone is pending now.
+        const QString executed = QStringLiteral("execute %1\n").arg(ddl);
+        QVERIFY2(calls.contains(executed), qPrintable(calls));
+        QCOMPARE(calls.contains(executed + QStringLiteral("commit by DDL\n")), changes > 0);
+        QVERIFY2(!calls.contains(QLatin1String("\ncommit\n")), qPrintable(calls));
+        QVERIFY2(!calls.contains(QLatin1String("rollback")), qPrintable(calls));
+        const QStringList ran = outcomes(script);
+        QCOMPARE(ran.size(), changes + 2);
+        QCOMPARE(ran[changes], QStringLiteral("Committed"));
+        QCOMPARE(ran[changes + 1], QStringLiteral("Done"));
+        const QString said = script->lv_log->topLevelItem(changes)->text(w_script::Message);
+        QVERIFY2(
+            changes == 0 || said.contains(QStringLiteral("with the %1 statement(s) pending before it").arg(changes)),
+            qPrintable(said));
+        QCOMPARE(script->pendingStatements(), 1);
+        QVERIFY2(script->st_pending->text().startsWith(QLatin1String("uncommitted: 1 statements")),
+            qPrintable(script->st_pending->text()));
+        QCOMPARE(slot()->transactionOwner(), script);
+
+        // The DDL last: once the database has committed, the window holds nothing pending.
+        QTest::mouseClick(script->cb_rollback, Qt::LeftButton);
+        QTRY_VERIFY(!slot()->inTransaction() && slot()->transactionOwner() == nullptr);
+        // Where nothing asked before, the first wait for a box still stands, answering Run.
+        const auto again = asks ? ui::answerBox(1) : box;
+        QVERIFY(run(
+            script, QStringLiteral("insert into emp (empno) values (10);\ncreate index emp_ename on emp (ename);")));
+        QCOMPARE(
+            again->text, QStringLiteral("Running CREATE INDEX commits the 1 pending change on ALICE @ ORCL first"));
+        QVERIFY2(s.logText().contains(QLatin1String("execute create index emp_ename on emp (ename)\ncommit by DDL\n")),
+            qPrintable(s.logText()));
+        QCOMPARE(script->pendingStatements(), 0);
+        QCOMPARE(script->st_pending->text(), QString());
+        QVERIFY(!slot()->inTransaction());
+        QCOMPARE(slot()->transactionOwner(), nullptr);
+        QVERIFY(!script->cb_commit->isEnabled());
+        QVERIFY(!script->cb_rollback->isEnabled());
+    }
+
+    // Commit and Roll Back end what the script ran with the client's own calls.
+    void commitAndRollBack_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("commit") << true;
+        QTest::newRow("roll back") << false;
+    }
+    void commitAndRollBack()
+    {
+        QFETCH(bool, commit);
+        w_script* script = openScript();
+        QVERIFY(script);
+        s.setDmlRows(2);
+        QVERIFY(run(script,
+            QStringLiteral("insert into emp (empno) values (1);\nupdate emp set sal = 900 where deptno = 20;")));
+        QCOMPARE(outcomes(script), (QStringList { "Done", "Done" }));
+        QVERIFY2(script->st_pending->text().startsWith(QLatin1String("uncommitted: 2 statements, 4 rows changed")),
+            qPrintable(script->st_pending->text()));
+        s.clearLog();
+        QTest::mouseClick(commit ? script->cb_commit : script->cb_rollback, Qt::LeftButton);
+        QTRY_VERIFY(!slot()->inTransaction() && slot()->transactionOwner() == nullptr);
+        QCOMPARE(s.logText(), commit ? QStringLiteral("commit\n") : QStringLiteral("rollback\n"));
+        QCOMPARE(outcomes(script).constLast(), commit ? QStringLiteral("Committed") : QStringLiteral("Rolled back"));
+        QCOMPARE(script->st_pending->text(), QString());
+        QCOMPARE(script->pendingStatements(), 0);
+    }
+};
+
+QTEST_MAIN(TestScriptOracle)
+#include "test_script_oracle.moc"
