@@ -113,7 +113,9 @@ private slots:
             QVERIFY(run(script, inserts.join(QLatin1Char('\n'))));
             QCOMPARE(outcomes(script), QStringList(changes, QStringLiteral("Done")));
             QVERIFY(slot()->state().changesPending);
-            QVERIFY2(script->st_pending->text().startsWith(QStringLiteral("uncommitted: %1 statements").arg(changes)),
+            QVERIFY2(script->st_pending->text().startsWith(changes == 1
+                             ? QStringLiteral("uncommitted: 1 statement,")
+                             : QStringLiteral("uncommitted: %1 statements,").arg(changes)),
                 qPrintable(script->st_pending->text()));
         }
         s.clearLog();
@@ -154,7 +156,7 @@ private slots:
             changes == 0 || said.contains(QStringLiteral("with the %1 statement(s) pending before it").arg(changes)),
             qPrintable(said));
         QCOMPARE(script->pendingStatements(), 1);
-        QVERIFY2(script->st_pending->text().startsWith(QLatin1String("uncommitted: 1 statements")),
+        QVERIFY2(script->st_pending->text().startsWith(QLatin1String("uncommitted: 1 statement,")),
             qPrintable(script->st_pending->text()));
         QCOMPARE(slot()->transactionOwner(), script);
 
