@@ -201,13 +201,14 @@ void w_sqlpad::ue_retrieve()
     // Lives as long as the retrieval: "Ready." comes back however it ends.
     auto status = std::make_shared<query_grid::RetrievalStatus>(tr("Retrieving data, please wait..."));
     st_preview->hide();
-    const QString sql = mle_1->toPlainText();
-    m_statementKept = sql;
+    const StatementToRun chosen = statementToRun();
+    const QString sql = chosen.text;
+    m_statementKept = mle_1->toPlainText();
     const history::Note note = statement_history::start(istr_sqlca.s_sqlca, sql, clock);
     // The statement is described, then its rows arrive, while the window, and every other, goes
     // on; the count and the time are this retrieval's own when it ends.
     query_grid::buildQuietlyThen(
-        dw_1, istr_sqlca.s_sqlca, sql, [this, sql, clock, status, note](const query_grid::BuildResult& result) {
+        dw_1, istr_sqlca.s_sqlca, sql, [this, chosen, clock, status, note](const query_grid::BuildResult& result) {
             // Kept before the box shows: the seconds are the statement's, not the reading of the box.
             if (!result.ok()) {
                 if (ib_stop)
@@ -222,7 +223,7 @@ void w_sqlpad::ue_retrieve()
                 return;
             if (!built) {
                 showNotBuilt();
-                showErrorPosition(sql);
+                showErrorPosition(chosen);
                 return;
             }
             dw_1->retrieveThen(
@@ -290,17 +291,36 @@ void w_sqlpad::useStatement(const QString& sql)
     mle_1->setFocus();
 }
 
-void w_sqlpad::showErrorPosition(const QString& sql)
+w_sqlpad::StatementToRun w_sqlpad::statementToRun() const
+{
+    const QString text = mle_1->toPlainText();
+    const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
+    if (!slot)
+        return { text, 0 };
+    // Cut by the connection's own rules: a ';' inside a quote or a body ends nothing.
+    const db::ScriptSplit split = slot->splitScript(text);
+    if (split.statements.size() < 2)
+        return { text, 0 };
+    const qsizetype at = split.statementAt(text, mle_1->textCursor().position());
+    // The cursor in no statement: the whole text goes, and the database refuses a second statement.
+    if (at < 0)
+        return { text, 0 };
+    const db::ScriptStatement& statement = split.statements[size_t(at)];
+    return { statement.text, statement.begin };
+}
+
+void w_sqlpad::showErrorPosition(const StatementToRun& ran)
 {
     // Where the database said the statement went wrong, as long as the text is still the one sent.
     const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
-    if (!slot || slot->lastError().statement != sql || mle_1->toPlainText() != sql)
+    const QString& sql = ran.text;
+    if (!slot || slot->lastError().statement != sql || mle_1->toPlainText().mid(ran.begin, sql.size()) != sql)
         return;
     const qsizetype position = slot->lastError().position;
     if (position < 0 || position > sql.size())
         return;
     QTextCursor cursor = mle_1->textCursor();
-    cursor.setPosition(int(position));
+    cursor.setPosition(int(ran.begin + position));
     mle_1->setTextCursor(cursor);
     mle_1->setFocus();
 }

@@ -72,7 +72,14 @@ private:
     void buildControls();
     void buildLayout();
     // After a statement the database refused: the editor's cursor where the error lies.
-    void showErrorPosition(const QString& sql);
+    // What Retrieve runs: the whole text, or, when it holds several statements, the one at the
+    // editor's cursor; begin is where it stands in the editor.
+    struct StatementToRun {
+        QString text;
+        qsizetype begin = 0;
+    };
+    StatementToRun statementToRun() const;
+    void showErrorPosition(const StatementToRun& ran);
     void showElapsed(qint64 milliseconds);
 
     // The statement as last run, given by the opener or taken from the history: closing with it

@@ -276,9 +276,9 @@ private slots:
             QTest::addRow("%s empty", backend) << b << ""
                                                << "the text holds no statement";
         }
-        QTest::newRow("sqlite two statements") << "sqlite"
-                                               << "select 1; delete from emp"
-                                               << "holds a second statement";
+        // The statement at the cursor (here the first) is the one that goes, and it is no query.
+        QTest::newRow("sqlite a delete before a select") << "sqlite"
+                                                         << "delete from emp; select 1" << QString();
         QTest::newRow("postgresql delete in a select")
             << "postgresql"
             << "with d as (delete from emp returning *) select * from d" << QString();
@@ -324,6 +324,53 @@ private slots:
             QVERIFY(!m_fx.boxes->reports.isEmpty());
         }
         QCOMPARE(seen(backend, QStringLiteral("select count(*) from emp")), QStringList { QStringLiteral("3") });
+    }
+
+    // A text holding several statements runs the one at the cursor, cut by the database's own rules
+    // (a ';' inside a quote ends nothing); a failure puts the cursor where the database says, in that
+    // statement.
+    void statementAtTheCursorRunsAlone_data() { testdb::addBackendRows(); }
+    void statementAtTheCursorRunsAlone()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        QVERIFY(connectSlot(QStringLiteral("SQLCA"), backend));
+        w_sqlpad* pad = openPad(QStringLiteral("SQLCA"));
+        const QString text = QStringLiteral("select id from emp where name <> 'a;b' and id = 1;\n"
+                                            "select name from emp order by id;\n");
+        pad->mle_1->setPlainText(text);
+        QTextCursor cursor = pad->mle_1->textCursor();
+        cursor.setPosition(int(text.indexOf(QStringLiteral("name from"))));
+        pad->mle_1->setTextCursor(cursor);
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        workspace::waitForRetrieval(pad);
+        QCOMPARE(pad->dw_1->rowCount(), 3L);
+        QCOMPARE(pad->dw_1->getItem(3, QStringLiteral("name")).toString(), QStringLiteral("O'Brien"));
+        QCOMPARE(pad->mle_1->toPlainText(), text);
+
+        cursor.setPosition(3);
+        pad->mle_1->setTextCursor(cursor);
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        workspace::waitForRetrieval(pad);
+        QCOMPARE(pad->dw_1->rowCount(), 1L);
+        QCOMPARE(pad->dw_1->getItem(1, QStringLiteral("id")).toInt(), 1);
+
+        const QString failing = QStringLiteral("select id from emp;\nselect nope from emp;");
+        pad->mle_1->setPlainText(failing);
+        cursor = pad->mle_1->textCursor();
+        cursor.setPosition(int(failing.size()));
+        pad->mle_1->setTextCursor(cursor);
+        auto box = ui::answerBox(1);
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        workspace::waitForRetrieval(pad);
+        QVERIFY(box->shown);
+        QVERIFY2(box->text.contains(QLatin1String("nope")), qPrintable(box->text));
+        if (backend == testdb::kPostgres) {
+            // The database's position is in the statement sent: the cursor stands on the name in line 2.
+            QCOMPARE(pad->mle_1->textCursor().blockNumber(), 1);
+            QCOMPARE(pad->mle_1->textCursor().positionInBlock(), 7);
+        }
+        QCOMPARE(pad->dw_1->rowCount(), 1L);  // the previous rows stay
     }
 
     // What a screen reader reads: the grid as a table of its cells (NULL said as such), the count
