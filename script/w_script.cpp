@@ -38,7 +38,7 @@ const QString kLostState = QStringLiteral("08006");
 const QString kCancelledState = QStringLiteral("57014");
 // Plain changes run in one call at most: enough that the worker seldom waits for the window, few
 // enough that their log lines go in between two inputs.
-constexpr size_t kChangesPerCall = 500;
+constexpr size_t kChangesPerCall = 200;
 
 // The statement as the log names it: its first words, on one line.
 QString firstWords(const QString& text)
@@ -440,6 +440,13 @@ void w_script::runChanges()
 
 void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<db::Transaction::Ran>& ran)
 {
+    m_next = first + ran.size();
+    // The worker goes on with the next slice while the window notes this one's.
+    const bool more = e.ok() && !m_stopRequested && m_transaction.isOpen() && m_next < m_steps.size()
+        && !cbx_autocommit->isChecked() && db::returnsNoRows(m_steps[m_next].statement.text)
+        && (m_runAllRemaining || db::riskOf(m_steps[m_next].statement.text) == db::StatementRisk::None);
+    if (more)
+        runChanges();
     if (!ran.empty() && m_pendingStatements == 0)
         m_pendingSince = QDateTime::currentDateTime();
     QList<QTreeWidgetItem*> lines;
@@ -452,19 +459,17 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
     lv_log->addTopLevelItems(lines);
     if (!lines.isEmpty())
         lv_log->scrollToItem(lines.constLast());
-    m_next = first + ran.size();
-    if (m_next >= m_steps.size()) {
-        showPending();
-        runNext();
-        return;
-    }
-    if (!e.ok()) {
-        afterChange(m_steps[m_next], e, 0);
-        return;
-    }
     showPending();
     m_stepStarted = QDateTime::currentMSecsSinceEpoch();
     m_stepClock.start();
+    if (more) {
+        rt::setStatusText(tr("Running line %1...").arg(lineOf(m_steps[m_next])));
+        return;
+    }
+    if (!e.ok() && m_next < m_steps.size()) {
+        afterChange(m_steps[m_next], e, 0);
+        return;
+    }
     runNext();
 }
 
