@@ -7,6 +7,7 @@
 #include "tests/common/waiting.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,8 @@ int BenchDriver::run()
         statementFileOpen();
     if (wants("split"))
         scriptSplit();
+    if (wants("script"))
+        scriptInserts();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
     return m_failed ? 1 : 0;
 }
@@ -528,6 +531,109 @@ void BenchDriver::scriptSplit()
     print("script_split_mb_per_s", slowest, 1);
     if (slowest < kGoalMBPerSecond)
         m_missed << QStringLiteral("script_split_mb_per_s");
+}
+
+namespace {
+
+constexpr int kScriptInserts = 10000;
+const QString kScriptTable = QStringLiteral("script_bench");
+
+// INSERTs of one table as a hand-written or exported script holds them: names of varied length,
+// now and then one holding a quote, amounts with cents, dates, some NULLs; one statement a line,
+// text both PostgreSQL and SQLite take.
+bool writeInsertScript(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text;
+    for (int row = 1; row <= kScriptInserts; ++row) {
+        QByteArray name = row % 97 == 0 ? QByteArray("O''Brien ") : QByteArray("name ");
+        name += QByteArray::number(qint64(row) * 7919 % 100003, 36).repeated(1 + row % 4);
+        const QByteArray amount = row % 13 == 0
+            ? QByteArray("null")
+            : QByteArray::number(double(qint64(row) * 104729 % 2000000 - 1000000) / 100.0, 'f', 2);
+        const QByteArray created = row % 11 == 0
+            ? QByteArray("null")
+            : "'" + QDate(2000, 1, 1).addDays(row * 37 % 9000).toString(Qt::ISODate).toLatin1() + "'";
+        text += "insert into script_bench (id, name, amount, created) values (" + QByteArray::number(row) + ", '" + name
+            + "', " + amount + ", " + created + ");\n";
+    }
+    return file.write(text) == text.size() && file.flush();
+}
+
+}  // namespace
+
+void BenchDriver::scriptInserts()
+{
+    const QDir work(m_options.workDir);
+    const QString scriptPath = work.filePath(QStringLiteral("inserts.sql"));
+    const QString sqlitePath = work.filePath(QStringLiteral("script.db"));
+    if (!writeInsertScript(scriptPath)) {
+        std::fprintf(stderr, "vantorin_bench: cannot write %s\n", qPrintable(scriptPath));
+        m_failed = true;
+        return;
+    }
+    const QString create = QStringLiteral("create table %1 (id integer primary key, name varchar(80), "
+                                          "amount numeric(12,2), created date)")
+                               .arg(kScriptTable);
+    const QString empty = QStringLiteral("delete from ") + kScriptTable;
+    const QString sqliteServer = QStringLiteral("sqlite:") + sqlitePath;
+    const QStringList sqlite3 { QStringLiteral("sqlite3"), QStringLiteral("-bail"), sqlitePath };
+    ChildProcess::Outcome made;
+    QFile::remove(sqlitePath);
+    if (!anchor(psql(QStringLiteral("drop table if exists ") + kScriptTable), made) || !anchor(psql(create), made)
+        || !anchor(QStringList(sqlite3) << create, made))
+        return;
+
+    Samples ours[2], theirs[2], p50, p99, worst;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("A 10,000-INSERT script, run %1 of %2").arg(run).arg(m_options.runs));
+        for (size_t db = 0; db < 2; ++db) {
+            const bool pg = db == 0;
+            const QString server = pg ? m_options.pgUri : sqliteServer;
+            ChildProcess::Outcome emptied, cli;
+            Values values;
+            if (!anchor(pg ? psql(empty) : QStringList(sqlite3) << empty, emptied)
+                || !probe(probeArguments(QStringLiteral("script"), server, scriptPath), values))
+                return;
+            if (countRows(server, kScriptTable) != kScriptInserts
+                || values.value(QStringLiteral("statements")) != kScriptInserts) {
+                std::fprintf(stderr, "vantorin_bench: the script window did not insert every row\n");
+                m_failed = true;
+                return;
+            }
+            const QStringList cliRun = pg
+                ? QStringList { QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"),
+                      QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), m_options.pgUri,
+                      QStringLiteral("-U"), m_options.pgUser, QStringLiteral("-1"), QStringLiteral("-f"), scriptPath }
+                : QStringList(sqlite3) << QStringLiteral("BEGIN") << QStringLiteral(".read ") + scriptPath
+                                       << QStringLiteral("COMMIT");
+            if (!anchor(pg ? psql(empty) : QStringList(sqlite3) << empty, emptied) || !anchor(cliRun, cli))
+                return;
+            ours[db].add(values.value(QStringLiteral("script_s")));
+            theirs[db].add(cli.wallSeconds);
+            if (pg) {
+                p50.add(values.value(QStringLiteral("delay_p50_s")));
+                p99.add(values.value(QStringLiteral("delay_p99_s")));
+                worst.add(values.value(QStringLiteral("delay_max_s")));
+            }
+        }
+    }
+    print("script_inserts", kScriptInserts, 0);
+    print("script_10k_inserts_pg_s", ours[0].median(), 3);
+    print("psql_10k_inserts_s", theirs[0].median(), 3);
+    ratio("script_10k_inserts_vs_psql", ours[0].median(), theirs[0].median(), 1.2);
+    print("script_10k_inserts_sqlite_s", ours[1].median(), 3);
+    print("sqlite3_10k_inserts_s", theirs[1].median(), 3);
+    ratio("script_10k_inserts_vs_sqlite3", ours[1].median(), theirs[1].median(), 1.2);
+    print("script_input_latency_p50_ms", p50.median() * 1000, 1);
+    print("script_input_latency_p99_ms", p99.median() * 1000, 1);
+    checkGoal("script_input_latency_p99_ms", p99.median() * 1000, 16);
+    print("script_input_latency_max_ms", worst.median() * 1000, 1);
+    (void)anchor(psql(QStringLiteral("drop table ") + kScriptTable), made);
+    QFile::remove(sqlitePath);
+    QFile::remove(scriptPath);
 }
 
 void BenchDriver::floors()

@@ -63,6 +63,10 @@ private:
     // Each database's splitter on a generated script of about 50 MB, in megabytes per second; the
     // slowest is script_split_mb_per_s.
     void scriptSplit();
+    // A 10,000-INSERT script run through the SQL Script window, then committed, against psql -1 -f
+    // and sqlite3 running the same file in one transaction each into the same emptied table, and
+    // the delay of input while the window runs it.
+    void scriptInserts();
     bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when

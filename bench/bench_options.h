@@ -7,7 +7,7 @@
 struct BenchOptions {
     // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
     // "describe", "stop", "save", "table", "monitor", "browser", "responsiveness", "startup", "cycles",
-    // "sqlfile").
+    // "sqlfile", "script").
     QString probe;
 
     // Driver: where the data is and how often each figure is taken.
@@ -19,14 +19,15 @@ struct BenchOptions {
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
     // The measurements to take, of "fetch", "preview", "describe", "stop", "windows", "table", "save",
-    // "monitor", "browser", "floor", "find", "memory", "sqlfile" and "split"; all by default.
+    // "monitor", "browser", "floor", "find", "memory", "sqlfile", "split" and "script"; all by default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
     qint64 saveRows = 1000000;
 
     // Probe: one statement on one server.
     QString server;  // a server name as db::Connection reads it
-    QString sql;  // monitor: the master table; browser: the schema whose tables are listed
+    // monitor: the master table; browser: the schema whose tables are listed; script: the script file
+    QString sql;
     // preview: a statement to time after the stopped preview; windows: the other window's statement
     QString nextSql;
     QString table;  // table: the table clicked in the Single Table View's list
@@ -51,7 +52,7 @@ struct BenchOptions {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
             QStringLiteral("windows"), QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor"),
             QStringLiteral("browser"), QStringLiteral("floor"), QStringLiteral("find"), QStringLiteral("memory"),
-            QStringLiteral("sqlfile"), QStringLiteral("split") };
+            QStringLiteral("sqlfile"), QStringLiteral("split"), QStringLiteral("script") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

@@ -8,6 +8,7 @@
 #include "memory_cycles_probe.h"
 #include "monitor_probe.h"
 #include "responsiveness_probe.h"
+#include "script_probe.h"
 #include "startup_probe.h"
 #include "statement_file_probe.h"
 #include "table_view_probe.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
             return MemoryCyclesProbe(options).run();
         if (options.probe == u"responsiveness")
             return ResponsivenessProbe(options).run();
+        if (options.probe == u"script")
+            return ScriptProbe(options).run();
         if (options.probe == u"sqlfile")
             return StatementFileProbe(options).run();
         return GridProbe(options).run();

@@ -10,6 +10,7 @@
 #include "tests/common/waiting.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -124,6 +125,66 @@ StallWatch::Clock::duration StallWatch::longestUntil(Clock::time_point end)
 {
     m_heartbeat.stop();
     return std::max(m_longest, end - m_lastBeat);
+}
+
+}  // namespace probe
+
+namespace probe {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// An event stamped with the moment it was posted.
+class StampedEvent : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    StampedEvent()
+        : QEvent(kind())
+        , posted(Clock::now())
+    {
+    }
+    const Clock::time_point posted;
+};
+}  // namespace
+
+InputLatency::InputLatency()
+    : m_poster([this] {
+        while (m_posting) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            QCoreApplication::postEvent(this, new StampedEvent);
+        }
+    })
+{
+}
+
+InputLatency::~InputLatency() { stop(); }
+
+void InputLatency::stop()
+{
+    m_posting = false;
+    if (m_poster.joinable())
+        m_poster.join();
+    QCoreApplication::removePostedEvents(this);
+}
+
+double InputLatency::percentile(double share) const
+{
+    if (m_delays.empty())
+        return 0;
+    std::vector<double> sorted = m_delays;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, size_t(share * double(sorted.size())))];
+}
+
+void InputLatency::customEvent(QEvent* event)
+{
+    if (event->type() == StampedEvent::kind())
+        m_delays.push_back(
+            std::chrono::duration<double>(Clock::now() - static_cast<StampedEvent*>(event)->posted).count());
 }
 
 }  // namespace probe

@@ -4,10 +4,14 @@
 // logging on as the benchmark's user, and a grid of one statement shown as in a window.
 #include "bench_options.h"
 
+#include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
+#include <thread>
+#include <vector>
 
 struct Globals;
 namespace db {
@@ -60,6 +64,33 @@ private:
     Clock::time_point m_lastBeat = Clock::now();
     Clock::duration m_longest {};
     bool m_measuring = false;
+};
+
+}  // namespace probe
+
+namespace probe {
+
+// Input posted from another thread every 10 ms, as the window system's arrives, from construction
+// until stop(): how late the event loop took each one.
+class InputLatency : public QObject {
+public:
+    InputLatency();
+    InputLatency(const InputLatency&) = delete;
+    InputLatency& operator=(const InputLatency&) = delete;
+    ~InputLatency() override;
+    // Stops posting and drops what was posted and not yet taken.
+    void stop();
+    size_t events() const { return m_delays.size(); }
+    // The delay that share (0.5, 0.99, 1.0) of the events took at most, in seconds.
+    double percentile(double share) const;
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    std::vector<double> m_delays;
+    std::atomic<bool> m_posting { true };
+    std::thread m_poster;
 };
 
 }  // namespace probe

@@ -8,59 +8,16 @@
 #include "tests/common/retrieve_waiting.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// An event stamped with the moment it was posted.
-class StampedEvent : public QEvent {
-public:
-    static QEvent::Type kind()
-    {
-        static const auto type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-    StampedEvent()
-        : QEvent(kind())
-        , posted(Clock::now())
-    {
-    }
-    const Clock::time_point posted;
-};
-
-// Receives the stamped events on the grid's thread and keeps how late each arrived.
-class DelayRecorder : public QObject {
-public:
-    std::vector<double> delays;
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (event->type() == StampedEvent::kind())
-            delays.push_back(secondsSince(static_cast<StampedEvent*>(event)->posted));
-    }
-};
-
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size())));
-    return values[at];
-}
 
 struct ShownGrid {
     std::unique_ptr<db::Connection> connection = std::make_unique<db::Connection>();
@@ -124,25 +81,15 @@ int ResponsivenessProbe::latency()
     const std::unique_ptr<ShownGrid> shown = showGrid(m_options, error);
     if (!shown)
         return fail(error);
-    DelayRecorder recorder;
-    std::atomic<bool> fetching { true };
-    // Input arrives from outside the grid's thread, as the window system's does.
-    std::thread poster([&] {
-        while (fetching) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            QCoreApplication::postEvent(&recorder, new StampedEvent);
-        }
-    });
+    probe::InputLatency input;
     const long rows = ui::retrieveWaiting(*shown->dw);
-    fetching = false;
-    poster.join();
-    QCoreApplication::removePostedEvents(&recorder);
+    input.stop();
     if (rows < 0)
         return fail(QStringLiteral("retrieve failed"));
-    probe::report("events", double(recorder.delays.size()));
-    probe::report("delay_p50_s", percentile(recorder.delays, 0.50));
-    probe::report("delay_p99_s", percentile(recorder.delays, 0.99));
-    probe::report("delay_max_s", percentile(recorder.delays, 1.0));
+    probe::report("events", double(input.events()));
+    probe::report("delay_p50_s", input.percentile(0.50));
+    probe::report("delay_p99_s", input.percentile(0.99));
+    probe::report("delay_max_s", input.percentile(1.0));
     return 0;
 }
 

@@ -36,6 +36,9 @@ using sheet_controls::makeText;
 namespace {
 const QString kLostState = QStringLiteral("08006");
 const QString kCancelledState = QStringLiteral("57014");
+// Plain changes run in one call at most: enough that the worker seldom waits for the window, few
+// enough that their log lines go in between two inputs.
+constexpr size_t kChangesPerCall = 200;
 
 // The statement as the log names it: its first words, on one line.
 QString firstWords(const QString& text)
@@ -354,6 +357,15 @@ void w_script::runNext()
     m_stepStarted = QDateTime::currentMSecsSinceEpoch();
     m_stepClock.start();
     rt::setStatusText(tr("Running line %1...").arg(lineOf(step)));
+    // A change that by its grammar returns no rows is not described first: that would cost each
+    // statement of a long script a round trip of its own.
+    if (db::returnsNoRows(step.statement.text)) {
+        if (cbx_autocommit->isChecked())
+            runChange(step);
+        else
+            runChanges();
+        return;
+    }
     // What returns rows is the database's to say: described as returning rows, it goes to a result
     // tab and is read in the connection's read-only way; the rest changes data in the transaction.
     conn->describeAsync(this, step.statement.text, [this, step](const db::Error& e, const db::ResultDescription&) {
@@ -465,6 +477,66 @@ void w_script::runChange(const Step& step)
         step.statement.text, {}, [this, step](const db::Error& e, qint64 affected) { afterChange(step, e, affected); });
 }
 
+void w_script::runChanges()
+{
+    db::Connection* conn = slot();
+    if (!conn)
+        return;
+    if (!m_transaction.isOpen()) {
+        m_transaction = conn->begin(this, windowTitle());
+        if (!m_transaction.isOpen()) {
+            afterChange(m_steps[m_next], m_transaction.error(), 0);
+            return;
+        }
+    }
+    // The first was asked about, if the guard asks; the next ones go only while it would not.
+    std::vector<QString> statements { m_steps[m_next].statement.text };
+    for (size_t i = m_next + 1; i < m_steps.size() && statements.size() < kChangesPerCall; ++i) {
+        const QString& text = m_steps[i].statement.text;
+        if (!db::returnsNoRows(text) || (!m_runAllRemaining && db::riskOf(text) != db::StatementRisk::None))
+            break;
+        statements.push_back(text);
+    }
+    m_transaction.executeEachAsync(std::move(statements),
+        [this, first = m_next](
+            const db::Error& e, const std::vector<db::Transaction::Ran>& ran) { changesEnded(first, e, ran); });
+}
+
+void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<db::Transaction::Ran>& ran)
+{
+    m_next = first + ran.size();
+    // The worker goes on with the next slice while the window notes this one's.
+    const bool more = e.ok() && !m_stopRequested && m_transaction.isOpen() && m_next < m_steps.size()
+        && !cbx_autocommit->isChecked() && db::returnsNoRows(m_steps[m_next].statement.text)
+        && (m_runAllRemaining || db::riskOf(m_steps[m_next].statement.text) == db::StatementRisk::None);
+    if (more)
+        runChanges();
+    if (!ran.empty() && m_pendingStatements == 0)
+        m_pendingSince = QDateTime::currentDateTime();
+    QList<QTreeWidgetItem*> lines;
+    lines.reserve(qsizetype(ran.size()));
+    for (size_t i = 0; i < ran.size() && first + i < m_steps.size(); ++i) {
+        ++m_pendingStatements;
+        m_pendingRows += qMax<qint64>(ran[i].affected, 0);
+        noteStep(m_steps[first + i], tr("Done"), long(ran[i].affected), {}, false, ran[i].seconds, &lines);
+    }
+    lv_log->addTopLevelItems(lines);
+    if (!lines.isEmpty())
+        lv_log->scrollToItem(lines.constLast());
+    showPending();
+    m_stepStarted = QDateTime::currentMSecsSinceEpoch();
+    m_stepClock.start();
+    if (more) {
+        rt::setStatusText(tr("Running line %1...").arg(lineOf(m_steps[m_next])));
+        return;
+    }
+    if (!e.ok() && m_next < m_steps.size()) {
+        afterChange(m_steps[m_next], e, 0);
+        return;
+    }
+    runNext();
+}
+
 void w_script::afterChange(const Step& step, const db::Error& e, qint64 affected)
 {
     if (e.ok()) {
@@ -525,17 +597,35 @@ void w_script::transactionEndedBy(const Step& step, qint64 affected)
     });
 }
 
+void w_script::noteStep(const Step& step, const QString& outcome, long rows, const QString& message, bool failed,
+    double seconds, QList<QTreeWidgetItem*>* lines)
+{
+    QTreeWidgetItem* item = logLine(QString::number(lineOf(step)), firstWords(step.statement.text),
+        rows < 0 ? QString() : QString::number(rows), QString::number(seconds, 'f', 3), outcome, message);
+    if (lines) {
+        lines->append(item);
+    } else {
+        lv_log->addTopLevelItem(item);
+        lv_log->scrollToItem(item);
+    }
+    const history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);
+    history::Entry entry = note.entry;
+    entry.ranAt = QDateTime::fromMSecsSinceEpoch(m_stepStarted);
+    entry.outcome = failed         ? history::Outcome::Failed
+        : outcome == tr("Stopped") ? history::Outcome::Stopped
+                                   : history::Outcome::Succeeded;
+    entry.rows = rows;
+    entry.message = message;
+    entry.seconds = seconds;
+    if (!entry.statement.trimmed().isEmpty())
+        history::record(std::move(entry));
+}
+
 void w_script::stepEnded(const Step& step, const QString& outcome, long rows, const QString& message, bool failed)
 {
-    addLogLine(QString::number(lineOf(step)), firstWords(step.statement.text),
-        rows < 0 ? QString() : QString::number(rows), outcome, message);
-    history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);
-    note.entry.ranAt = QDateTime::fromMSecsSinceEpoch(m_stepStarted);
+    noteStep(
+        step, outcome, rows, message, failed, double(QDateTime::currentMSecsSinceEpoch() - m_stepStarted) / 1000.0);
     const bool stopped = outcome == tr("Stopped");
-    note.keep(failed  ? history::Outcome::Failed
-            : stopped ? history::Outcome::Stopped
-                      : history::Outcome::Succeeded,
-        rows, message);
     showPending();
     if (failed && !cbx_continue->isChecked())
         return;  // stopAtError ends the run
@@ -607,14 +697,23 @@ void w_script::connectionLost(const Step& step, const db::Error& e)
 void w_script::addLogLine(
     const QString& line, const QString& statement, const QString& rows, const QString& outcome, const QString& message)
 {
-    auto* item = new QTreeWidgetItem(lv_log);
+    QTreeWidgetItem* item
+        = logLine(line, statement, rows, m_stepStarted ? secondsSince(m_stepStarted) : QString(), outcome, message);
+    lv_log->addTopLevelItem(item);
+    lv_log->scrollToItem(item);
+}
+
+QTreeWidgetItem* w_script::logLine(const QString& line, const QString& statement, const QString& rows,
+    const QString& seconds, const QString& outcome, const QString& message) const
+{
+    auto* item = new QTreeWidgetItem;
     item->setText(Line, line);
     item->setText(Statement, statement);
     item->setText(Rows, rows);
-    item->setText(Seconds, m_stepStarted ? secondsSince(m_stepStarted) : QString());
+    item->setText(Seconds, seconds);
     item->setText(Outcome, outcome);
     item->setText(Message, QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    lv_log->scrollToItem(item);
+    return item;
 }
 
 QString w_script::logText() const

@@ -91,6 +91,11 @@ private:
     QString connectionName() const;
     void runSelect(const Step& step);
     void runChange(const Step& step);
+    // The steps from m_next on that change data and return no rows, up to a slice of them, run in
+    // one call: the worker goes from one to the next without waiting for the window, which takes
+    // their ends together.
+    void runChanges();
+    void changesEnded(size_t first, const db::Error& e, const std::vector<db::Transaction::Ran>& ran);
     void afterChange(const Step& step, const db::Error& e, qint64 affected);
     // The statement that succeeded ended the transaction on the server (Oracle's DDL commits, as
     // COMMIT and ROLLBACK sent as statements do): the window's handle is closed with it, and
@@ -98,6 +103,10 @@ private:
     void transactionEndedBy(const Step& step, qint64 affected);
     // One statement ended: its log line, its history entry, then the next one or the end.
     void stepEnded(const Step& step, const QString& outcome, long rows, const QString& message, bool failed);
+    // The log line and the history entry of a step; the log line is added to lines when given, else
+    // to the log at once.
+    void noteStep(const Step& step, const QString& outcome, long rows, const QString& message, bool failed,
+        double seconds, QList<QTreeWidgetItem*>* lines = nullptr);
     // The editor's line the statement begins on.
     int lineOf(const Step& step) const;
     void stopAtError(const Step& step, qsizetype position);
@@ -105,6 +114,8 @@ private:
     void connectionLost(const Step& step, const db::Error& e);
     void addLogLine(const QString& line, const QString& statement, const QString& rows, const QString& outcome,
         const QString& message);
+    QTreeWidgetItem* logLine(const QString& line, const QString& statement, const QString& rows, const QString& seconds,
+        const QString& outcome, const QString& message) const;
     void endTransaction(bool commit);
     void showPending();
     void updateButtons();

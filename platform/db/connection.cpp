@@ -7,6 +7,7 @@
 #include "platform/db/sql_text.h"
 #include "platform/jobs/application_thread.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -651,6 +652,37 @@ std::shared_ptr<jobs::Ticket> Connection::executeFor(
             counted();
             if (owned)
                 done(e, e.ok() ? *affected : 0);
+        },
+        owner);
+}
+
+std::shared_ptr<jobs::Ticket> Connection::executeEachFor(quint64 owner, std::vector<QString> statements,
+    std::function<void(const Error&, const std::vector<Transaction::Ran>&)> done)
+{
+    const QString first = statements.empty() ? QString() : statements.front();
+    const auto ran = std::make_shared<std::vector<Transaction::Ran>>();
+    return runAsync(
+        first, Kind::Write,
+        [statements = std::move(statements), ran](Backend& backend) {
+            ran->reserve(statements.size());
+            for (const QString& sql : statements) {
+                if (jobs::Worker::runningTaskCancelled())
+                    return Error::cancelled(sql);
+                QElapsedTimer clock;
+                clock.start();
+                Transaction::Ran one;
+                if (Error e = backend.execute(sql, {}, &one.affected, nullptr); !e.ok())
+                    return e;
+                one.seconds = double(clock.nsecsElapsed()) / 1e9;
+                ran->push_back(one);
+            }
+            return Error {};
+        },
+        nullptr,
+        [ran, counted = countOwnerCall(owner), owned = ownerObject(owner), done = std::move(done)](const Error& e) {
+            counted();
+            if (owned)
+                done(e, *ran);
         },
         owner);
 }

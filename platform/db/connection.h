@@ -311,6 +311,8 @@ private:
     bool holdsTransaction(quint64 owner) const { return m_owner && m_owner->id == owner; }
     std::shared_ptr<jobs::Ticket> executeFor(
         quint64 owner, const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
+    std::shared_ptr<jobs::Ticket> executeEachFor(quint64 owner, std::vector<QString> statements,
+        std::function<void(const Error&, const std::vector<Transaction::Ran>&)> done);
     std::shared_ptr<jobs::Ticket> executeChangesFor(quint64 owner, std::vector<Change> changes,
         std::function<void(const Error&, const std::vector<RowBatch>&)> done);
     std::shared_ptr<jobs::Ticket> endTransactionFor(quint64 owner, bool commit, std::function<void(const Error&)> done);

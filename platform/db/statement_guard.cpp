@@ -103,6 +103,16 @@ StatementRisk riskOf(QStringView statement)
     return StatementRisk::None;
 }
 
+bool returnsNoRows(QStringView statement)
+{
+    const QStringList words = topLevelWords(statement);
+    if (words.isEmpty())
+        return false;
+    const QString& first = words.constFirst();
+    return (first == QLatin1String("INSERT") || first == QLatin1String("UPDATE") || first == QLatin1String("DELETE"))
+        && !words.contains(QLatin1String("RETURNING"));
+}
+
 QString riskWords(StatementRisk risk)
 {
     switch (risk) {

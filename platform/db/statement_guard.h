@@ -19,4 +19,9 @@ StatementRisk riskOf(QStringView statement);
 // A few words for the question ("changes every row of the table"); empty for None.
 QString riskWords(StatementRisk risk);
 
+// True for an INSERT, UPDATE or DELETE with no RETURNING at its top level: by the grammar of every
+// dialect it returns no rows, so a script runs it without first asking the database whether it does.
+// False says nothing (the database is asked).
+bool returnsNoRows(QStringView statement);
+
 }  // namespace db

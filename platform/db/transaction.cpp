@@ -74,6 +74,17 @@ std::shared_ptr<jobs::Ticket> Transaction::executeAsync(
     return c->executeFor(m_id, sql, params, std::move(done));
 }
 
+std::shared_ptr<jobs::Ticket> Transaction::executeEachAsync(
+    std::vector<QString> statements, std::function<void(const Error&, const std::vector<Ran>&)> done)
+{
+    Connection* c = connection();
+    if (!c || !c->holdsTransaction(m_id)) {
+        done(m_error.ok() ? noTransaction(statements.empty() ? QString() : statements.front()) : m_error, {});
+        return std::make_shared<jobs::Ticket>();
+    }
+    return c->executeEachFor(m_id, std::move(statements), std::move(done));
+}
+
 std::shared_ptr<jobs::Ticket> Transaction::executeChangesAsync(
     std::vector<Change> changes, std::function<void(const Error&, const std::vector<RowBatch>&)> done)
 {

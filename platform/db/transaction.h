@@ -42,6 +42,16 @@ public:
     // run (a failing statement undoes only itself). done gets the affected row count.
     std::shared_ptr<jobs::Ticket> executeAsync(
         const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
+    // Statements without bound values, in order in this transaction, each as executeAsync runs it,
+    // one after another on the worker without coming back between them (a script's run of plain
+    // changes). The first failure ends the run: done gets it (ok() when every one ran) and, for each
+    // statement that ran before it, what it did.
+    struct Ran {
+        qint64 affected = 0;
+        double seconds = 0;
+    };
+    std::shared_ptr<jobs::Ticket> executeEachAsync(
+        std::vector<QString> statements, std::function<void(const Error&, const std::vector<Ran>&)> done);
     // The changes in order in this transaction, without committing, as a save runs them:
     // the first failure ends the run and is answered.
     std::shared_ptr<jobs::Ticket> executeChangesAsync(

@@ -1,5 +1,6 @@
 // Which statements of a script ask before they run: UPDATE and DELETE without a WHERE of their own,
-// DROP and TRUNCATE. A WHERE hidden in a quote, a comment, a body or a subquery is no WHERE.
+// DROP and TRUNCATE. A WHERE hidden in a quote, a comment, a body or a subquery is no WHERE. Which
+// statements a script runs without asking the database whether they return rows.
 #include "platform/db/statement_guard.h"
 
 #include <QtTest>
@@ -42,6 +43,32 @@ private slots:
         QFETCH(db::StatementRisk, risk);
         QCOMPARE(db::riskOf(statement), risk);
         QCOMPARE(db::riskWords(risk).isEmpty(), risk == db::StatementRisk::None);
+    }
+    void noRows_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("noRows");
+        QTest::newRow("insert values") << "insert into t values (1, 'a')" << true;
+        QTest::newRow("insert select") << "INSERT INTO t SELECT * FROM u" << true;
+        QTest::newRow("update") << "update t set v = 1 where id = 2" << true;
+        QTest::newRow("delete") << "delete from t" << true;
+        QTest::newRow("insert returning") << "insert into t values (1) RETURNING id" << false;
+        QTest::newRow("delete returning") << "delete from t returning *" << false;
+        QTest::newRow("returning in a quote") << "insert into t values ('returning')" << true;
+        QTest::newRow("returning in a subquery") << "update t set v = (select returning from u)" << true;
+        QTest::newRow("with before insert") << "with x as (select 1) insert into t select * from x" << false;
+        QTest::newRow("select") << "select * from t" << false;
+        QTest::newRow("values") << "values (1)" << false;
+        QTest::newRow("pragma") << "pragma table_info(t)" << false;
+        QTest::newRow("create") << "create table t (id integer)" << false;
+        QTest::newRow("word starting with insert") << "inserted_rows()" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void noRows()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, noRows);
+        QCOMPARE(db::returnsNoRows(statement), noRows);
     }
 };
 

@@ -1,12 +1,14 @@
 // A transaction owned by one window: while its handle is open, another owner's write, save, commit
 // or transaction is refused with a sentence naming the owner; its commit or rollback makes way;
-// a handle dropped while open rolls back; and the connection announces who owns what.
+// a handle dropped while open rolls back; and the connection announces who owns what. A run of
+// statements in one call stops at its first failure and keeps what ran before it.
 #include "common/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <optional>
 
 namespace {
 const QString kTable = QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(40));"
@@ -56,6 +58,8 @@ private slots:
     void readsGoOnBesideTheOwner();
     void pendingIsWhatTheServerHolds_data() { testdb::addBackendRows(); }
     void pendingIsWhatTheServerHolds();
+    void eachRunsUntilTheFirstFailure_data() { testdb::addBackendRows(); }
+    void eachRunsUntilTheFirstFailure();
 };
 
 void TestDbTransaction::secondOwnerRefusedUntilFirstEnds_data()
@@ -206,4 +210,30 @@ void TestDbTransaction::pendingIsWhatTheServerHolds()
     QVERIFY(waiting::rollback(held).ok());
     QVERIFY(!conn.state().changesPending);
     QCOMPARE(contents(conn), QStringList { QStringLiteral("1|one") });
+}
+
+void TestDbTransaction::eachRunsUntilTheFirstFailure()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend, kTable);
+    db::Connection& conn = test.conn();
+    QObject script;
+    db::Transaction held = conn.begin(&script, kScript);
+    QVERIFY(held.isOpen());
+    std::optional<std::pair<db::Error, std::vector<db::Transaction::Ran>>> answer;
+    (void)held.executeEachAsync(
+        { QStringLiteral("INSERT INTO t VALUES (2, 'two')"), QStringLiteral("UPDATE t SET v = 'both' WHERE id <= 2"),
+            QStringLiteral("INSERT INTO t VALUES (1, 'again')"), QStringLiteral("INSERT INTO t VALUES (4, 'four')") },
+        [&](const db::Error& e, const std::vector<db::Transaction::Ran>& ran) { answer.emplace(e, ran); });
+    QTRY_VERIFY(answer.has_value());
+    const auto& [error, ran] = *answer;
+    QVERIFY(!error.ok());
+    QCOMPARE(error.statement, QStringLiteral("INSERT INTO t VALUES (1, 'again')"));
+    QCOMPARE(ran.size(), size_t(2));
+    QCOMPARE(ran[0].affected, 1);
+    QCOMPARE(ran[1].affected, 2);
+    // The failure undid only itself: what ran before it waits in the transaction for its owner.
+    QVERIFY(conn.state().changesPending);
+    QVERIFY(waiting::commit(held).ok());
+    QCOMPARE(contents(conn), (QStringList { QStringLiteral("1|both"), QStringLiteral("2|both") }));
 }
