@@ -461,34 +461,33 @@ void w_script::runSelect(const Step& step)
         });
 }
 
-void w_script::runChange(const Step& step)
+bool w_script::holdTransaction(const Step& step)
 {
     db::Connection* conn = slot();
     if (!conn)
-        return;
+        return false;
     if (!m_transaction.isOpen()) {
         m_transaction = conn->begin(this, windowTitle());
         if (!m_transaction.isOpen()) {
             afterChange(step, m_transaction.error(), 0);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void w_script::runChange(const Step& step)
+{
+    if (!holdTransaction(step))
+        return;
     m_transaction.executeAsync(
         step.statement.text, {}, [this, step](const db::Error& e, qint64 affected) { afterChange(step, e, affected); });
 }
 
 void w_script::runChanges()
 {
-    db::Connection* conn = slot();
-    if (!conn)
+    if (!holdTransaction(m_steps[m_next]))
         return;
-    if (!m_transaction.isOpen()) {
-        m_transaction = conn->begin(this, windowTitle());
-        if (!m_transaction.isOpen()) {
-            afterChange(m_steps[m_next], m_transaction.error(), 0);
-            return;
-        }
-    }
     // The first was asked about, if the guard asks; the next ones go only while it would not.
     std::vector<QString> statements { m_steps[m_next].statement.text };
     for (size_t i = m_next + 1; i < m_steps.size() && statements.size() < kChangesPerCall; ++i) {

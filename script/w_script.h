@@ -90,6 +90,9 @@ private:
     // The connection as the title names it: USER @ database.
     QString connectionName() const;
     void runSelect(const Step& step);
+    // The window's transaction, begun when none is open: false, the refusal told as step's outcome,
+    // when the connection refuses it.
+    bool holdTransaction(const Step& step);
     void runChange(const Step& step);
     // The steps from m_next on that change data and return no rows, up to a slice of them, run in
     // one call: the worker goes from one to the next without waiting for the window, which takes
