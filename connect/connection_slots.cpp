@@ -53,6 +53,11 @@ bool servesLogon(const db::Connection* slot, quint64 logon)
     return slot && slot->isConnected() && slot->logonSerial() == logon;
 }
 
+QString logonWords(const db::Connection* slot)
+{
+    return slot ? QStringLiteral("%1 @ %2").arg(slot->logId(), slot->target().titleName) : QString();
+}
+
 QString titleSuffix(const QString& slotName, quint64 logon)
 {
     const db::Connection* slot = byName(slotName);
@@ -60,7 +65,7 @@ QString titleSuffix(const QString& slotName, quint64 logon)
         return {};
     if (!inUse(slot) || !servesLogon(slot, logon))
         return QStringLiteral(" (%1, closed)").arg(slotName);
-    return QStringLiteral(" - %1 @ %2 (%3)").arg(slot->logId(), slot->target().titleName, slotName);
+    return QStringLiteral(" - %1 (%2)").arg(logonWords(slot), slotName);
 }
 
 Notifier& notifier()

@@ -35,6 +35,8 @@ QString dataSource(const db::Connection* slot);
 // Whether the slot is connected for the logon numbered logon (db::Connection::logonSerial): false
 // once that logon's connection was closed, and once the slot serves another logon.
 bool servesLogon(const db::Connection* slot, quint64 logon);
+// The logon as the windows name it: "USER @ database"; empty for no slot.
+QString logonWords(const db::Connection* slot);
 // What a window opened on the slot's logon numbered logon adds to its own title: " - USER @
 // database (SLOT)", or " (SLOT, closed)" once the slot no longer serves that logon; empty for no slot.
 QString titleSuffix(const QString& slotName, quint64 logon);

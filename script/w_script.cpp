@@ -411,11 +411,7 @@ bool w_script::implicitCommitAllowed(const Step& step)
     return alive && answer == rt::Answer::Yes;
 }
 
-QString w_script::connectionName() const
-{
-    const db::Connection* conn = slot();
-    return conn ? QStringLiteral("%1 @ %2").arg(conn->logId(), conn->target().titleName) : QString();
-}
+QString w_script::connectionName() const { return sqlca_slots::logonWords(slot()); }
 
 void w_script::runSelect(const Step& step)
 {

@@ -142,8 +142,7 @@ QString DataSheet::pendingOn() const
     const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
     if (!slot || !slot->isConnected())
         return pendingWords();
-    const QString where
-        = QStringLiteral("%1 @ %2 (%3)").arg(slot->logId(), slot->target().titleName, istr_sqlca.s_sqlca);
+    const QString where = QStringLiteral("%1 (%2)").arg(sqlca_slots::logonWords(slot), istr_sqlca.s_sqlca);
     const QString words = pendingWords();
     return words.isEmpty() ? where : QStringLiteral("%1: %2").arg(where, words);
 }
