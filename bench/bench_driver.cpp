@@ -145,7 +145,7 @@ void BenchDriver::pgFullFetch()
     QFile::remove(gridCsv);
     QFile::remove(copyCsv);
     printStages("pg", stages);
-    ratio("pg_fetch_vs_cursor", ours.median(), stages[kValuesStage].median(), 1.5);
+    ratio("pg_fetch_vs_cursor", ours.median(), stages[kValuesStage].median(), 1.05);
     print("pg_fetch_vs_cursor_stepping", ours.median() / stages.front().median(), 2);
 }
 
@@ -184,7 +184,7 @@ void BenchDriver::sqliteFullFetch()
     print("sqlite_bytes_per_cell", perCell, 2);
     checkGoal("sqlite_bytes_per_cell", perCell, 12);
     printStages("sqlite", stages);
-    ratio("sqlite_fetch_vs_cursor", ours.median(), stages[kValuesStage].median(), 1.5);
+    ratio("sqlite_fetch_vs_cursor", ours.median(), stages[kValuesStage].median(), 1.05);
     print("sqlite_fetch_vs_cursor_stepping", ours.median() / stages.front().median(), 2);
 }
 
@@ -662,7 +662,7 @@ void BenchDriver::inputLatency()
     print("input_events_during_fetch", events.median(), 0);
     print("input_latency_during_fetch_p50_ms", p50.median() * 1000, 1);
     print("input_latency_during_fetch_p99_ms", p99.median() * 1000, 1);
-    checkGoal("input_latency_during_fetch_p99_ms", p99.median() * 1000, 40);
+    checkGoal("input_latency_during_fetch_p99_ms", p99.median() * 1000, 8);
     print("input_latency_during_fetch_max_ms", worst.median() * 1000, 1);
 }
 

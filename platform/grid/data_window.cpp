@@ -90,6 +90,7 @@ void DataWindow::useStore(RowStore* rows)
         oldSelection->deleteLater();
     applyColumnWidths();
     watchFilter(rows);
+    watchLayout(rows);
 }
 
 rt::Result DataWindow::create(const QString& text)

@@ -248,6 +248,13 @@ protected:
     void updateGeometries() override;
     // ... and as it moves, shows, hides or goes into another widget.
     bool event(QEvent* event) override;
+    // Rows arriving below the last one in sight change only the scroll bar: the view is not
+    // laid out and painted again for them (a million-row retrieval would repaint it every batch).
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void reset() override;
+    void doItemsLayout() override;
+    int topRowInSight() const;
 
 private:
     // The highlighted rows' cells, or the current cell when no row is highlighted, as text a
@@ -291,6 +298,8 @@ private:
     int footBarHeight(const QWidget* bar) const;
     // Keeps the filter bar told of the rows' filter and counts.
     void watchFilter(RowStore* rows);
+    // Any change of the rows but an append needs the view's whole layout.
+    void watchLayout(RowStore* rows);
     static constexpr int kFittedCharsAtMost = 40;
 
     RowStore* store() const;  // the rows shown, never null
@@ -356,6 +365,11 @@ private:
     QWidget* m_filterBar = nullptr;
     QPointer<QWidget> m_footStrip;
     std::vector<QMetaObject::Connection> m_filterWatch;  // to the rows shown
+    std::vector<QMetaObject::Connection> m_layoutWatch;  // to the rows shown
+    // Set while the only layout asked for since the last is for rows appended out of sight;
+    // m_topInSight is the row at the top then.
+    bool m_appendedOutOfSight = false;
+    int m_topInSight = -1;
     int m_printTopMargin = 0;
     int m_headingSortColumn = -1;  // the column last sorted by a click on its heading
     bool m_headingSortDescending = false;

@@ -46,11 +46,11 @@ struct RetrievalRun {
 };
 
 // Rows are taken in slices of about this length; between two the event loop handles user input,
-// so a key or click waits some 10 ms, with the showing of a batch on top now and then. Rows read
-// ahead keep every slice full, so its length is the wait. The clock is read every
-// kRetrieveClockRows rows. New rows reach the view less often: each batch costs the view a layout
-// and a repaint.
-constexpr int kRetrieveEventIntervalMs = 8;
+// so a key or click waits at most a slice, under the 8 ms of a frame at 120 Hz. Rows read ahead
+// keep every slice full, so its length is the wait. The clock is read every kRetrieveClockRows
+// rows. New rows reach the view less often, in a slice of their own: each batch costs the view
+// a layout (a repaint too, when they come into sight).
+constexpr int kRetrieveEventIntervalMs = 5;
 constexpr long kRetrieveClockRows = 16;
 constexpr int kRetrieveShowIntervalMs = 100;
 

@@ -7,6 +7,7 @@
 #include "platform/jobs/worker.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <utility>
 
 namespace grid {
@@ -18,6 +19,67 @@ long rowsOnFirstScreen(const QTableView& view)
     return qMax(1, view.viewport()->height() / rowHeight + 1);
 }
 }  // namespace
+
+void DataWindow::watchLayout(RowStore* rows)
+{
+    for (const QMetaObject::Connection& c : std::exchange(m_layoutWatch, {}))
+        disconnect(c);
+    m_appendedOutOfSight = false;
+    const auto wholeLayout = [this] { m_appendedOutOfSight = false; };
+    m_layoutWatch = { connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, wholeLayout),
+        connect(rows, &QAbstractItemModel::columnsAboutToBeInserted, this, wholeLayout),
+        connect(rows, &QAbstractItemModel::columnsAboutToBeRemoved, this, wholeLayout),
+        connect(rows, &QAbstractItemModel::rowsAboutToBeMoved, this, wholeLayout) };
+}
+
+int DataWindow::topRowInSight() const
+{
+    // Every row has the default height (the row headings are hidden, rows are never resized), so
+    // the scroll bar tells the rows in sight without asking the heading for a position, which
+    // after each append means summing a million sections' sizes again.
+    const int rowHeight = qMax(1, verticalHeader()->defaultSectionSize());
+    const int value = verticalScrollBar()->value();
+    return verticalScrollMode() == ScrollPerItem ? value : value / rowHeight;
+}
+
+void DataWindow::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QTableView::rowsInserted(parent, start, end);
+    const int top = topRowInSight();
+    // The row cut by the viewport's foot counts as in sight.
+    const int lastInSight = top + viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize());
+    const bool appendedBelow = !parent.isValid() && end == model()->rowCount() - 1 && start > lastInSight;
+    if (!appendedBelow) {
+        m_appendedOutOfSight = false;
+        return;
+    }
+    // A second append keeps the mark only when nothing else moved in between.
+    if (!m_appendedOutOfSight || m_topInSight == top) {
+        m_appendedOutOfSight = true;
+        m_topInSight = top;
+    }
+}
+
+void DataWindow::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    m_appendedOutOfSight = false;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void DataWindow::reset()
+{
+    m_appendedOutOfSight = false;
+    QTableView::reset();
+}
+
+void DataWindow::doItemsLayout()
+{
+    if (std::exchange(m_appendedOutOfSight, false) && topRowInSight() == m_topInSight) {
+        updateGeometries();
+        return;
+    }
+    QTableView::doItemsLayout();
+}
 
 void DataWindow::abandonRetrieval()
 {

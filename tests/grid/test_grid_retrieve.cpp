@@ -10,6 +10,7 @@
 #include "platform/grid/row_store.h"
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <chrono>
@@ -61,6 +62,21 @@ Fixture open(const QString& backend)
     return f;
 }
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A SQLite file with one big table, for retrievals long enough to process events on the way.
 struct BigTable {
     static constexpr int kRows = 200000;
@@ -103,6 +119,7 @@ private slots:
     void stopMidStreamShowsBatches();
     void stopWhileTheStatementWaitsToOpen();
     void firstRowsShowOnceIn();
+    void rowsArrivingOutOfSightLeaveTheViewUnpainted();
     void databaseErrorIsShownByTheGrid_data() { backends(); }
     void databaseErrorIsShownByTheGrid();
     void unboundOrDisconnected();
@@ -452,6 +469,33 @@ void TestGridRetrieve::firstRowsShowOnceIn()
     // Fitted to the first rows, not to an empty grid: far wider than the heading.
     const int twentyChars = dw->fontMetrics().horizontalAdvance(QString(20, u'x'));
     QVERIFY2(dw->columnWidth(1) >= twentyChars, qPrintable(QString::number(dw->columnWidth(1))));
+}
+
+void TestGridRetrieve::rowsArrivingOutOfSightLeaveTheViewUnpainted()
+{
+    BigTable big;
+    QVERIFY(big.ok);
+    std::unique_ptr<grid::DataWindow> dw(big.grid());
+    QVERIFY(dw);
+    dw->resize(600, 300);
+    dw->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dw.get()));
+    PaintCounter counter(dw->viewport());
+    QCOMPARE(ui::retrieveWaiting(*dw), long(BigTable::kRows));
+    QTest::qWait(50);
+    // The first screen, and the scroll bar taking its place beside it: not a paint for each batch.
+    QVERIFY2(counter.paints <= 3, qPrintable(QString::number(counter.paints)));
+    // The scroll bar reaches every row all the same.
+    QVERIFY2(dw->verticalScrollBar()->maximum() > BigTable::kRows - 50,
+        qPrintable(QString::number(dw->verticalScrollBar()->maximum())));
+
+    // Rows coming into sight are shown.
+    dw->scrollToBottom();
+    QTest::qWait(50);
+    counter.paints = 0;
+    (void)dw->rowStore()->insertRow(-1);
+    QTest::qWait(50);
+    QVERIFY(counter.paints > 0);
 }
 
 void TestGridRetrieve::databaseErrorIsShownByTheGrid()
