@@ -515,6 +515,7 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
         m_pendingRows += qMax<qint64>(ran[i].affected, 0);
         noteStep(m_steps[first + i], tr("Done"), long(ran[i].affected), {}, false, ran[i].seconds, &lines);
     }
+    forgetCountsUnlessPending();
     lv_log->addTopLevelItems(lines);
     if (!lines.isEmpty())
         lv_log->scrollToItem(lines.constLast());
@@ -544,6 +545,7 @@ void w_script::afterChange(const Step& step, const db::Error& e, qint64 affected
             m_pendingSince = QDateTime::currentDateTime();
         ++m_pendingStatements;
         m_pendingRows += qMax<qint64>(affected, 0);
+        forgetCountsUnlessPending();
         if (!cbx_autocommit->isChecked()) {
             stepEnded(step, tr("Done"), long(affected), {}, false);
             return;
@@ -772,6 +774,16 @@ QString w_script::pendingWords() const
     if (m_pendingStatements == 0)
         return {};
     return tr("%1, not committed").arg(countedWords(m_pendingStatements, m_pendingRows));
+}
+
+void w_script::forgetCountsUnlessPending()
+{
+    // The database holds no change of the transaction yet (a block that only read, an UPDATE that
+    // matched nothing): none of what ran so far is pending.
+    if (const db::Connection* conn = slot(); conn && !conn->state().changesPending) {
+        m_pendingStatements = 0;
+        m_pendingRows = 0;
+    }
 }
 
 void w_script::showPending()

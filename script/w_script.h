@@ -120,6 +120,7 @@ private:
     QTreeWidgetItem* logLine(const QString& line, const QString& statement, const QString& rows, const QString& seconds,
         const QString& outcome, const QString& message) const;
     void endTransaction(bool commit);
+    void forgetCountsUnlessPending();
     void showPending();
     void updateButtons();
     void openStatementFile();

@@ -30,6 +30,9 @@ DataWindow::DataWindow(QWidget* parent)
         QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(false);
     verticalHeader()->hide();
+    // Scrolling by items places the row headings at each layout, which sums every row's height
+    // again after rows arrive: at ten million rows that is a stall of its own each time.
+    setVerticalScrollMode(ScrollPerPixel);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this,

@@ -486,16 +486,22 @@ void TestGridRetrieve::rowsArrivingOutOfSightLeaveTheViewUnpainted()
     // The first screen, and the scroll bar taking its place beside it: not a paint for each batch.
     QVERIFY2(counter.paints <= 3, qPrintable(QString::number(counter.paints)));
     // The scroll bar reaches every row all the same.
-    QVERIFY2(dw->verticalScrollBar()->maximum() > BigTable::kRows - 50,
-        qPrintable(QString::number(dw->verticalScrollBar()->maximum())));
+    dw->verticalScrollBar()->setValue(dw->verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    QCOMPARE(dw->rowAt(dw->viewport()->height() - 1), BigTable::kRows - 1);
 
     // Rows coming into sight are shown.
-    dw->scrollToBottom();
+    std::unique_ptr<grid::DataWindow> few(gridtest::makeGrid(&big.conn, QStringLiteral("select * from big where id <= 3")));
+    QVERIFY(few);
+    few->resize(600, 300);
+    few->show();
+    QVERIFY(QTest::qWaitForWindowExposed(few.get()));
+    QCOMPARE(ui::retrieveWaiting(*few), 3L);
     QTest::qWait(50);
-    counter.paints = 0;
-    (void)dw->rowStore()->insertRow(-1);
+    PaintCounter fewCounter(few->viewport());
+    QCOMPARE(few->rowStore()->insertRow(-1), qint64(3));
     QTest::qWait(50);
-    QVERIFY(counter.paints > 0);
+    QVERIFY(fewCounter.paints > 0);
 }
 
 void TestGridRetrieve::databaseErrorIsShownByTheGrid()

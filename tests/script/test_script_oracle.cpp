@@ -180,6 +180,22 @@ private slots:
     }
 
     // Commit and Roll Back end what the script ran with the client's own calls.
+    // Pending is what the database says: a block that changed nothing holds no transaction, so
+    // nothing shows; the first change shows.
+    void pendingAsTheDatabaseTells()
+    {
+        w_script* script = openScript();
+        QVERIFY(script);
+        QVERIFY(run(script, QStringLiteral("begin\n  null;\nend;\n/\n")));
+        QCOMPARE(outcomes(script), (QStringList { "Done" }));
+        QVERIFY(s.logText().contains(QLatin1String("LOCAL_TRANSACTION_ID")));
+        QVERIFY(!slot()->state().changesPending);
+        QCOMPARE(script->st_pending->text(), QString());
+        QVERIFY(run(script, QStringLiteral("update emp set sal = 900 where deptno = 20;")));
+        QVERIFY(slot()->state().changesPending);
+        QVERIFY2(script->st_pending->text().startsWith(QLatin1String("uncommitted: 1 statement,")),
+            qPrintable(script->st_pending->text()));
+    }
     void commitAndRollBack_data()
     {
         QTest::addColumn<bool>("commit");

@@ -30,6 +30,9 @@ const char* const kPrimaryKeyQuery
       "ON cc.owner = c.owner AND cc.constraint_name = c.constraint_name "
       "WHERE c.constraint_type = 'P' AND c.owner = NVL(:1, SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')) "
       "AND c.table_name = :2 ORDER BY cc.position";
+// Not null from a transaction's first change (DML, SELECT FOR UPDATE, a block that writes) to its
+// end, whatever ended it: a COMMIT inside a block included.
+const char* const kLocalTransactionQuery = "SELECT DBMS_TRANSACTION.LOCAL_TRANSACTION_ID FROM DUAL";
 const char* const kCharacterSetQuery = "SELECT value FROM nls_database_parameters WHERE parameter = 'NLS_CHARACTERSET'";
 
 // The widest text value in bytes: a VARCHAR2 of extended strings (MAX_STRING_SIZE = EXTENDED).
@@ -244,6 +247,19 @@ OracleBackend::~OracleBackend() { m_session->close(); }
 bool OracleBackend::commitsPendingChanges(const QString& statement) const { return oracle::commitsUnasked(statement); }
 
 bool OracleBackend::inTransaction() const { return m_session->writeTransaction(); }
+
+bool OracleBackend::hasChangesPending(bool knownBefore)
+{
+    if (!m_session->writeTransaction())
+        return false;
+    if (knownBefore)
+        return true;
+    std::vector<QStringList> rows;
+    // Unreadable, the transaction counts as holding changes: asking once too often loses nothing.
+    if (!dictionary(kLocalTransactionQuery, 1, {}, rows).ok() || rows.empty())
+        return true;
+    return !rows.front().value(0).isEmpty();
+}
 
 bool OracleBackend::isBroken() const { return m_session->isBroken(); }
 

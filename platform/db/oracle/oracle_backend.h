@@ -41,6 +41,7 @@ public:
         const QString& column, ColumnType type, const QString& declaredType) const override;
     QString boundAs(const QString& value, ColumnType type, const QString& declaredType) const override;
     bool inTransaction() const override;
+    bool hasChangesPending(bool knownBefore) override;
     bool guardsReadsInTransaction() const override { return false; }
     bool commitsPendingChanges(const QString& statement) const override;
     bool isBroken() const override;

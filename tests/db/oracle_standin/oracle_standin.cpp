@@ -104,6 +104,7 @@ struct State {
     std::set<std::string> dateColumns;
     std::string charset = "AL32UTF8";
     Result charsetResult;
+    Result transactionIdResult;
     int clientMajor = 19, clientMinor = 3;
     bool networkGone = false;
     unsigned networkBack = 0;  // counts the times the network came back
@@ -954,6 +955,16 @@ sword OCIStmtExecute(
         if (text.find("NLS_DATABASE_PARAMETERS") != std::string::npos) {
             g.charsetResult = Result { "", { { "VALUE", kSqltChr, 128, 0, 0, 0, {}, {} } }, { { g.charset } }, 0, {} };
             s->result = &g.charsetResult;
+            s->position = 0;
+            return kSuccess;
+        }
+        // Oracle names a transaction from its first change on, and none before or after it.
+        if (text.find("DBMS_TRANSACTION.LOCAL_TRANSACTION_ID") != std::string::npos) {
+            std::optional<std::string> id;
+            if (g.openTransaction)
+                id = "7.21.1042";
+            g.transactionIdResult = Result { "", { { "ID", kSqltChr, 64, 0, 0, 1, {}, {} } }, { { id } }, 0, {} };
+            s->result = &g.transactionIdResult;
             s->position = 0;
             return kSuccess;
         }
