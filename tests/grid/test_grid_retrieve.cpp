@@ -491,7 +491,8 @@ void TestGridRetrieve::rowsArrivingOutOfSightLeaveTheViewUnpainted()
     QCOMPARE(dw->rowAt(dw->viewport()->height() - 1), BigTable::kRows - 1);
 
     // Rows coming into sight are shown.
-    std::unique_ptr<grid::DataWindow> few(gridtest::makeGrid(&big.conn, QStringLiteral("select * from big where id <= 3")));
+    std::unique_ptr<grid::DataWindow> few(
+        gridtest::makeGrid(&big.conn, QStringLiteral("select * from big where id <= 3")));
     QVERIFY(few);
     few->resize(600, 300);
     few->show();
