@@ -69,16 +69,14 @@ w_logon::w_logon(QWidget* parent)
     buildLayout();
     // The server name an opener offers (a database file from the command line): the user goes on
     // with the user ID, and no profile is chosen over it.
+    loadProfiles({});
     if (const QString server = rt::message().takeOrEmpty<QString>(); !server.isEmpty()) {
-        loadProfiles({});
         sle_server->setText(server);
         sle_id->setFocus();
-    } else {
-        loadProfiles({});
-        if (lb_profiles->count() > 0) {
-            lb_profiles->setCurrentRow(0);
-            lb_profiles->setFocus();
-        }
+    } else if (lb_profiles->count() > 0) {
+        // Keyboard first: the list has the focus, its first profile chosen, so Enter logs on.
+        lb_profiles->setCurrentRow(0);
+        lb_profiles->setFocus();
     }
     rt::post(this, "ue_initialize");
 }

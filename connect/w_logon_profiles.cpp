@@ -209,8 +209,8 @@ void w_logon::showNote(const QString& text)
 
 void w_logon::setKeyringBusy(bool busy)
 {
+    // While the keyring works on a profile, no other change to the profiles starts.
     m_keyringBusy = busy;
-    cb_save_profile->setEnabled(!busy && !m_connecting);
     setConnecting(m_connecting);
     cb_save_profile->setEnabled(!busy && !m_connecting);
 }

@@ -13,12 +13,14 @@
 #include "connect/profile_store.h"
 #include "connect/w_logon.h"
 #include "connect/w_profile.h"
+#include "history/history_store.h"
 #include "platform/db/connection.h"
 #include "platform/db/program_settings.h"
 #include "platform/runtime/band.h"
 #include "script/w_script.h"
 #include "shell/m_main.h"
 #include "shell/w_frame.h"
+#include "sqlpad/w_sqlpad.h"
 
 #include <QComboBox>
 #include <QMdiSubWindow>
@@ -52,6 +54,14 @@ void answerProfileDialog(const Typed& typed, std::shared_ptr<bool> rememberShown
             QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
         },
         10000, [](QWidget* w) { return w->objectName() == QLatin1String("w_profile"); });
+}
+
+// Once every entry added before is in the history file: whether one holds text.
+bool historyHolds(const QString& text)
+{
+    auto answer = std::make_shared<std::optional<history::Found>>();
+    (void)history::HistoryStore::program().search(text, [answer](const history::Found& f) { *answer = f; });
+    return QTest::qWaitFor([answer] { return answer->has_value(); }, 30000) && !answer->value().entries.isEmpty();
 }
 
 QStringList listed(const w_logon& dialog)
@@ -192,6 +202,12 @@ private slots:
             db::Connection* slot = sqlca_slots::byName(record.s_sqlca);
             QVERIFY(slot->isConnected());
             QCOMPARE(connection_profile::of(slot)->id, id);
+            // A statement run on it goes into the history file, which keeps no password either.
+            w_sqlpad* pad = workspace::open(m_fx.frame->mdi_1, record.s_sqlca, logon.user);
+            QVERIFY(pad);
+            const QString sql = QStringLiteral("select 1 as profile_history_check");
+            workspace::run(pad, sql);
+            QVERIFY(historyHolds(sql));
             sqlca_slots::release(slot);
         }
 
