@@ -376,15 +376,6 @@ private slots:
         QCOMPARE(script->pendingStatements(), 0);
         QVERIFY(!slot->state().changesPending);
 
-        asked->clear();
-        answerWith(1);  // Run
-        QTest::mouseClick(script->cb_retrieve, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([script] { return !script->isRunning(); }, 60000));
-        QCOMPARE(asked->size(), 2);
-        QCOMPARE(script->pendingStatements(), 1);
-        QTest::mouseClick(script->cb_rollback, Qt::LeftButton);
-        QTRY_VERIFY(!slot->inTransaction());
-
         // A SELECT asks nothing, Production or not.
         asked->clear();
         script->mle_1->setPlainText(QStringLiteral("select v from t"));
@@ -392,6 +383,24 @@ private slots:
         QVERIFY(QTest::qWaitFor([script] { return !script->isRunning(); }, 60000));
         QVERIFY(asked->isEmpty());
         QCOMPARE(script->dw_1->getItem(1, QStringLiteral("v")).toString(), QStringLiteral("one"));
+
+        answerWith(1);  // Run
+        script->mle_1->setPlainText(update);
+        QTest::mouseClick(script->cb_retrieve, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([script] { return !script->isRunning(); }, 60000));
+        QCOMPARE(asked->size(), 2);
+        QCOMPARE(script->pendingStatements(), 1);
+
+        // Closing with the change pending asks Commit, Roll Back or Cancel, in the band too.
+        asked->clear();
+        answerWith(2);  // Roll Back
+        const QPointer<w_script> alive(script);
+        m_fx.frame->mdi_1->closeAllSubWindows();
+        QTRY_VERIFY(!alive);
+        QCOMPARE(asked->size(), 2);
+        QVERIFY2(asked->at(0).contains(QLatin1String("open transaction")), qPrintable(asked->at(0)));
+        QCOMPARE(asked->at(1), QStringLiteral("Production \u2014 Ledger"));
+        QTRY_VERIFY(!slot->inTransaction());
         ui::cancelPendingModals();
     }
 };
