@@ -1,5 +1,6 @@
 #include "browser/object_tree.h"
 
+#include "connect/connection_profile.h"
 #include "connect/connection_slots.h"
 #include "platform/db/catalog.h"
 #include "platform/db/connection.h"
@@ -94,6 +95,17 @@ void setNameInStatement(QStandardItem* node, const QString& text)
 QString connectionText(const QString& slotName, const db::Connection& slot)
 {
     return QStringLiteral("%1 @ %2 (%3)").arg(slot.logId(), sqlca_slots::dataSource(&slot), slotName);
+}
+
+// A connection of a profile with an environment: the node in its colour, and the name said.
+void showEnvironment(QStandardItem* node, const std::optional<profiles::Profile>& profile)
+{
+    const QString environment = profile ? profile->bandText() : QString();
+    if (environment.isEmpty())
+        return;
+    node->setIcon(connection_profile::swatch(profile));
+    node->setText(QObject::tr("%1 \u2014 %2").arg(node->text(), environment));
+    node->setToolTip(QObject::tr("%1: %2").arg(environment, profile->name));
 }
 
 QString columnText(const QStringList& row)
@@ -195,6 +207,7 @@ void ObjectTree::followConnections()
             QStandardItem* node = makeNode(NodeKind::Connection, connectionText(name, *slot), nullptr);
             node->setData(name, SlotRole);
             node->setData(slot->logonSerial(), SerialRole);
+            showEnvironment(node, connection_profile::of(slot));
             insertRow(position, node);
         }
         ++position;

@@ -1,7 +1,9 @@
 #include "connect/sheet_title.h"
 
+#include "connect/connection_profile.h"
 #include "connect/connection_slots.h"
 #include "platform/db/connection.h"
+#include "platform/runtime/band.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>
@@ -19,6 +21,7 @@ public:
         : QObject(sheet)
         , m_sheet(sheet)
         , m_logon(logon)
+        , m_band(new rt::Band(sheet))
     {
         sheet->installEventFilter(this);
         connect(&sqlca_slots::notifier(), &sqlca_slots::Notifier::changed, this, &Follower::update);
@@ -36,6 +39,7 @@ public:
 private:
     void update()
     {
+        showEnvironment();
         auto* frame = m_sheet ? qobject_cast<QMdiSubWindow*>(m_sheet->parentWidget()) : nullptr;
         if (!frame || !m_logon)
             return;
@@ -46,6 +50,17 @@ private:
             title += QStringLiteral(" [%1]").arg(state);
         if (frame->windowTitle() != title)
             frame->setWindowTitle(title);
+    }
+
+    // The band names the environment of the profile the sheet's logon came from, in its colour.
+    void showEnvironment()
+    {
+        if (!m_logon || !m_band)
+            return;
+        const auto profile = connection_profile::of(m_logon->connection());
+        const QString environment = profile ? profile->bandText() : QString();
+        m_band->set(environment.isEmpty() ? QString() : QStringLiteral("%1 \u2014 %2").arg(environment, profile->name),
+            profile ? profile->colour : QColor());
     }
 
     // The state of the connection the sheet works on now.
@@ -63,6 +78,7 @@ private:
 
     QPointer<QWidget> m_sheet;
     QPointer<SheetLogon> m_logon;
+    QPointer<rt::Band> m_band;
     QPointer<db::ConnectionNotifier> m_followed;
 };
 

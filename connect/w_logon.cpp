@@ -1,11 +1,14 @@
 #include "connect/w_logon.h"
 
+#include "connect/connection_profile.h"
 #include "connect/connection_slots.h"
+#include "connect/password_keyring.h"
 #include "connect/w_password.h"
 #include "platform/db/connection.h"
 #include "platform/db/program_settings.h"
 #include "platform/runtime/runtime.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStyle>
@@ -65,10 +68,15 @@ w_logon::w_logon(QWidget* parent)
         | Qt::MSWindowsFixedSizeDialogHint);
     buildLayout();
     // The server name an opener offers (a database file from the command line): the user goes on
-    // with the user ID.
+    // with the user ID, and no profile is chosen over it.
+    loadProfiles({});
     if (const QString server = rt::message().takeOrEmpty<QString>(); !server.isEmpty()) {
         sle_server->setText(server);
         sle_id->setFocus();
+    } else if (lb_profiles->count() > 0) {
+        // Keyboard first: the list has the focus, its first profile chosen, so Enter logs on.
+        lb_profiles->setCurrentRow(0);
+        lb_profiles->setFocus();
     }
     rt::post(this, "ue_initialize");
 }
@@ -112,12 +120,23 @@ void w_logon::buildLayout()
     buttons->addWidget(cb_ok);
     buttons->addWidget(cb_cancel);
     buttons->addStretch();
+    st_note = new QLabel(this);
+    st_note->setObjectName(QStringLiteral("st_note"));
+    st_note->setWordWrap(true);
+    st_note->hide();
+    fields->addWidget(st_note, 3, 0, 1, 2);
+    fields->setRowStretch(4, 1);
     auto* layout = new QHBoxLayout(this);
+    layout->addLayout(buildProfilesLayout());
     layout->addWidget(p_1, 0, Qt::AlignTop);
     layout->addLayout(fields);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    setTabOrder(lb_profiles, cb_save_profile);
+    setTabOrder(cb_save_profile, cb_edit_profile);
+    setTabOrder(cb_edit_profile, cb_delete_profile);
+    setTabOrder(cb_delete_profile, sle_server);
     setTabOrder(sle_server, sle_id);
     setTabOrder(sle_id, sle_pwd);
     setTabOrder(sle_pwd, cb_ok);
@@ -190,8 +209,12 @@ void w_logon::attempt(db::Connection* slot, std::function<void(long code)> then)
 void w_logon::setConnecting(bool connecting)
 {
     m_connecting = connecting;
-    for (QWidget* control : std::initializer_list<QWidget*> { sle_server, sle_id, sle_pwd, cb_ok, cb_cancel })
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             sle_server, sle_id, sle_pwd, cb_ok, cb_cancel, lb_profiles, sle_filter, cb_save_profile })
         control->setEnabled(!connecting);
+    const bool chosen = !connecting && currentProfile().has_value();
+    cb_edit_profile->setEnabled(chosen && !m_keyringBusy);
+    cb_delete_profile->setEnabled(chosen && !m_keyringBusy);
 }
 
 void w_logon::reject()
@@ -223,6 +246,7 @@ void w_logon::ue_ok()
         sle_pwd->setFocus();
         return;
     }
+    m_logonProfile = logonProfile();
     istr_rtn.s_misc = kFamily;
     istr_rtn.s_dbms = kInterfaceName;
     istr_rtn.s_dsn = kDataSource;
@@ -268,6 +292,13 @@ void w_logon::connected(db::Connection* slot, bool slotWasFree, const QString& s
         sqlca_slots::release(slot);
         cancel();
         return;
+    }
+    if (m_logonProfile) {
+        connection_profile::set(slot, *m_logonProfile);
+        // A remembered password the keyring had lost, or an older one, is remembered as it logged on.
+        if (m_logonProfile->rememberPassword && istr_rtn.s_pwd != m_filledPassword)
+            keyring::store(QCoreApplication::instance(), m_logonProfile->id, istr_rtn.s_pwd,
+                [](keyring::Outcome, const QString&) {});
     }
     sqlca_slots::announceChange();
     if (slot->lastError().sqlstate == db::kSqlstateLogonWarning)

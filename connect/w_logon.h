@@ -2,14 +2,17 @@
 // The logon dialog: server name, user ID and password; puts the new connection into a slot,
 // connects it (retrying with an empty and the fallback server name) and returns a str_sqlca. An
 // opener may offer a server name, a QString in the message, which the dialog shows filled in.
+#include "connect/profile.h"
 #include "connect/str_sqlca.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rt {
 class BusyPointer;
@@ -38,6 +41,17 @@ public:
     QPushButton* cb_ok = nullptr;
     QPushButton* cb_cancel = nullptr;
 
+    // The saved profiles (profile_store.h). Choosing one fills the three fields (the password from
+    // the keyring when it is remembered); typing in the list filters it, Enter logs on.
+    QLabel* st_profiles = nullptr;
+    QLineEdit* sle_filter = nullptr;
+    QListWidget* lb_profiles = nullptr;
+    QPushButton* cb_save_profile = nullptr;
+    QPushButton* cb_edit_profile = nullptr;
+    QPushButton* cb_delete_profile = nullptr;
+    // What the keyring said about the chosen profile's password, when that needs saying.
+    QLabel* st_note = nullptr;
+
     str_sqlca istr_rtn;
 
     Q_INVOKABLE void ue_ok();
@@ -47,6 +61,9 @@ public:
 
     // Esc is ignored while the logon connects.
     void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void cancel();
@@ -68,6 +85,32 @@ private:
     // closedSlot names the slot whose connection the slots dialog closed for this logon, if any.
     void reportFailure(const db::Connection* slot, const QString& closedSlot);
     void buildLayout();
+    QLayout* buildProfilesLayout();
+
+    // Profiles: the list as saved, the one chosen (with the fields it filled, while unchanged) and
+    // the keyring's answers.
+    void loadProfiles(const QString& chooseId);
+    void filterProfiles();
+    std::optional<profiles::Profile> currentProfile() const;
+    void profileChosen();
+    void logOnFromList();
+    void saveProfile();
+    void editProfile();
+    void deleteProfile();
+    // Keeps profile with the password remembered or forgotten as it says, then lists it: the
+    // password first, and the profile only once the keyring took it.
+    void storeProfile(profiles::Profile profile, bool wasRemembered);
+    void setKeyringBusy(bool busy);
+    void showNote(const QString& text);
+    // The profile the logon uses: the chosen one while the fields still say what it filled.
+    std::optional<profiles::Profile> logonProfile() const;
+
+    QList<profiles::Profile> m_profiles;
+    QString m_filledPassword;
+    bool m_passwordPending = false;
+    bool m_okWhenRead = false;
+    bool m_keyringBusy = false;
+    std::optional<profiles::Profile> m_logonProfile;
 
     QStringList m_attemptErrors;
     std::shared_ptr<rt::BusyPointer> m_busy;

@@ -1,5 +1,6 @@
 #include "script/w_script.h"
 
+#include "connect/connection_profile.h"
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
 #include "editor/sql_highlighter.h"
@@ -268,6 +269,7 @@ void w_script::ue_initialize()
             showPending();
             updateButtons();
         });
+    updateButtons();
     mle_1->setFocus();
 }
 
@@ -320,6 +322,7 @@ void w_script::runSteps(qsizetype offset, std::vector<db::ScriptStatement> state
     m_next = 0;
     m_stopRequested = false;
     m_runAllRemaining = false;
+    m_askedBeforeRun = size_t(-1);
     ib_stop = false;
     if (m_steps.empty()) {
         rt::setStatusText(tr("There is no statement to run."));
@@ -360,6 +363,10 @@ void w_script::runNext()
     // A change that by its grammar returns no rows is not described first: that would cost each
     // statement of a long script a round trip of its own.
     if (db::returnsNoRows(step.statement.text)) {
+        if (!productionAllows(step)) {
+            finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
+            return;
+        }
         if (cbx_autocommit->isChecked())
             runChange(step);
         else
@@ -375,8 +382,10 @@ void w_script::runNext()
         }
         if (e.ok())
             runSelect(step);
-        else
+        else if (productionAllows(step))
             runChange(step);
+        else
+            finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
     });
 }
 
@@ -385,15 +394,38 @@ bool w_script::guardAllows(const Step& step)
     const db::StatementRisk risk = db::riskOf(step.statement.text);
     if (risk == db::StatementRisk::None || m_runAllRemaining)
         return true;
+    m_askedBeforeRun = m_next;
+    return askToRun(step, db::riskWords(risk));
+}
+
+bool w_script::askToRun(const Step& step, const QString& why)
+{
     const QPointer<w_script> alive(this);
+    rt::MessageBoxOptions options { rt::Buttons::YesNoCancel, rt::Icon::Exclamation, {},
+        { tr("&Run"), tr("Run &All Remaining"), tr("&Stop") } };
+    connection_profile::markQuestion(options, slot());
     const rt::Answer answer = rt::messageBox(windowTitle(),
-        tr("Run this statement (line %1)?\n%2\n\n%3").arg(lineOf(step)).arg(db::riskWords(risk), step.statement.text),
-        { rt::Buttons::YesNoCancel, rt::Icon::Exclamation, {}, { tr("&Run"), tr("Run &All Remaining"), tr("&Stop") } });
+        tr("Run this statement (line %1)?\n%2\n\n%3").arg(lineOf(step)).arg(why, step.statement.text), options);
     if (!alive || answer == rt::Answer::Cancel)
         return false;
     if (answer == rt::Answer::No)
         m_runAllRemaining = true;
     return true;
+}
+
+bool w_script::productionAllows(const Step& step)
+{
+    if (m_runAllRemaining || !connection_profile::isProduction(slot()) || m_askedBeforeRun == m_next)
+        return true;
+    m_askedBeforeRun = m_next;
+    return askToRun(step, tr("It changes data or schema on %1, a Production connection.").arg(connectionName()));
+}
+
+bool w_script::asksBeforeRunning(const QString& statement) const
+{
+    if (m_runAllRemaining)
+        return false;
+    return db::riskOf(statement) != db::StatementRisk::None || connection_profile::isProduction(slot());
 }
 
 bool w_script::implicitCommitAllowed(const Step& step)
@@ -405,9 +437,11 @@ bool w_script::implicitCommitAllowed(const Step& step)
     const QString changes
         = m_pendingStatements == 1 ? tr("the 1 pending change") : tr("the %1 pending changes").arg(m_pendingStatements);
     const QPointer<w_script> alive(this);
+    rt::MessageBoxOptions options { rt::Buttons::YesNo, rt::Icon::Exclamation, step.statement.text,
+        { tr("&Run"), tr("&Stop") } };
+    connection_profile::markQuestion(options, slot());
     const rt::Answer answer = rt::messageBox(windowTitle(),
-        tr("Running %1 commits %2 on %3 first").arg(ddlWords(step.statement.text), changes, connectionName()),
-        { rt::Buttons::YesNo, rt::Icon::Exclamation, step.statement.text, { tr("&Run"), tr("&Stop") } });
+        tr("Running %1 commits %2 on %3 first").arg(ddlWords(step.statement.text), changes, connectionName()), options);
     return alive && answer == rt::Answer::Yes;
 }
 
@@ -488,7 +522,7 @@ void w_script::runChanges()
     std::vector<QString> statements { m_steps[m_next].statement.text };
     for (size_t i = m_next + 1; i < m_steps.size() && statements.size() < kChangesPerCall; ++i) {
         const QString& text = m_steps[i].statement.text;
-        if (!db::returnsNoRows(text) || (!m_runAllRemaining && db::riskOf(text) != db::StatementRisk::None))
+        if (!db::returnsNoRows(text) || asksBeforeRunning(text))
             break;
         statements.push_back(text);
     }
@@ -503,7 +537,7 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
     // The worker goes on with the next slice while the window notes this one's.
     const bool more = e.ok() && !m_stopRequested && m_transaction.isOpen() && m_next < m_steps.size()
         && !cbx_autocommit->isChecked() && db::returnsNoRows(m_steps[m_next].statement.text)
-        && (m_runAllRemaining || db::riskOf(m_steps[m_next].statement.text) == db::StatementRisk::None);
+        && !asksBeforeRunning(m_steps[m_next].statement.text);
     if (more)
         runChanges();
     if (!ran.empty() && m_pendingStatements == 0)
@@ -812,6 +846,13 @@ void w_script::updateButtons()
     const bool open = m_transaction.isOpen();
     cb_commit->setEnabled(open && !m_running);
     cb_rollback->setEnabled(open && !m_running);
+    // On Production every change waits for its Commit.
+    const bool production = connection_profile::isProduction(slot());
+    if (production)
+        cbx_autocommit->setChecked(false);
+    cbx_autocommit->setEnabled(!production && !m_running);
+    cbx_autocommit->setToolTip(production ? tr("Auto-commit cannot be switched on for a Production connection")
+                                          : tr("Commit after each statement that succeeds"));
 }
 
 void w_script::stopClicked()

@@ -84,6 +84,12 @@ private:
     void runNext();
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
     bool guardAllows(const Step& step);
+    // On a Production connection each statement that changes data or schema asks before it runs
+    // (once, with the guard's question when that asked already). False: stop there.
+    bool productionAllows(const Step& step);
+    bool askToRun(const Step& step, const QString& why);
+    // Whether the statement asks before it runs, so that no slice of changes carries it unasked.
+    bool asksBeforeRunning(const QString& statement) const;
     // Whether the user lets a statement run that the database commits the pending changes for
     // (Oracle's DDL): asks when this window's transaction holds any, with Run and Stop.
     bool implicitCommitAllowed(const Step& step);
@@ -135,6 +141,8 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_runAllRemaining = false;
+    // The step whose question was asked already, so that one statement asks once.
+    size_t m_askedBeforeRun = size_t(-1);
     qint64 m_stepStarted = 0;  // ms since epoch
     QElapsedTimer m_stepClock;
     int m_pendingStatements = 0;

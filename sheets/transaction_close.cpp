@@ -1,5 +1,7 @@
 #include "sheets/transaction_close.h"
 
+#include "connect/connection_profile.h"
+#include "connect/sheet_logon.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/runtime.h"
 
@@ -40,9 +42,11 @@ bool allowClosing(
     const QString question = pending.isEmpty()
         ? QStringLiteral("This window has an open transaction. Commit it before closing?")
         : QStringLiteral("This window has an open transaction on %1. Commit it before closing?").arg(pending);
-    const rt::Answer answer = rt::messageBox(sheet->windowTitle(), question,
-        { rt::Buttons::YesNoCancel, rt::Icon::Question, {},
-            { QStringLiteral("&Commit"), QStringLiteral("&Roll Back"), QStringLiteral("Cancel") } });
+    rt::MessageBoxOptions options { rt::Buttons::YesNoCancel, rt::Icon::Question, {},
+        { QStringLiteral("&Commit"), QStringLiteral("&Roll Back"), QStringLiteral("Cancel") } };
+    if (SheetLogon* logon = SheetLogon::of(sheet))
+        connection_profile::markQuestion(options, logon->connection());
+    const rt::Answer answer = rt::messageBox(sheet->windowTitle(), question, options);
     if (rt::isEnding())
         return true;
     if (!alive || answer == rt::Answer::Cancel)

@@ -1,6 +1,7 @@
 #include "shell/w_frame.h"
 
 #include "browser/object_browser.h"
+#include "connect/connection_profile.h"
 #include "globals/globals.h"
 #include "platform/db/program_settings.h"
 #include "platform/grid/data_window.h"
@@ -303,6 +304,7 @@ void w_frame::refreshWindowList(QMenu* menu, QList<QAction*>& listed)
         action->setObjectName(QStringLiteral("window_list_item"));
         action->setCheckable(true);
         action->setChecked(sub == mdi_1->activeSubWindow());
+        connection_profile::showOn(action, sub->widget());
         connect(action, &QAction::triggered, mdi_1, [this, sub = QPointer<QMdiSubWindow>(sub)] {
             if (sub)
                 mdi_1->setActiveSubWindow(sub);

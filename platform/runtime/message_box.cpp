@@ -1,5 +1,7 @@
 #include "platform/runtime/message_box.h"
 
+#include "platform/runtime/band.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -98,6 +100,8 @@ Answer messageBox(const QString& title, const QString& text, const MessageBoxOpt
     box.setEscapeButton(order.last());
     if (!options.details.isEmpty())
         box.setDetailedText(options.details);
+    if (!options.bandText.isEmpty())
+        (new Band(&box))->set(options.bandText, options.bandColour);
     box.exec();
     const qsizetype index = order.indexOf(box.clickedButton());
     return answerOf(standard[index < 0 ? standard.size() - 1 : index]);

@@ -1,5 +1,6 @@
 #pragma once
 // The one way the program asks or tells the user something in a box.
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@ struct MessageBoxOptions {
     // The buttons' own texts, in their order, where the standard ones would not say what each
     // does ("&Wait", "&Read as Latin-1"); the answer is still the standard button's.
     QStringList labels {};
+    // A coloured band across the box's top naming what the colour stands for (the environment of
+    // the connection the question is about); none when empty.
+    QString bandText {};
+    QColor bandColour {};
 };
 
 // The button the user chose.

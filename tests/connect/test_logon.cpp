@@ -122,7 +122,9 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         const QStringList visited = ui::tabCycle(dialog.sle_server);
-        QCOMPARE(visited, (QStringList { "sle_server", "sle_id", "sle_pwd", "cb_ok", "cb_cancel" }));
+        QCOMPARE(visited,
+            (QStringList {
+                "sle_server", "sle_id", "sle_pwd", "cb_ok", "cb_cancel", "lb_profiles", "cb_save_profile" }));
         QStringList sorted = visited;
         sorted.sort();
         QCOMPARE(sorted, ui::tabbableControls(&dialog));
