@@ -84,13 +84,15 @@ private:
 
     void print(const char* name, double value, int decimals);
     void print(const char* name, const QString& text);
-    // Prints ours / theirs with two decimals and notes whether it is within the goal.
-    void ratio(const char* name, double ours, double theirs, double goal);
+    // Prints the median of ours / floor run by run with two decimals, and its spread (name_spread),
+    // the line marked when the spread is over 10%; notes whether it is within the goal.
+    void ratio(const char* name, const Samples& ours, const Samples& floor, double goal);
     void checkGoal(const char* name, double value, double goal);
     void progress(const QString& text) const;
 
     const BenchOptions& m_options;
     QString m_self;
     QStringList m_missed;
+    QStringList m_unsteady;  // ratios whose spread is over 10%
     bool m_failed = false;
 };

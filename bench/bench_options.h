@@ -34,7 +34,8 @@ struct BenchOptions {
     QString csvPath;  // fetch: also save the grid as CSV here
     // fetch: how far the rows go: "cursor" (stepped through and dropped), "values" (every value read
     // and dropped), "store" (kept in a row store with no view), "hidden" (a grid not shown), "shown"
-    // (a grid on screen, as the user sees it).
+    // (a grid on screen, as the user sees it), "whole" (PostgreSQL only: libpq's whole result in one
+    // piece, no grid).
     // table: "click", "preview", "stop" or "close" (see TableViewProbe).
     // responsiveness: "latency", "firstrows" or "sort" (see ResponsivenessProbe).
     // startup: "program" or "bare" (see StartupProbe).
