@@ -37,7 +37,7 @@ int BenchDriver::run()
     print("runs", m_options.runs, 0);
     print("quick_runs", m_options.quickRuns, 0);
     if (wants("fetch") || wants("preview") || wants("stop") || wants("windows") || wants("table") || wants("floor")
-        || wants("find") || wants("memory")) {
+        || wants("find") || wants("memory") || wants("four")) {
         print("rows_pg_t", double(countRows(m_options.pgUri, QStringLiteral("t"))), 0);
         print("rows_pg_t10m", double(countRows(m_options.pgUri, QStringLiteral("t10m"))), 0);
     }
@@ -75,6 +75,8 @@ int BenchDriver::run()
         scriptSplit();
     if (wants("script"))
         scriptInserts();
+    if (wants("four"))
+        fourWindows();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
     print("figures_unsteady", m_unsteady.isEmpty() ? QStringLiteral("none") : m_unsteady.join(u' '));
     return m_failed ? 1 : 0;
@@ -642,6 +644,38 @@ void BenchDriver::scriptInserts()
     (void)anchor(psql(QStringLiteral("drop table ") + kScriptTable), made);
     QFile::remove(sqlitePath);
     QFile::remove(scriptPath);
+}
+
+void BenchDriver::fourWindows()
+{
+    const QString sql = QStringLiteral("select * from t10m limit %1").arg(m_options.fourRows);
+    Samples alone, together, aloneKb, togetherKb, p99, worst;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Four windows retrieving at once, run %1 of %2").arg(run).arg(m_options.runs));
+        Values one, four;
+        if (!probe(pgProbe(QStringLiteral("windows_at_once"), sql) << QStringLiteral("--windows") << QStringLiteral("1"),
+                one)
+            || !probe(
+                pgProbe(QStringLiteral("windows_at_once"), sql) << QStringLiteral("--windows") << QStringLiteral("4"),
+                four))
+            return;
+        alone.add(one.value(QStringLiteral("slowest_s")));
+        together.add(four.value(QStringLiteral("slowest_s")));
+        aloneKb.add(one.value(QStringLiteral("rss_growth_kb")));
+        togetherKb.add(four.value(QStringLiteral("rss_growth_kb")));
+        p99.add(four.value(QStringLiteral("delay_p99_s")));
+        worst.add(four.value(QStringLiteral("delay_max_s")));
+    }
+    print("four_windows_rows_each", double(m_options.fourRows), 0);
+    print("four_windows_alone_s", alone.median(), 3);
+    print("four_windows_slowest_s", together.median(), 3);
+    ratio("four_windows_10m", together, alone, 2.0);
+    print("four_windows_input_latency_p99_ms", p99.median() * 1000, 1);
+    checkGoal("four_windows_input_latency_p99_ms", p99.median() * 1000, 16);
+    print("four_windows_input_latency_max_ms", worst.median() * 1000, 1);
+    print("four_windows_rss_growth_mb", togetherKb.median() / kKiBPerMiB, 1);
+    print("one_window_rss_growth_mb", aloneKb.median() / kKiBPerMiB, 1);
+    ratio("four_windows_rss_vs_one", togetherKb, aloneKb, 4.0);
 }
 
 void BenchDriver::floors()

@@ -67,6 +67,10 @@ private:
     // and sqlite3 running the same file in one transaction each into the same emptied table, and
     // the delay of input while the window runs it.
     void scriptInserts();
+    // Four windows on four connections retrieving the same rows at once, against one alone: the
+    // slowest one's time over the lone one's, input delay meanwhile and the peak memory of the four
+    // over that of one.
+    void fourWindows();
     bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when
