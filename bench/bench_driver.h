@@ -92,6 +92,8 @@ private:
     // the line marked when the spread is over 10%; notes whether it is within the goal.
     void ratio(const char* name, const Samples& ours, const Samples& floor, double goal);
     void checkGoal(const char* name, double value, double goal);
+    // For a figure whose goal is a least value; prints it first unless decimals is negative.
+    void checkAtLeast(const char* name, double value, double least, int decimals);
     void progress(const QString& text) const;
 
     const BenchOptions& m_options;
