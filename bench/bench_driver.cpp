@@ -37,7 +37,7 @@ int BenchDriver::run()
     print("runs", m_options.runs, 0);
     print("quick_runs", m_options.quickRuns, 0);
     if (wants("fetch") || wants("preview") || wants("stop") || wants("windows") || wants("table") || wants("floor")
-        || wants("find") || wants("memory")) {
+        || wants("find") || wants("memory") || wants("four")) {
         print("rows_pg_t", double(countRows(m_options.pgUri, QStringLiteral("t"))), 0);
         print("rows_pg_t10m", double(countRows(m_options.pgUri, QStringLiteral("t10m"))), 0);
     }
@@ -75,7 +75,10 @@ int BenchDriver::run()
         scriptSplit();
     if (wants("script"))
         scriptInserts();
+    if (wants("four"))
+        fourWindows();
     print("goals_missed", m_missed.isEmpty() ? QStringLiteral("none") : m_missed.join(u' '));
+    print("figures_unsteady", m_unsteady.isEmpty() ? QStringLiteral("none") : m_unsteady.join(u' '));
     return m_failed ? 1 : 0;
 }
 
@@ -85,7 +88,7 @@ void BenchDriver::pgFullFetch()
     const QString copyCsv = QDir(m_options.workDir).filePath(QStringLiteral("copy.csv"));
     const QString copyCommand = QStringLiteral("\\copy (select * from t) to '%1' csv header")
                                     .arg(QString(copyCsv).replace(QLatin1Char('\''), QStringLiteral("''")));
-    Samples ours, theirs, oursCpu, theirCpu, growth, theirRss, save, copy;
+    Samples ours, theirs, oursCpu, theirCpu, growth, theirRss, save, copy, wholeResult;
     std::vector<Samples> stages(size_t(kStages.size()));
     Values last;
     for (int run = 1; run <= m_options.runs; ++run) {
@@ -98,6 +101,11 @@ void BenchDriver::pgFullFetch()
             return;
         if (!anchor(psql(copyCommand), copyRun) || !fetchStages(m_options.pgUri, stages))
             return;
+        Values whole;
+        if (!probe(pgProbe(QStringLiteral("fetch"), kSelect1m) << QStringLiteral("--stage") << QStringLiteral("whole"),
+                whole))
+            return;
+        wholeResult.add(whole.value(QStringLiteral("fetch_s")));
         theirs.add(psqlRun.wallSeconds);
         theirCpu.add(psqlRun.cpuSeconds);
         oursCpu.add(values.value(QStringLiteral("fetch_cpu_s")));
@@ -119,7 +127,7 @@ void BenchDriver::pgFullFetch()
     print("pg_full_fetch_runs", ours.count(), 0);
     print("pg_full_fetch_s", ours.median(), 3);
     print("psql_full_fetch_s", theirs.median(), 3);
-    ratio("pg_full_fetch_vs_psql", ours.median(), theirs.median(), 0.45);
+    ratio("pg_full_fetch_vs_psql", ours, theirs, 0.45);
     print("pg_full_fetch_cpu_s", oursCpu.median(), 3);
     print("psql_full_fetch_cpu_s", theirCpu.median(), 3);
     print("pg_fetch_rss_growth_mb", growth.median() / kKiBPerMiB, 1);
@@ -127,7 +135,7 @@ void BenchDriver::pgFullFetch()
     print("pg_fetch_peak_reset", peakReset ? QStringLiteral("yes") : QStringLiteral("no"));
     print("psql_full_fetch_max_rss_mb", theirRss.median() / kKiBPerMiB, 1);
     print("psql_select1_max_rss_mb", double(idle.maxRssKb) / kKiBPerMiB, 1);
-    ratio("pg_fetch_rss_vs_psql", growth.median(), theirRss.median(), 0.6);
+    ratio("pg_fetch_rss_vs_psql", growth, theirRss, 0.6);
     const double bytes = last.value(QStringLiteral("memory_bytes"));
     print("rowstore_mb", bytes / (kKiBPerMiB * kKiBPerMiB), 1);
     const double perCell = rows * columns > 0 ? bytes / (rows * columns) : 0;
@@ -135,7 +143,7 @@ void BenchDriver::pgFullFetch()
     checkGoal("bytes_per_cell", perCell, 12);
     print("csv_export_s", save.median(), 3);
     print("psql_copy_s", copy.median(), 3);
-    ratio("csv_export_vs_copy", save.median(), copy.median(), 1.0);
+    ratio("csv_export_vs_copy", save, copy, 1.0);
     print("csv_bytes", double(QFileInfo(gridCsv).size()), 0);
     print("copy_csv_bytes", double(QFileInfo(copyCsv).size()), 0);
     const bool same = sameBytes(gridCsv, copyCsv);
@@ -145,8 +153,10 @@ void BenchDriver::pgFullFetch()
     QFile::remove(gridCsv);
     QFile::remove(copyCsv);
     printStages("pg", stages);
-    ratio("pg_fetch_vs_cursor", ours.median(), stages[kValuesStage].median(), 1.05);
+    ratio("pg_fetch_vs_cursor", ours, stages[kValuesStage], 1.05);
     print("pg_fetch_vs_cursor_stepping", ours.median() / stages.front().median(), 2);
+    print("pg_stage_whole_result_s", wholeResult.median(), 3);
+    ratio("pg_full_fetch_vs_whole_result", ours, wholeResult, 1.0);
 }
 
 void BenchDriver::sqliteFullFetch()
@@ -177,14 +187,14 @@ void BenchDriver::sqliteFullFetch()
     print("sqlite_full_fetch_runs", ours.count(), 0);
     print("sqlite_full_fetch_s", ours.median(), 3);
     print("sqlite3_full_fetch_s", theirs.median(), 3);
-    ratio("sqlite_full_fetch_vs_sqlite3", ours.median(), theirs.median(), 0.6);
+    ratio("sqlite_full_fetch_vs_sqlite3", ours, theirs, 0.6);
     print("sqlite_full_fetch_cpu_s", oursCpu.median(), 3);
     print("sqlite3_full_fetch_cpu_s", theirCpu.median(), 3);
     const double perCell = cells > 0 ? last.value(QStringLiteral("memory_bytes")) / cells : 0;
     print("sqlite_bytes_per_cell", perCell, 2);
     checkGoal("sqlite_bytes_per_cell", perCell, 12);
     printStages("sqlite", stages);
-    ratio("sqlite_fetch_vs_cursor", ours.median(), stages[kValuesStage].median(), 1.05);
+    ratio("sqlite_fetch_vs_cursor", ours, stages[kValuesStage], 1.05);
     print("sqlite_fetch_vs_cursor_stepping", ours.median() / stages.front().median(), 2);
 }
 
@@ -243,12 +253,12 @@ void BenchDriver::preview()
     print("preview_1m_retrieve_ms", retrieve.median() * 1000, 1);
     print("preview_1m_end_early_ms", endEarly.median() * 1000, 1);
     print("preview_10m_ms", large.median() * 1000, 1);
-    ratio("preview_10m_vs_1m", large.median(), small.median(), 1.2);
+    ratio("preview_10m_vs_1m", large, small, 1.2);
     print("preview_connect_ms", connect.median() * 1000, 1);
     print("preview_1m_with_connect_ms", withConnect.median() * 1000, 1);
     print("preview_child_process_ms", child.median() * 1000, 1);
     print("psql_limit5_ms", theirs.median() * 1000, 1);
-    ratio("preview_vs_psql_limit5", withConnect.median(), theirs.median(), 1.0);
+    ratio("preview_vs_psql_limit5", withConnect, theirs, 1.0);
     print("stop_then_next_statement_ms", next.median() * 1000, 1);
 }
 
@@ -304,7 +314,7 @@ void BenchDriver::twoWindows()
     print("two_windows_runs", alone.count(), 0);
     print("short_query_alone_ms", alone.median() * 1000, 1);
     print("short_query_beside_10m_ms", together.median() * 1000, 1);
-    ratio("two_windows_short_vs_alone", together.median(), alone.median(), 1.3);
+    ratio("two_windows_short_vs_alone", together, alone, 1.3);
 }
 
 void BenchDriver::tableView()
@@ -330,10 +340,10 @@ void BenchDriver::tableView()
     print("table_click_10m_ms", click.median() * 1000, 1);
     print("psql_count_10m_ms", count.median() * 1000, 1);
     print("psql_limit5_10m_ms", limit5.median() * 1000, 1);
-    ratio("table_click_10m_vs_psql", click.median(), count.median() + limit5.median(), 1.1);
+    ratio("table_click_10m_vs_psql", click, count.plus(limit5), 1.1);
     print("table_preview_1m_ms", preview1m.median() * 1000, 1);
     print("table_preview_10m_ms", preview10m.median() * 1000, 1);
-    ratio("table_preview_10m_vs_1m", preview10m.median(), preview1m.median(), 1.2);
+    ratio("table_preview_10m_vs_1m", preview10m, preview1m, 1.2);
 
     // Asked early in the count, which on ten million rows takes far longer.
     const QString askAfterMs = QStringLiteral("100");
@@ -365,7 +375,7 @@ void BenchDriver::saveAsWriters()
     };
     const Writer writers[] = { { "csv", 1 }, { "txt", 1 }, { "json", 1 }, { "sql", 1 }, { "html", 1 }, { "xml", 1 },
         { "xlsx", 10 }, { "pdf", 50 } };
-    double csvSeconds = 0;
+    double csvSeconds = 0, csvMbPerSecond = 0;
     for (const Writer& writer : writers) {
         const qint64 rows = qMax<qint64>(1, m_options.saveRows / writer.divisor);
         const QString format = QString::fromLatin1(writer.format);
@@ -390,8 +400,19 @@ void BenchDriver::saveAsWriters()
         print((name + "_s").constData(), seconds.median(), 3);
         print((name + "_cpu_s").constData(), cpu.median(), 3);
         print((name + "_mb").constData(), mebibytes, 1);
-        print((name + "_rows_per_s").constData(), seconds.median() > 0 ? double(rows) / seconds.median() : 0, 0);
-        print((name + "_mb_per_s").constData(), seconds.median() > 0 ? mebibytes / seconds.median() : 0, 1);
+        const double mbPerSecond = seconds.median() > 0 ? mebibytes / seconds.median() : 0;
+        const double rowsPerSecond = seconds.median() > 0 ? double(rows) / seconds.median() : 0;
+        print((name + "_rows_per_s").constData(), rowsPerSecond, 0);
+        print((name + "_mb_per_s").constData(), mbPerSecond, 1);
+        // The slow formats' goals: XML at half CSV's rate, Excel and PDF in rows a second.
+        if (format == QLatin1String("csv"))
+            csvMbPerSecond = mbPerSecond;
+        else if (format == QLatin1String("xml"))
+            checkAtLeast("save_xml_vs_csv_mb_per_s", csvMbPerSecond > 0 ? mbPerSecond / csvMbPerSecond : 0, 0.5, 2);
+        else if (format == QLatin1String("xlsx"))
+            checkAtLeast("save_xlsx_rows_per_s", rowsPerSecond, 250000, -1);
+        else if (format == QLatin1String("pdf"))
+            checkAtLeast("save_pdf_rows_per_s", rowsPerSecond, 100000, -1);
     }
 
     // The same rows as GeneratedRows makes, generated by PostgreSQL and copied out by psql.
@@ -461,7 +482,7 @@ void BenchDriver::monitorClick()
     print("monitor_click_ms", ours.median() * 1000, 1);
     checkGoal("monitor_click_ms", ours.median() * 1000, 100);
     print("psql_four_selects_ms", theirs.median() * 1000, 1);
-    ratio("monitor_click_vs_psql_four_selects", ours.median(), theirs.median(), 4.0);
+    ratio("monitor_click_vs_psql_four_selects", ours, theirs, 4.0);
 }
 
 void BenchDriver::browserTables()
@@ -623,10 +644,10 @@ void BenchDriver::scriptInserts()
     print("script_inserts", kScriptInserts, 0);
     print("script_10k_inserts_pg_s", ours[0].median(), 3);
     print("psql_10k_inserts_s", theirs[0].median(), 3);
-    ratio("script_10k_inserts_vs_psql", ours[0].median(), theirs[0].median(), 1.2);
+    ratio("script_10k_inserts_vs_psql", ours[0], theirs[0], 1.2);
     print("script_10k_inserts_sqlite_s", ours[1].median(), 3);
     print("sqlite3_10k_inserts_s", theirs[1].median(), 3);
-    ratio("script_10k_inserts_vs_sqlite3", ours[1].median(), theirs[1].median(), 1.2);
+    ratio("script_10k_inserts_vs_sqlite3", ours[1], theirs[1], 1.2);
     print("script_input_latency_p50_ms", p50.median() * 1000, 1);
     print("script_input_latency_p99_ms", p99.median() * 1000, 1);
     checkGoal("script_input_latency_p99_ms", p99.median() * 1000, 16);
@@ -634,6 +655,38 @@ void BenchDriver::scriptInserts()
     (void)anchor(psql(QStringLiteral("drop table ") + kScriptTable), made);
     QFile::remove(sqlitePath);
     QFile::remove(scriptPath);
+}
+
+void BenchDriver::fourWindows()
+{
+    const QString sql = QStringLiteral("select * from t10m limit %1").arg(m_options.fourRows);
+    Samples alone, together, aloneKb, togetherKb, p99, worst;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Four windows retrieving at once, run %1 of %2").arg(run).arg(m_options.runs));
+        Values one, four;
+        if (!probe(pgProbe(QStringLiteral("windows_at_once"), sql) << QStringLiteral("--windows") << QStringLiteral("1"),
+                one)
+            || !probe(
+                pgProbe(QStringLiteral("windows_at_once"), sql) << QStringLiteral("--windows") << QStringLiteral("4"),
+                four))
+            return;
+        alone.add(one.value(QStringLiteral("slowest_s")));
+        together.add(four.value(QStringLiteral("slowest_s")));
+        aloneKb.add(one.value(QStringLiteral("rss_growth_kb")));
+        togetherKb.add(four.value(QStringLiteral("rss_growth_kb")));
+        p99.add(four.value(QStringLiteral("delay_p99_s")));
+        worst.add(four.value(QStringLiteral("delay_max_s")));
+    }
+    print("four_windows_rows_each", double(m_options.fourRows), 0);
+    print("four_windows_alone_s", alone.median(), 3);
+    print("four_windows_slowest_s", together.median(), 3);
+    ratio("four_windows_10m", together, alone, 2.0);
+    print("four_windows_input_latency_p99_ms", p99.median() * 1000, 1);
+    checkGoal("four_windows_input_latency_p99_ms", p99.median() * 1000, 16);
+    print("four_windows_input_latency_max_ms", worst.median() * 1000, 1);
+    print("four_windows_rss_growth_mb", togetherKb.median() / kKiBPerMiB, 1);
+    print("one_window_rss_growth_mb", aloneKb.median() / kKiBPerMiB, 1);
+    ratio("four_windows_rss_vs_one", togetherKb, aloneKb, 4.0);
 }
 
 void BenchDriver::floors()
@@ -682,7 +735,7 @@ void BenchDriver::firstRows()
     }
     print("first_rows_ms", first.median() * 1000, 1);
     print("first_rows_preview_10m_ms", preview.median() * 1000, 1);
-    ratio("first_rows_vs_preview_10m", first.median(), preview.median(), 2.0);
+    ratio("first_rows_vs_preview_10m", first, preview, 2.0);
 }
 
 void BenchDriver::sortHeld()
@@ -718,7 +771,7 @@ void BenchDriver::sortHeld()
         print(("sort_1m_" + column + "_ms").constData(), ours[i].median() * 1000, 1);
         print(("sqlite3_order_by_" + column + "_ms").constData(), theirs[i].median() * 1000, 1);
     }
-    ratio("sort_1m_vs_sqlite3", oursTotal.median(), theirsTotal.median(), 0.5);
+    ratio("sort_1m_vs_sqlite3", oursTotal, theirsTotal, 0.5);
 }
 
 void BenchDriver::findStall()
@@ -784,7 +837,7 @@ void BenchDriver::startup()
     }
     print("startup_to_logon_ms", ours.median() * 1000, 1);
     print("bare_qt_dialog_ms", bare.median() * 1000, 1);
-    ratio("startup_to_logon_vs_bare_qt", ours.median(), bare.median(), 1.5);
+    ratio("startup_to_logon_vs_bare_qt", ours, bare, 1.5);
 }
 
 bool BenchDriver::wants(const char* stage) const { return m_options.stages.contains(QLatin1String(stage)); }
@@ -904,11 +957,28 @@ void BenchDriver::print(const char* name, const QString& text)
     std::fflush(stdout);
 }
 
-void BenchDriver::ratio(const char* name, double ours, double theirs, double goal)
+void BenchDriver::ratio(const char* name, const Samples& ours, const Samples& floor, double goal)
 {
-    const double value = theirs > 0 ? ours / theirs : 0;
-    print(name, value, 2);
+    // A spread wider than this says the machine moved under the runs: the figure is not one to
+    // judge a goal on.
+    constexpr double kSteadySpread = 0.10;
+    const Samples ratios = ours.over(floor);
+    const double value = ratios.median(), spread = ratios.spread();
+    const bool unsteady = spread > kSteadySpread;
+    std::printf("%s: %.2f%s\n", name, value, unsteady ? " (unsteady: spread over 10%)" : "");
+    std::fflush(stdout);
+    print((QByteArray(name) + "_spread").constData(), spread, 2);
+    if (unsteady)
+        m_unsteady << QString::fromLatin1(name);
     checkGoal(name, value, goal);
+}
+
+void BenchDriver::checkAtLeast(const char* name, double value, double least, int decimals)
+{
+    if (decimals >= 0)
+        print(name, value, decimals);
+    if (value < least)
+        m_missed << QString::fromLatin1(name);
 }
 
 void BenchDriver::checkGoal(const char* name, double value, double goal)

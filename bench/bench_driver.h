@@ -67,6 +67,10 @@ private:
     // and sqlite3 running the same file in one transaction each into the same emptied table, and
     // the delay of input while the window runs it.
     void scriptInserts();
+    // Four windows on four connections retrieving the same rows at once, against one alone: the
+    // slowest one's time over the lone one's, input delay meanwhile and the peak memory of the four
+    // over that of one.
+    void fourWindows();
     bool wants(const char* stage) const;
 
     // Runs this program as a probe with the given arguments; false (and the run marked failed) when
@@ -84,13 +88,17 @@ private:
 
     void print(const char* name, double value, int decimals);
     void print(const char* name, const QString& text);
-    // Prints ours / theirs with two decimals and notes whether it is within the goal.
-    void ratio(const char* name, double ours, double theirs, double goal);
+    // Prints the median of ours / floor run by run with two decimals, and its spread (name_spread),
+    // the line marked when the spread is over 10%; notes whether it is within the goal.
+    void ratio(const char* name, const Samples& ours, const Samples& floor, double goal);
     void checkGoal(const char* name, double value, double goal);
+    // For a figure whose goal is a least value; prints it first unless decimals is negative.
+    void checkAtLeast(const char* name, double value, double least, int decimals);
     void progress(const QString& text) const;
 
     const BenchOptions& m_options;
     QString m_self;
     QStringList m_missed;
+    QStringList m_unsteady;  // ratios whose spread is over 10%
     bool m_failed = false;
 };

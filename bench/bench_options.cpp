@@ -53,6 +53,10 @@ BenchOptions BenchOptions::fromArguments(const QStringList& arguments, QString& 
             options.rows = value.toLongLong(&number);
         else if (name == u"--cycles")
             options.cycles = value.toInt(&number);
+        else if (name == u"--windows")
+            options.windows = value.toInt(&number);
+        else if (name == u"--four-rows")
+            options.fourRows = value.toLongLong(&number);
         else
             error = QStringLiteral("unknown option %1").arg(name);
         if (!number)
@@ -101,12 +105,13 @@ const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
            "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,browser,floor,\n"
-           "                                find,memory,sqlfile,split,script]\n"
-           "                      [--save-rows N]\n"
+           "                                find,memory,sqlfile,split,script,four]\n"
+           "                      [--save-rows N] [--four-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases; t10m (10,000,000 rows) and the schema b10k\n"
            "  (10,000 tables) in PostgreSQL. The SQLite file is needed by the fetch and floor stages only,\n"
-           "  the tables by fetch, preview, stop, windows, table, monitor, browser, floor, find and memory;\n"
+           "  the tables by fetch, preview, stop, windows, table, monitor, browser, floor, find, memory and\n"
+           "  four (four windows at once, each retrieving --four-rows rows of t10m, 10,000,000 by default);\n"
            "  sqlfile (opening a statement file of 50 MB) and split (splitting scripts of 50 MB) need no\n"
            "  database, and --pg only with other stages; script (a 10,000-INSERT script through the SQL Script\n"
            "  window) makes its own table in PostgreSQL and its own SQLite file in the work folder.\n"

@@ -19,7 +19,8 @@ struct BenchOptions {
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
     // The measurements to take, of "fetch", "preview", "describe", "stop", "windows", "table", "save",
-    // "monitor", "browser", "floor", "find", "memory", "sqlfile", "split" and "script"; all by default.
+    // "monitor", "browser", "floor", "find", "memory", "sqlfile", "split", "script" and "four"; all by
+    // default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
     qint64 saveRows = 1000000;
@@ -34,7 +35,8 @@ struct BenchOptions {
     QString csvPath;  // fetch: also save the grid as CSV here
     // fetch: how far the rows go: "cursor" (stepped through and dropped), "values" (every value read
     // and dropped), "store" (kept in a row store with no view), "hidden" (a grid not shown), "shown"
-    // (a grid on screen, as the user sees it).
+    // (a grid on screen, as the user sees it), "whole" (PostgreSQL only: libpq's whole result in one
+    // piece, no grid).
     // table: "click", "preview", "stop" or "close" (see TableViewProbe).
     // responsiveness: "latency", "firstrows" or "sort" (see ResponsivenessProbe).
     // startup: "program" or "bare" (see StartupProbe).
@@ -46,13 +48,17 @@ struct BenchOptions {
     qint64 rows = 0;
     // cycles: how many times a workspace retrieves and closes.
     int cycles = 20;
+    // windows_at_once: how many windows retrieve at the same time. Driver: the rows each of them
+    // retrieves (of t10m) in the "four" stage.
+    int windows = 4;
+    qint64 fourRows = 10000000;
 
     static QStringList allStages()
     {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
             QStringLiteral("windows"), QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor"),
             QStringLiteral("browser"), QStringLiteral("floor"), QStringLiteral("find"), QStringLiteral("memory"),
-            QStringLiteral("sqlfile"), QStringLiteral("split"), QStringLiteral("script") };
+            QStringLiteral("sqlfile"), QStringLiteral("split"), QStringLiteral("script"), QStringLiteral("four") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

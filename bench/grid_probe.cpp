@@ -2,6 +2,7 @@
 
 #include "memory_meter.h"
 #include "probe_support.h"
+#include "whole_result.h"
 
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
@@ -118,6 +119,8 @@ bool GridProbe::build(grid::DataWindow& dw, const QString& sql)
 int GridProbe::fetch()
 {
     const QString& stage = m_options.stage;
+    if (stage == u"whole")
+        return wholeResultProbe(m_options);
     if (stage != u"cursor" && stage != u"values" && stage != u"store" && stage != u"hidden" && stage != u"shown")
         return fail(QStringLiteral("unknown stage ") + stage);
     if (!connect())

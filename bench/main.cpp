@@ -12,6 +12,7 @@
 #include "startup_probe.h"
 #include "statement_file_probe.h"
 #include "table_view_probe.h"
+#include "windows_at_once_probe.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
             return ScriptProbe(options).run();
         if (options.probe == u"sqlfile")
             return StatementFileProbe(options).run();
+        if (options.probe == u"windows_at_once")
+            return WindowsAtOnceProbe(options).run();
         return GridProbe(options).run();
     }
     QCoreApplication app(argc, argv);

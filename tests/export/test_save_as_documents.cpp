@@ -42,6 +42,8 @@ class TestSaveAsDocuments : public QObject {
 private slots:
     void htmlReadsBack();
     void xmlReadsBack();
+    void xmlCarriesOnlyWhatXmlCan_data();
+    void xmlCarriesOnlyWhatXmlCan();
     void jsonReadsBack();
     void sqlRunsInSqlite();
     void sqlTableName_data();
@@ -105,6 +107,48 @@ void TestSaveAsDocuments::xmlReadsBack()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(row, m_rows.heldRowCount());
+}
+
+void TestSaveAsDocuments::xmlCarriesOnlyWhatXmlCan_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("readBack");
+    const QString replacement(QChar::ReplacementCharacter);
+    QTest::newRow("control characters") << QStringLiteral("a\x01" "b\x1f") << QStringLiteral("a%1b%1").arg(replacement);
+    QTest::newRow("non-character") << QString(QChar(0xFFFE)) + QChar(0xFFFF) << replacement + replacement;
+    QTest::newRow("end of a CDATA section") << QStringLiteral("]]>") << QStringLiteral("]]>");
+    QTest::newRow("markup and breaks") << QStringLiteral("<a href=\"x\">&amp;</a>\r\n\t")
+                                       << QStringLiteral("<a href=\"x\">&amp;</a>\r\n\t");
+    QTest::newRow("beyond the BMP") << QStringLiteral("🎉 東京") << QStringLiteral("🎉 東京");
+}
+
+void TestSaveAsDocuments::xmlCarriesOnlyWhatXmlCan()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, readBack);
+    // Column names that are no element names travel in an attribute, which escapes more.
+    MemoryRowSource rows({ { QStringLiteral("note"), db::ColumnType::Text, QString() },
+                             { QStringLiteral("a \"b\"\t<c>"), db::ColumnType::Text, QString() } },
+        QStringLiteral("t&\"u\""));
+    rows.addRow({ text, text });
+    const QString path = save(rows, grid::FileFormat::Xml, QStringLiteral("carried.xml"));
+    // Python's parser, stricter than most, reads the file and gives back what it holds.
+    const QByteArray read = runPython(QStringLiteral(R"py(
+import json, sys, xml.etree.ElementTree as tree
+root = tree.parse(sys.argv[1]).getroot()
+cells = [[cell.get("name", cell.tag), cell.text or ""] for cell in root.find("row")]
+print(json.dumps({"table": root.get("table"), "cells": cells}))
+)py"),
+        { path });
+    QVERIFY(!read.isNull());
+    const QJsonObject parsed = QJsonDocument::fromJson(read).object();
+    QCOMPARE(parsed.value(QStringLiteral("table")).toString(), rows.tableName());
+    const QJsonArray cells = parsed.value(QStringLiteral("cells")).toArray();
+    QCOMPARE(cells.size(), 2);
+    for (int column = 0; column < 2; ++column) {
+        QCOMPARE(cells.at(column).toArray().at(0).toString(), rows.columnName(column));
+        QCOMPARE(cells.at(column).toArray().at(1).toString(), readBack);
+    }
 }
 
 void TestSaveAsDocuments::jsonReadsBack()

@@ -6,8 +6,11 @@
 #include "platform/print/job.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace grid {
@@ -82,6 +85,98 @@ std::vector<std::vector<PrintColumn>> bandsOf(std::vector<PrintColumn> columns, 
     }
     return bands;
 }
+
+// The texts of one font measured and drawn without laying each out: the advances of the printable
+// ASCII characters and of "…" are taken once, so a text of them is measured, cut and placed by adding
+// advances up, then drawn as a run of glyphs. A text of any other character needs shaping, and
+// goes the painter's own way (draw() answers false).
+class QuickText {
+public:
+    QuickText(const QFont& font, const QFontMetricsF& metrics, QPaintDevice* device)
+        : m_ascent(metrics.ascent())
+        , m_height(metrics.height())
+    {
+        // The font the painter draws in, at its size on the device (points are 1/72 inch).
+        m_raw = QRawFont::fromFont(font);
+        m_raw.setPixelSize(font.pointSizeF() * device->logicalDpiY() / 72.0);
+        QString characters;
+        for (char16_t ch = kFirst; ch <= kLast; ++ch)
+            characters += QChar(ch);
+        characters += kEllipsis;
+        const QList<quint32> glyphs = m_raw.glyphIndexesForString(characters);
+        if (!m_raw.isValid() || glyphs.size() != characters.size())
+            return;
+        const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            if (glyphs[i] == 0)
+                return;
+            m_glyph[std::size_t(i)] = glyphs[i];
+            m_advance[std::size_t(i)] = advances[i].x();
+        }
+        m_usable = true;
+    }
+
+    // Draws text in rect as drawText with Qt::AlignVCenter | Qt::TextSingleLine and alignment would,
+    // cut with "…" to fit the rect's width.
+    bool draw(QPainter* painter, const QRectF& rect, Qt::Alignment alignment, const QString& text)
+    {
+        if (!m_usable)
+            return false;
+        m_glyphs.clear();
+        m_positions.clear();
+        qreal x = 0;
+        for (const QChar ch : text) {
+            if (ch.unicode() < kFirst || ch.unicode() > kLast)
+                return false;
+            const std::size_t at = std::size_t(ch.unicode() - kFirst);
+            m_glyphs.push_back(m_glyph[at]);
+            m_positions.push_back(QPointF(x, 0));
+            x += m_advance[at];
+        }
+        if (x > rect.width()) {
+            // As many characters as leave room for the ellipsis.
+            const std::size_t ellipsis = std::size_t(kLast - kFirst + 1);
+            const qreal room = rect.width() - m_advance[ellipsis];
+            qsizetype kept = 0;
+            while (kept < m_positions.size() && m_positions[kept].x() + advanceOf(text[kept]) <= room)
+                ++kept;
+            m_glyphs.resize(kept);
+            m_positions.resize(kept);
+            x = kept > 0 ? m_positions.back().x() + advanceOf(text[kept - 1]) : 0;
+            m_glyphs.push_back(m_glyph[ellipsis]);
+            m_positions.push_back(QPointF(x, 0));
+            x += m_advance[ellipsis];
+        }
+        if (m_glyphs.isEmpty())
+            return true;
+        qreal left = rect.left();
+        if (alignment & Qt::AlignRight)
+            left = rect.right() - x;
+        const qreal baseline = rect.top() + (rect.height() - m_height) / 2 + m_ascent;
+        QGlyphRun run;
+        run.setRawFont(m_raw);
+        run.setGlyphIndexes(m_glyphs);
+        run.setPositions(m_positions);
+        painter->drawGlyphRun(QPointF(left, baseline), run);
+        return true;
+    }
+
+private:
+    static constexpr char16_t kFirst = 0x20;
+    static constexpr char16_t kLast = 0x7E;
+    static constexpr char16_t kEllipsis = 0x2026;
+
+    qreal advanceOf(QChar ch) const { return m_advance[std::size_t(ch.unicode() - kFirst)]; }
+
+    QRawFont m_raw;
+    qreal m_ascent;
+    qreal m_height;
+    bool m_usable = false;
+    std::array<quint32, kLast - kFirst + 2> m_glyph {};
+    std::array<qreal, kLast - kFirst + 2> m_advance {};
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_positions;
+};
 
 class GridPrinter {
 public:
@@ -165,6 +260,7 @@ private:
             }
             return true;
         }
+        QuickText quick(m_body, body, painter->device());
         for (qint64 row = 0; row < count; ++row) {
             if (m_job.ensureSpace(m_rowHeight))
                 printHeadings(band);
@@ -172,9 +268,11 @@ private:
             qreal x = m_job.pageRect().left();
             for (const PrintColumn& column : band) {
                 const qreal inner = column.width - 2 * m_padding;
-                const QString text = body.elidedText(cellText(m_rows, row, column.index), Qt::ElideRight, inner);
-                painter->drawText(QRectF(x + m_padding, m_job.y(), inner, m_rowHeight),
-                    Qt::AlignVCenter | Qt::TextSingleLine | column.alignment, text);
+                const QRectF cell(x + m_padding, m_job.y(), inner, m_rowHeight);
+                const QString text = cellText(m_rows, row, column.index);
+                if (!quick.draw(painter, cell, column.alignment, text))
+                    painter->drawText(cell, Qt::AlignVCenter | Qt::TextSingleLine | column.alignment,
+                        body.elidedText(text, Qt::ElideRight, inner));
                 x += column.width;
             }
             m_job.setY(m_job.y() + m_rowHeight);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QObject>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +49,17 @@ lxw_error writeString(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, QSt
     return worksheet_write_string(sheet, row, column, text.toUtf8().constData(), nullptr);
 }
 
-lxw_error writeCell(
-    const RowSource& rows, qint64 row, int column, db::ColumnType type, lxw_worksheet* sheet, const Formats& formats)
+// UTF-8 text as a string cell; through a QString only when it may be too long for one (UTF-8
+// takes at least a byte a character: a text no longer in bytes fits), or is no UTF-8 at all.
+lxw_error writeUtf8(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& text)
+{
+    if (text.size() > std::size_t(kMaxCellText) || !QByteArrayView(text).isValidUtf8())
+        return writeString(sheet, r, c, QString::fromStdString(text));
+    return worksheet_write_string(sheet, r, c, text.c_str(), nullptr);
+}
+
+lxw_error writeCell(const RowSource& rows, qint64 row, int column, db::ColumnType type, lxw_worksheet* sheet,
+    const Formats& formats, std::string& scratch)
 {
     const auto r = lxw_row_t(row + 1);
     const auto c = lxw_col_t(column);
@@ -67,12 +77,14 @@ lxw_error writeCell(
     }
     case ValueKind::Integer:
     case ValueKind::Numeric: {
-        const QString text = rows.text(row, column);
-        const QByteArray latin = text.toLatin1();
-        const std::string_view literal(latin.constData(), std::size_t(latin.size()));
-        if (isNumberLiteral(literal) && significantDigits(literal) <= kExactDigits)
-            return worksheet_write_number(sheet, r, c, text.toDouble(), nullptr);
-        return writeString(sheet, r, c, text);
+        scratch.clear();
+        rows.appendUtf8(row, column, scratch);
+        const std::string_view literal(scratch);
+        double number = 0;
+        if (isNumberLiteral(literal) && significantDigits(literal) <= kExactDigits
+            && std::from_chars(literal.data(), literal.data() + literal.size(), number).ec == std::errc())
+            return worksheet_write_number(sheet, r, c, number, nullptr);
+        return writeUtf8(sheet, r, c, scratch);
     }
     case ValueKind::Date: {
         const QDate date = rows.value(row, column).toDate();
@@ -92,7 +104,9 @@ lxw_error writeCell(
         return writeString(sheet, r, c, rows.text(row, column));
     }
     case ValueKind::Text:
-        return writeString(sheet, r, c, rows.text(row, column));
+        scratch.clear();
+        rows.appendUtf8(row, column, scratch);
+        return writeUtf8(sheet, r, c, scratch);
     }
     return LXW_NO_ERROR;
 }
@@ -184,9 +198,10 @@ rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* 
             worksheet_set_column(sheet, c, c, kDateTimeWidth, nullptr);
         result = worksheet_write_string(sheet, 0, c, headingOf(rows, column).toUtf8().constData(), formats.heading);
     }
+    std::string scratch;
     for (qint64 row = 0; row < count && result == LXW_NO_ERROR; ++row) {
         for (int column = 0; column < columns && result == LXW_NO_ERROR; ++column)
-            result = writeCell(rows, row, column, types[std::size_t(column)], sheet, formats);
+            result = writeCell(rows, row, column, types[std::size_t(column)], sheet, formats, scratch);
         if (progress && !progress->rowWritten())
             return rt::Result::failure(cancelledMessage());  // the workbook is freed unwritten
     }
