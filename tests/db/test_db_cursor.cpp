@@ -58,8 +58,6 @@ private slots:
     void postgresTextsAsTheServerWritesThem();
     void streamsEveryRow_data();
     void streamsEveryRow();
-    void postgresStatementsOfEachKind_data();
-    void postgresStatementsOfEachKind();
     void endPartWay_data();
     void endPartWay();
     void rowsAllReadAheadOutliveAnotherStatement_data();
@@ -172,63 +170,6 @@ void TestDbCursor::streamsEveryRow()
     QCOMPARE(sum, qint64(kBigRows) * (kBigRows + 1) / 2);
     QVERIFY(labelsMatch);
     QVERIFY(!test.conn().inTransaction());
-}
-
-void TestDbCursor::postgresStatementsOfEachKind_data()
-{
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<qint64>("rows");  // -1: refused as a change inside the read-only retrieval
-    QTest::addColumn<bool>("inWriteTransaction");
-    const struct {
-        const char* name;
-        const char* sql;
-        qint64 rows;
-    } statements[] = {
-        { "query over many batches", "SELECT n, label FROM big ORDER BY n", kBigRows },
-        { "comments and a parenthesis first", "/* a /* nested */ note */ -- line\n(SELECT n FROM big WHERE n <= 3)",
-            3 },
-        { "values", "values (1), (2)", 2 },
-        { "table", "TABLE big", kBigRows },
-        { "no query", "SHOW server_version", 1 },
-        { "query changing data", "WITH d AS (DELETE FROM big WHERE n = 1 RETURNING n) SELECT n FROM d", -1 },
-    };
-    for (const auto& statement : statements) {
-        for (const bool inWrite : { false, true }) {
-            QTest::addRow("%s%s", statement.name, inWrite ? ", in a write transaction" : "")
-                << QString::fromLatin1(statement.sql) << statement.rows << inWrite;
-        }
-    }
-}
-
-void TestDbCursor::postgresStatementsOfEachKind()
-{
-    QFETCH(QString, sql);
-    QFETCH(qint64, rows);
-    QFETCH(bool, inWriteTransaction);
-    VT_OPEN_DB(test, testdb::kPostgres, bigTable(testdb::kPostgres));
-    db::Connection& conn = test.conn();
-    if (inWriteTransaction)
-        QVERIFY(waiting::execute(conn, QStringLiteral("UPDATE big SET label = 'changed' WHERE n = 1")).ok());
-    // Twice over: what the first retrieval left on the connection does not trouble the second.
-    for (int round = 1; round <= 2; ++round) {
-        std::unique_ptr<db::Cursor> c = waiting::openCursor(conn, sql);
-        QVERIFY2(c, qPrintable(conn.lastError().message));
-        qint64 count = 0;
-        db::Cursor::Step step;
-        while ((step = waiting::next(*c)) == db::Cursor::Step::Row)
-            ++count;
-        if (rows < 0) {
-            QCOMPARE(step, db::Cursor::Step::Failed);
-            QCOMPARE(c->error().sqlstate, QStringLiteral("25006"));
-        } else {
-            QVERIFY2(step == db::Cursor::Step::Done, qPrintable(c->error().message));
-            QCOMPARE(count, rows);
-        }
-    }
-    QCOMPARE(conn.inTransaction(), inWriteTransaction);
-    std::vector<QStringList> label;
-    QVERIFY(waiting::readRows(conn, QStringLiteral("SELECT label FROM big WHERE n = 1"), &label).ok());
-    QCOMPARE(label, std::vector<QStringList> { { inWriteTransaction ? QStringLiteral("changed") : QStringLiteral("row 1") } });
 }
 
 void TestDbCursor::endPartWay_data()

@@ -13,50 +13,6 @@
 namespace db::postgres {
 
 namespace {
-
-// Whether the statement is a query a server-side cursor may hold: its first word, past comments and
-// opening parentheses, is SELECT, VALUES, TABLE or WITH. A WITH that changes data is refused by the
-// DECLARE, and then streams as any other statement.
-bool isPlainQuery(QStringView sql)
-{
-    qsizetype i = 0;
-    const qsizetype size = sql.size();
-    while (i < size) {
-        const QChar c = sql[i];
-        if (c.isSpace() || c == u'(') {
-            ++i;
-        } else if (c == u'-' && i + 1 < size && sql[i + 1] == u'-') {
-            while (i < size && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < size && sql[i + 1] == u'*') {
-            // PostgreSQL's block comments nest.
-            int depth = 0;
-            do {
-                if (sql.mid(i, 2) == u"/*") {
-                    ++depth;
-                    i += 2;
-                } else if (sql.mid(i, 2) == u"*/") {
-                    --depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            } while (depth > 0 && i < size);
-        } else {
-            break;
-        }
-    }
-    qsizetype end = i;
-    while (end < size && sql[end].isLetter())
-        ++end;
-    const QStringView word = sql.mid(i, end - i);
-    for (const char16_t* query : { u"select", u"values", u"table", u"with" }) {
-        if (word.compare(query, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 // Seconds a connect waits for an unreachable server before it fails.
 constexpr const char* kConnectTimeout = "15";
 
@@ -316,37 +272,7 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
         error = notConnected(sql);
         return nullptr;
     }
-    std::vector<ColumnType> types;
-    for (const ColumnInfo& column : description.columns)
-        types.push_back(column.type);
     const QByteArray text = sql.toUtf8();
-    if (isPlainQuery(sql)) {
-        ResultHandle declared;
-        const QByteArray declare = QByteArray("DECLARE ") + kServerCursor + " NO SCROLL CURSOR FOR " + text;
-        error = m_session->query(declare.constData(), {}, Wait::Interruptible, declared);
-        if (error.sqlstate == u"57014")
-            return nullptr;
-        if (error.ok()) {
-            auto state = std::make_shared<PostgresCursorState>(
-                m_session, scope, PostgresCursorState::Delivery::Fetched, types, sql);
-            if (!state->startFetching(conn)) {
-                error = connectionError(conn, sql);
-                return nullptr;
-            }
-            m_session->setActiveCursor(state.get());
-            guard.dismiss();
-            error = {};
-            return std::make_unique<PostgresCursor>(std::move(state), std::move(description));
-        }
-        // A query a cursor cannot hold (a data-changing WITH...): it streams as any statement does,
-        // in a new scope, so that it fails, or not, as it would have.
-        (void)m_session->command(savepoint ? kEndReadOnlySavepoint : kEndReadOnly);
-        if (error = m_session->command(savepoint ? kBeginReadOnlySavepoint : kBeginReadOnly, Wait::Interruptible);
-            !error.ok()) {
-            guard.dismiss();
-            return nullptr;
-        }
-    }
     if (!PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
         error = connectionError(conn, sql);
         return nullptr;
@@ -360,8 +286,10 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
         return nullptr;
     }
 
-    auto state = std::make_shared<PostgresCursorState>(
-        m_session, scope, PostgresCursorState::Delivery::Streamed, std::move(types), sql);
+    std::vector<ColumnType> types;
+    for (const ColumnInfo& column : description.columns)
+        types.push_back(column.type);
+    auto state = std::make_shared<PostgresCursorState>(m_session, scope, std::move(types), sql);
     m_session->setActiveCursor(state.get());
     guard.dismiss();
     error = {};

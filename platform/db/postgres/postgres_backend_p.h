@@ -49,9 +49,6 @@ constexpr Oid Numeric = 1700;
 // statement changed (set_config). Session-level advisory locks outlast any rollback, so the end
 // releases them too, in the same round trip: the connection takes none of its own.
 inline constexpr const char* kBeginReadOnly = "BEGIN READ ONLY";
-// A plain query's rows are FETCHed in batches from a cursor of this name, declared inside the
-// read-only scope; the scope's rollback closes it.
-inline constexpr const char* kServerCursor = "vt_rows";
 inline constexpr const char* kEndReadOnly = "ROLLBACK; SELECT pg_catalog.pg_advisory_unlock_all()";
 inline constexpr const char* kBeginReadOnlySavepoint = "SAVEPOINT vt_read; SET LOCAL transaction_read_only = on";
 inline constexpr const char* kEndReadOnlySavepoint
