@@ -2,6 +2,7 @@
 
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
+#include "editor/bind_prompt.h"
 #include "editor/sql_highlighter.h"
 #include "editor/statement_file.h"
 #include "editor/statement_file_dialog.h"
@@ -340,15 +341,16 @@ void w_script::runNext()
         finishRun();
         return;
     }
-    const Step step = m_steps[m_next];
+    Step step = m_steps[m_next];
     const QPointer<w_script> alive(this);
-    if (!guardAllows(step) || !implicitCommitAllowed(step)) {
+    if (!guardAllows(step) || !implicitCommitAllowed(step) || !askBindValues(step)) {
         if (alive)
             finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
         return;
     }
     if (!alive)
         return;
+    m_steps[m_next].binds = step.binds;
     db::Connection* conn = slot();
     if (!conn) {
         finishRun();
@@ -360,7 +362,7 @@ void w_script::runNext()
     // A change that by its grammar returns no rows is not described first: that would cost each
     // statement of a long script a round trip of its own.
     if (db::returnsNoRows(step.statement.text)) {
-        if (cbx_autocommit->isChecked())
+        if (cbx_autocommit->isChecked() || !step.binds.empty())
             runChange(step);
         else
             runChanges();
@@ -378,6 +380,17 @@ void w_script::runNext()
         else
             runChange(step);
     });
+}
+
+bool w_script::askBindValues(Step& step)
+{
+    const db::Connection* conn = slot();
+    if (!conn)
+        return true;
+    const QPointer<w_script> alive(this);
+    const bool given = BindPrompt::ask(
+        this, step.statement.text, db::distinctNames(conn->bindMarkers(step.statement.text)), step.binds);
+    return alive && given;
 }
 
 bool w_script::guardAllows(const Step& step)
@@ -428,6 +441,7 @@ void w_script::runSelect(const Step& step)
     tab_results->setTabText(tab_results->indexOf(dw), tr("Line %1").arg(lineOf(step)));
     tab_results->setCurrentWidget(dw);
     const QString sql = step.statement.text;
+    dw->setBindValues(step.binds);
     query_grid::buildQuietlyThen(
         dw, istr_sqlca.s_sqlca, sql, [this, dw, step, sql](const query_grid::BuildResult& built) {
             if (!built.ok()) {
@@ -476,8 +490,11 @@ void w_script::runChange(const Step& step)
 {
     if (!holdTransaction(step))
         return;
-    m_transaction.executeAsync(
-        step.statement.text, {}, [this, step](const db::Error& e, qint64 affected) { afterChange(step, e, affected); });
+    const auto done = [this, step](const db::Error& e, qint64 affected) { afterChange(step, e, affected); };
+    if (step.binds.empty())
+        m_transaction.executeAsync(step.statement.text, {}, done);
+    else
+        m_transaction.executeBindsAsync(step.statement.text, step.binds, done);
 }
 
 void w_script::runChanges()
@@ -488,7 +505,8 @@ void w_script::runChanges()
     std::vector<QString> statements { m_steps[m_next].statement.text };
     for (size_t i = m_next + 1; i < m_steps.size() && statements.size() < kChangesPerCall; ++i) {
         const QString& text = m_steps[i].statement.text;
-        if (!db::returnsNoRows(text) || (!m_runAllRemaining && db::riskOf(text) != db::StatementRisk::None))
+        if (!db::returnsNoRows(text) || (!m_runAllRemaining && db::riskOf(text) != db::StatementRisk::None)
+            || (slot() && !slot()->bindMarkers(text).empty()))
             break;
         statements.push_back(text);
     }
@@ -605,6 +623,7 @@ void w_script::noteStep(const Step& step, const QString& outcome, long rows, con
     }
     const history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);
     history::Entry entry = note.entry;
+    entry.binds = BindPrompt::historyText(step.binds);
     entry.ranAt = QDateTime::fromMSecsSinceEpoch(m_stepStarted);
     entry.outcome = failed         ? history::Outcome::Failed
         : outcome == tr("Stopped") ? history::Outcome::Stopped
@@ -857,6 +876,9 @@ void w_script::openHistory()
 {
     if (!iw_history) {
         iw_history = new w_history(this);
+        connect(iw_history, &w_history::bindsChosen, this, [](const QString& statement, const QString& binds) {
+            BindPrompt::remember(statement, BindPrompt::fromHistoryText(binds));
+        });
         connect(iw_history, &w_history::statementChosen, this, [this](const QString& sql) {
             mle_1->textCursor().insertText(sql);
             activateWindow();

@@ -76,12 +76,15 @@ private:
     struct Step {
         db::ScriptStatement statement;
         qsizetype offset = 0;  // where the text run begins in the editor
+        std::vector<db::BindValue> binds;  // the values its bind variables were given
     };
     void buildControls();
     void buildLayout();
     db::Connection* slot() const;
     void runSteps(qsizetype offset, std::vector<db::ScriptStatement> statements);
     void runNext();
+    // Asks the values of step's bind variables, when it names any: false when the user cancelled.
+    bool askBindValues(Step& step);
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
     bool guardAllows(const Step& step);
     // Whether the user lets a statement run that the database commits the pending changes for
