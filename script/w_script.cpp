@@ -382,6 +382,12 @@ void w_script::runNext()
     });
 }
 
+bool w_script::namesBinds(const QString& statement) const
+{
+    const db::Connection* conn = slot();
+    return conn && !conn->bindMarkers(statement).empty();
+}
+
 bool w_script::askBindValues(Step& step)
 {
     const db::Connection* conn = slot();
@@ -506,7 +512,7 @@ void w_script::runChanges()
     for (size_t i = m_next + 1; i < m_steps.size() && statements.size() < kChangesPerCall; ++i) {
         const QString& text = m_steps[i].statement.text;
         if (!db::returnsNoRows(text) || (!m_runAllRemaining && db::riskOf(text) != db::StatementRisk::None)
-            || (slot() && !slot()->bindMarkers(text).empty()))
+            || namesBinds(text))
             break;
         statements.push_back(text);
     }
@@ -521,7 +527,8 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
     // The worker goes on with the next slice while the window notes this one's.
     const bool more = e.ok() && !m_stopRequested && m_transaction.isOpen() && m_next < m_steps.size()
         && !cbx_autocommit->isChecked() && db::returnsNoRows(m_steps[m_next].statement.text)
-        && (m_runAllRemaining || db::riskOf(m_steps[m_next].statement.text) == db::StatementRisk::None);
+        && (m_runAllRemaining || db::riskOf(m_steps[m_next].statement.text) == db::StatementRisk::None)
+        && !namesBinds(m_steps[m_next].statement.text);
     if (more)
         runChanges();
     if (!ran.empty() && m_pendingStatements == 0)

@@ -85,6 +85,9 @@ private:
     void runNext();
     // Asks the values of step's bind variables, when it names any: false when the user cancelled.
     bool askBindValues(Step& step);
+    // Whether statement names bind variables: it runs alone, after its values are asked, never in a
+    // slice of plain changes.
+    bool namesBinds(const QString& statement) const;
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
     bool guardAllows(const Step& step);
     // Whether the user lets a statement run that the database commits the pending changes for
