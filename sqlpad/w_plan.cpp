@@ -32,7 +32,7 @@ w_plan::w_plan(QWidget* parent)
     tv_plan->setAccessibleName(tr("Plan"));
     tv_plan->setColumnCount(ColumnCount);
     tv_plan->setHeaderLabels(
-        { tr("Step"), tr("On"), tr("Est. rows"), tr("Actual rows"), tr("Loops"), tr("Time ms"), tr("Self ms") });
+        { tr("Step"), tr("Est. rows"), tr("Actual rows"), tr("Loops"), tr("Time ms"), tr("Self ms"), tr("On") });
     tv_plan->setAlternatingRowColors(true);
     mle_notes = new QPlainTextEdit(this);
     mle_notes->setObjectName(QStringLiteral("mle_notes"));
@@ -87,7 +87,7 @@ void w_plan::showPlan(const QString& statement, const db::Plan& plan)
         item->setText(Loops, figure(n.loops));
         item->setText(TimeMs, figure(n.totalMs));
         item->setText(SelfMs, figure(n.selfMs));
-        for (int c = EstimatedRows; c < ColumnCount; ++c)
+        for (int c = EstimatedRows; c <= SelfMs; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         const auto rank = std::find(slow.begin(), slow.end(), int(i));
         if (rank != slow.end()) {

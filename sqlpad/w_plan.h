@@ -13,7 +13,8 @@
 class w_plan : public QDialog {
     Q_OBJECT
 public:
-    enum Column { Operation, Detail, EstimatedRows, ActualRows, Loops, TimeMs, SelfMs, ColumnCount };
+    // The figures beside the step, what it works on (often long) last.
+    enum Column { Operation, EstimatedRows, ActualRows, Loops, TimeMs, SelfMs, Detail, ColumnCount };
 
     explicit w_plan(QWidget* parent);
 

@@ -10,10 +10,10 @@ namespace db {
 struct PlanNode {
     QString operation;  // "Hash Join", "SCAN t", "TABLE ACCESS FULL"
     QString detail;  // what it works on: the relation, the index, the condition
-    double estimatedRows = -1;  // -1 where the database gives none
+    double estimatedRows = -1;  // per loop; -1 where the database gives none
     double cost = -1;
     // Measured (a run with ANALYZE); -1 when the statement was not run.
-    double actualRows = -1;
+    double actualRows = -1;  // per loop
     double loops = -1;
     double totalMs = -1;  // the step with its children, every loop
     double selfMs = -1;  // the step alone

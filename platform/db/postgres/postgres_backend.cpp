@@ -318,8 +318,9 @@ void addPlanNode(const QJsonObject& node, int parent, int depth, Plan& out)
     n.cost = node.value(QLatin1String("Total Cost")).toDouble(-1);
     if (node.contains(QLatin1String("Actual Loops"))) {
         n.loops = node.value(QLatin1String("Actual Loops")).toDouble();
-        // Rows and times are per loop: the step's whole share is the sum of its loops.
-        n.actualRows = node.value(QLatin1String("Actual Rows")).toDouble() * n.loops;
+        // Rows per loop, as the estimate and PostgreSQL's own text give them; the time of all its
+        // loops, the step's whole share.
+        n.actualRows = node.value(QLatin1String("Actual Rows")).toDouble();
         n.totalMs = node.value(QLatin1String("Actual Total Time")).toDouble() * n.loops;
     }
     n.parent = parent;
