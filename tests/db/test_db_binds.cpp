@@ -53,6 +53,7 @@ private slots:
     void valueOfEachTypeBound();
     void describeWithBindsPresent_data() { testdb::addBackendRows(); }
     void describeWithBindsPresent();
+    void errorPositionInTheStatementAsTyped();
     void missingOrUnreadableValueRefused_data() { testdb::addBackendRows(); }
     void missingOrUnreadableValueRefused();
     void changeWithBindsReadBackExactly_data() { testdb::addBackendRows(); }
@@ -161,6 +162,19 @@ void TestDbBinds::describeWithBindsPresent()
     QCOMPARE(int(d.columns.size()), 2);
     QCOMPARE(d.columns[1].name, QStringLiteral("name"));
     QCOMPARE(d.updateTable, QStringLiteral("t"));
+}
+
+// PostgreSQL reads $1 where the user wrote :a_long_name: where it says the error lies is given back
+// in the statement as typed, which the workspace puts the cursor at.
+void TestDbBinds::errorPositionInTheStatementAsTyped()
+{
+    VT_OPEN_DB(test, testdb::kPostgres, kSchema);
+    const QString sql = QStringLiteral("SELECT :a_long_name, :b, no_such_column FROM t WHERE id = :a_long_name");
+    db::ResultDescription d;
+    const db::Error e = describeBound(test.conn(), sql, d);
+    QVERIFY(!e.ok());
+    QCOMPARE(e.statement, sql);
+    QCOMPARE(e.position, sql.indexOf(QLatin1String("no_such_column")));
 }
 
 void TestDbBinds::missingOrUnreadableValueRefused()
