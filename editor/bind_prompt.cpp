@@ -72,7 +72,7 @@ BindPrompt::BindPrompt(
             line.type->addItem(db::bindTypeName(type), int(type));
         line.type->setObjectName(QStringLiteral("ddlb_type_%1").arg(name));
         line.value->setObjectName(QStringLiteral("sle_value_%1").arg(name));
-        auto* label = new QLabel(QStringLiteral("&:%1").arg(name), this);
+        auto* label = new QLabel(QStringLiteral(":&%1").arg(name), this);
         label->setBuddy(line.value);
         line.type->setAccessibleName(tr("Type of :%1").arg(name));
         for (const db::BindValue& v : offered) {

@@ -8,6 +8,7 @@
 #include "common/workspace_driver.h"
 #include "editor/bind_prompt.h"
 #include "history/history_store.h"
+#include "history/w_history.h"
 #include "platform/grid/data_window.h"
 #include "platform/print/job.h"
 #include "sqlpad/w_plan.h"
@@ -135,6 +136,45 @@ private slots:
         QCOMPARE(int(kept.size()), 2);
         QCOMPARE(kept[0].text, QStringLiteral("' or 1=1 --"));
         QCOMPARE(kept[1].type, db::BindType::Number);
+    }
+
+    // A statement taken from the history brings the values it ran with.
+    void historyBringsTheValuesBack()
+    {
+        w_sqlpad* pad = openPad(testdb::kSqlite);
+        QVERIFY(pad);
+        const QString sql = QStringLiteral("select name from emp where dept = :dept and id > :min");
+        history::Entry entry;
+        entry.ranAt = QDateTime::currentDateTime();
+        entry.statement = sql;
+        entry.binds = BindPrompt::historyText({ { QStringLiteral("dept"), db::BindType::Number, QStringLiteral("20") },
+            { QStringLiteral("min"), db::BindType::Number, QStringLiteral("2") } });
+        history::record(entry);
+        QList<history::Entry> found;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return searchStore(QStringLiteral(":dept and id > :min"), found) && !found.isEmpty(); }, 10000));
+
+        QTest::mouseClick(pad->cb_history, Qt::LeftButton);
+        w_history* window = pad->iw_history;
+        QVERIFY(window);
+        window->sle_search->setText(QStringLiteral(":dept and id > :min"));
+        QVERIFY(QTest::qWaitFor(
+            [window] { return !window->isSearching() && window->lv_history->topLevelItemCount() == 1; }, 10000));
+        window->lv_history->setCurrentItem(window->lv_history->topLevelItem(0));
+        QTest::mouseClick(window->cb_use, Qt::LeftButton);
+        QCOMPARE(pad->mle_1->toPlainText(), sql);
+
+        QString offered;
+        ui::whenModal([&](QWidget* prompt) {
+            offered
+                = valueIn(prompt, QStringLiteral("dept")) + QLatin1Char(',') + valueIn(prompt, QStringLiteral("min"));
+            QMetaObject::invokeMethod(prompt, "accept", Qt::QueuedConnection);
+        });
+        QTest::mouseClick(pad->cb_retrieve, Qt::LeftButton);
+        workspace::waitForRetrieval(pad);
+        QCOMPARE(offered, QStringLiteral("20,2"));
+        QCOMPARE(pad->dw_1->rowCount(), 1L);
+        QCOMPARE(pad->dw_1->getItem(1, 1).toString(), QStringLiteral("Ford"));
     }
 
     // Cancel runs nothing; a value its type cannot read keeps the dialog open, saying why.
