@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kStatementRole = Qt::UserRole;
+constexpr int kBindsRole = Qt::UserRole + 1;
 
 QString connectionText(const history::Entry& entry)
 {
@@ -47,6 +48,7 @@ QTreeWidgetItem* makeRow(const history::Entry& entry)
     item->setText(w_history::Statement, entry.statement.simplified());
     item->setToolTip(w_history::Statement, entry.statement);
     item->setData(w_history::Statement, kStatementRole, entry.statement);
+    item->setData(w_history::Statement, kBindsRole, entry.binds);
     return item;
 }
 }  // namespace
@@ -185,6 +187,9 @@ void w_history::useCurrent()
 {
     if (!lv_history->currentItem())
         return;
+    const QString binds = lv_history->currentItem()->data(Statement, kBindsRole).toString();
+    if (!binds.isEmpty())
+        emit bindsChosen(currentStatement(), binds);
     emit statementChosen(currentStatement());
     close();
 }

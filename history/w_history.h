@@ -39,6 +39,9 @@ public:
 
 signals:
     void statementChosen(const QString& statement);
+    // Before statementChosen, when the statement ran with values of bind variables: those values,
+    // as the history keeps them (HistoryEntry::binds).
+    void bindsChosen(const QString& statement, const QString& binds);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "connect/connection_profile.h"
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
+#include "editor/bind_prompt.h"
 #include "editor/sql_highlighter.h"
 #include "editor/statement_file.h"
 #include "editor/statement_file_dialog.h"
@@ -343,15 +344,16 @@ void w_script::runNext()
         finishRun();
         return;
     }
-    const Step step = m_steps[m_next];
+    Step step = m_steps[m_next];
     const QPointer<w_script> alive(this);
-    if (!guardAllows(step) || !implicitCommitAllowed(step)) {
+    if (!guardAllows(step) || !implicitCommitAllowed(step) || !askBindValues(step)) {
         if (alive)
             finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
         return;
     }
     if (!alive)
         return;
+    m_steps[m_next].binds = step.binds;
     db::Connection* conn = slot();
     if (!conn) {
         finishRun();
@@ -367,7 +369,7 @@ void w_script::runNext()
             finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
             return;
         }
-        if (cbx_autocommit->isChecked())
+        if (cbx_autocommit->isChecked() || !step.binds.empty())
             runChange(step);
         else
             runChanges();
@@ -387,6 +389,23 @@ void w_script::runNext()
         else
             finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
     });
+}
+
+bool w_script::namesBinds(const QString& statement) const
+{
+    const db::Connection* conn = slot();
+    return conn && !conn->bindMarkers(statement).empty();
+}
+
+bool w_script::askBindValues(Step& step)
+{
+    const db::Connection* conn = slot();
+    if (!conn)
+        return true;
+    const QPointer<w_script> alive(this);
+    const bool given = BindPrompt::ask(
+        this, step.statement.text, db::distinctNames(conn->bindMarkers(step.statement.text)), step.binds);
+    return alive && given;
 }
 
 bool w_script::guardAllows(const Step& step)
@@ -462,6 +481,7 @@ void w_script::runSelect(const Step& step)
     tab_results->setTabText(tab_results->indexOf(dw), tr("Line %1").arg(lineOf(step)));
     tab_results->setCurrentWidget(dw);
     const QString sql = step.statement.text;
+    dw->setBindValues(step.binds);
     query_grid::buildQuietlyThen(
         dw, istr_sqlca.s_sqlca, sql, [this, dw, step, sql](const query_grid::BuildResult& built) {
             if (!built.ok()) {
@@ -510,8 +530,11 @@ void w_script::runChange(const Step& step)
 {
     if (!holdTransaction(step))
         return;
-    m_transaction.executeAsync(
-        step.statement.text, {}, [this, step](const db::Error& e, qint64 affected) { afterChange(step, e, affected); });
+    const auto done = [this, step](const db::Error& e, qint64 affected) { afterChange(step, e, affected); };
+    if (step.binds.empty())
+        m_transaction.executeAsync(step.statement.text, {}, done);
+    else
+        m_transaction.executeBindsAsync(step.statement.text, step.binds, done);
 }
 
 void w_script::runChanges()
@@ -522,7 +545,7 @@ void w_script::runChanges()
     std::vector<QString> statements { m_steps[m_next].statement.text };
     for (size_t i = m_next + 1; i < m_steps.size() && statements.size() < kChangesPerCall; ++i) {
         const QString& text = m_steps[i].statement.text;
-        if (!db::returnsNoRows(text) || asksBeforeRunning(text))
+        if (!db::returnsNoRows(text) || asksBeforeRunning(text) || namesBinds(text))
             break;
         statements.push_back(text);
     }
@@ -537,7 +560,7 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
     // The worker goes on with the next slice while the window notes this one's.
     const bool more = e.ok() && !m_stopRequested && m_transaction.isOpen() && m_next < m_steps.size()
         && !cbx_autocommit->isChecked() && db::returnsNoRows(m_steps[m_next].statement.text)
-        && !asksBeforeRunning(m_steps[m_next].statement.text);
+        && !asksBeforeRunning(m_steps[m_next].statement.text) && !namesBinds(m_steps[m_next].statement.text);
     if (more)
         runChanges();
     if (!ran.empty() && m_pendingStatements == 0)
@@ -641,6 +664,7 @@ void w_script::noteStep(const Step& step, const QString& outcome, long rows, con
     }
     const history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);
     history::Entry entry = note.entry;
+    entry.binds = BindPrompt::historyText(step.binds);
     entry.ranAt = QDateTime::fromMSecsSinceEpoch(m_stepStarted);
     entry.outcome = failed         ? history::Outcome::Failed
         : outcome == tr("Stopped") ? history::Outcome::Stopped
@@ -910,6 +934,9 @@ void w_script::openHistory()
 {
     if (!iw_history) {
         iw_history = new w_history(this);
+        connect(iw_history, &w_history::bindsChosen, this, [](const QString& statement, const QString& binds) {
+            BindPrompt::remember(statement, BindPrompt::fromHistoryText(binds));
+        });
         connect(iw_history, &w_history::statementChosen, this, [this](const QString& sql) {
             mle_1->textCursor().insertText(sql);
             activateWindow();

@@ -76,12 +76,18 @@ private:
     struct Step {
         db::ScriptStatement statement;
         qsizetype offset = 0;  // where the text run begins in the editor
+        std::vector<db::BindValue> binds;  // the values its bind variables were given
     };
     void buildControls();
     void buildLayout();
     db::Connection* slot() const;
     void runSteps(qsizetype offset, std::vector<db::ScriptStatement> statements);
     void runNext();
+    // Asks the values of step's bind variables, when it names any: false when the user cancelled.
+    bool askBindValues(Step& step);
+    // Whether statement names bind variables: it runs alone, after its values are asked, never in a
+    // slice of plain changes.
+    bool namesBinds(const QString& statement) const;
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
     bool guardAllows(const Step& step);
     // On a Production connection each statement that changes data or schema asks before it runs

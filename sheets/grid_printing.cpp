@@ -14,6 +14,15 @@ void printSqlWorkspace(grid::DataWindow* dw, const QString& statement)
     dw->printThen([statement](print::Job& job) { job.textLine(statement); });
 }
 
+bool printText(const QString& text)
+{
+    print::Job job;
+    if (job.open() < 0)
+        return false;
+    job.textLine(text);
+    return job.close();
+}
+
 QString reportDateLine(const QDateTime& when)
 {
     return QStringLiteral("Report on: ") + when.toString(QStringLiteral("M/d/yyyy   HH:mm"));

@@ -20,6 +20,10 @@ void printTableView(grid::DataWindow* dw);
 // Open a job, margin 250, the statement as one text line, the grid, close (the same way).
 void printSqlWorkspace(grid::DataWindow* dw, const QString& statement);
 
+// Open a job, print the lines of text (a plan: no grid), close; false when it could not be printed
+// (the job said why).
+bool printText(const QString& text);
+
 // "Report on: m/d/yyyy   hh:mm".
 QString reportDateLine(const QDateTime& when);
 

@@ -2,6 +2,7 @@
 
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
+#include "editor/bind_prompt.h"
 #include "editor/sql_highlighter.h"
 #include "editor/statement_file.h"
 #include "editor/statement_file_dialog.h"
@@ -13,7 +14,9 @@
 #include "sheets/grid_printing.h"
 #include "sheets/query_grid.h"
 #include "sheets/sheet_controls.h"
+#include "sqlpad/w_plan.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -94,6 +97,11 @@ void w_sqlpad::buildControls()
     cb_retrieve = makeButton(this, "cb_retrieve", tr("&Retrieve"));
     cb_close = makeButton(this, "cb_close", tr("&Close"));
     cb_retrieve->setToolTip(tr("Run the statement (Ctrl+Enter)"));
+    cb_explain = makeButton(this, "cb_explain", tr("E&xplain"));
+    cb_explain->setToolTip(tr("Show how the database runs the statement (Ctrl+E)"));
+    cbx_analyze = new QCheckBox(tr("Anal&yze"), this);
+    cbx_analyze->setObjectName(QStringLiteral("cbx_analyze"));
+    cbx_analyze->setToolTip(tr("Run the statement read-only to measure each step (PostgreSQL; a change is refused)"));
 
     connect(cb_1, &QPushButton::clicked, this, [this] {
         // As an edit of the text, not a reset of it: Ctrl+Z brings the statement back.
@@ -125,6 +133,10 @@ void w_sqlpad::buildControls()
     auto* runEnter
         = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(runEnter, &QShortcut::activated, cb_retrieve, &QPushButton::click);
+    connect(cb_explain, &QPushButton::clicked, this, &w_sqlpad::ue_explain);
+    auto* explain
+        = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(explain, &QShortcut::activated, cb_explain, &QPushButton::click);
 }
 
 void w_sqlpad::buildLayout()
@@ -149,6 +161,8 @@ void w_sqlpad::buildLayout()
     status->addWidget(st_1);
     status->addWidget(st_result);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cbx_analyze);
+    buttons->addWidget(cb_explain);
     buttons->addStretch();
     buttons->addWidget(cb_retrieve);
     buttons->addWidget(cb_stop);
@@ -168,7 +182,9 @@ void w_sqlpad::buildLayout()
     setTabOrder(cb_script, cb_1);
     setTabOrder(cb_1, mle_1);
     setTabOrder(mle_1, dw_1);
-    setTabOrder(dw_1, cb_stop);
+    setTabOrder(dw_1, cbx_analyze);
+    setTabOrder(cbx_analyze, cb_explain);
+    setTabOrder(cb_explain, cb_stop);
     setTabOrder(cb_stop, cb_retrieve);
     setTabOrder(cb_retrieve, cb_close);
     resize(900, 480);
@@ -195,16 +211,22 @@ void w_sqlpad::ue_retrieve()
         istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
     if (logon()->refusedWhenGone())
         return;
+    const StatementToRun chosen = statementToRun();
+    const QString sql = chosen.text;
+    // The values of its bind variables first: the dialog's time is the user's, not the statement's.
+    std::vector<db::BindValue> binds;
+    if (!askBindValues(sql, binds))
+        return;
+    dw_1->setBindValues(binds);
     // The time the user waits starts here: describing the statement may wait for a lock too.
     QElapsedTimer clock;
     clock.start();
     // Lives as long as the retrieval: "Ready." comes back however it ends.
     auto status = std::make_shared<query_grid::RetrievalStatus>(tr("Retrieving data, please wait..."));
     st_preview->hide();
-    const StatementToRun chosen = statementToRun();
-    const QString sql = chosen.text;
     m_statementKept = mle_1->toPlainText();
-    const history::Note note = statement_history::start(istr_sqlca.s_sqlca, sql, clock);
+    history::Note note = statement_history::start(istr_sqlca.s_sqlca, sql, clock);
+    note.entry.binds = BindPrompt::historyText(binds);
     // The statement is described, then its rows arrive, while the window, and every other, goes
     // on; the count and the time are this retrieval's own when it ends.
     query_grid::buildQuietlyThen(
@@ -244,6 +266,53 @@ void w_sqlpad::ue_retrieve()
         });
 }
 
+void w_sqlpad::ue_explain()
+{
+    if (istr_sqlca.s_sqlca.isEmpty())
+        istr_sqlca.s_sqlca = QStringLiteral("SQLCA");
+    if (logon()->refusedWhenGone() || query_grid::refusedWhileBusy(dw_1, istr_sqlca.s_sqlca))
+        return;
+    db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
+    if (!slot)
+        return;
+    const StatementToRun chosen = statementToRun();
+    std::vector<db::BindValue> binds;
+    if (!askBindValues(chosen.text, binds))
+        return;
+    rt::setStatusText(tr("Explaining the statement, please wait..."));
+    cb_explain->setEnabled(false);
+    (void)slot->explainAsync(
+        this, chosen.text, binds, cbx_analyze->isChecked(), [this, chosen](const db::Error& e, const db::Plan& plan) {
+            cb_explain->setEnabled(true);
+            rt::setStatusText(tr("Ready."));
+            if (!e.ok()) {
+                const QPointer<w_sqlpad> alive(this);
+                rt::messageBox(windowTitle(), tr("The statement could not be explained:\n%1").arg(e.message),
+                    { rt::Buttons::Ok, rt::Icon::Exclamation, {} });
+                if (alive)
+                    showErrorPosition(chosen);
+                return;
+            }
+            if (!iw_plan)
+                iw_plan = new w_plan(this);
+            iw_plan->showPlan(chosen.text, plan);
+            iw_plan->show();
+            iw_plan->raise();
+            iw_plan->activateWindow();
+        });
+}
+
+bool w_sqlpad::askBindValues(const QString& sql, std::vector<db::BindValue>& values)
+{
+    values.clear();
+    const db::Connection* slot = sqlca_slots::byName(istr_sqlca.s_sqlca);
+    if (!slot)
+        return true;
+    const QPointer<w_sqlpad> alive(this);
+    const bool given = BindPrompt::ask(this, sql, db::distinctNames(slot->bindMarkers(sql)), values);
+    return alive && given;
+}
+
 void w_sqlpad::ue_sqlpad()
 {
     QMdiArea* area = rt::areaOf(this);
@@ -272,6 +341,9 @@ void w_sqlpad::openHistory()
 {
     if (!iw_history) {
         iw_history = new w_history(this);
+        connect(iw_history, &w_history::bindsChosen, this, [](const QString& statement, const QString& binds) {
+            BindPrompt::remember(statement, BindPrompt::fromHistoryText(binds));
+        });
         connect(iw_history, &w_history::statementChosen, this, &w_sqlpad::useStatement);
     }
     iw_history->show();

@@ -1,6 +1,7 @@
 #pragma once
 // The SQL Workspace: the user's own SELECT statement, run on the sheet's slot, with its rows in an
 // editable grid, the row count and the seconds the fetch took.
+#include "platform/db/bind_values.h"
 #include "sheets/data_sheet.h"
 
 #include <QLabel>
@@ -8,8 +9,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+class QCheckBox;
 class StatementFile;
 class w_history;
+class w_plan;
 
 class w_sqlpad : public DataSheet {
     Q_OBJECT
@@ -28,8 +31,13 @@ public:
     QPushButton* cb_history = nullptr;
     QPushButton* cb_script = nullptr;  // the statement into a new SQL Script
     QPointer<w_history> iw_history;  // while open
+    // Explain (Ctrl+E): the statement's plan, read as a retrieval reads; Analyze runs it to measure.
+    QPushButton* cb_explain = nullptr;
+    QCheckBox* cbx_analyze = nullptr;
+    QPointer<w_plan> iw_plan;  // once a plan was shown
 
     Q_INVOKABLE void ue_retrieve() override;
+    Q_INVOKABLE void ue_explain();
     Q_INVOKABLE void ue_print();
     Q_INVOKABLE void ue_initialize();
     Q_INVOKABLE void ue_saveas();
@@ -80,6 +88,9 @@ private:
     };
     StatementToRun statementToRun() const;
     void showErrorPosition(const StatementToRun& ran);
+    // Asks the values of the bind variables sql names (none asked when it names none): false when
+    // the user cancelled, or the workspace closed meanwhile.
+    bool askBindValues(const QString& sql, std::vector<db::BindValue>& values);
     void showElapsed(qint64 milliseconds);
 
     // The statement as last run, given by the opener or taken from the history: closing with it

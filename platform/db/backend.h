@@ -2,8 +2,10 @@
 // The hooks a database backend implements for Connection (internal to the database layer).
 // One backend object per open connection; destroying it closes the connection, and cursors it
 // handed out then answer Failed instead of touching a closed handle.
+#include "platform/db/bind_values.h"
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
+#include "platform/db/plan.h"
 #include "platform/db/row_batch.h"
 
 #include <QString>
@@ -78,14 +80,27 @@ public:
     // interruptFromAnyThread() instead.
     virtual Error commit() = 0;
     virtual Error rollback() = 0;
-    virtual Error describe(const QString& sql, ResultDescription& out) = 0;
-    // nullptr with error set on failure.
-    virtual std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) = 0;
+    // binds: the statement's variables (their markers; values need not be given to describe).
+    virtual Error describe(const QString& sql, const Binds& binds, ResultDescription& out) = 0;
+    // nullptr with error set on failure. Every variable binds has a checked value (Binds::check).
+    virtual std::unique_ptr<Cursor> openCursor(const QString& sql, const Binds& binds, Error& error) = 0;
     // returned is nullptr when the caller does not want the rows of a RETURNING clause. With rows
     // given instead, the RETURNING clause lists columns of types (as the grid holds them), and each
     // row it gives is appended to rows decoded as this backend's cursors decode those columns.
     virtual Error execute(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
         = 0;
+    // The plan of one statement, its variables bound, read in the database's read-only way:
+    // analyze runs the statement to measure it, which the database refuses for a change. A
+    // backend without plans answers that it has none.
+    virtual Error explain(const QString& sql, const Binds& binds, bool analyze, Plan& out)
+    {
+        (void)binds;
+        (void)analyze;
+        out = {};
+        return Error::failure(QStringLiteral("this database gives no plans"), sql, QStringLiteral("0A000"));
+    }
+    // One statement naming bind variables, each with a checked value, run as execute runs it.
+    virtual Error executeBinds(const QString& sql, const Binds& binds, qint64* affectedRows) = 0;
     virtual Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
         const std::vector<ColumnType>& types, RowBatch& rows)
         = 0;

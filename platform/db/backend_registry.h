@@ -4,6 +4,7 @@
 // folder defines its own registration; registrationFor() holds the list, in the order the server
 // names are tried.
 #include "platform/db/backend.h"
+#include "platform/db/bind_values.h"
 #include "platform/db/script_split.h"
 #include "platform/db/target.h"
 
@@ -34,6 +35,8 @@ struct BackendRegistration {
     // The script cut into statements by the backend's own rules (its quotes, comments, bodies and
     // terminators), for the windows that run scripts (Connection::splitScript).
     ScriptSplit (*splitStatements)(const QString& script) = nullptr;
+    // The bind variables one statement names, found by the same rules.
+    std::vector<BindMarker> (*findBinds)(const QString& statement) = nullptr;
     // The server name that opens the database file at path, for a backend that keeps a database in
     // a file of its own kind (told by the file's suffix or its first bytes); empty for any other
     // file. Left empty by a backend that keeps none in files.

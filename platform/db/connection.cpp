@@ -518,24 +518,31 @@ void Connection::cancel()
 std::shared_ptr<jobs::Ticket> Connection::describeAsync(
     QObject* context, const QString& sql, std::function<void(const Error&, const ResultDescription&)> done)
 {
+    return describeAsync(context, sql, {}, std::move(done));
+}
+
+std::shared_ptr<jobs::Ticket> Connection::describeAsync(QObject* context, const QString& sql,
+    std::vector<BindValue> values, std::function<void(const Error&, const ResultDescription&)> done)
+{
     Q_ASSERT(context);
     // Written on the worker, read here once the answer is back.
     const auto described = std::make_shared<ResultDescription>();
+    const Binds binds { bindMarkers(sql), std::move(values) };
     return runAsync(
         sql, Kind::Read,
-        [described, sql](Backend& backend) {
+        [described, sql, binds](Backend& backend) {
             *described = ResultDescription {};
-            return backend.describe(sql, *described);
+            return backend.describe(sql, binds, *described);
         },
         context,
         [described, done = std::move(done)](const Error& e) { done(e, e.ok() ? *described : ResultDescription {}); });
 }
 
-Error Connection::openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<jobs::Worker>& worker,
-    std::shared_ptr<CursorChannel>& channel)
+Error Connection::openChannelOnWorker(Backend& backend, const QString& sql, const Binds& binds,
+    const std::shared_ptr<jobs::Worker>& worker, std::shared_ptr<CursorChannel>& channel)
 {
     Error error;
-    std::unique_ptr<Cursor> source = backend.openCursor(sql, error);
+    std::unique_ptr<Cursor> source = backend.openCursor(sql, binds, error);
     if (source)
         channel = CursorChannel::start(worker, std::move(source));
     return error;
@@ -565,17 +572,27 @@ Error Connection::unguardedRead(const QObject* context, const QString& statement
 std::shared_ptr<jobs::Ticket> Connection::openCursorAsync(
     QObject* context, const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done)
 {
+    return openCursorAsync(context, sql, {}, std::move(done));
+}
+
+std::shared_ptr<jobs::Ticket> Connection::openCursorAsync(QObject* context, const QString& sql,
+    std::vector<BindValue> values, std::function<void(std::unique_ptr<Cursor>, const Error&)> done)
+{
     Q_ASSERT(context);
     if (Error refused = unguardedRead(context, sql); !refused.ok()) {
         return refuseAsync(std::move(refused), [done](const Error& e) { done(nullptr, e); });
     }
+    const Binds binds { bindMarkers(sql), std::move(values) };
+    if (Error refused = binds.check(sql); !refused.ok())
+        return refuseAsync(std::move(refused), [done](const Error& e) { done(nullptr, e); });
     const std::shared_ptr<jobs::Worker> worker = m_worker;
     const auto channel = std::make_shared<std::shared_ptr<CursorChannel>>();
     const std::shared_ptr<bool> alive = m_alive;
     // Answered whatever became of context: a cursor nobody takes is stopped, on the worker.
     return runAsync(
         sql, Kind::Read,
-        [worker, channel, sql](Backend& backend) { return openChannelOnWorker(backend, sql, worker, *channel); },
+        [worker, channel, sql, binds](
+            Backend& backend) { return openChannelOnWorker(backend, sql, binds, worker, *channel); },
         nullptr,
         [this, alive, channel, sql, context = QPointer<QObject>(context), done = std::move(done)](const Error& e) {
             if (!e.ok() || !*channel || !*alive || !context) {
@@ -588,6 +605,22 @@ std::shared_ptr<jobs::Ticket> Connection::openCursorAsync(
             m_channels.push_back(*channel);
             done(std::make_unique<BatchedCursor>(*channel), e);
         });
+}
+
+std::shared_ptr<jobs::Ticket> Connection::explainAsync(QObject* context, const QString& sql,
+    std::vector<BindValue> values, bool analyze, std::function<void(const Error&, const Plan&)> done)
+{
+    Q_ASSERT(context);
+    const Binds binds { bindMarkers(sql), std::move(values) };
+    if (Error refused = binds.check(sql); !refused.ok())
+        return refuseAsync(std::move(refused), [done](const Error& e) { done(e, {}); });
+    if (Error refused = unguardedRead(context, sql); !refused.ok())
+        return refuseAsync(std::move(refused), [done](const Error& e) { done(e, {}); });
+    const auto plan = std::make_shared<Plan>();
+    return runAsync(
+        sql, Kind::Read,
+        [plan, sql, binds, analyze](Backend& backend) { return backend.explain(sql, binds, analyze, *plan); }, context,
+        [plan, done = std::move(done)](const Error& e) { done(e, e.ok() ? *plan : Plan {}); });
 }
 
 std::shared_ptr<jobs::Ticket> Connection::executeAsync(
@@ -647,6 +680,27 @@ std::shared_ptr<jobs::Ticket> Connection::executeFor(
         sql, Kind::Write,
         [sql, params, affected](Backend& backend) { return backend.execute(sql, params, affected.get(), nullptr); },
         nullptr,
+        [affected, counted = countOwnerCall(owner), owned = ownerObject(owner), done = std::move(done)](
+            const Error& e) {
+            counted();
+            if (owned)
+                done(e, e.ok() ? *affected : 0);
+        },
+        owner);
+}
+
+std::shared_ptr<jobs::Ticket> Connection::executeBindsFor(
+    quint64 owner, const QString& sql, std::vector<BindValue> values, std::function<void(const Error&, qint64)> done)
+{
+    const Binds binds { bindMarkers(sql), std::move(values) };
+    if (binds.empty())
+        return executeFor(owner, sql, {}, std::move(done));
+    if (Error refused = binds.check(sql); !refused.ok())
+        return refuseAsync(std::move(refused), [done](const Error& e) { done(e, 0); });
+    const auto affected = std::make_shared<qint64>(0);
+    return runAsync(
+        sql, Kind::Write,
+        [sql, binds, affected](Backend& backend) { return backend.executeBinds(sql, binds, affected.get()); }, nullptr,
         [affected, counted = countOwnerCall(owner), owned = ownerObject(owner), done = std::move(done)](
             const Error& e) {
             counted();
@@ -831,7 +885,7 @@ Error Connection::readRowsOnWorker(Backend& backend, const QString& sql, std::ve
 {
     rows.clear();
     Error error;
-    const std::unique_ptr<Cursor> cursor = backend.openCursor(sql, error);
+    const std::unique_ptr<Cursor> cursor = backend.openCursor(sql, {}, error);
     if (!cursor)
         return error;
     const int columns = cursor->columnCount();
@@ -932,6 +986,11 @@ QString Connection::backendName() const { return m_backend ? m_backend->name() :
 ScriptSplit Connection::splitScript(const QString& script) const
 {
     return registrationFor(m_serverName).splitStatements(script);
+}
+
+std::vector<BindMarker> Connection::bindMarkers(const QString& statement) const
+{
+    return registrationFor(m_serverName).findBinds(statement);
 }
 
 }  // namespace db

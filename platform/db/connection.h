@@ -32,10 +32,12 @@
 // (which answers 0) ends it; inTransaction() stays true until then, while reads (describe,
 // openCursor) work on the new connection. The caller keeps its edits and can apply them again.
 
+#include "platform/db/bind_values.h"
 #include "platform/db/connection_notifier.h"
 #include "platform/db/connection_state.h"
 #include "platform/db/cursor.h"
 #include "platform/db/db_types.h"
+#include "platform/db/plan.h"
 #include "platform/db/row_batch.h"
 #include "platform/db/script_split.h"
 #include "platform/db/target.h"
@@ -92,6 +94,10 @@ public:
     // The script cut into statements by the rules of the database the server name reaches
     // (connected or not): what a window runs one statement at a time. Reads no database.
     ScriptSplit splitScript(const QString& script) const;
+    // The bind variables (:name, :1) one statement names, by the same rules: never in a quote, a
+    // comment or a body, never a '::' cast, nor anything in Oracle's stored code (a trigger's :NEW).
+    // Reads no database.
+    std::vector<BindMarker> bindMarkers(const QString& statement) const;
 
     long sqlCode() const { return m_lastError.code; }
     const Error& lastError() const { return m_lastError; }
@@ -147,6 +153,10 @@ public:
     // this call alone.
     std::shared_ptr<jobs::Ticket> describeAsync(
         QObject* context, const QString& sql, std::function<void(const Error&, const ResultDescription&)> done);
+    // The same for a statement that names bind variables (bindMarkers); values may be left out, as
+    // describing needs none.
+    std::shared_ptr<jobs::Ticket> describeAsync(QObject* context, const QString& sql, std::vector<BindValue> values,
+        std::function<void(const Error&, const ResultDescription&)> done);
 
     // Open a read-only retrieval of one SELECT. Rows stream through the cursor; destroying or
     // stopping the cursor reads no further rows. A statement that would change data fails and
@@ -164,6 +174,20 @@ public:
     // cursor whose context is gone by the answer is stopped.
     std::shared_ptr<jobs::Ticket> openCursorAsync(
         QObject* context, const QString& sql, std::function<void(std::unique_ptr<Cursor>, const Error&)> done);
+    // The same with the statement's bind variables bound to values (one per name; a value for a name
+    // the statement does not name is ignored). A name without a value, or a value its type cannot
+    // read, is refused before anything runs (Binds::check).
+    std::shared_ptr<jobs::Ticket> openCursorAsync(QObject* context, const QString& sql, std::vector<BindValue> values,
+        std::function<void(std::unique_ptr<Cursor>, const Error&)> done);
+
+    // The plan of one statement, its bind variables bound to values (refused as openCursorAsync
+    // refuses them), read as a retrieval reads: in a read-only transaction (PostgreSQL, with
+    // analyze running the statement to measure each step, which the database refuses for a change),
+    // as SQLite's EXPLAIN QUERY PLAN, or on Oracle by EXPLAIN PLAN in a transaction of its own that
+    // is always rolled back (refused while changes are pending on the connection). done runs later
+    // with the plan, as describeAsync's.
+    std::shared_ptr<jobs::Ticket> explainAsync(QObject* context, const QString& sql, std::vector<BindValue> values,
+        bool analyze, std::function<void(const Error&, const Plan&)> done);
 
     // Run one data-changing statement with bound values inside the connection's transaction that
     // nobody owns (begun on first use, ended by commitAsync or rollbackAsync); refused while an
@@ -311,6 +335,8 @@ private:
     bool holdsTransaction(quint64 owner) const { return m_owner && m_owner->id == owner; }
     std::shared_ptr<jobs::Ticket> executeFor(
         quint64 owner, const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
+    std::shared_ptr<jobs::Ticket> executeBindsFor(quint64 owner, const QString& sql, std::vector<BindValue> values,
+        std::function<void(const Error&, qint64)> done);
     std::shared_ptr<jobs::Ticket> executeEachFor(quint64 owner, std::vector<QString> statements,
         std::function<void(const Error&, const std::vector<Transaction::Ran>&)> done);
     std::shared_ptr<jobs::Ticket> executeChangesFor(quint64 owner, std::vector<Change> changes,
@@ -343,8 +369,8 @@ private:
         bool commit, const std::shared_ptr<Call>& call, const std::shared_ptr<jobs::Ticket>& ticket, Ending& ending);
     static Error endingResult(bool commit, const Call& call, bool ran, const Ending& ending);
     // On the worker: the statement opened, its rows read ahead into channel.
-    static Error openChannelOnWorker(Backend& backend, const QString& sql, const std::shared_ptr<jobs::Worker>& worker,
-        std::shared_ptr<CursorChannel>& channel);
+    static Error openChannelOnWorker(Backend& backend, const QString& sql, const Binds& binds,
+        const std::shared_ptr<jobs::Worker>& worker, std::shared_ptr<CursorChannel>& channel);
     // On the worker: the save's changes in order, ending at the first failure.
     static Error executeChangesOnWorker(
         Backend& backend, const std::vector<Change>& changes, std::vector<RowBatch>& returned);

@@ -12,7 +12,8 @@ namespace db {
 
 namespace {
 // Raise when the table changes, and teach open() to bring older files up to date.
-constexpr int kSchemaVersion = 1;
+// 2: the values of bind variables beside each statement.
+constexpr int kSchemaVersion = 2;
 
 const char* const kSchema = "CREATE TABLE IF NOT EXISTS history ("
                             " id INTEGER PRIMARY KEY,"
@@ -23,7 +24,8 @@ const char* const kSchema = "CREATE TABLE IF NOT EXISTS history ("
                             " seconds REAL NOT NULL,"
                             " outcome TEXT NOT NULL,"
                             " message TEXT NOT NULL,"
-                            " statement TEXT NOT NULL)";
+                            " statement TEXT NOT NULL,"
+                            " binds TEXT NOT NULL DEFAULT '')";
 
 // The outcome as the file spells it, readable to anyone who opens the file with sqlite3.
 const char* outcomeText(HistoryOutcome outcome)
@@ -126,8 +128,10 @@ Error HistoryFile::open()
             QStringLiteral("%1 was written by a newer version of the program").arg(QDir::toNativeSeparators(m_path))));
     }
     if (version < kSchemaVersion) {
-        const QByteArray create = QByteArray("BEGIN IMMEDIATE; ") + kSchema
-            + "; PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + "; COMMIT";
+        // A file of version 1 has its entries kept, and none has values of bind variables.
+        const QByteArray create = QByteArray("BEGIN IMMEDIATE; ") + kSchema + "; "
+            + (version == 1 ? "ALTER TABLE history ADD COLUMN binds TEXT NOT NULL DEFAULT ''; " : "")
+            + "PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + "; COMMIT";
         if (Error e = sqlite::execOwn(raw, create.constData()); !e.ok()) {
             sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
             return failed(e);
@@ -144,8 +148,9 @@ Error appendOn(sqlite3* db, const HistoryEntry& entry, int kept)
         return e;
     TransactionGuard guard([db] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); });
 
-    const char* insert = "INSERT INTO history (ran_at, server, login, row_count, seconds, outcome, message, statement)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+    const char* insert
+        = "INSERT INTO history (ran_at, server, login, row_count, seconds, outcome, message, statement, binds)"
+          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, insert, -1, &raw, nullptr);
     sqlite::StatementHandle stmt(raw);
@@ -160,6 +165,7 @@ Error appendOn(sqlite3* db, const HistoryEntry& entry, int kept)
     sqlite3_bind_text(raw, 6, outcomeText(entry.outcome), -1, SQLITE_STATIC);
     bindText(raw, 7, entry.message);
     bindText(raw, 8, entry.statement);
+    bindText(raw, 9, entry.binds);
     if (rc = sqlite3_step(raw); rc != SQLITE_DONE)
         return sqlite::sqliteError(db, rc, QString::fromUtf8(insert));
     stmt.reset();
@@ -191,7 +197,7 @@ Error HistoryFile::search(const QString& text, int limit, QList<HistoryEntry>& f
     if (Error e = open(); !e.ok())
         return e;
     sqlite3* db = m_db.get();
-    const char* select = "SELECT id, ran_at, server, login, row_count, seconds, outcome, message, statement"
+    const char* select = "SELECT id, ran_at, server, login, row_count, seconds, outcome, message, statement, binds"
                          " FROM history WHERE ?1 = '' OR instr(lower(statement), lower(?1)) > 0"
                          " ORDER BY id DESC LIMIT ?2";
     sqlite3_stmt* raw = nullptr;
@@ -215,6 +221,7 @@ Error HistoryFile::search(const QString& text, int limit, QList<HistoryEntry>& f
         entry.outcome = outcomeFromText(columnText(raw, 6));
         entry.message = columnText(raw, 7);
         entry.statement = columnText(raw, 8);
+        entry.binds = columnText(raw, 9);
         found.append(std::move(entry));
     }
     sqlite3_progress_handler(db, 0, nullptr, nullptr);

@@ -30,6 +30,8 @@ struct HistoryEntry {
     HistoryOutcome outcome = HistoryOutcome::Succeeded;
     QString message;  // the database's message, for a failure
     QString statement;
+    // The values its bind variables were given, as the SQL windows write them (empty: none).
+    QString binds;
 };
 
 class HistoryFile {

@@ -42,8 +42,12 @@ public:
     }
 
     ScriptSplit run();
+    // Collects the bind variables of the walk into binds.
+    void collectBinds(std::vector<BindMarker>* binds) { m_binds = binds; }
 
 private:
+    // Just past the bind variable whose ':' is at i, or -1 when none begins there.
+    qsizetype bindEnd(qsizetype i) const;
     // Each returns the index just past the construct that starts at i, or -1 when the script ends
     // inside it.
     qsizetype quoted(qsizetype i, char16_t close, bool backslashes) const;
@@ -79,6 +83,9 @@ private:
     enum class Routine { Unknown, Yes, No } m_routine = Routine::Unknown;  // CREATE [OR REPLACE] FUNCTION|PROCEDURE
     int m_parentheses = 0;  // routineBlocks: depth in parentheses, where BEGIN and END are names
     int m_blockDepth = 0;  // routineBlocks: BEGIN ... END and CASE ... END open in the routine's body
+
+    std::vector<BindMarker>* m_binds = nullptr;
+    int m_brackets = 0;  // collecting binds: depth in [ ], where a ':' separates an array's bounds
 
     qsizetype m_counted = 0;  // lines are counted up to here
     int m_line = 1;
@@ -165,6 +172,16 @@ bool Lexer::slashLine(qsizetype i, qsizetype& after) const
         return false;
     after = j;
     return true;
+}
+
+qsizetype Lexer::bindEnd(qsizetype i) const
+{
+    if (m_brackets > 0 || (i > 0 && (isWordChar(m_p[i - 1]) || m_p[i - 1] == u':')))
+        return -1;
+    qsizetype j = i + 1;
+    while (j < m_n && isNameChar(m_p[j]))
+        ++j;
+    return j > i + 1 ? j : -1;
 }
 
 bool Lexer::semicolonEnds(qsizetype i)
@@ -291,6 +308,21 @@ ScriptSplit Lexer::run()
                 finish(i, i + 1, StatementEnd::Terminator);
             ++i;
             continue;
+        case u':':
+            if (!m_binds)
+                break;
+            if (next == u':') {
+                begin(i);
+                i += 2;
+                continue;
+            }
+            if ((past = bindEnd(i)) > 0) {
+                begin(i);
+                m_binds->push_back({ m_script.mid(i + 1, past - i - 1), i, past });
+                i = past;
+                continue;
+            }
+            break;
         case u'\'':
         case u'"':
             begin(i);
@@ -349,6 +381,8 @@ ScriptSplit Lexer::run()
         begin(i);
         if (m_rules.routineBlocks)
             m_parentheses += c == u'(' ? 1 : c == u')' ? -1 : 0;
+        if (m_binds && !m_rules.bracketNames)
+            m_brackets += c == u'[' ? 1 : c == u']' && m_brackets > 0 ? -1 : 0;
         ++i;
     }
     if (m_start >= 0)
@@ -359,5 +393,14 @@ ScriptSplit Lexer::run()
 }  // namespace
 
 ScriptSplit splitWith(const SplitRules& rules, const QString& script) { return Lexer(rules, script).run(); }
+
+std::vector<BindMarker> bindMarkersWith(const SplitRules& rules, const QString& text)
+{
+    std::vector<BindMarker> binds;
+    Lexer lexer(rules, text);
+    lexer.collectBinds(&binds);
+    (void)lexer.run();
+    return binds;
+}
 
 }  // namespace db

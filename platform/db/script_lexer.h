@@ -2,6 +2,7 @@
 // The one lexer every backend's splitter runs (internal to the database layer): it walks the script
 // once, skipping blanks, comments, quotes and bodies, and cuts at the terminators the backend's
 // rules name. Each backend's registration holds its rules; nothing else knows them.
+#include "platform/db/bind_values.h"
 #include "platform/db/script_split.h"
 
 #include <QStringView>
@@ -27,5 +28,9 @@ struct SplitRules {
 };
 
 ScriptSplit splitWith(const SplitRules& rules, const QString& script);
+// The bind variables (:name, :1) the text names where the same walk finds code: never in a quote, a
+// comment or a body, never the second name of a '::' cast, nor an array's bounds ([1:n]) or what
+// follows a name or a number without a blank between.
+std::vector<BindMarker> bindMarkersWith(const SplitRules& rules, const QString& text);
 
 }  // namespace db

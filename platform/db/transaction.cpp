@@ -63,6 +63,17 @@ Error noTransaction(const QString& statement)
 }
 }  // namespace
 
+std::shared_ptr<jobs::Ticket> Transaction::executeBindsAsync(
+    const QString& sql, std::vector<BindValue> values, std::function<void(const Error&, qint64)> done)
+{
+    Connection* c = connection();
+    if (!c || !c->holdsTransaction(m_id)) {
+        done(m_error.ok() ? noTransaction(sql) : m_error, 0);
+        return std::make_shared<jobs::Ticket>();
+    }
+    return c->executeBindsFor(m_id, sql, std::move(values), std::move(done));
+}
+
 std::shared_ptr<jobs::Ticket> Transaction::executeAsync(
     const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done)
 {

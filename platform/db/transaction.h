@@ -6,6 +6,7 @@
 // connection's calls do, to the owner: once it is gone, its answers are dropped. The handle moves,
 // never copies; one destroyed while still open rolls back what it wrote, so nothing is ever
 // committed by leaving.
+#include "platform/db/bind_values.h"
 #include "platform/db/db_types.h"
 #include "platform/db/row_batch.h"
 #include "platform/jobs/worker.h"
@@ -42,6 +43,10 @@ public:
     // run (a failing statement undoes only itself). done gets the affected row count.
     std::shared_ptr<jobs::Ticket> executeAsync(
         const QString& sql, const QVariantList& params, std::function<void(const Error&, qint64)> done);
+    // One statement naming bind variables (Connection::bindMarkers), each bound to its value by
+    // name as Connection::openCursorAsync binds them, run as executeAsync runs a statement.
+    std::shared_ptr<jobs::Ticket> executeBindsAsync(
+        const QString& sql, std::vector<BindValue> values, std::function<void(const Error&, qint64)> done);
     // Statements without bound values, in order in this transaction, each as executeAsync runs it,
     // one after another on the worker without coming back between them (a script's run of plain
     // changes). The first failure ends the run: done gets it (ok() when every one ran) and, for each

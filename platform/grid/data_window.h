@@ -7,6 +7,7 @@
 // Ownership: the control owns its RowStore (a child QObject); the connection is the caller's and
 // must outlive any retrieval or save on it. Database errors during a retrieval and a save
 // are shown by the facility itself (grid::showDbError; tests replace the box with setDbErrorHook).
+#include "platform/db/bind_values.h"
 #include "platform/grid/description.h"
 
 #include <QElapsedTimer>
@@ -84,6 +85,10 @@ public:
     // The database's message for the last retrieval that failed, set before its box shows; empty
     // once another retrieval starts, and after one that did not fail.
     QString retrieveError() const { return m_retrieveError; }
+    // The values the query's bind variables take in the retrievals from now on (as the retrieval
+    // arguments of a query naming them); none by default.
+    void setBindValues(std::vector<db::BindValue> values) { m_bindValues = std::move(values); }
+    const std::vector<db::BindValue>& bindValues() const { return m_bindValues; }
     // Ends a running retrieval after the row being fetched (the same as the row handler answering 1).
     void stopRetrieve();
 
@@ -349,6 +354,7 @@ private:
     std::function<void(long)> m_onEnd;
     std::shared_ptr<RetrievalRun> m_run;  // set while a retrieval runs; shared with its callbacks
     QString m_retrieveError;
+    std::vector<db::BindValue> m_bindValues;
     std::shared_ptr<SaveRun> m_save;  // set while saveThen's save runs
     std::unique_ptr<WriteJob> m_writeJob;  // set while a Save As or a print reads the rows
     QPointer<RowStore> m_writtenRows;  // the rows it reads: own, or another control's when sharing

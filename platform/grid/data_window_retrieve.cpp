@@ -132,7 +132,7 @@ void DataWindow::retrieveThen(std::function<void(long)> done, std::function<void
     }
     const std::weak_ptr<RetrievalRun> weak = run;
     const std::shared_ptr<jobs::Ticket> opening = m_connection->openCursorAsync(
-        this, run->sql, [weak](std::unique_ptr<db::Cursor> cursor, const db::Error& error) {
+        this, run->sql, m_bindValues, [weak](std::unique_ptr<db::Cursor> cursor, const db::Error& error) {
             const std::shared_ptr<RetrievalRun> opened = weak.lock();
             if (opened && !opened->abandoned && opened->owner)
                 opened->owner->cursorOpened(opened, std::move(cursor), error);

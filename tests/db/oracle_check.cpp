@@ -48,6 +48,46 @@ QString firstValue(db::Connection& conn, const QString& sql)
     return QString::fromUtf8(cursor->textValue(0).data(), qsizetype(cursor->textValue(0).size()));
 }
 
+// Every type of bind variable bound by name and read back as given: a quote in a value stays a value.
+void checkBindsByName(db::Connection& conn)
+{
+    using T = db::BindType;
+    const std::vector<db::BindValue> values { { QStringLiteral("t"), T::Text, QStringLiteral("' or 1=1 --") },
+        { QStringLiteral("n"), T::Number, QStringLiteral("12.5") },
+        { QStringLiteral("d"), T::Date, QStringLiteral("2024-01-05") },
+        { QStringLiteral("ts"), T::Timestamp, QStringLiteral("2024-01-05 10:30:00.250") },
+        { QStringLiteral("z"), T::Null, QString() } };
+    const QString sql = QStringLiteral("SELECT :t, TO_CHAR(:n + 0), TO_CHAR(:d, 'YYYY-MM-DD'), "
+                                       "TO_CHAR(:ts, 'YYYY-MM-DD HH24:MI:SS.FF3'), NVL(:z, 'none') FROM dual");
+    auto [cursor, error] = waiting::forAnswer<std::unique_ptr<db::Cursor>, const db::Error&>(
+        [&](QObject* context, auto answer) { (void)conn.openCursorAsync(context, sql, values, std::move(answer)); });
+    QStringList read;
+    if (cursor && waiting::next(*cursor) == db::Cursor::Step::Row)
+        for (int i = 0; i < 5; ++i)
+            read << QString::fromUtf8(cursor->textValue(i).data(), qsizetype(cursor->textValue(i).size()));
+    const QStringList expected { "' or 1=1 --", "12.5", "2024-01-05", "2024-01-05 10:30:00.250", "none" };
+    report("bind variables by name, every type read back", read == expected,
+        error.ok() ? read.join(QLatin1String(" | ")) : error.message);
+}
+
+// EXPLAIN PLAN writes PLAN_TABLE. Whether it may inside a READ ONLY transaction is said here (the
+// program runs it in a transaction of its own that it always rolls back); the program's Explain
+// then leaves no transaction open.
+void checkExplainPlan(db::Connection& conn)
+{
+    const bool readOnly = run(conn, QStringLiteral("SET TRANSACTION READ ONLY"))
+        && run(conn, QStringLiteral("EXPLAIN PLAN SET STATEMENT_ID = 'VT_RO' FOR SELECT * FROM vt_check"));
+    (void)waiting::rollback(conn);
+    std::printf("note EXPLAIN PLAN inside a read-only transaction: %s\n", readOnly ? "allowed" : "refused");
+    auto [error, plan] = waiting::forAnswer<const db::Error&, const db::Plan&>([&](QObject* context, auto answer) {
+        (void)conn.explainAsync(context,
+            QStringLiteral("SELECT * FROM vt_check a JOIN vt_check b ON b.id = a.id WHERE a.id = :id"),
+            { { QStringLiteral("id"), db::BindType::Number, QStringLiteral("5") } }, true, std::move(answer));
+    });
+    report("explain plan of a join, rolled back", error.ok() && plan.nodes.size() >= 3 && !conn.inTransaction(),
+        error.ok() ? plan.asText() : error.message);
+}
+
 // A session ended with a change neither saved nor rolled back: Oracle would commit it.
 void checkDisconnectCommitsNothing(db::Connection& conn)
 {
@@ -432,6 +472,8 @@ int main(int argc, char** argv)
     checkTransactionFlagAfterDdlAndCommit(conn);
     checkNationalTypesReadWhole(conn);
     checkStopTwiceAndStopIdle(conn);
+    checkBindsByName(conn);
+    checkExplainPlan(conn);
 
     (void)waiting::execute(conn, QStringLiteral("DROP TABLE vt_check"), {});
     return failures ? 1 : 0;

@@ -978,6 +978,139 @@ private slots:
         QCOMPARE(returned[0].rowCount(), size_t(1));
         QCOMPARE(returned[0].textValue(0, 0), std::string_view("42"));
     }
+
+    // Bound by name, each value as the user gave it: the statement sent is the user's own text, and
+    // a value holding a quote and a comment stays a value.
+    void bindVariablesBoundByName_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("logged");
+        using T = db::BindType;
+        QTest::newRow("text") << int(T::Text) << QStringLiteral("' or 1=1 --") << QStringLiteral("' or 1=1 --");
+        QTest::newRow("number") << int(T::Number) << QStringLiteral("12.50") << QStringLiteral("12.50");
+        QTest::newRow("date") << int(T::Date) << QStringLiteral("2024-01-05") << QStringLiteral("2024-01-05 00:00:00");
+        QTest::newRow("timestamp") << int(T::Timestamp) << QStringLiteral("2024-01-05 10:30:00.250")
+                                   << QStringLiteral("TIMESTAMP 2024-01-05 10:30:00.250000000");
+        QTest::newRow("NULL") << int(T::Null) << QStringLiteral("ignored") << QStringLiteral("NULL");
+    }
+    void bindVariablesBoundByName()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, value);
+        QFETCH(QString, logged);
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        const QString sql = QStringLiteral("SELECT empno, ename, sal FROM emp WHERE ename = :name OR :name IS NULL "
+                                           "AND empno = :1");
+        const std::vector<db::BindValue> values { { QStringLiteral("name"), db::BindType(type), value },
+            { QStringLiteral("1"), db::BindType::Number, QStringLiteral("7369") } };
+        auto [cursor, error]
+            = waiting::forAnswer<std::unique_ptr<db::Cursor>, const db::Error&>([&](QObject* context, auto answer) {
+                  (void)conn.openCursorAsync(context, sql, values, std::move(answer));
+              });
+        QVERIFY2(cursor, qPrintable(error.message + QLatin1Char('\n') + log()));
+        QCOMPARE(readAll(*cursor), QStringList({ "7369", "7499" }));
+        const QString calls = log();
+        QVERIFY2(calls.contains(QStringLiteral("OCIBindByName :NAME\n")), qPrintable(calls));
+        QVERIFY2(calls.contains(QStringLiteral("OCIBindByName :1\n")), qPrintable(calls));
+        QVERIFY2(calls.contains(QStringLiteral("execute ") + sql + QStringLiteral(" [:1=7369] [:NAME=") + logged
+                     + QStringLiteral("]\n")),
+            qPrintable(calls));
+        QVERIFY2(!calls.contains(QLatin1String("OCIBindByPos")), qPrintable(calls));
+        verifyNothingMisused(calls);
+    }
+
+    // The script's change with bind variables, in the connection's transaction, bound by name too.
+    void changeWithBindVariablesBoundByName()
+    {
+        db::Connection conn;
+        connect(conn);
+        QObject owner;
+        db::Transaction transaction = conn.begin(&owner, QStringLiteral("the test"));
+        QVERIFY(transaction.isOpen());
+        s.clearLog();
+        const QString sql = QStringLiteral("UPDATE emp SET ename = :name WHERE empno = :id");
+        auto [error, affected] = waiting::forAnswer<const db::Error&, qint64>([&](QObject*, auto answer) {
+            (void)transaction.executeBindsAsync(sql,
+                { { QStringLiteral("id"), db::BindType::Number, QStringLiteral("7369") },
+                    { QStringLiteral("name"), db::BindType::Text, QStringLiteral("'; DROP TABLE emp; --") } },
+                std::move(answer));
+        });
+        QVERIFY2(error.ok(), qPrintable(error.message));
+        QVERIFY2(
+            log().contains(sql + QStringLiteral(" [:ID=7369] [:NAME='; DROP TABLE emp; --]\n")), qPrintable(log()));
+        QVERIFY(waiting::rollback(transaction).ok());
+    }
+
+    // A variable without a value is refused before Oracle sees it; a trigger's :NEW is no variable of the user's.
+    void bindWithoutValueOrInStoredCodeNeverSent()
+    {
+        db::Connection conn;
+        connect(conn);
+        QVERIFY(conn.bindMarkers(QStringLiteral("CREATE TRIGGER tr BEFORE INSERT ON emp FOR EACH ROW BEGIN "
+                                                ":new.sal := 0; END;"))
+                    .empty());
+        const std::vector<db::BindValue> none;
+        auto [cursor, error]
+            = waiting::forAnswer<std::unique_ptr<db::Cursor>, const db::Error&>([&](QObject* context, auto answer) {
+                  (void)conn.openCursorAsync(
+                      context, QStringLiteral("SELECT empno FROM emp WHERE empno = :id"), none, std::move(answer));
+              });
+        QVERIFY(!cursor);
+        QCOMPARE(error.sqlstate, QStringLiteral("07001"));
+    }
+
+    // EXPLAIN PLAN in a transaction of its own, rolled back once DBMS_XPLAN has shown the plan, its
+    // lines read into a tree by their indentation; the plan of the last run names the privilege
+    // it lacks.
+    void joinExplainedAndRolledBack()
+    {
+        s.addResult("DBMS_XPLAN.DISPLAY('PLAN_TABLE'", "PLAN_TABLE_OUTPUT 1 300 0 0 1",
+            "Plan hash value: 2341341676\n"
+            "---------------------------------------------------------------------------\n"
+            "| Id  | Operation          | Name | Rows  | Bytes | Cost (%CPU)| Time     |\n"
+            "---------------------------------------------------------------------------\n"
+            "|   0 | SELECT STATEMENT   |      |    14 |   588 |     6  (17)| 00:00:01 |\n"
+            "|*  1 |  HASH JOIN         |      |    14 |   588 |     6  (17)| 00:00:01 |\n"
+            "|   2 |   TABLE ACCESS FULL| DEPT |     4 |    52 |     3   (0)| 00:00:01 |\n"
+            "|   3 |   TABLE ACCESS FULL| EMP  |    2K |   406 |     3   (0)| 00:00:01 |\n"
+            "---------------------------------------------------------------------------");
+        db::Connection conn;
+        connect(conn);
+        s.clearLog();
+        const QString sql = QStringLiteral("SELECT e.ename, d.dname FROM emp e JOIN dept d ON d.deptno = e.deptno "
+                                           "WHERE e.ename <> :name");
+        const std::vector<db::BindValue> values { { QStringLiteral("name"), db::BindType::Text, QStringLiteral("x") } };
+        auto [error, plan] = waiting::forAnswer<const db::Error&, const db::Plan&>([&](QObject* context, auto answer) {
+            (void)conn.explainAsync(context, sql, values, true, std::move(answer));
+        });
+        QVERIFY2(error.ok(), qPrintable(error.message + QLatin1Char('\n') + log()));
+        QCOMPARE(int(plan.nodes.size()), 4);
+        QCOMPARE(plan.nodes[0].operation, QStringLiteral("SELECT STATEMENT"));
+        QCOMPARE(plan.nodes[1].operation, QStringLiteral("HASH JOIN"));
+        QCOMPARE(plan.nodes[1].parent, 0);
+        QCOMPARE(plan.nodes[2].detail, QStringLiteral("DEPT"));
+        QCOMPARE(plan.nodes[2].parent, 1);
+        QCOMPARE(plan.nodes[3].parent, 1);
+        QCOMPARE(plan.nodes[3].depth, 2);
+        QCOMPARE(plan.nodes[3].estimatedRows, 2000.0);
+        QCOMPARE(plan.nodes[1].cost, 6.0);
+        const QString calls = log();
+        const qsizetype explained
+            = calls.indexOf(QLatin1String("execute EXPLAIN PLAN SET STATEMENT_ID = 'VT1' FOR ") + sql);
+        QVERIFY2(explained >= 0, qPrintable(calls));
+        // Nothing of the plan table stays: rolled back after the plan was read.
+        const qsizetype shown = calls.indexOf(QLatin1String("DBMS_XPLAN.DISPLAY('PLAN_TABLE'"), explained);
+        QVERIFY2(shown > explained, qPrintable(calls));
+        QVERIFY2(calls.indexOf(QLatin1String("rollback"), shown) > shown, qPrintable(calls));
+        QVERIFY(!conn.inTransaction());
+        // No V$SQL for this user: the notes name the privilege the last run's plan needs.
+        QVERIFY2(plan.notes.join(QLatin1Char('\n')).contains(QLatin1String("SELECT privilege on V$SQL")),
+            qPrintable(plan.notes.join(QLatin1Char('\n'))));
+        verifyNothingMisused(calls);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDbOracle)

@@ -151,6 +151,9 @@ using DefineByPos = sword (*)(OCIStmt* stmt, OCIDefine** define, OCIError* err, 
     sb4 valueSize, ub2 type, void* indicator, ub2* length, ub2* returnCode, ub4 mode);
 using BindByPos = sword (*)(OCIStmt* stmt, OCIBind** bind, OCIError* err, ub4 position, void* value, sb4 valueSize,
     ub2 type, void* indicator, ub2* length, ub2* returnCode, ub4 maxArray, ub4* currentArray, ub4 mode);
+using BindByName = sword (*)(OCIStmt* stmt, OCIBind** bind, OCIError* err, const OraText* placeholder,
+    sb4 placeholderLength, void* value, sb4 valueSize, ub2 type, void* indicator, ub2* length, ub2* returnCode,
+    ub4 maxArray, ub4* currentArray, ub4 mode);
 using StmtFetch2 = sword (*)(OCIStmt* stmt, OCIError* err, ub4 rows, ub2 orientation, sb4 offset, ub4 mode);
 using ErrorGet = sword (*)(void* handle, ub4 record, OraText* sqlstate, sb4* code, OraText* buffer, ub4 size, ub4 type);
 using Break = sword (*)(void* handle, OCIError* err);
@@ -189,6 +192,7 @@ struct Api {
     ParamGet paramGet = nullptr;
     DefineByPos defineByPos = nullptr;
     BindByPos bindByPos = nullptr;
+    BindByName bindByName = nullptr;
     StmtFetch2 stmtFetch2 = nullptr;
     ErrorGet errorGet = nullptr;
     Break breakCall = nullptr;

@@ -49,6 +49,7 @@ bool resolveAll(void* library, oci::Api& api, QStringList& missing)
     resolve(library, "OCIParamGet", api.paramGet, missing);
     resolve(library, "OCIDefineByPos", api.defineByPos, missing);
     resolve(library, "OCIBindByPos", api.bindByPos, missing);
+    resolve(library, "OCIBindByName", api.bindByName, missing);
     resolve(library, "OCIStmtFetch2", api.stmtFetch2, missing);
     resolve(library, "OCIErrorGet", api.errorGet, missing);
     resolve(library, "OCIBreak", api.breakCall, missing);

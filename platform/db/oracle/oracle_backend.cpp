@@ -11,6 +11,9 @@
 #include "platform/db/oracle/transaction_effect.h"
 #include "platform/db/transaction_guard.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -375,7 +378,20 @@ Error OracleBackend::prepareQuery(const QString& sql, void*& stmtOut)
     return {};
 }
 
-Error OracleBackend::describe(const QString& sql, ResultDescription& out)
+namespace {
+// Oracle reads a date bound as text by the session's date format, which holds the time too.
+QVariantList oracleValues(const Binds& binds)
+{
+    QVariantList values = valuesInOrder(binds);
+    for (QVariant& v : values)
+        if (v.typeId() == QMetaType::QDate)
+            v = v.toDate().startOfDay();
+    return values;
+}
+}  // namespace
+
+// Describing binds nothing: OCI describes a statement whose variables have no values yet.
+Error OracleBackend::describe(const QString& sql, const Binds&, ResultDescription& out)
 {
     void* stmt = nullptr;
     if (Error e = prepareQuery(sql, stmt); !e.ok())
@@ -546,7 +562,7 @@ Error OracleBackend::selectShownForms(
     return {};
 }
 
-std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& error)
+std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, const Binds& binds, Error& error)
 {
     void* handle = nullptr;
     if (error = prepareQuery(sql, handle); !error.ok())
@@ -584,6 +600,12 @@ std::unique_ptr<Cursor> OracleBackend::openCursor(const QString& sql, Error& err
     m_session->setActiveCursor(state.get());
     if (!state->define()) {
         error = state->error();
+        return nullptr;
+    }
+    BoundValues bound(oracleValues(binds), *m_session, m_nationalBinds, binds.names());
+    if (const sword rc = bound.bind(stmt); !succeeded(rc)) {
+        error = m_session->error(rc, sql);
+        state->end(Cursor::Step::Failed, error);
         return nullptr;
     }
     // Runs the query up to its first row; the rows come with next().
@@ -628,6 +650,122 @@ Error OracleBackend::execute(
     return executeReturning(sql, params, affectedRows, returned, nullptr, nullptr);
 }
 
+namespace {
+// A row of DBMS_XPLAN's table: "|*  2 |   HASH JOIN   | NAME | Rows | Bytes | Cost (%CPU)| Time |".
+void addXplanLine(const QString& line, Plan& out, std::vector<int>& indents)
+{
+    static const QRegularExpression row(
+        QStringLiteral(R"(^\|\*?\s*(\d+)\s*\|( *)([^|]*?)\s*\|([^|]*)\|([^|]*)\|(.*)$)"));
+    const QRegularExpressionMatch m = row.match(line);
+    if (!m.hasMatch())
+        return;
+    PlanNode n;
+    const int indent = int(m.captured(2).size());
+    n.operation = m.captured(3);
+    n.detail = m.captured(4).trimmed();
+    // Rows as DBMS_XPLAN shortens them: 14, 2K, 3M.
+    QString rows = m.captured(5).trimmed();
+    double scale = 1;
+    if (rows.endsWith(QLatin1Char('K')) || rows.endsWith(QLatin1Char('M')) || rows.endsWith(QLatin1Char('G'))) {
+        scale = rows.endsWith(QLatin1Char('K')) ? 1e3 : rows.endsWith(QLatin1Char('M')) ? 1e6 : 1e9;
+        rows.chop(1);
+    }
+    bool isNumber = false;
+    const double count = rows.toDouble(&isNumber);
+    n.estimatedRows = isNumber ? count * scale : -1;
+    const QStringList rest = m.captured(6).split(QLatin1Char('|'));
+    // Bytes, then Cost (%CPU): "3   (0)".
+    if (rest.size() > 1) {
+        const double cost = rest[1].trimmed().section(QLatin1Char(' '), 0, 0).toDouble(&isNumber);
+        n.cost = isNumber ? cost : -1;
+    }
+    while (!indents.empty() && indents.back() >= indent)
+        indents.pop_back();
+    n.depth = int(indents.size());
+    for (int i = int(out.nodes.size()) - 1; i >= 0 && n.depth > 0; --i) {
+        if (out.nodes[size_t(i)].depth == n.depth - 1) {
+            n.parent = i;
+            break;
+        }
+    }
+    indents.push_back(indent);
+    out.nodes.push_back(n);
+}
+}  // namespace
+
+// EXPLAIN PLAN writes PLAN_TABLE: in a transaction of its own, rolled back whatever happens, so
+// nothing of it stays; with changes pending it would join them, and is refused instead.
+Error OracleBackend::explain(const QString& sql, const Binds&, bool analyze, Plan& out)
+{
+    out = {};
+    QString statement;
+    if (Error e = takeStatement(sql, statement); !e.ok())
+        return e;
+    if (m_session->writeTransaction())
+        return Error::failure(QStringLiteral("EXPLAIN PLAN writes the plan table: commit or roll back the changes "
+                                             "pending on this connection first"),
+            sql, QStringLiteral("25001"));
+    const Api& api = m_session->api();
+    TransactionGuard rollBack([&] {
+        if (m_session->isOpen())
+            (void)m_session->call(
+                [&] { return api.transRollback(m_session->service(), m_session->errorHandle(), kDefault); },
+                OracleSession::Breaks::Never);
+    });
+    const QString id = QStringLiteral("VT%1").arg(++m_plans);
+    // The statement's variables stay unbound: EXPLAIN PLAN plans them as unknown values.
+    if (Error e = m_session->command(QStringLiteral("EXPLAIN PLAN SET STATEMENT_ID = '%1' FOR ").arg(id) + statement,
+            OracleSession::Breaks::Allowed);
+        !e.ok()) {
+        e.statement = sql;
+        return e;
+    }
+    std::vector<QStringList> lines;
+    if (Error e = dictionary(
+            "SELECT plan_table_output FROM TABLE(DBMS_XPLAN.DISPLAY('PLAN_TABLE', :1, 'TYPICAL'))", 1, { id }, lines);
+        !e.ok())
+        return e;
+    std::vector<int> indents;
+    for (const QStringList& line : lines) {
+        out.notes << line.value(0);
+        addXplanLine(line.value(0), out, indents);
+    }
+    if (!analyze)
+        return {};
+    // What the last run of the statement did, from its cursor in the shared pool.
+    std::vector<QStringList> found;
+    const Error e = dictionary(
+        "SELECT sql_id FROM v$sql WHERE sql_text = SUBSTR(:1, 1, 1000) AND ROWNUM = 1", 1, { statement }, found);
+    if (!e.ok()) {
+        out.notes << QString()
+                  << QStringLiteral(
+                         "The plan of the last run (DBMS_XPLAN.DISPLAY_CURSOR) needs the SELECT privilege "
+                         "on V$SQL, V$SQL_PLAN and V$SQL_PLAN_STATISTICS_ALL (the role SELECT_CATALOG_ROLE): %1")
+                         .arg(e.message);
+        return {};
+    }
+    if (found.empty()) {
+        out.notes << QString()
+                  << QStringLiteral("The statement has not run on this database since it was last loaded.");
+        return {};
+    }
+    std::vector<QStringList> cursorPlan;
+    if (Error shown
+        = dictionary("SELECT plan_table_output FROM TABLE(DBMS_XPLAN.DISPLAY_CURSOR(:1, NULL, 'ALLSTATS LAST'))", 1,
+            { found.front().value(0) }, cursorPlan);
+        !shown.ok())
+        return shown;
+    out.notes << QString();
+    for (const QStringList& line : cursorPlan)
+        out.notes << line.value(0);
+    return {};
+}
+
+Error OracleBackend::executeBinds(const QString& sql, const Binds& binds, qint64* affectedRows)
+{
+    return executeReturning(sql, oracleValues(binds), affectedRows, nullptr, nullptr, nullptr, binds.names());
+}
+
 Error OracleBackend::executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
     const std::vector<ColumnType>& types, RowBatch& rows)
 {
@@ -636,7 +774,7 @@ Error OracleBackend::executeReadingBack(const QString& sql, const QVariantList& 
 }
 
 Error OracleBackend::executeReturning(const QString& sql, const QVariantList& params, qint64* affectedRows,
-    QVariantList* returned, const std::vector<ColumnType>* types, RowBatch* rows)
+    QVariantList* returned, const std::vector<ColumnType>* types, RowBatch* rows, const QStringList& names)
 {
     if (affectedRows)
         *affectedRows = 0;
@@ -659,7 +797,7 @@ Error OracleBackend::executeReturning(const QString& sql, const QVariantList& pa
     TransactionGuard release([&] { m_session->releaseStatement(stmt); });
     ub2 type = 0;
     (void)api.attrGet(stmt, kHtypeStmt, &type, nullptr, kAttrStmtType, err);
-    BoundValues bound(params, *m_session, m_nationalBinds);
+    BoundValues bound(params, *m_session, m_nationalBinds, names);
     rc = bound.bind(stmt);
     std::vector<ReturnedValue> out(static_cast<size_t>(returnedCount));
     for (int i = 0; i < returnedCount && succeeded(rc); ++i) {

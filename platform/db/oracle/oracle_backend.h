@@ -48,8 +48,10 @@ public:
 
     Error commit() override;
     Error rollback() override;
-    Error describe(const QString& sql, ResultDescription& out) override;
-    std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
+    Error describe(const QString& sql, const Binds& binds, ResultDescription& out) override;
+    std::unique_ptr<Cursor> openCursor(const QString& sql, const Binds& binds, Error& error) override;
+    Error executeBinds(const QString& sql, const Binds& binds, qint64* affectedRows) override;
+    Error explain(const QString& sql, const Binds& binds, bool analyze, Plan& out) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
     Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
@@ -77,8 +79,9 @@ private:
     Error endTransaction(bool commit);
     // execute(), the values of its RETURNING clause into returned or, decoded as the cursors decode
     // columns of types, into rows.
+    // names: params bound by these names rather than by position.
     Error executeReturning(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned,
-        const std::vector<ColumnType>* types, RowBatch* rows);
+        const std::vector<ColumnType>* types, RowBatch* rows, const QStringList& names = {});
     // After a statement of the given type: the session's formats set again when it may have changed them.
     Error pinFormatsAfter(oci::ub2 statementType, const QString& sql);
     // Whether text needs the national character set form to keep every character.
@@ -86,6 +89,7 @@ private:
 
     std::shared_ptr<OracleSession> m_session;
     bool m_nationalBinds = false;
+    int m_plans = 0;  // plans explained: each gets a statement ID of its own in PLAN_TABLE
 };
 
 }  // namespace db::oracle

@@ -138,8 +138,9 @@ bool beyondAscii(const QByteArray& text)
 }
 }  // namespace
 
-BoundValues::BoundValues(const QVariantList& params, OracleSession& session, bool national)
+BoundValues::BoundValues(const QVariantList& params, OracleSession& session, bool national, QStringList names)
     : m_session(session)
+    , m_names(std::move(names))
 {
     m_values.reserve(size_t(params.size()));
     for (const QVariant& v : params) {
@@ -212,8 +213,16 @@ oci::sword BoundValues::bind(oci::OCIStmt* stmt)
         oci::OCIBind* bind = nullptr;
         void* data = v.timestamp ? static_cast<void*>(&v.timestamp) : v.storage.data();
         const oci::sb4 size = v.timestamp ? oci::sb4(sizeof v.timestamp) : oci::sb4(v.storage.size());
-        oci::sword rc = api.bindByPos(stmt, &bind, err, oci::ub4(i + 1), data, size, v.type, &v.indicator, nullptr,
-            nullptr, 0, nullptr, oci::kDefault);
+        oci::sword rc = oci::kSuccess;
+        if (i < size_t(m_names.size())) {
+            const QByteArray placeholder = QByteArrayLiteral(":") + m_names.at(qsizetype(i)).toUtf8();
+            rc = api.bindByName(stmt, &bind, err, reinterpret_cast<const oci::OraText*>(placeholder.constData()),
+                oci::sb4(placeholder.size()), data, size, v.type, &v.indicator, nullptr, nullptr, 0, nullptr,
+                oci::kDefault);
+        } else {
+            rc = api.bindByPos(stmt, &bind, err, oci::ub4(i + 1), data, size, v.type, &v.indicator, nullptr, nullptr, 0,
+                nullptr, oci::kDefault);
+        }
         if (rc == oci::kSuccess && v.national) {
             oci::ub1 form = oci::kCsNchar;
             rc = api.attrSet(bind, oci::kHtypeBind, &form, 0, oci::kAttrCharsetForm, err);

@@ -37,12 +37,13 @@ size_t completeUtf8(std::string_view text);
 // national, text beyond ASCII goes in the national character set form, which holds every character.
 class BoundValues {
 public:
-    BoundValues(const QVariantList& params, OracleSession& session, bool national);
+    // names: bound by name (":name") instead of by position, one name per value.
+    BoundValues(const QVariantList& params, OracleSession& session, bool national, QStringList names = {});
     ~BoundValues();
     BoundValues(const BoundValues&) = delete;
     BoundValues& operator=(const BoundValues&) = delete;
 
-    // Binds the values to positions 1 to n; the first failing call's code.
+    // Binds the values to positions 1 to n, or to their names; the first failing call's code.
     oci::sword bind(oci::OCIStmt* stmt);
 
 private:
@@ -57,6 +58,7 @@ private:
     void makeTimestamp(Value& value, const QByteArray& text);
 
     OracleSession& m_session;
+    QStringList m_names;
     std::vector<Value> m_values;
     oci::sword m_failed = oci::kSuccess;
 };

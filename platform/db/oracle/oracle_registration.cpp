@@ -15,12 +15,20 @@ const Catalog& catalog()
 }
 
 // As SQL*Plus reads a script: a PL/SQL block or stored code keeps its own ';' and ends at a '/' line.
-ScriptSplit splitStatements(const QString& script)
+constexpr SplitRules kRules {
+    .alternativeQuotes = true, .slashLines = true, .remarkLines = true, .endsAtSlashOnly = isPlsqlBlock
+};
+
+ScriptSplit splitStatements(const QString& script) { return splitWith(kRules, script); }
+
+// Stored code names no bind variables: a trigger's :NEW and :OLD are its rows, bound by the server.
+// An anonymous block's are the caller's.
+std::vector<BindMarker> findBinds(const QString& statement)
 {
-    static constexpr SplitRules rules {
-        .alternativeQuotes = true, .slashLines = true, .remarkLines = true, .endsAtSlashOnly = isPlsqlBlock
-    };
-    return splitWith(rules, script);
+    const QString head = statement.trimmed();
+    if (isPlsqlBlock(head) && head.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive))
+        return {};
+    return bindMarkersWith(kRules, statement);
 }
 
 bool serves(const QString&) { return true; }
@@ -45,9 +53,12 @@ Target describe(const QString& serverName, const QString& dbms)
 
 const BackendRegistration& oracleRegistration()
 {
-    static const BackendRegistration one {
-        .serves = serves, .open = open, .describe = describe, .catalog = catalog, .splitStatements = splitStatements
-    };
+    static const BackendRegistration one { .serves = serves,
+        .open = open,
+        .describe = describe,
+        .catalog = catalog,
+        .splitStatements = splitStatements,
+        .findBinds = findBinds };
     return one;
 }
 

@@ -7,6 +7,9 @@
 #include "platform/db/sql_text.h"
 #include "platform/db/transaction_guard.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdlib>
 #include <cstring>
 
@@ -238,16 +241,142 @@ Error PostgresBackend::rollback()
     return e;
 }
 
-Error PostgresBackend::describe(const QString& sql, ResultDescription& out)
+namespace {
+QString dollarPlaceholder(int n) { return QStringLiteral("$%1").arg(n); }
+
+// The server reads $n in place of each :name; what it says of that text is said of the user's.
+Error inUsersStatement(Error e, const QString& sql, const Binds& binds)
+{
+    if (e.ok() || binds.empty())
+        return e;
+    if (e.position >= 0) {
+        const QStringList names = binds.names();
+        qsizetype shift = 0;
+        for (const BindMarker& m : binds.markers) {
+            const qsizetype sent = dollarPlaceholder(int(names.indexOf(m.name)) + 1).size();
+            if (m.begin + shift >= e.position)
+                break;
+            shift += sent - (m.end - m.begin);
+        }
+        e.position -= shift;
+    }
+    e.statement = sql;
+    return e;
+}
+}  // namespace
+
+Error PostgresBackend::describe(const QString& sql, const Binds& binds, ResultDescription& out)
 {
     if (!m_session->handle())
         return notConnected(sql);
     const CallScope call(*m_session);
     m_session->interruptActive();
-    return m_session->protect([&] { return describeUnprotected(sql, out); });
+    const QString sent = binds.empty() ? sql : numberedStatement(sql, binds, dollarPlaceholder);
+    Error e = inUsersStatement(m_session->protect([&] { return describeUnprotected(sent, out); }), sql, binds);
+    out.statement = sql;
+    return e;
 }
 
-std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& error)
+Error PostgresBackend::executeBinds(const QString& sql, const Binds& binds, qint64* affectedRows)
+{
+    return inUsersStatement(
+        execute(numberedStatement(sql, binds, dollarPlaceholder), valuesInOrder(binds), affectedRows, nullptr), sql,
+        binds);
+}
+
+namespace {
+void addPlanNode(const QJsonObject& node, int parent, int depth, Plan& out)
+{
+    PlanNode n;
+    n.operation = node.value(QLatin1String("Node Type")).toString();
+    if (const QString join = node.value(QLatin1String("Join Type")).toString(); !join.isEmpty())
+        n.operation = join + QLatin1Char(' ') + n.operation;
+    QStringList detail;
+    if (const QString relation = node.value(QLatin1String("Relation Name")).toString(); !relation.isEmpty()) {
+        const QString alias = node.value(QLatin1String("Alias")).toString();
+        detail << (alias.isEmpty() || alias == relation ? relation : relation + QLatin1Char(' ') + alias);
+    }
+    if (const QString index = node.value(QLatin1String("Index Name")).toString(); !index.isEmpty())
+        detail << QStringLiteral("using ") + index;
+    for (const char* key : { "Hash Cond", "Merge Cond", "Index Cond", "Join Filter", "Filter", "Sort Key" }) {
+        const QJsonValue v = node.value(QLatin1String(key));
+        if (v.isString())
+            detail << QLatin1String(key) + QStringLiteral(": ") + v.toString();
+        else if (v.isArray()) {
+            QStringList keys;
+            for (const QJsonValue& k : v.toArray())
+                keys << k.toString();
+            detail << QLatin1String(key) + QStringLiteral(": ") + keys.join(QStringLiteral(", "));
+        }
+    }
+    if (node.contains(QLatin1String("Shared Hit Blocks")))
+        detail << QStringLiteral("buffers hit=%1 read=%2")
+                      .arg(node.value(QLatin1String("Shared Hit Blocks")).toInteger())
+                      .arg(node.value(QLatin1String("Shared Read Blocks")).toInteger());
+    n.detail = detail.join(QStringLiteral("; "));
+    n.estimatedRows = node.value(QLatin1String("Plan Rows")).toDouble(-1);
+    n.cost = node.value(QLatin1String("Total Cost")).toDouble(-1);
+    if (node.contains(QLatin1String("Actual Loops"))) {
+        n.loops = node.value(QLatin1String("Actual Loops")).toDouble();
+        // Rows per loop, as the estimate and PostgreSQL's own text give them; the time of all its
+        // loops, the step's whole share.
+        n.actualRows = node.value(QLatin1String("Actual Rows")).toDouble();
+        n.totalMs = node.value(QLatin1String("Actual Total Time")).toDouble() * n.loops;
+    }
+    n.parent = parent;
+    n.depth = depth;
+    out.nodes.push_back(n);
+    const int self = int(out.nodes.size()) - 1;
+    for (const QJsonValue& child : node.value(QLatin1String("Plans")).toArray())
+        addPlanNode(child.toObject(), self, depth + 1, out);
+}
+}  // namespace
+
+Error PostgresBackend::explain(const QString& sql, const Binds& binds, bool analyze, Plan& out)
+{
+    out = {};
+    if (!m_session->handle())
+        return notConnected(sql);
+    const CallScope call(*m_session);
+    m_session->interruptActive();
+    // Read-only as a retrieval is: with ANALYZE the server runs the statement, and refuses a change.
+    const bool savepoint = m_session->writeTransaction();
+    if (Error e = m_session->command(savepoint ? kBeginReadOnlySavepoint : kBeginReadOnly, Wait::Interruptible);
+        !e.ok())
+        return e;
+    TransactionGuard end(
+        [this, savepoint] { (void)m_session->command(savepoint ? kEndReadOnlySavepoint : kEndReadOnly); });
+    const QString prefix = analyze ? QStringLiteral("EXPLAIN (FORMAT JSON, ANALYZE, BUFFERS) ")
+                                   : QStringLiteral("EXPLAIN (FORMAT JSON) ");
+    const QByteArray text
+        = (prefix + (binds.empty() ? sql : numberedStatement(sql, binds, dollarPlaceholder))).toUtf8();
+    const BoundValues bound(valuesInOrder(binds));
+    ResultHandle result;
+    const auto send = [&](PGconn* conn) {
+        return PQsendQueryParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
+            bound.lengths.data(), bound.formats.data(), 0);
+    };
+    if (Error e = m_session->run(send, sql, Wait::Interruptible, &result); !e.ok()) {
+        e.position = e.position >= prefix.size() ? e.position - prefix.size() : -1;
+        e.statement = sql;
+        return binds.empty() ? e : inUsersStatement(e, sql, binds);
+    }
+    if (PQntuples(result.get()) < 1)
+        return Error::failure(QStringLiteral("the server gave no plan"), sql, QStringLiteral("XX000"));
+    const QJsonArray plans = QJsonDocument::fromJson(QByteArray(PQgetvalue(result.get(), 0, 0))).array();
+    const QJsonObject top = plans.first().toObject();
+    addPlanNode(top.value(QLatin1String("Plan")).toObject(), -1, 0, out);
+    out.analyzed = analyze;
+    if (analyze)
+        out.computeSelfTimes();
+    for (const char* key : { "Planning Time", "Execution Time" })
+        if (top.contains(QLatin1String(key)))
+            out.notes
+                << QStringLiteral("%1: %2 ms").arg(QLatin1String(key)).arg(top.value(QLatin1String(key)).toDouble());
+    return {};
+}
+
+std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, const Binds& binds, Error& error)
 {
     if (!m_session->handle()) {
         error = notConnected(sql);
@@ -265,15 +394,19 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, Error& e
         [this, savepoint] { (void)m_session->command(savepoint ? kEndReadOnlySavepoint : kEndReadOnly); });
 
     ResultDescription description;
-    if (error = describeUnprotected(sql, description); !error.ok())
+    const QString sent = binds.empty() ? sql : numberedStatement(sql, binds, dollarPlaceholder);
+    if (error = inUsersStatement(describeUnprotected(sent, description), sql, binds); !error.ok())
         return nullptr;
+    description.statement = sql;
     PGconn* conn = m_session->handle();
     if (!conn) {
         error = notConnected(sql);
         return nullptr;
     }
-    const QByteArray text = sql.toUtf8();
-    if (!PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+    const QByteArray text = sent.toUtf8();
+    const BoundValues bound(valuesInOrder(binds));
+    if (!PQsendQueryParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
+            bound.lengths.data(), bound.formats.data(), 0)) {
         error = connectionError(conn, sql);
         return nullptr;
     }

@@ -40,8 +40,10 @@ public:
 
     Error commit() override;
     Error rollback() override;
-    Error describe(const QString& sql, ResultDescription& out) override;
-    std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
+    Error describe(const QString& sql, const Binds& binds, ResultDescription& out) override;
+    std::unique_ptr<Cursor> openCursor(const QString& sql, const Binds& binds, Error& error) override;
+    Error executeBinds(const QString& sql, const Binds& binds, qint64* affectedRows) override;
+    Error explain(const QString& sql, const Binds& binds, bool analyze, Plan& out) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
     Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,

@@ -17,13 +17,13 @@ const Catalog& catalog()
 
 // Function bodies and DO blocks are dollar-quoted, or (SQL-standard bodies) BEGIN ATOMIC ... END,
 // whose ';' are the routine's own, as psql reads them.
-ScriptSplit splitStatements(const QString& script)
-{
-    static constexpr SplitRules rules {
-        .dollarBodies = true, .escapeStrings = true, .nestedComments = true, .routineBlocks = true
-    };
-    return splitWith(rules, script);
-}
+constexpr SplitRules kRules {
+    .dollarBodies = true, .escapeStrings = true, .nestedComments = true, .routineBlocks = true
+};
+
+ScriptSplit splitStatements(const QString& script) { return splitWith(kRules, script); }
+
+std::vector<BindMarker> findBinds(const QString& statement) { return bindMarkersWith(kRules, statement); }
 
 bool serves(const QString& serverName)
 {
@@ -48,9 +48,12 @@ Target describe(const QString& serverName, const QString&)
 
 const BackendRegistration& postgresRegistration()
 {
-    static const BackendRegistration one {
-        .serves = serves, .open = open, .describe = describe, .catalog = catalog, .splitStatements = splitStatements
-    };
+    static const BackendRegistration one { .serves = serves,
+        .open = open,
+        .describe = describe,
+        .catalog = catalog,
+        .splitStatements = splitStatements,
+        .findBinds = findBinds };
     return one;
 }
 

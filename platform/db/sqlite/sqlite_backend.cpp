@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -272,7 +273,7 @@ QString SqliteBackend::keyEquals(const QString& column, ColumnType type, const Q
     return QStringLiteral("%1 IN (%2, substr(%2, 1, 10) || ' ' || substr(%2, 12))").arg(column, value);
 }
 
-Error SqliteBackend::describe(const QString& sql, ResultDescription& out)
+Error SqliteBackend::describe(const QString& sql, const Binds&, ResultDescription& out)
 {
     if (Error busy = m_session->checkIdle(sql); !busy.ok())
         return busy;
@@ -283,7 +284,7 @@ Error SqliteBackend::describe(const QString& sql, ResultDescription& out)
     return call.result(describeStatement(m_session->handle(), stmt.get(), sql, out), sql);
 }
 
-std::unique_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, Error& error)
+std::unique_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, const Binds& binds, Error& error)
 {
     if (error = m_session->checkIdle(sql); !error.ok())
         return nullptr;
@@ -300,11 +301,56 @@ std::unique_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, Error& err
         error = Error::failure(sqltext::kNotReadOnly, sql, QStringLiteral("25006"));
         return nullptr;
     }
+    if (!binds.empty()) {
+        if (error = bindNamed(stmt.get(), binds, sql); !error.ok())
+            return nullptr;
+    }
     std::vector<ColumnType> types;
     for (const ColumnInfo& column : description.columns)
         types.push_back(column.type);
     auto state = std::make_shared<SqliteCursorState>(m_session, std::move(stmt), std::move(types));
     return std::make_unique<SqliteCursor>(std::move(state), std::move(description));
+}
+
+// EXPLAIN QUERY PLAN only compiles the statement, whatever it would do, and binds its values for
+// the planner; a PRAGMA is refused, as SQLite applies some while compiling.
+Error SqliteBackend::explain(const QString& sql, const Binds& binds, bool analyze, Plan& out)
+{
+    out = {};
+    if (analyze)
+        return Error::failure(QStringLiteral("SQLite measures no steps of a plan: explain it without Analyze"), sql,
+            QStringLiteral("0A000"));
+    if (sql.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
+        return Error::failure(sqltext::kNotAQuery, sql, QStringLiteral("42809"));
+    if (Error busy = m_session->checkIdle(sql); !busy.ok())
+        return busy;
+    const CallScope call(*m_session);
+    sqlite3* db = m_session->handle();
+    StatementHandle stmt;
+    if (Error e = prepareOne(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, stmt); !e.ok()) {
+        e.statement = sql;
+        e.position = -1;
+        return call.result(e, sql);
+    }
+    if (!binds.empty()) {
+        if (Error e = bindNamed(stmt.get(), binds, sql); !e.ok())
+            return call.result(e, sql);
+    }
+    QHash<int, int> nodeOf;  // SQLite's id of a step -> its index in out.nodes
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        PlanNode n;
+        const int id = sqlite3_column_int(stmt.get(), 0);
+        const int parent = sqlite3_column_int(stmt.get(), 1);
+        n.operation = columnValue(stmt.get(), 3).toString();
+        n.parent = nodeOf.value(parent, -1);
+        n.depth = n.parent < 0 ? 0 : out.nodes[size_t(n.parent)].depth + 1;
+        out.nodes.push_back(n);
+        nodeOf.insert(id, int(out.nodes.size()) - 1);
+    }
+    if (rc != SQLITE_DONE)
+        return call.result(sqliteError(db, rc, sql), sql);
+    return {};
 }
 
 Error SqliteBackend::execute(
@@ -316,6 +362,16 @@ Error SqliteBackend::execute(
         return busy;
     const CallScope call(*m_session);
     return call.result(executeInCall(sql, params, affectedRows, { returned, nullptr, nullptr }), sql);
+}
+
+Error SqliteBackend::executeBinds(const QString& sql, const Binds& binds, qint64* affectedRows)
+{
+    if (affectedRows)
+        *affectedRows = 0;
+    if (Error busy = m_session->checkIdle(sql); !busy.ok())
+        return busy;
+    const CallScope call(*m_session);
+    return call.result(executeInCall(sql, {}, affectedRows, {}, &binds), sql);
 }
 
 Error SqliteBackend::executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
@@ -330,7 +386,7 @@ Error SqliteBackend::executeReadingBack(const QString& sql, const QVariantList& 
 }
 
 Error SqliteBackend::executeInCall(
-    const QString& sql, const QVariantList& params, qint64* affectedRows, Returning returning)
+    const QString& sql, const QVariantList& params, qint64* affectedRows, Returning returning, const Binds* named)
 {
     QVariantList* const returned = returning.values;
     sqlite3* db = m_session->handle();
@@ -341,7 +397,7 @@ Error SqliteBackend::executeInCall(
     sqlite3_set_authorizer(db, nullptr, nullptr);
     if (!prepared.ok())
         return prepared;
-    if (Error e = bindValues(stmt.get(), params, sql); !e.ok())
+    if (Error e = named ? bindNamed(stmt.get(), *named, sql) : bindValues(stmt.get(), params, sql); !e.ok())
         return e;
 
     // The first data-changing statement opens the transaction that commit() or rollback() ends;

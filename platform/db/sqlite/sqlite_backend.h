@@ -42,8 +42,10 @@ public:
 
     Error commit() override;
     Error rollback() override;
-    Error describe(const QString& sql, ResultDescription& out) override;
-    std::unique_ptr<Cursor> openCursor(const QString& sql, Error& error) override;
+    Error describe(const QString& sql, const Binds& binds, ResultDescription& out) override;
+    std::unique_ptr<Cursor> openCursor(const QString& sql, const Binds& binds, Error& error) override;
+    Error executeBinds(const QString& sql, const Binds& binds, qint64* affectedRows) override;
+    Error explain(const QString& sql, const Binds& binds, bool analyze, Plan& out) override;
     Error execute(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
     Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
@@ -59,7 +61,9 @@ private:
         const std::vector<ColumnType>* types = nullptr;
         RowBatch* rows = nullptr;
     };
-    Error executeInCall(const QString& sql, const QVariantList& params, qint64* affectedRows, Returning returning);
+    // named: bound by name instead of params.
+    Error executeInCall(const QString& sql, const QVariantList& params, qint64* affectedRows, Returning returning,
+        const Binds* named = nullptr);
     // Session-temporary cat and syscatalog views, unless the database has objects of those names.
     void createCatalogViews();
 

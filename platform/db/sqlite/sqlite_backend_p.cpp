@@ -3,6 +3,7 @@
 #include "platform/db/sql_text.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -212,6 +213,27 @@ Error bindValues(sqlite3_stmt* stmt, const QVariantList& params, const QString& 
             return sqliteError(sqlite3_db_handle(stmt), rc, sql);
     }
     return {};
+}
+
+Error bindNamed(sqlite3_stmt* stmt, const Binds& binds, const QString& sql)
+{
+    QVariantList params;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+        const char* raw = sqlite3_bind_parameter_name(stmt, i);
+        const QString name = raw ? QString::fromUtf8(raw) : QStringLiteral("?");
+        const BindValue* value = name.startsWith(QLatin1Char(':')) ? binds.valueOf(name.mid(1)) : nullptr;
+        if (!value)
+            return Error::failure(
+                QStringLiteral("no value was given for the variable %1").arg(name), sql, QStringLiteral("07001"));
+        QVariant v = bindVariant(*value);
+        if (value->type == BindType::Number && v.typeId() == QMetaType::QString)
+            v = v.toString().toDouble();
+        else if (value->type == BindType::Timestamp)
+            v = v.toDateTime().toString(v.toDateTime().time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                     : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        params.append(v);
+    }
+    return bindValues(stmt, params, sql);
 }
 
 QVariant columnValue(sqlite3_stmt* stmt, int column)

@@ -1,6 +1,7 @@
 #pragma once
 // Private details shared by the SQLite backend's classes: handle ownership and the statement
 // helpers that the backend and its cursors both use.
+#include "platform/db/bind_values.h"
 #include "platform/db/db_types.h"
 
 #include <QVariant>
@@ -31,6 +32,9 @@ Error execOwn(sqlite3* db, const char* sql);
 // Prepares exactly one statement; text with a second statement is refused before anything runs.
 Error prepareOne(sqlite3* db, const QString& sql, StatementHandle& out);
 Error bindValues(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
+// Binds each of the statement's parameters by its name (":name") to the value binds gives it: a
+// number as an integer or a real, a timestamp as the text SQLite's own date functions write.
+Error bindNamed(sqlite3_stmt* stmt, const Binds& binds, const QString& sql);
 // The current row's value in column as its own storage class (NULL as an invalid QVariant).
 QVariant columnValue(sqlite3_stmt* stmt, int column);
 

@@ -24,11 +24,11 @@ const Catalog& catalog()
 // whatever CASE ... END and quoted ';' its body holds.
 bool isComplete(QStringView upToSemicolon) { return sqlite3_complete(upToSemicolon.toUtf8().constData()) != 0; }
 
-ScriptSplit splitStatements(const QString& script)
-{
-    static constexpr SplitRules rules { .bracketNames = true, .isComplete = isComplete };
-    return splitWith(rules, script);
-}
+constexpr SplitRules kRules { .bracketNames = true, .isComplete = isComplete };
+
+ScriptSplit splitStatements(const QString& script) { return splitWith(kRules, script); }
+
+std::vector<BindMarker> findBinds(const QString& statement) { return bindMarkersWith(kRules, statement); }
 
 bool servesSample(const QString& serverName)
 {
@@ -88,7 +88,8 @@ const BackendRegistration& sampleRegistration()
         .open = openSample,
         .describe = describeSample,
         .catalog = catalog,
-        .splitStatements = splitStatements };
+        .splitStatements = splitStatements,
+        .findBinds = findBinds };
     return one;
 }
 
@@ -100,6 +101,7 @@ const BackendRegistration& sqliteRegistration()
         .describe = describeFile,
         .catalog = catalog,
         .splitStatements = splitStatements,
+        .findBinds = findBinds,
         .serverNameForFile = serverNameForFile,
     };
     return one;

@@ -45,11 +45,16 @@
 //   the set;
 // - a scripted table (standin_add_table) keeps its rows as Oracle stores them, and a save's UPDATE
 //   or DELETE of it compares and converts its values by Oracle's rules (standin_table.h): a text
-//   compared with a NUMBER's text, a TIMESTAMP WITH TIME ZONE read by NLS_TIMESTAMP_TZ_FORMAT.
+//   compared with a NUMBER's text, a TIMESTAMP WITH TIME ZONE read by NLS_TIMESTAMP_TZ_FORMAT;
+// - OCIBindByName takes a placeholder the statement names (":NAME", any case), else it fails with
+//   ORA-01036; the execute line logs each value bound so as "[:NAME=value]";
+// - EXPLAIN PLAN opens a transaction (it writes PLAN_TABLE), as any change does; a scripted result of
+//   one column keeps its '|' (DBMS_XPLAN's lines).
 #include "platform/db/oracle/oci_api.h"
 #include "standin_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -157,6 +162,7 @@ struct Statement : Handle {
     ub8 rowCount = 0;
     std::map<ub4, Define> defines;
     std::map<ub4, Bind> binds;
+    std::map<std::string, Bind> namedBinds;  // by placeholder, upper case, colon included
 };
 struct Timestamp : Handle {
     std::string text;
@@ -537,6 +543,25 @@ sword callTimeout(ub4 milliseconds, OCIError* err)
     note("call timeout " + std::to_string(milliseconds));
     return kSuccess;
 }
+
+// Whether the statement names the placeholder (":NAME", upper case) outside its quotes, as a
+// whole name: Oracle refuses a bind by a name the statement lacks with ORA-01036.
+bool namesPlaceholder(const std::string& statement, const std::string& placeholder)
+{
+    const std::string text = upper(statement);
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'')
+            quoted = !quoted;
+        if (quoted || text.compare(i, placeholder.size(), placeholder) != 0)
+            continue;
+        const size_t after = i + placeholder.size();
+        if (after >= text.size() || !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_'))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -583,7 +608,11 @@ void standin_add_result(const char* match, const char* columns, const char* rows
         std::vector<std::optional<std::string>> row;
         const std::string line = text.substr(start, end - start);
         size_t from = 0;
-        for (;;) {
+        // One column holds its bars (DBMS_XPLAN's lines).
+        const bool whole = r.columns.size() == 1;
+        if (whole)
+            row.push_back(line == "~" ? std::nullopt : std::optional<std::string>(line));
+        while (!whole) {
             const size_t bar = line.find('|', from);
             const std::string value = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
             row.push_back(value == "~" ? std::nullopt : std::optional<std::string>(value));
@@ -944,6 +973,8 @@ sword OCIStmtExecute(
             continue;
         line += " [" + boundText(b) + "]";
     }
+    for (const auto& [name, b] : s->namedBinds)
+        line += " [" + name + "=" + boundText(b) + "]";
     if (brokenWhileSlow(lock, line, err, rc))
         return rc;
     note(line);
@@ -1001,6 +1032,9 @@ sword OCIStmtExecute(
                 returnGenerated(b);
         }
     }
+    // EXPLAIN PLAN writes its rows into PLAN_TABLE, in the session's transaction.
+    if (upper(s->text).rfind("EXPLAIN PLAN", 0) == 0)
+        g.openTransaction = true;
     (void)iterations;
     return kSuccess;
 }
@@ -1030,6 +1064,21 @@ sword OCIBindByPos(OCIStmt* stmt, OCIBind** bind, OCIError*, ub4 position, void*
 {
     const std::lock_guard lock(g_mutex);
     Bind& b = reinterpret_cast<Statement*>(stmt)->binds[position];
+    b = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), mode };
+    *bind = reinterpret_cast<OCIBind*>(&b);
+    return kSuccess;
+}
+
+sword OCIBindByName(OCIStmt* stmt, OCIBind** bind, OCIError* err, const OraText* placeholder, sb4 placeholderLength,
+    void* value, sb4 size, ub2 type, void* indicator, ub2*, ub2*, ub4, ub4*, ub4 mode)
+{
+    const std::lock_guard lock(g_mutex);
+    auto* s = reinterpret_cast<Statement*>(stmt);
+    const std::string name = upper(std::string(reinterpret_cast<const char*>(placeholder), size_t(placeholderLength)));
+    note("OCIBindByName " + name);
+    if (!namesPlaceholder(s->text, name))
+        return fail(err, 1036, "ORA-01036: illegal variable name/number");
+    Bind& b = s->namedBinds[name];
     b = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), mode };
     *bind = reinterpret_cast<OCIBind*>(&b);
     return kSuccess;
