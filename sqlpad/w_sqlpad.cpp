@@ -72,6 +72,12 @@ void w_sqlpad::buildControls()
     m_statementFile = new StatementFile(mle_1, new SqlHighlighter(mle_1->document(), mle_1->palette()), this);
     mle_1->installEventFilter(this);
     st_3->setBuddy(mle_1);
+    mle_output = new QPlainTextEdit(this);
+    mle_output->setObjectName(QStringLiteral("mle_output"));
+    mle_output->setReadOnly(true);
+    mle_output->setAccessibleName(tr("Server output"));
+    mle_output->setMaximumHeight(mle_output->fontMetrics().lineSpacing() * 5);
+    mle_output->hide();
 
     st_time = makeText(this, "st_time");
     st_time->setAccessibleDescription(tr("Seconds the retrieval took"));
@@ -140,6 +146,7 @@ void w_sqlpad::buildLayout()
     statementHeader->addWidget(cb_1);
     left->addLayout(statementHeader);
     left->addWidget(mle_1);
+    left->addWidget(mle_output);
 
     auto* status = new QHBoxLayout;
     status->addWidget(st_time);
@@ -180,6 +187,12 @@ void w_sqlpad::ue_initialize()
     if (!istr_sqlca.s_sql.isEmpty())
         mle_1->setPlainText(istr_sqlca.s_sql);
     m_statementKept = istr_sqlca.s_sql;
+    if (db::Connection* conn
+        = sqlca_slots::byName(istr_sqlca.s_sqlca.isEmpty() ? QStringLiteral("SQLCA") : istr_sqlca.s_sqlca))
+        conn->setMessageReceiver(this, [this](const db::ServerMessage& message) {
+            mle_output->appendPlainText(message.severity + QStringLiteral(": ") + message.text);
+            mle_output->show();
+        });
     mle_1->setFocus();
 }
 
@@ -201,6 +214,8 @@ void w_sqlpad::ue_retrieve()
     // Lives as long as the retrieval: "Ready." comes back however it ends.
     auto status = std::make_shared<query_grid::RetrievalStatus>(tr("Retrieving data, please wait..."));
     st_preview->hide();
+    mle_output->clear();
+    mle_output->hide();
     const StatementToRun chosen = statementToRun();
     const QString sql = chosen.text;
     m_statementKept = mle_1->toPlainText();

@@ -28,6 +28,8 @@ public:
     QPushButton* cb_history = nullptr;
     QPushButton* cb_script = nullptr;  // the statement into a new SQL Script
     QPointer<w_history> iw_history;  // while open
+    // What the server said during the last retrieval (PostgreSQL's notices), shown once it says any.
+    QPlainTextEdit* mle_output = nullptr;
 
     Q_INVOKABLE void ue_retrieve() override;
     Q_INVOKABLE void ue_print();
