@@ -813,6 +813,9 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
         noteStep(m_steps[first + i], tr("Done"), long(ran[i].affected), {}, false, ran[i].seconds, &lines);
     }
     lv_log->addTopLevelItems(lines);
+    // The server's output under each line shows (an item expands once it is in the tree).
+    for (QTreeWidgetItem* line : lines)
+        line->setExpanded(line->childCount() > 0);
     if (!lines.isEmpty())
         lv_log->scrollToItem(lines.constLast());
     showPending();
@@ -913,12 +916,12 @@ void w_script::noteStep(const Step& step, const QString& outcome, long rows, con
             item->addChild(child);
         }
         m_output.erase(said);
-        item->setExpanded(true);
     }
     if (lines) {
         lines->append(item);
     } else {
         lv_log->addTopLevelItem(item);
+        item->setExpanded(true);
         lv_log->scrollToItem(item);
     }
     const history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);

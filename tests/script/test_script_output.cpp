@@ -143,6 +143,7 @@ private slots:
         QCOMPARE(saidUnder(script, 0), QStringList {});
         QCOMPARE(saidUnder(script, 1), (QStringList { "NOTICE before the wait", "WARNING after the wait" }));
         QCOMPARE(saidUnder(script, 2), QStringList { "NOTICE in the second block" });
+        QVERIFY(script->lv_log->topLevelItem(1)->isExpanded());
         QCOMPARE(column(script->lv_output, w_script::OutputLine), (QStringList { "2", "2", "4" }));
         QVERIFY(script->logText().contains(QLatin1String("\tWARNING\tafter the wait")));
         QTest::mouseClick(script->cb_rollback, Qt::LeftButton);
