@@ -23,6 +23,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMdiArea>
 #include <QShortcut>
 #include <QSplitter>
@@ -98,6 +99,16 @@ QString secondsSince(qint64 startedMs)
     return QString::number(double(QDateTime::currentMSecsSinceEpoch() - startedMs) / 1000.0, 'f', 3);
 }
 
+// The command lines of text, read where they stand between statements by the connection's rules.
+sqlplus::Read commandsRead(const db::Connection& conn, const QString& text)
+{
+    return sqlplus::read(text, [&conn](const QString& before) {
+        const db::ScriptSplit split = conn.splitScript(before);
+        return split.unclosedAt < 0
+            && (split.statements.empty() || split.statements.back().ending == db::StatementEnd::Terminator);
+    });
+}
+
 void connectGridToSheet(grid::DataWindow* dw, DataSheet* sheet)
 {
     dw->setRetrieveStartHandler([] { rt::setPointer(rt::Pointer::Busy); });
@@ -148,6 +159,19 @@ void w_script::buildControls()
     for (const auto& [column, width] :
         { std::pair { Line, 50 }, { Statement, 320 }, { Rows, 60 }, { Seconds, 70 }, { Outcome, 110 } })
         lv_log->setColumnWidth(column, width);
+    lv_output = new QTreeWidget(this);
+    lv_output->setObjectName(QStringLiteral("lv_output"));
+    lv_output->setAccessibleName(tr("Server output"));
+    lv_output->setRootIsDecorated(false);
+    lv_output->setUniformRowHeights(true);
+    lv_output->setHeaderLabels({ tr("Line"), tr("Kind"), tr("Output") });
+    lv_output->header()->setStretchLastSection(true);
+    lv_output->setColumnWidth(OutputLine, 50);
+    lv_output->setColumnWidth(OutputKind, 80);
+    lv_output->setToolTip(tr("Double click a line to go to it in the script"));
+    st_output = makeText(this, "st_output", tr("Server output"));
+    st_output->setBuddy(lv_output);
+    lv_log->setRootIsDecorated(true);
     cb_copylog = makeButton(this, "cb_copylog", tr("Cop&y Log"));
     cb_savelog = makeButton(this, "cb_savelog", tr("Save &Log..."));
 
@@ -191,6 +215,8 @@ void w_script::buildControls()
     connect(cb_history, &QPushButton::clicked, this, &w_script::openHistory);
     connect(cb_copylog, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(logText()); });
     connect(cb_savelog, &QPushButton::clicked, this, &w_script::saveLog);
+    connect(lv_output, &QTreeWidget::itemActivated, this, &w_script::goToOutput);
+    connect(lv_log, &QTreeWidget::itemActivated, this, &w_script::goToOutput);
     wire();
     connect(cb_runstatement, &QPushButton::clicked, this, &w_script::runStatementAtCursor);
     connect(cb_commit, &QPushButton::clicked, this, &w_script::commitClicked);
@@ -228,11 +254,21 @@ void w_script::buildLayout()
     logButtons->addWidget(cb_savelog);
     logLayout->addWidget(lv_log);
     logLayout->addLayout(logButtons);
+    auto* outputPart = new QWidget(this);
+    auto* outputLayout = new QVBoxLayout(outputPart);
+    outputLayout->setContentsMargins(0, 0, 0, 0);
+    outputLayout->addWidget(st_output);
+    outputLayout->addWidget(lv_output);
+    auto* logAndOutput = new QSplitter(Qt::Horizontal, this);
+    logAndOutput->addWidget(logPart);
+    logAndOutput->addWidget(outputPart);
+    logAndOutput->setStretchFactor(0, 3);
+    logAndOutput->setStretchFactor(1, 2);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(editorPart);
     split->addWidget(tab_results);
-    split->addWidget(logPart);
+    split->addWidget(logAndOutput);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 2);
@@ -265,12 +301,14 @@ void w_script::ue_initialize()
     if (!istr_sqlca.s_sql.isEmpty())
         mle_1->setPlainText(istr_sqlca.s_sql);
     // The pending count and the buttons follow the connection: a commit or a loss elsewhere shows.
-    if (db::Connection* conn = slot())
+    if (db::Connection* conn = slot()) {
         connect(conn->notifier(), &db::ConnectionNotifier::stateChanged, this, [this] {
             showPending();
             updateButtons();
         });
-    updateButtons();
+        conn->setMessageReceiver(this, [this](const db::ServerMessage& message) { serverSaid(message); });
+    }
+    showOutputKind();
     mle_1->setFocus();
 }
 
@@ -296,7 +334,25 @@ void w_script::ue_retrieve()
     const QString text = selection ? cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
                                    : mle_1->toPlainText();
     const qsizetype offset = selection ? cursor.selectionStart() : 0;
-    runSteps(offset, conn->splitScript(text).statements);
+    runText(offset, text);
+}
+
+void w_script::runText(qsizetype offset, const QString& text)
+{
+    db::Connection* conn = slot();
+    if (!conn)
+        return;
+    const sqlplus::Read read = commandsRead(*conn, text);
+    if (const sqlplus::Command* refused = read.refused()) {
+        m_stepStarted = 0;
+        addLogLine(QString::number(mle_1->document()->findBlock(int(offset + refused->begin)).blockNumber() + 1),
+            refused->text, {}, tr("Refused"), refused->why);
+        rt::setStatusText(tr("Nothing was run."));
+        rt::messageBox(windowTitle(), tr("Nothing was run.\n%1").arg(refused->why),
+            { rt::Buttons::Ok, rt::Icon::StopSign, refused->text });
+        return;
+    }
+    runSteps(offset, conn->splitScript(read.statements).statements, read.commands);
 }
 
 void w_script::runStatementAtCursor()
@@ -304,7 +360,8 @@ void w_script::runStatementAtCursor()
     db::Connection* conn = slot();
     if (!conn || m_running || logon()->refusedWhenGone() || query_grid::refusedWhileBusy(dw_1, istr_sqlca.s_sqlca))
         return;
-    const QString text = mle_1->toPlainText();
+    // The command lines are none of its statements.
+    const QString text = commandsRead(*conn, mle_1->toPlainText()).statements;
     const db::ScriptSplit split = conn->splitScript(text);
     const qsizetype at = split.statementAt(text, mle_1->textCursor().position());
     if (at < 0) {
@@ -314,12 +371,51 @@ void w_script::runStatementAtCursor()
     runSteps(0, { split.statements[size_t(at)] });
 }
 
-void w_script::runSteps(qsizetype offset, std::vector<db::ScriptStatement> statements)
+void w_script::runSteps(
+    qsizetype offset, std::vector<db::ScriptStatement> statements, std::vector<sqlplus::Command> commands)
 {
     mle_1->setExtraSelections({});
     m_steps.clear();
-    for (db::ScriptStatement& statement : statements)
-        m_steps.push_back(Step { std::move(statement), offset });
+    m_output.clear();
+    m_runDefines.clear();
+    m_whenever.reset();
+    m_exitMode = sqlplus::Command::Exit::Stay;
+    const auto commandStep = [offset](const sqlplus::Command& command) {
+        Step step;
+        step.statement.begin = command.begin;
+        step.statement.line = command.line;
+        step.offset = offset;
+        step.command = command;
+        return step;
+    };
+    auto command = commands.begin();
+    for (db::ScriptStatement& statement : statements) {
+        for (; command != commands.end() && command->begin < statement.begin; ++command)
+            m_steps.push_back(commandStep(*command));
+        m_steps.push_back(Step { std::move(statement), offset, std::nullopt, {} });
+    }
+    for (; command != commands.end(); ++command)
+        m_steps.push_back(commandStep(*command));
+    // '/' and REM lines say nothing to run.
+    std::erase_if(m_steps, [](const Step& step) {
+        return step.command
+            && (step.command->kind == sqlplus::Command::Kind::Remark
+                || step.command->kind == sqlplus::Command::Kind::Slash);
+    });
+    // DBMS_OUTPUT is on for the window's session from its first run, unless the script turned it off.
+    const db::Connection* conn = slot();
+    const bool statementsToRun
+        = std::any_of(m_steps.begin(), m_steps.end(), [](const Step& step) { return !step.command; });
+    if (conn && statementsToRun && m_serverOutput && conn->target().sendsServerOutput
+        && m_outputEnabledFor != conn->logonSerial()) {
+        sqlplus::Command enable;
+        enable.kind = sqlplus::Command::Kind::ServerOutput;
+        enable.on = true;
+        enable.line = 0;
+        Step step = commandStep(enable);
+        step.statement.begin = 0;
+        m_steps.insert(m_steps.begin(), std::move(step));
+    }
     m_next = 0;
     m_stopRequested = false;
     m_runAllRemaining = false;
@@ -340,9 +436,24 @@ void w_script::runNext()
         finishRun(tr("Stopped."));
         return;
     }
+    while (m_next < m_steps.size() && m_steps[m_next].command) {
+        if (!runCommand(m_steps[m_next]))
+            return;
+        ++m_next;
+    }
     if (m_next >= m_steps.size()) {
         finishRun();
         return;
+    }
+    {
+        const QPointer<w_script> alive(this);
+        const bool substituted = substituteNext();
+        if (!alive)
+            return;
+        if (!substituted) {
+            finishRun(tr("Stopped before: %1").arg(firstWords(m_steps[m_next].statement.text)));
+            return;
+        }
     }
     Step step = m_steps[m_next];
     const QPointer<w_script> alive(this);
@@ -406,6 +517,188 @@ bool w_script::askBindValues(Step& step)
     const bool given = BindPrompt::ask(
         this, step.statement.text, db::distinctNames(conn->bindMarkers(step.statement.text)), step.binds);
     return alive && given;
+}
+
+bool w_script::runCommand(const Step& step)
+{
+    using Kind = sqlplus::Command::Kind;
+    const sqlplus::Command& c = *step.command;
+    m_stepStarted = QDateTime::currentMSecsSinceEpoch();
+    switch (c.kind) {
+    case Kind::Prompt:
+        outputLine(QString::number(lineOf(step)), tr("PROMPT"), c.value, int(step.offset + c.begin));
+        commandDone(step, tr("Prompt"), c.value);
+        return true;
+    case Kind::DefineSwitch:
+        m_defineOn = c.on;
+        commandDone(step, tr("Done"), c.on ? tr("&name is substituted") : tr("& is left as it is"));
+        return true;
+    case Kind::Define:
+        m_defines[c.name] = c.value;
+        commandDone(step, tr("Done"), tr("%1 = %2").arg(c.name, c.value));
+        return true;
+    case Kind::WheneverError:
+        m_whenever = c.on;
+        m_exitMode = c.exit;
+        commandDone(step, tr("Done"),
+            c.on                                             ? tr("The script goes on past errors.")
+                : c.exit == sqlplus::Command::Exit::Rollback ? tr("An error stops the script and rolls back.")
+                : c.exit == sqlplus::Command::Exit::Commit   ? tr("An error stops the script and commits.")
+                                                             : tr("An error stops the script."));
+        return true;
+    case Kind::ServerOutput:
+        break;
+    case Kind::Remark:
+    case Kind::Slash:
+    case Kind::Refused:
+        return true;
+    }
+    db::Connection* conn = slot();
+    if (!conn)
+        return true;
+    m_serverOutput = c.on;
+    if (!conn->target().sendsServerOutput) {
+        commandDone(step, tr("Done"), tr("%1 sends no server output.").arg(conn->target().interfaceName));
+        return true;
+    }
+    const quint64 serial = conn->logonSerial();
+    conn->setServerOutputAsync(this, c.on, [this, step, serial, on = c.on](const db::Error& e) {
+        m_outputEnabledFor = e.ok() && on ? serial : 0;
+        commandDone(step, e.ok() ? tr("Done") : tr("Failed"),
+            e.ok() ? (on ? tr("Server output is shown.") : tr("Server output is off.")) : e.message);
+        if (!e.ok() && !continuesPastErrors() && step.command->line > 0) {
+            finishRun(tr("Stopped at the error on line %1.").arg(lineOf(step)));
+            return;
+        }
+        ++m_next;
+        runNext();
+    });
+    return false;
+}
+
+void w_script::commandDone(const Step& step, const QString& outcome, const QString& message)
+{
+    // The window's own enabling, before the first statement, leaves no line.
+    if (step.command->line == 0)
+        return;
+    QTreeWidgetItem* item = logLine(QString::number(lineOf(step)), firstWords(step.command->text), {},
+        secondsSince(m_stepStarted), outcome, message);
+    item->setData(Line, kScriptPosition, int(step.offset + step.command->begin));
+    lv_log->addTopLevelItem(item);
+    lv_log->scrollToItem(item);
+}
+
+bool w_script::substituteNext()
+{
+    Step& step = m_steps[m_next];
+    if (!m_defineOn || !sqlplus::hasSubstitution(step.statement.text))
+        return true;
+    const auto ask = [this, &step](const QString& name, QString& value) {
+        QInputDialog dialog(this);
+        dialog.setObjectName(QStringLiteral("dlg_substitute"));
+        dialog.setWindowTitle(windowTitle());
+        dialog.setLabelText(tr("Line %1: enter a value for %2:").arg(lineOf(step)).arg(name));
+        dialog.setTextValue({});
+        const QPointer<w_script> alive(this);
+        const bool given = dialog.exec() == QDialog::Accepted;
+        if (!alive || !given)
+            return false;
+        value = dialog.textValue();
+        return true;
+    };
+    QString text = step.statement.text;
+    QStringList used;
+    if (!sqlplus::substitute(text, m_defines, m_runDefines, ask, &used))
+        return false;
+    step.statement.text = text;
+    step.note = tr("(substituted %1)").arg(used.join(QStringLiteral(", ")));
+    return true;
+}
+
+bool w_script::batchable(size_t index) const
+{
+    const Step& step = m_steps[index];
+    if (step.command || (m_defineOn && sqlplus::hasSubstitution(step.statement.text)))
+        return false;
+    const QString& text = step.statement.text;
+    return db::returnsNoRows(text) && !asksBeforeRunning(text) && !namesBinds(text);
+}
+
+bool w_script::continuesPastErrors() const { return m_whenever ? *m_whenever : cbx_continue->isChecked(); }
+
+void w_script::serverSaid(const db::ServerMessage& message)
+{
+    // The statement the server was running: the first from the one under way that was sent as it
+    // (a slice of plain changes runs ahead of the window).
+    const Step* step = nullptr;
+    if (m_running) {
+        for (size_t i = m_next; i < m_steps.size() && !step; ++i)
+            if (!m_steps[i].command && m_steps[i].statement.text == message.statement)
+                step = &m_steps[i];
+        if (!step && m_next < m_steps.size())
+            step = &m_steps[m_next];
+    }
+    if (!step) {
+        outputLine({}, message.severity, message.text, -1);
+        return;
+    }
+    m_output[keyOf(*step)].push_back(message);
+    if (message.line > 0) {
+        markError(*step, message.severity, message.text, message.line, message.column);
+        return;
+    }
+    outputLine(QString::number(lineOf(*step)), message.severity, message.text, int(keyOf(*step)));
+}
+
+void w_script::markError(const Step& step, const QString& kind, const QString& text, int line, int column)
+{
+    // The statement's line-th line, as the editor holds it.
+    const int begin = int(keyOf(step));
+    QTextBlock block = mle_1->document()->findBlock(begin);
+    for (int k = 1; k < line && block.isValid(); ++k)
+        block = block.next();
+    if (!block.isValid()) {
+        outputLine(QString::number(lineOf(step)), kind, text, begin);
+        return;
+    }
+    // The first line of the statement begins where the statement does.
+    const int lineStart = line == 1 ? begin : block.position();
+    const int position = std::min(lineStart + std::max(column, 1) - 1, block.position() + block.length() - 1);
+    outputLine(QStringLiteral("%1:%2").arg(block.blockNumber() + 1).arg(position - block.position() + 1), kind, text,
+        position);
+}
+
+void w_script::outputLine(const QString& line, const QString& kind, const QString& text, int position)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(OutputLine, line);
+    item->setText(OutputKind, kind);
+    item->setText(OutputText, text);
+    item->setToolTip(OutputText, text);
+    item->setData(OutputLine, kScriptPosition, position);
+    lv_output->addTopLevelItem(item);
+    lv_output->scrollToItem(item);
+}
+
+void w_script::goToOutput(QTreeWidgetItem* item)
+{
+    const QVariant place = item ? item->data(0, kScriptPosition) : QVariant();
+    if (!place.isValid() || place.toInt() < 0)
+        return;
+    QTextCursor cursor = mle_1->textCursor();
+    cursor.setPosition(std::min(place.toInt(), int(mle_1->document()->characterCount() - 1)));
+    mle_1->setTextCursor(cursor);
+    mle_1->setFocus();
+}
+
+void w_script::showOutputKind()
+{
+    const db::Connection* conn = slot();
+    const bool none = conn && !conn->target().sendsServerOutput;
+    const QString text
+        = none ? tr("Server output: none, %1 sends none").arg(conn->target().interfaceName) : tr("Server output");
+    st_output->setText(text);
+    lv_output->setAccessibleDescription(text);
 }
 
 bool w_script::guardAllows(const Step& step)
@@ -490,8 +783,13 @@ void w_script::runSelect(const Step& step)
                 if (m_stopRequested)
                     stepEnded(step, tr("Stopped"), -1, built.error, false);
                 else {
+                    if (hasPosition && conn->lastError().position >= 0) {
+                        const QString before = sql.left(conn->lastError().position);
+                        markError(step, tr("ERROR"), built.error, int(before.count(QLatin1Char('\n'))) + 1,
+                            int(before.size() - before.lastIndexOf(QLatin1Char('\n'))));
+                    }
                     stepEnded(step, tr("Failed"), -1, built.error, true);
-                    if (!cbx_continue->isChecked())
+                    if (!continuesPastErrors())
                         stopAtError(step, hasPosition ? conn->lastError().position : -1);
                 }
                 return;
@@ -501,7 +799,7 @@ void w_script::runSelect(const Step& step)
                     if (rows < 0) {
                         const QString why = dw->retrieveError();
                         stepEnded(step, tr("Failed"), dw->rowCount(), why, true);
-                        if (!cbx_continue->isChecked())
+                        if (!continuesPastErrors())
                             stopAtError(step, -1);
                         return;
                     }
@@ -544,10 +842,9 @@ void w_script::runChanges()
     // The first was asked about, if the guard asks; the next ones go only while it would not.
     std::vector<QString> statements { m_steps[m_next].statement.text };
     for (size_t i = m_next + 1; i < m_steps.size() && statements.size() < kChangesPerCall; ++i) {
-        const QString& text = m_steps[i].statement.text;
-        if (!db::returnsNoRows(text) || asksBeforeRunning(text) || namesBinds(text))
+        if (!batchable(i))
             break;
-        statements.push_back(text);
+        statements.push_back(m_steps[i].statement.text);
     }
     m_transaction.executeEachAsync(std::move(statements),
         [this, first = m_next](
@@ -559,8 +856,7 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
     m_next = first + ran.size();
     // The worker goes on with the next slice while the window notes this one's.
     const bool more = e.ok() && !m_stopRequested && m_transaction.isOpen() && m_next < m_steps.size()
-        && !cbx_autocommit->isChecked() && db::returnsNoRows(m_steps[m_next].statement.text)
-        && !asksBeforeRunning(m_steps[m_next].statement.text) && !namesBinds(m_steps[m_next].statement.text);
+        && !cbx_autocommit->isChecked() && batchable(m_next);
     if (more)
         runChanges();
     if (!ran.empty() && m_pendingStatements == 0)
@@ -574,6 +870,9 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
     }
     forgetCountsUnlessPending();
     lv_log->addTopLevelItems(lines);
+    // The server's output under each line shows (an item expands once it is in the tree).
+    for (QTreeWidgetItem* line : lines)
+        line->setExpanded(line->childCount() > 0);
     if (!lines.isEmpty())
         lv_log->scrollToItem(lines.constLast());
     showPending();
@@ -624,9 +923,16 @@ void w_script::afterChange(const Step& step, const db::Error& e, qint64 affected
         stepEnded(step, tr("Stopped"), -1, e.message, false);
         return;
     }
+    const qsizetype position = e.statement == step.statement.text ? e.position : -1;
+    if (position >= 0) {
+        const QString before = step.statement.text.left(position);
+        const qsizetype lineStart = before.lastIndexOf(QLatin1Char('\n')) + 1;
+        markError(
+            step, tr("ERROR"), e.message, int(before.count(QLatin1Char('\n'))) + 1, int(position - lineStart) + 1);
+    }
     stepEnded(step, tr("Failed"), -1, e.message, true);
-    if (!cbx_continue->isChecked())
-        stopAtError(step, e.statement == step.statement.text ? e.position : -1);
+    if (!continuesPastErrors())
+        stopAtError(step, position);
 }
 
 void w_script::transactionEndedBy(const Step& step, qint64 affected)
@@ -654,12 +960,26 @@ void w_script::transactionEndedBy(const Step& step, qint64 affected)
 void w_script::noteStep(const Step& step, const QString& outcome, long rows, const QString& message, bool failed,
     double seconds, QList<QTreeWidgetItem*>* lines)
 {
+    const QString shown = step.note.isEmpty() ? message
+        : message.isEmpty()                   ? step.note
+                                              : message + QLatin1Char(' ') + step.note;
     QTreeWidgetItem* item = logLine(QString::number(lineOf(step)), firstWords(step.statement.text),
-        rows < 0 ? QString() : QString::number(rows), QString::number(seconds, 'f', 3), outcome, message);
+        rows < 0 ? QString() : QString::number(rows), QString::number(seconds, 'f', 3), outcome, shown);
+    item->setToolTip(Statement, step.statement.text);
+    item->setData(Line, kScriptPosition, int(step.offset + step.statement.begin));
+    if (const auto said = m_output.find(keyOf(step)); said != m_output.end()) {
+        for (const db::ServerMessage& m : said->second) {
+            auto* child = logLine({}, {}, {}, {}, m.severity, m.text);
+            child->setData(Line, kScriptPosition, int(step.offset + step.statement.begin));
+            item->addChild(child);
+        }
+        m_output.erase(said);
+    }
     if (lines) {
         lines->append(item);
     } else {
         lv_log->addTopLevelItem(item);
+        item->setExpanded(true);
         lv_log->scrollToItem(item);
     }
     const history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);
@@ -682,7 +1002,7 @@ void w_script::stepEnded(const Step& step, const QString& outcome, long rows, co
         step, outcome, rows, message, failed, double(QDateTime::currentMSecsSinceEpoch() - m_stepStarted) / 1000.0);
     const bool stopped = outcome == tr("Stopped");
     showPending();
-    if (failed && !cbx_continue->isChecked())
+    if (failed && !continuesPastErrors())
         return;  // stopAtError ends the run
     if (stopped) {
         finishRun(tr("Stopped."));
@@ -717,7 +1037,11 @@ void w_script::stopAtError(const Step& step, qsizetype position)
     }
     mle_1->setTextCursor(cursor);
     mle_1->setFocus();
+    const sqlplus::Command::Exit exit = m_exitMode;
     finishRun(tr("Stopped at the error on line %1.").arg(lineOf(step)));
+    // WHENEVER SQLERROR EXIT ROLLBACK | COMMIT ends the window's transaction as it says.
+    if (exit != sqlplus::Command::Exit::Stay && m_transaction.isOpen())
+        endTransaction(exit == sqlplus::Command::Exit::Commit);
 }
 
 void w_script::finishRun(const QString& note)
@@ -774,12 +1098,28 @@ QTreeWidgetItem* w_script::logLine(const QString& line, const QString& statement
 QString w_script::logText() const
 {
     QStringList lines;
-    for (int i = 0; i < lv_log->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = lv_log->topLevelItem(i);
+    const auto add = [&lines](const QTreeWidgetItem* item) {
         QStringList fields;
         for (int column = Line; column <= Message; ++column)
             fields << item->text(column);
         lines << fields.join(QLatin1Char('\t'));
+    };
+    for (int i = 0; i < lv_log->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lv_log->topLevelItem(i);
+        add(item);
+        for (int k = 0; k < item->childCount(); ++k)
+            add(item->child(k));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString w_script::outputText() const
+{
+    QStringList lines;
+    for (int i = 0; i < lv_output->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lv_output->topLevelItem(i);
+        lines << QStringList { item->text(OutputLine), item->text(OutputKind), item->text(OutputText) }.join(
+            QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -4,7 +4,9 @@
 // window closes). A SELECT among them shows its rows in a result tab of its own; every statement run
 // leaves a line in the log, which nothing clears.
 #include "platform/db/script_split.h"
+#include "platform/db/server_message.h"
 #include "platform/db/transaction.h"
+#include "script/sqlplus_commands.h"
 #include "sheets/data_sheet.h"
 
 #include <QCheckBox>
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <map>
+#include <optional>
 #include <vector>
 
 class StatementFile;
@@ -32,12 +36,19 @@ public:
 
     // The log's columns.
     enum LogColumn { Line, Statement, Rows, Seconds, Outcome, Message };
+    // The output pane's columns: the script's line, the server's word (NOTICE, OUTPUT, ERROR), the text.
+    enum OutputColumn { OutputLine, OutputKind, OutputText };
+    // An output line's place in the script (a position in mle_1), where a double click puts the cursor.
+    static constexpr int kScriptPosition = Qt::UserRole;
 
     QPlainTextEdit* mle_1 = nullptr;
     QPushButton* cb_open = nullptr;
     QPushButton* cb_savesql = nullptr;
     QPushButton* cb_history = nullptr;
     QTreeWidget* lv_log = nullptr;
+    // What the server said while the script ran (notices, DBMS_OUTPUT, compile errors), as it came.
+    QTreeWidget* lv_output = nullptr;
+    QLabel* st_output = nullptr;
     QPushButton* cb_copylog = nullptr;
     QPushButton* cb_savelog = nullptr;
     QTabWidget* tab_results = nullptr;
@@ -63,8 +74,11 @@ public:
     // What this window ran in the open transaction.
     int pendingStatements() const { return m_pendingStatements; }
     qint64 pendingRows() const { return m_pendingRows; }
-    // The log as text, a line per statement, tab between fields.
+    // The log as text, a line per statement, tab between fields; the server's output of a statement
+    // follows its line, each output line with its kind in the Outcome field.
     QString logText() const;
+    // The output pane as text, a line each: line, kind and text, tab between.
+    QString outputText() const;
 
 protected:
     db::Transaction* ownedTransaction() override { return &m_transaction; }
@@ -77,17 +91,40 @@ private:
         db::ScriptStatement statement;
         qsizetype offset = 0;  // where the text run begins in the editor
         std::vector<db::BindValue> binds;  // the values its bind variables were given
+        std::optional<sqlplus::Command> command;  // a command line the window reads itself
+        QString note;  // what the log adds to the statement's message (the values substituted)
     };
     void buildControls();
     void buildLayout();
     db::Connection* slot() const;
-    void runSteps(qsizetype offset, std::vector<db::ScriptStatement> statements);
+    // The text's statements and commands, run in order; nothing runs when a command is refused.
+    void runText(qsizetype offset, const QString& text);
+    void runSteps(
+        qsizetype offset, std::vector<db::ScriptStatement> statements, std::vector<sqlplus::Command> commands = {});
     void runNext();
     // Asks the values of step's bind variables, when it names any: false when the user cancelled.
     bool askBindValues(Step& step);
     // Whether statement names bind variables: it runs alone, after its values are asked, never in a
     // slice of plain changes.
     bool namesBinds(const QString& statement) const;
+    // A command line: true when done at once, false when it answers later (it then goes on itself).
+    bool runCommand(const Step& step);
+    void commandDone(const Step& step, const QString& outcome, const QString& message);
+    // &name and &&name of the step at m_next replaced, the user asked for what is not defined yet:
+    // false when the user gave no value.
+    bool substituteNext();
+    // Whether the step at index runs in the slice of plain changes of the one before it.
+    bool batchable(size_t index) const;
+    bool continuesPastErrors() const;
+    // What the server said: in the output pane at once, and under its statement's log line once it ends.
+    void serverSaid(const db::ServerMessage& message);
+    // A mark in the output pane for an error at position in step's text (-1: the statement's beginning).
+    void markError(const Step& step, const QString& kind, const QString& text, int line, int column);
+    void outputLine(const QString& line, const QString& kind, const QString& text, int position);
+    // Where a step's output waits for its log line.
+    static qsizetype keyOf(const Step& step) { return step.offset + step.statement.begin; }
+    void goToOutput(QTreeWidgetItem* item);
+    void showOutputKind();
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
     bool guardAllows(const Step& step);
     // On a Production connection each statement that changes data or schema asks before it runs
@@ -155,4 +192,15 @@ private:
     qint64 m_pendingRows = 0;
     QDateTime m_pendingSince;
     int m_resultCount = 0;
+    // SQL*Plus's settings: substitution on, names defined for the window (DEFINE, &&name) and for
+    // the run (&name); WHENEVER SQLERROR for the run, over cbx_continue.
+    bool m_defineOn = true;
+    std::map<QString, QString> m_defines;
+    std::map<QString, QString> m_runDefines;
+    std::optional<bool> m_whenever;
+    sqlplus::Command::Exit m_exitMode = sqlplus::Command::Exit::Stay;
+    // DBMS_OUTPUT: wanted on, and enabled for this logon's session (its serial; 0: not yet).
+    bool m_serverOutput = true;
+    quint64 m_outputEnabledFor = 0;
+    std::map<qsizetype, std::vector<db::ServerMessage>> m_output;
 };

@@ -75,6 +75,12 @@ void w_sqlpad::buildControls()
     m_statementFile = new StatementFile(mle_1, new SqlHighlighter(mle_1->document(), mle_1->palette()), this);
     mle_1->installEventFilter(this);
     st_3->setBuddy(mle_1);
+    mle_output = new QPlainTextEdit(this);
+    mle_output->setObjectName(QStringLiteral("mle_output"));
+    mle_output->setReadOnly(true);
+    mle_output->setAccessibleName(tr("Server output"));
+    mle_output->setMaximumHeight(mle_output->fontMetrics().lineSpacing() * 5);
+    mle_output->hide();
 
     st_time = makeText(this, "st_time");
     st_time->setAccessibleDescription(tr("Seconds the retrieval took"));
@@ -152,6 +158,7 @@ void w_sqlpad::buildLayout()
     statementHeader->addWidget(cb_1);
     left->addLayout(statementHeader);
     left->addWidget(mle_1);
+    left->addWidget(mle_output);
 
     auto* status = new QHBoxLayout;
     status->addWidget(st_time);
@@ -196,6 +203,12 @@ void w_sqlpad::ue_initialize()
     if (!istr_sqlca.s_sql.isEmpty())
         mle_1->setPlainText(istr_sqlca.s_sql);
     m_statementKept = istr_sqlca.s_sql;
+    if (db::Connection* conn
+        = sqlca_slots::byName(istr_sqlca.s_sqlca.isEmpty() ? QStringLiteral("SQLCA") : istr_sqlca.s_sqlca))
+        conn->setMessageReceiver(this, [this](const db::ServerMessage& message) {
+            mle_output->appendPlainText(message.severity + QStringLiteral(": ") + message.text);
+            mle_output->show();
+        });
     mle_1->setFocus();
 }
 
@@ -224,6 +237,8 @@ void w_sqlpad::ue_retrieve()
     // Lives as long as the retrieval: "Ready." comes back however it ends.
     auto status = std::make_shared<query_grid::RetrievalStatus>(tr("Retrieving data, please wait..."));
     st_preview->hide();
+    mle_output->clear();
+    mle_output->hide();
     m_statementKept = mle_1->toPlainText();
     history::Note note = statement_history::start(istr_sqlca.s_sqlca, sql, clock);
     note.entry.binds = BindPrompt::historyText(binds);

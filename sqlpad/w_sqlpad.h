@@ -35,6 +35,8 @@ public:
     QPushButton* cb_explain = nullptr;
     QCheckBox* cbx_analyze = nullptr;
     QPointer<w_plan> iw_plan;  // once a plan was shown
+    // What the server said during the last retrieval (PostgreSQL's notices), shown once it says any.
+    QPlainTextEdit* mle_output = nullptr;
 
     Q_INVOKABLE void ue_retrieve() override;
     Q_INVOKABLE void ue_explain();

@@ -105,6 +105,16 @@ public:
         const std::vector<ColumnType>& types, RowBatch& rows)
         = 0;
 
+    // Oracle's DBMS_OUTPUT: enabled, every statement's lines are read after it and told
+    // (server_messages::tell). The others send what they send and answer ok().
+    virtual Error setServerOutput(bool on)
+    {
+        (void)on;
+        return {};
+    }
+    // Whether setServerOutput changes anything (a round trip); where not, it is answered at once.
+    virtual bool switchesServerOutput() const { return false; }
+
     // Makes the hook waiting now give up (does nothing when none waits). On the worker.
     virtual void cancel() = 0;
     // The same from any thread, for a client that blocks inside its calls (Oracle's OCIBreak) and

@@ -357,7 +357,7 @@ std::function<void()> Connection::onWorker(
 
 template <typename Step>
 std::shared_ptr<jobs::Ticket> Connection::runAsync(const QString& statement, Kind kind, Step step, QObject* context,
-    std::function<void(const Error&)> done, quint64 owner)
+    std::function<void(const Error&)> done, quint64 owner, QObject* speaker)
 {
     if (Error e = admit(statement, kind, owner); !e.ok())
         return refuseAsync(std::move(e), done);
@@ -371,7 +371,7 @@ std::shared_ptr<jobs::Ticket> Connection::runAsync(const QString& statement, Kin
             settleCall(*call, ran, original);
             return call->error;
         },
-        context, std::move(done));
+        context, std::move(done), speaker ? speaker : ownerObject(owner).data());
 }
 
 std::shared_ptr<jobs::Ticket> Connection::refuseAsync(Error e, const std::function<void(const Error&)>& done)
@@ -387,10 +387,11 @@ std::shared_ptr<jobs::Ticket> Connection::refuseAsync(Error e, const std::functi
 
 std::shared_ptr<jobs::Ticket> Connection::postCall(const std::shared_ptr<Call>& call,
     const std::shared_ptr<jobs::Ticket>& ticket, std::function<void()> work, std::function<Error(bool ran)> settle,
-    QObject* context, std::function<void(const Error&)> done)
+    QObject* context, std::function<void(const Error&)> done, QObject* speaker)
 {
     const std::shared_ptr<bool> alive = m_alive;
     m_pending.push_back(ticket);
+    server_messages::Route route = routeFor(context ? context : speaker);
     // The answer goes back through the application's event loop; a connection destroyed meanwhile
     // answers "not connected" without being touched. An answer its context no longer waits for is
     // dropped there, on the window's thread, where the context lives.
@@ -420,8 +421,11 @@ std::shared_ptr<jobs::Ticket> Connection::postCall(const std::shared_ptr<Call>& 
     };
     m_worker->post(
         ticket,
-        [work = std::move(work), answer] {
-            work();
+        [work = std::move(work), answer, route = std::move(route)] {
+            {
+                const server_messages::RouteScope routed(route);
+                work();
+            }
             answer(true);
         },
         [answer] { answer(false); });
@@ -492,7 +496,7 @@ std::shared_ptr<jobs::Ticket> Connection::endTransactionAsync(
                 m_owner.reset();
             return endingResult(commit, *call, ran, *ending);
         },
-        context, std::move(done));
+        context, std::move(done), ownerObject(owner).data());
 }
 
 std::shared_ptr<jobs::Ticket> Connection::commitAsync(QObject* context, std::function<void(const Error&)> done)
@@ -604,7 +608,8 @@ std::shared_ptr<jobs::Ticket> Connection::openCursorAsync(QObject* context, cons
             }
             m_channels.push_back(*channel);
             done(std::make_unique<BatchedCursor>(*channel), e);
-        });
+        },
+        0, context);
 }
 
 std::shared_ptr<jobs::Ticket> Connection::explainAsync(QObject* context, const QString& sql,
@@ -991,6 +996,49 @@ ScriptSplit Connection::splitScript(const QString& script) const
 std::vector<BindMarker> Connection::bindMarkers(const QString& statement) const
 {
     return registrationFor(m_serverName).findBinds(statement);
+}
+
+}  // namespace db
+
+namespace db {
+
+void Connection::setMessageReceiver(QObject* object, std::function<void(const ServerMessage&)> receive)
+{
+    std::erase_if(m_receivers, [object](const Receiver& r) { return !r.object || r.object == object; });
+    if (object && receive)
+        m_receivers.push_back({ object, std::move(receive) });
+}
+
+server_messages::Route Connection::routeFor(QObject* object) const
+{
+    for (QObject* o = object; o; o = o->parent()) {
+        for (const Receiver& r : m_receivers) {
+            if (r.object != o)
+                continue;
+            // Built here, copied on the worker: the hand-over checks the receiver is still there.
+            return [target = r.object, receive = r.receive](const ServerMessage& message) {
+                jobs::deliverToApplicationThread([target, receive, message] {
+                    if (target)
+                        receive(message);
+                });
+            };
+        }
+    }
+    return {};
+}
+
+std::shared_ptr<jobs::Ticket> Connection::setServerOutputAsync(
+    QObject* context, bool on, std::function<void(const Error&)> done)
+{
+    Q_ASSERT(context);
+    const QString statement = on ? QStringLiteral("SET SERVEROUTPUT ON") : QStringLiteral("SET SERVEROUTPUT OFF");
+    // Nothing to tell the server: answered before the return, as a refusal is, without a turn on
+    // the worker that a Stop could fall into.
+    if (m_backend && !m_backend->switchesServerOutput())
+        return refuseAsync({}, done);
+    return runAsync(
+        statement, Kind::Read, [on](Backend& backend) { return backend.setServerOutput(on); }, context,
+        std::move(done));
 }
 
 }  // namespace db

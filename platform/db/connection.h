@@ -40,6 +40,7 @@
 #include "platform/db/plan.h"
 #include "platform/db/row_batch.h"
 #include "platform/db/script_split.h"
+#include "platform/db/server_message.h"
 #include "platform/db/target.h"
 #include "platform/db/transaction.h"
 #include "platform/jobs/worker.h"
@@ -217,6 +218,17 @@ public:
     // connection (a write would be refused): PostgreSQL and Oracle stream one statement at a time.
     bool wouldEndRetrieval() const;
 
+    // Server output (PostgreSQL's notices, Oracle's DBMS_OUTPUT while enabled) of the calls made for
+    // object, or for anything inside it (a grid of its window), goes to receive as it arrives, on
+    // the window's thread, in order and before the call's answer; once object is gone it is dropped.
+    // One receiver per object; an empty receive removes it. Calls made for nobody's object lose it.
+    void setMessageReceiver(QObject* object, std::function<void(const ServerMessage&)> receive);
+    // Oracle: enables or disables DBMS_OUTPUT for the session, read after each statement while on;
+    // the others answer ok() before the return (PostgreSQL always sends its notices, SQLite has
+    // none).
+    std::shared_ptr<jobs::Ticket> setServerOutputAsync(
+        QObject* context, bool on, std::function<void(const Error&)> done);
+
     bool inTransaction() const;
     // Whether running statement would commit the changes pending first, unasked (Oracle commits
     // before and after any DDL; PostgreSQL and SQLite keep DDL in the transaction): a window asks
@@ -326,9 +338,11 @@ private:
     // Runs one step on the worker, connecting again before or after it as the class comment says;
     // done runs later on the window's thread (at once when refused) while context lives. The
     // connection's own calls name no context and are always answered.
+    // speaker: whose server messages the step's are where context names nobody (a retrieval answered
+    // whatever became of its context); an owner's calls are the owner's.
     template <typename Step>
     std::shared_ptr<jobs::Ticket> runAsync(const QString& statement, Kind kind, Step step, QObject* context,
-        std::function<void(const Error&)> done, quint64 owner = 0);
+        std::function<void(const Error&)> done, quint64 owner = 0, QObject* speaker = nullptr);
     std::shared_ptr<jobs::Ticket> endTransactionAsync(
         bool commit, QObject* context, std::function<void(const Error&)> done, quint64 owner = 0);
     // The calls of a Transaction handle (owner: its id).
@@ -362,7 +376,10 @@ private:
     // runs while context lives (always without one).
     std::shared_ptr<jobs::Ticket> postCall(const std::shared_ptr<Call>& call,
         const std::shared_ptr<jobs::Ticket>& ticket, std::function<void()> work, std::function<Error(bool ran)> settle,
-        QObject* context, std::function<void(const Error&)> done);
+        QObject* context, std::function<void(const Error&)> done, QObject* speaker = nullptr);
+    // The route of the server's messages for a call made for object (or for an object inside a
+    // receiver's): to that receiver, through the application's event loop; empty for none.
+    server_messages::Route routeFor(QObject* object) const;
     // The worker's part of ending a transaction, and what the caller answers from what it left.
     struct Ending;
     static std::function<void()> endTransactionStep(
@@ -395,6 +412,11 @@ private:
     bool m_changesPending = false;  // the open transaction holds changes, as the server told
     quint64 m_logonSerial = 0;
     std::optional<Owner> m_owner;
+    struct Receiver {
+        QPointer<QObject> object;
+        std::function<void(const ServerMessage&)> receive;
+    };
+    std::vector<Receiver> m_receivers;
     std::unique_ptr<ConnectionNotifier> m_notifier = std::make_unique<ConnectionNotifier>();
     ConnectionState m_announced;
 };

@@ -34,6 +34,7 @@ CursorChannel::CursorChannel(std::weak_ptr<jobs::Worker> worker, std::unique_ptr
     , m_description(source->description())
     , m_source(std::move(source))
     , m_batchRows(kFirstBatchRows)
+    , m_route(server_messages::current())
 {
 }
 
@@ -73,6 +74,7 @@ void CursorChannel::readAheadLocked()
 
 void CursorChannel::read(const std::shared_ptr<jobs::Ticket>& ticket)
 {
+    const server_messages::RouteScope routed(m_route);
     const auto started = std::chrono::steady_clock::now();
     RowBatch batch;
     {

@@ -4,6 +4,7 @@
 // The source is touched on the worker alone, and released there.
 #include "platform/db/cursor.h"
 #include "platform/db/row_batch.h"
+#include "platform/db/server_message.h"
 #include "platform/jobs/worker.h"
 
 #include <atomic>
@@ -61,6 +62,8 @@ private:
     std::weak_ptr<jobs::Worker> m_worker;
     ResultDescription m_description;
     std::unique_ptr<Cursor> m_source;  // worker only, but released under m_sourceMutex
+    // The route of the call that opened it: what the server says while rows are read goes there too.
+    server_messages::Route m_route;  // worker only
     std::mutex m_sourceMutex;  // a break from another thread reads m_source under it
     size_t m_batchRows;  // worker only: grows from a first screen's worth
 

@@ -18,6 +18,9 @@ struct Target {
     bool listedByLogonDataSource = false;
     // A logon that fails tries the fallback server names (the empty name, then the configured one).
     bool triesFallbacks = false;
+    // The database speaks besides its answers (PostgreSQL's notices, Oracle's DBMS_OUTPUT), which a
+    // window shows as server output; SQLite does not.
+    bool sendsServerOutput = false;
 };
 
 }  // namespace db

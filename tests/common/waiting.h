@@ -67,6 +67,21 @@ inline db::Error execute(
     return error;
 }
 
+// execute(), with what the server said meanwhile (its notices, DBMS_OUTPUT) appended to said.
+inline db::Error executeHearing(db::Connection& conn, const QString& sql, std::vector<db::ServerMessage>& said)
+{
+    return std::get<0>(forAnswer<const db::Error&, qint64>([&](QObject* context, auto answer) {
+        conn.setMessageReceiver(context, [&said](const db::ServerMessage& m) { said.push_back(m); });
+        (void)conn.executeAsync(context, sql, {}, std::move(answer));
+    }));
+}
+
+inline db::Error setServerOutput(db::Connection& conn, bool on)
+{
+    return std::get<0>(forAnswer<const db::Error&>(
+        [&](QObject* context, auto answer) { (void)conn.setServerOutputAsync(context, on, std::move(answer)); }));
+}
+
 inline db::Error commit(db::Connection& conn)
 {
     return std::get<0>(forAnswer<const db::Error&>(

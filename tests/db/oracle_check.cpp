@@ -2,7 +2,8 @@
 // no Oracle). The database comes from VANTORIN_ORACLE_SERVER, VANTORIN_ORACLE_USER and
 // VANTORIN_ORACLE_PASSWORD; the client library from the usual search. Prints one line per check
 // and exits 1 when any failed. Creates, and drops at the end, tables VT_CHECK, VT_CHECK_GEN,
-// VT_CHECK_TYPES, VT_CHECK_NLS, VT_CHECK_RT and VT_CHECK_NAT and the type VT_CHECK_T in the user's schema.
+// VT_CHECK_TYPES, VT_CHECK_NLS, VT_CHECK_RT and VT_CHECK_NAT, the type VT_CHECK_T and the procedure
+// VT_CHECK_BAD in the user's schema.
 #include "common/grid_test.h"
 #include "common/retrieve_waiting.h"
 #include "common/waiting.h"
@@ -336,6 +337,42 @@ void checkTransactionFlagAfterDdlAndCommit(db::Connection& conn)
     (void)waiting::rollback(conn);
 }
 
+// DBMS_OUTPUT, once enabled, is read with GET_LINES after the block that put the lines; a procedure
+// created with compilation errors answers ORA-24344, its errors read from USER_ERRORS at their lines.
+void checkServerOutputAndCompileErrors(db::Connection& conn)
+{
+    std::vector<db::ServerMessage> said;
+    const bool enabled = waiting::setServerOutput(conn, true).ok();
+    const bool ran = enabled
+        && waiting::executeHearing(conn,
+            QStringLiteral("BEGIN DBMS_OUTPUT.PUT_LINE('vt one'); DBMS_OUTPUT.PUT_LINE(NULL); "
+                           "DBMS_OUTPUT.PUT_LINE('vt three'); END;"),
+            said)
+               .ok();
+    QStringList lines;
+    for (const db::ServerMessage& m : said)
+        lines << m.severity + QLatin1Char(' ') + m.text;
+    report("DBMS_OUTPUT lines after a block",
+        ran && lines == QStringList { "OUTPUT vt one", "OUTPUT ", "OUTPUT vt three" },
+        lines.join(QStringLiteral(" | ")));
+
+    said.clear();
+    const db::Error created = waiting::executeHearing(
+        conn, QStringLiteral("CREATE OR REPLACE PROCEDURE vt_check_bad IS\nBEGIN\n  vt_no_such := 1;\nEND;"), said);
+    const bool listed = !said.empty() && said.front().severity == QLatin1String("ERROR") && said.front().line == 3
+        && said.front().text.startsWith(QLatin1String("PLS-"));
+    report("CREATE with compilation errors: ORA-24344 and USER_ERRORS at the statement's lines",
+        created.code == -24344 && listed,
+        created.message
+            + (said.empty() ? QString()
+                            : QStringLiteral(" | %1:%2 %3")
+                                  .arg(said.front().line)
+                                  .arg(said.front().column)
+                                  .arg(said.front().text)));
+    (void)run(conn, QStringLiteral("DROP PROCEDURE vt_check_bad"));
+    (void)waiting::setServerOutput(conn, false);
+}
+
 // NCHAR (blank-padded to its length) and NCLOB, short and long, read whole, characters beyond
 // ASCII included.
 void checkNationalTypesReadWhole(db::Connection& conn)
@@ -474,6 +511,7 @@ int main(int argc, char** argv)
     checkStopTwiceAndStopIdle(conn);
     checkBindsByName(conn);
     checkExplainPlan(conn);
+    checkServerOutputAndCompileErrors(conn);
 
     (void)waiting::execute(conn, QStringLiteral("DROP TABLE vt_check"), {});
     return failures ? 1 : 0;

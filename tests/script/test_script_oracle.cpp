@@ -221,6 +221,77 @@ private slots:
         QCOMPARE(script->st_pending->text(), QString());
         QCOMPARE(script->pendingStatements(), 0);
     }
+
+    // DBMS_OUTPUT is on for the window's session from its first run: a block's lines are read after
+    // it and shown under its log line; SET SERVEROUTPUT OFF turns it off for the session.
+    void dbmsOutputAfterABlock()
+    {
+        w_script* script = openScript();
+        QVERIFY(script);
+        QVERIFY(run(script,
+            QStringLiteral("BEGIN\n"
+                           "  DBMS_OUTPUT.PUT_LINE('hello');\n"
+                           "  DBMS_OUTPUT.PUT_LINE('it''s me');\n"
+                           "END;\n"
+                           "/\n"
+                           "SET SERVEROUTPUT OFF\n"
+                           "BEGIN DBMS_OUTPUT.PUT_LINE('unseen'); END;\n"
+                           "/\n")));
+        QCOMPARE(outcomes(script), (QStringList { "Done", "Done", "Done" }));
+        const QTreeWidgetItem* block = script->lv_log->topLevelItem(0);
+        QCOMPARE(block->childCount(), 2);
+        QCOMPARE(block->child(0)->text(w_script::Message), QStringLiteral("hello"));
+        QCOMPARE(block->child(1)->text(w_script::Message), QStringLiteral("it's me"));
+        QCOMPARE(block->child(1)->text(w_script::Outcome), QStringLiteral("OUTPUT"));
+        QCOMPARE(script->outputText(), QStringLiteral("1\tOUTPUT\thello\n1\tOUTPUT\tit's me"));
+        QCOMPARE(script->lv_log->topLevelItem(2)->childCount(), 0);
+        const QString calls = s.logText();
+        QVERIFY(calls.indexOf(QLatin1String("DBMS_OUTPUT.ENABLE")) < calls.indexOf(QLatin1String("PUT_LINE('hello')")));
+        QVERIFY(calls.contains(QLatin1String("DBMS_OUTPUT.GET_LINES(:1, :2); END; [array of 64] [64]")));
+        QVERIFY(calls.contains(QLatin1String("DBMS_OUTPUT.DISABLE")));
+        QVERIFY(!standin::misused(calls));
+    }
+
+    // A package body Oracle creates "with compilation errors" fails in the log, and its errors from
+    // USER_ERRORS are marked at the script's own lines and columns; a double click goes there.
+    void packageBodyCompileErrorsAtTheScriptsLines()
+    {
+        w_script* script = openScript();
+        QVERIFY(script);
+        s.compileError("PKG", "PACKAGE BODY", 1, 14, "PLS-00304: cannot compile body of 'PKG' without its declaration");
+        s.compileError("PKG", "PACKAGE BODY", 4, 5, "PLS-00201: identifier 'X' must be declared");
+        const QString sql = QStringLiteral("-- the package\n"
+                                           "\n"
+                                           "CREATE OR REPLACE PACKAGE BODY pkg AS\n"
+                                           "  PROCEDURE p IS\n"
+                                           "  BEGIN\n"
+                                           "    x := 1;\n"
+                                           "  END;\n"
+                                           "END pkg;\n"
+                                           "/\n");
+        QVERIFY(run(script, sql));
+        QCOMPARE(outcomes(script), QStringList { "Failed" });
+        const QString message = script->lv_log->topLevelItem(0)->text(w_script::Message);
+        QVERIFY2(message.contains(QLatin1String("ORA-24344")), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("2 errors in PACKAGE BODY PKG")), qPrintable(message));
+        QCOMPARE(script->lv_output->topLevelItemCount(), 2);
+        QCOMPARE(script->lv_output->topLevelItem(0)->text(w_script::OutputLine), QStringLiteral("3:32"));
+        QCOMPARE(script->lv_output->topLevelItem(1)->text(w_script::OutputLine), QStringLiteral("6:5"));
+        QVERIFY(script->lv_output->topLevelItem(1)->text(w_script::OutputText).startsWith(QLatin1String("PLS-00201")));
+        QVERIFY(s.logText().contains(QLatin1String("USER_ERRORS")));
+        QTreeWidgetItem* mark = script->lv_output->topLevelItem(1);
+        QTest::mouseClick(
+            script->lv_output->viewport(), Qt::LeftButton, {}, script->lv_output->visualItemRect(mark).center());
+        QTest::mouseDClick(
+            script->lv_output->viewport(), Qt::LeftButton, {}, script->lv_output->visualItemRect(mark).center());
+        QCOMPARE(script->mle_1->textCursor().position(), int(sql.indexOf(QLatin1String("x := 1"))));
+        mark = script->lv_output->topLevelItem(0);
+        QTest::mouseClick(
+            script->lv_output->viewport(), Qt::LeftButton, {}, script->lv_output->visualItemRect(mark).center());
+        QTest::mouseDClick(
+            script->lv_output->viewport(), Qt::LeftButton, {}, script->lv_output->visualItemRect(mark).center());
+        QCOMPARE(script->mle_1->textCursor().position(), int(sql.indexOf(QLatin1String("pkg AS"))));
+    }
 };
 
 QTEST_MAIN(TestScriptOracle)

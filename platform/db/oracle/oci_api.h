@@ -100,6 +100,7 @@ constexpr ub2 kStmtCommit = 21;
 constexpr ub2 kSqltChr = 1;  // VARCHAR2
 constexpr ub2 kSqltNum = 2;  // NUMBER
 constexpr ub2 kSqltStr = 5;  // NUL-terminated string
+constexpr ub2 kSqltInt = 3;  // signed integer of the bound size
 constexpr ub2 kSqltLng = 8;  // LONG
 constexpr ub2 kSqltVcs = 9;  // VARCHAR with a two-byte length
 constexpr ub2 kSqltRid = 11;  // ROWID

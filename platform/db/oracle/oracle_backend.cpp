@@ -8,7 +8,9 @@
 #include "platform/db/oracle/oracle_session.h"
 #include "platform/db/oracle/oracle_settings.h"
 #include "platform/db/oracle/oracle_sql_text.h"
+#include "platform/db/oracle/stored_code.h"
 #include "platform/db/oracle/transaction_effect.h"
+#include "platform/db/server_message.h"
 #include "platform/db/transaction_guard.h"
 
 #include <QDate>
@@ -647,7 +649,9 @@ void OracleBackend::readCharacterSet()
 Error OracleBackend::execute(
     const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned)
 {
-    return executeReturning(sql, params, affectedRows, returned, nullptr, nullptr);
+    Error e = executeReturning(sql, params, affectedRows, returned, nullptr, nullptr);
+    tellServerOutput(sql);
+    return e;
 }
 
 namespace {
@@ -770,7 +774,95 @@ Error OracleBackend::executeReadingBack(const QString& sql, const QVariantList& 
     const std::vector<ColumnType>& types, RowBatch& rows)
 {
     rows.reset(int(types.size()));
-    return executeReturning(sql, params, affectedRows, nullptr, &types, &rows);
+    Error e = executeReturning(sql, params, affectedRows, nullptr, &types, &rows);
+    tellServerOutput(sql);
+    return e;
+}
+
+Error OracleBackend::setServerOutput(bool on)
+{
+    // NULL: no limit to what the buffer holds (10.2 on).
+    Error e = m_session->command(
+        on ? QStringLiteral("BEGIN DBMS_OUTPUT.ENABLE(NULL); END;") : QStringLiteral("BEGIN DBMS_OUTPUT.DISABLE; END;"),
+        OracleSession::Breaks::Allowed);
+    if (e.ok())
+        m_serverOutput = on;
+    return e;
+}
+
+void OracleBackend::tellServerOutput(const QString& sql)
+{
+    if (!m_serverOutput || !m_session->isOpen() || m_session->isBroken())
+        return;
+    // A line holds at most 32767 bytes; the lines come a PL/SQL array at a time.
+    constexpr ub4 kLines = 64;
+    constexpr sb4 kWidth = 32768;
+    const Api& api = m_session->api();
+    OCIError* err = m_session->errorHandle();
+    std::vector<char> lines(size_t(kLines) * size_t(kWidth));
+    std::vector<sb2> indicators(kLines);
+    for (;;) {
+        OCIStmt* stmt = nullptr;
+        sword rc = m_session->prepare(QStringLiteral("BEGIN DBMS_OUTPUT.GET_LINES(:1, :2); END;"), stmt);
+        if (!succeeded(rc))
+            return;
+        TransactionGuard release([&] { m_session->releaseStatement(stmt); });
+        ub4 given = 0;
+        sb4 count = sb4(kLines);
+        sb2 countIndicator = 0;
+        OCIBind* linesBind = nullptr;
+        OCIBind* countBind = nullptr;
+        rc = api.bindByPos(stmt, &linesBind, err, 1, lines.data(), kWidth, kSqltStr, indicators.data(), nullptr,
+            nullptr, kLines, &given, kDefault);
+        if (succeeded(rc))
+            rc = api.bindByPos(stmt, &countBind, err, 2, &count, sizeof count, kSqltInt, &countIndicator, nullptr,
+                nullptr, 0, nullptr, kDefault);
+        if (succeeded(rc))
+            rc = m_session->call(
+                [&] { return api.stmtExecute(m_session->service(), stmt, err, 1, 0, nullptr, nullptr, kDefault); });
+        if (!succeeded(rc))
+            return;
+        const ub4 read = std::min<ub4>(ub4(std::max(count, 0)), kLines);
+        for (ub4 i = 0; i < read; ++i) {
+            const char* line = lines.data() + size_t(i) * size_t(kWidth);
+            server_messages::tell(
+                { QStringLiteral("OUTPUT"), indicators[i] == -1 ? QString() : QString::fromUtf8(line), sql });
+        }
+        if (read < kLines)
+            return;
+    }
+}
+
+Error OracleBackend::compileErrors(const QString& sql, Error info)
+{
+    info.code = -kOraCompileErrors;
+    info.statement = sql;
+    const std::optional<StoredObject> object = storedObjectOf(sql);
+    if (!object)
+        return info;
+    std::vector<QStringList> rows;
+    const Error read = object->owner.isEmpty()
+        ? dictionary("SELECT LINE || ',' || POSITION, TEXT FROM USER_ERRORS WHERE NAME = :1 AND TYPE = :2 "
+                     "ORDER BY SEQUENCE",
+            2, { object->name, object->type }, rows)
+        : dictionary("SELECT LINE || ',' || POSITION, TEXT FROM ALL_ERRORS WHERE NAME = :1 AND TYPE = :2 "
+                     "AND OWNER = :3 ORDER BY SEQUENCE",
+            2, { object->name, object->type, object->owner }, rows);
+    if (!read.ok())
+        return info;
+    // Oracle numbers the lines of the source it keeps, which begins at the kind's word.
+    const QStringView before = QStringView(sql).left(object->sourceBegin);
+    const int lineShift = int(before.count(u'\n'));
+    const int columnShift = int(object->sourceBegin - (before.lastIndexOf(u'\n') + 1));
+    for (const QStringList& row : rows) {
+        const int line = row.value(0).section(QLatin1Char(','), 0, 0).toInt();
+        const int position = row.value(0).section(QLatin1Char(','), 1, 1).toInt();
+        server_messages::tell({ QStringLiteral("ERROR"), row.value(1).trimmed(), sql, lineShift + std::max(line, 1),
+            line <= 1 ? columnShift + std::max(position, 1) : std::max(position, 1) });
+    }
+    const QString count = rows.size() == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(rows.size());
+    info.message = QStringLiteral("%1 (%2 in %3 %4)").arg(info.message, count, object->type, object->name);
+    return info;
 }
 
 Error OracleBackend::executeReturning(const QString& sql, const QVariantList& params, qint64* affectedRows,
@@ -840,6 +932,10 @@ Error OracleBackend::executeReturning(const QString& sql, const QVariantList& pa
         break;
     case TransactionEffect::Keeps:
         break;
+    }
+    if (rc == kSuccessWithInfo) {
+        if (Error info = ociError(api, err, rc, sql); info.code == -kOraCompileErrors)
+            return compileErrors(sql, std::move(info));
     }
     if (Error e = pinFormatsAfter(type, sql); !e.ok())
         return e;

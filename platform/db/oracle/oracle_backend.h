@@ -56,6 +56,8 @@ public:
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
     Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
         const std::vector<ColumnType>& types, RowBatch& rows) override;
+    Error setServerOutput(bool on) override;
+    bool switchesServerOutput() const override { return true; }
     void cancel() override;
     // Breaks the call running on the session (OCIBreak), from the thread that stops it.
     void interruptFromAnyThread() override;
@@ -84,12 +86,18 @@ private:
         const std::vector<ColumnType>* types, RowBatch* rows, const QStringList& names = {});
     // After a statement of the given type: the session's formats set again when it may have changed them.
     Error pinFormatsAfter(oci::ub2 statementType, const QString& sql);
+    // While DBMS_OUTPUT is on: the lines the statement sql put, read with GET_LINES and told.
+    void tellServerOutput(const QString& sql);
+    // After ORA-24344 (info): the errors USER_ERRORS (ALL_ERRORS for another schema's) lists for
+    // the object sql created, each told at its line and column in sql; the failure to answer.
+    Error compileErrors(const QString& sql, Error info);
     // Whether text needs the national character set form to keep every character.
     void readCharacterSet();
 
     std::shared_ptr<OracleSession> m_session;
     bool m_nationalBinds = false;
     int m_plans = 0;  // plans explained: each gets a statement ID of its own in PLAN_TABLE
+    bool m_serverOutput = false;
 };
 
 }  // namespace db::oracle

@@ -13,6 +13,8 @@ namespace db::oracle {
 
 // Oracle's message for a user's cancel, and the errors that mean the connection is gone.
 constexpr int kOraCancelled = 1013;
+// "success with compilation errors": the stored code was created, invalid.
+constexpr int kOraCompileErrors = 24344;
 bool meansConnectionLost(int oraCode);
 
 // The error the last call on err left: code is minus Oracle's number, message the ORA text.

@@ -47,7 +47,8 @@ Target describe(const QString& serverName, const QString& dbms)
         .database = database,
         .titleName = database,
         .listedByLogonDataSource = true,
-        .triesFallbacks = true };
+        .triesFallbacks = true,
+        .sendsServerOutput = true };
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace db::oracle {
 
@@ -72,6 +73,83 @@ bool isPlsqlBlock(QStringView head)
     skip("NOFORCE");
     return skip("PROCEDURE") || skip("FUNCTION") || skip("PACKAGE") || skip("TRIGGER") || skip("TYPE")
         || skip("LIBRARY") || skip("JAVA");
+}
+
+std::optional<StoredObject> storedObjectOf(QStringView statement)
+{
+    // The words up to the name, each with where it begins; a quoted name keeps its quotes.
+    struct Word {
+        QStringView text;
+        qsizetype begin;
+    };
+    std::vector<Word> words;
+    qsizetype i = 0;
+    const qsizetype n = statement.size();
+    constexpr size_t kRead = 12;
+    while (i < n && words.size() < kRead) {
+        const QChar c = statement[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (statement.mid(i, 2) == u"--") {
+            while (i < n && statement[i] != u'\n')
+                ++i;
+        } else if (statement.mid(i, 2) == u"/*") {
+            const qsizetype end = statement.indexOf(u"*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'"') {
+            const qsizetype end = statement.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? n : end + 1;
+            words.push_back({ statement.mid(i, stop - i), i });
+            i = stop;
+        } else if (isWordChar(c.unicode())) {
+            const qsizetype start = i;
+            while (i < n && isWordChar(statement[i].unicode()))
+                ++i;
+            words.push_back({ statement.mid(start, i - start), start });
+        } else if (c == u'.') {
+            words.push_back({ statement.mid(i, 1), i });
+            ++i;
+        } else {
+            break;
+        }
+    }
+    size_t k = 0;
+    const auto skip = [&](const char* word) {
+        if (k < words.size() && is(words[k].text, word)) {
+            ++k;
+            return true;
+        }
+        return false;
+    };
+    if (!skip("CREATE"))
+        return std::nullopt;
+    if (skip("OR"))
+        skip("REPLACE");
+    if (!skip("EDITIONABLE"))
+        skip("NONEDITIONABLE");
+    if (k >= words.size())
+        return std::nullopt;
+    StoredObject object;
+    object.sourceBegin = words[k].begin;
+    for (const char* kind : { "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "TYPE" }) {
+        if (!skip(kind))
+            continue;
+        object.type = QString::fromLatin1(kind);
+        if ((object.type == QLatin1String("PACKAGE") || object.type == QLatin1String("TYPE")) && skip("BODY"))
+            object.type += QStringLiteral(" BODY");
+        break;
+    }
+    if (object.type.isEmpty() || k >= words.size())
+        return std::nullopt;
+    const auto nameOf = [](QStringView word) {
+        return word.startsWith(u'"') ? word.mid(1, word.size() - 2).toString() : word.toString().toUpper();
+    };
+    object.name = nameOf(words[k].text);
+    if (k + 2 < words.size() && words[k + 1].text == u".") {
+        object.owner = object.name;
+        object.name = nameOf(words[k + 2].text);
+    }
+    return object;
 }
 
 }  // namespace db::oracle

@@ -57,8 +57,6 @@ const char* const kSyscatalogView
       "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
       "AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' ORDER BY 1, 2";
 
-void ignoreNotice(void*, const char*) { }
-
 QByteArray arrayLiteral(const std::vector<qint64>& numbers)
 {
     QByteArray text("{");
@@ -146,9 +144,10 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(
         error = connectionError(conn.get(), {}, QStringLiteral("08001"));
         return nullptr;
     }
-    // Notices ("there is no transaction in progress" and the like) are not for the terminal.
-    PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
     auto session = std::make_shared<PostgresSession>(std::move(conn));
+    // Notices are the window's server output, never the terminal's; those of our own commands
+    // ("there is no transaction in progress") go nowhere.
+    PQsetNoticeReceiver(session->handle(), PostgresSession::receiveNotice, session.get());
     if (error = session->command("SET DateStyle = 'ISO, YMD'"); !error.ok())
         return nullptr;
     std::unique_ptr<PostgresBackend> backend(new PostgresBackend(std::move(session)));
@@ -404,6 +403,8 @@ std::unique_ptr<Cursor> PostgresBackend::openCursor(const QString& sql, const Bi
         return nullptr;
     }
     const QByteArray text = sent.toUtf8();
+    // Told while its rows are read, until the next statement of the user's.
+    m_session->setReportedStatement(sql);
     const BoundValues bound(valuesInOrder(binds));
     if (!PQsendQueryParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
             bound.lengths.data(), bound.formats.data(), 0)) {
@@ -484,6 +485,7 @@ Error PostgresBackend::runBound(
         return PQsendQueryParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
             bound.lengths.data(), bound.formats.data(), 0);
     };
+    m_session->setReportedStatement(sql);
     if (Error e = m_session->run(send, sql, Wait::Interruptible, &result); !e.ok())
         return e;
     if (affectedRows) {

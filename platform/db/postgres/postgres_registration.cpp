@@ -42,7 +42,10 @@ Target describe(const QString& serverName, const QString&)
     const QUrl url(serverName);
     const QString port = url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString();
     const QString database = url.host() + port + url.path();
-    return { .interfaceName = QStringLiteral("PostgreSQL"), .database = database, .titleName = database };
+    return { .interfaceName = QStringLiteral("PostgreSQL"),
+        .database = database,
+        .titleName = database,
+        .sendsServerOutput = true };
 }
 }  // namespace
 

@@ -1,9 +1,12 @@
 #include "platform/db/postgres/postgres_session.h"
 
 #include "platform/db/postgres/postgres_cursor_p.h"
+#include "platform/db/server_message.h"
 #include "platform/db/sql_text.h"
 
+#include <QScopeGuard>
 #include <poll.h>
+#include <utility>
 
 namespace db::postgres {
 
@@ -77,13 +80,33 @@ bool PostgresSession::awaitResult(Wait wait)
     return m_conn != nullptr;
 }
 
+void PostgresSession::receiveNotice(void* arg, const pg_result* notice)
+{
+    const auto* session = static_cast<const PostgresSession*>(arg);
+    if (session->m_reported.isEmpty())
+        return;
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (!severity)
+        severity = PQresultErrorField(notice, PG_DIAG_SEVERITY);
+    const char* primary = PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY);
+    QString text = QString::fromUtf8(primary ? primary : PQresultErrorMessage(notice)).trimmed();
+    if (const char* detail = PQresultErrorField(notice, PG_DIAG_MESSAGE_DETAIL))
+        text += QLatin1Char('\n') + QString::fromUtf8(detail);
+    server_messages::tell(
+        { severity ? QString::fromUtf8(severity) : QStringLiteral("NOTICE"), text, session->m_reported });
+}
+
 Error PostgresSession::command(const char* sql, Wait wait)
 {
+    const QString reported = std::exchange(m_reported, QString());
+    const auto restore = qScopeGuard([&] { m_reported = reported; });
     return run([sql](PGconn* conn) { return PQsendQuery(conn, sql); }, QString::fromUtf8(sql), wait);
 }
 
 Error PostgresSession::query(const char* sql, const std::vector<QByteArray>& values, Wait wait, ResultHandle& result)
 {
+    const QString reported = std::exchange(m_reported, QString());
+    const auto restore = qScopeGuard([&] { m_reported = reported; });
     std::vector<const char*> pointers;
     for (const QByteArray& v : values)
         pointers.push_back(v.constData());

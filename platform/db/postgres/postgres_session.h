@@ -57,6 +57,12 @@ public:
     // Follows the server after a statement of the user's, which may itself have been COMMIT or ROLLBACK.
     void syncWriteTransaction();
 
+    // The user's statement whose notices the server is sending now: told as the window's server
+    // output (server_messages::tell). Our own commands and queries tell none.
+    void setReportedStatement(const QString& statement) { m_reported = statement; }
+    // libpq's notice receiver: arg is the session.
+    static void receiveNotice(void* arg, const pg_result* notice);
+
     PostgresCursorState* activeCursor() const { return m_active; }
     void setActiveCursor(PostgresCursorState* cursor) { m_active = cursor; }
     // Ends the retrieval streaming on the connection (its cursor answers Failed with the reason):
@@ -86,6 +92,7 @@ private:
     bool m_waiting = false;
     bool m_cancelRequested = false;
     bool m_writeTransaction = false;
+    QString m_reported;
 };
 
 template <typename Fn> Error PostgresSession::protect(Fn fn)

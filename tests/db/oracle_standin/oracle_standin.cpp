@@ -50,6 +50,14 @@
 //   ORA-01036; the execute line logs each value bound so as "[:NAME=value]";
 // - EXPLAIN PLAN opens a transaction (it writes PLAN_TABLE), as any change does; a scripted result of
 //   one column keeps its '|' (DBMS_XPLAN's lines).
+// - DBMS_OUTPUT: once a block calls DBMS_OUTPUT.ENABLE, the literal lines of the PUT_LINE calls of
+//   later blocks are buffered, and DBMS_OUTPUT.GET_LINES(:1, :2) hands them out into a PL/SQL array
+//   bound at :1 (at most its maximum length and the count :2 asks) and :2 the count given;
+//   DBMS_OUTPUT.DISABLE empties the buffer;
+// - a CREATE of stored code the test scripted compile errors for (standin_compile_error) is created,
+//   commits as DDL does, and answers OCI_SUCCESS_WITH_INFO with ORA-24344 in the error handle;
+//   USER_ERRORS and ALL_ERRORS (as 'line,position' and the text, NAME and TYPE bound at :1 and :2)
+//   list those errors.
 #include "platform/db/oracle/oci_api.h"
 #include "standin_table.h"
 
@@ -115,6 +123,15 @@ struct State {
     unsigned networkBack = 0;  // counts the times the network came back
     std::optional<Failure> logonWarning;
     std::string newPassword;
+    bool outputEnabled = false;
+    std::deque<std::string> output;
+    struct CompileError {
+        std::string name, type;
+        std::string place;  // "line,position"
+        std::string text;
+    };
+    std::vector<CompileError> compileErrors;
+    Result errorsResult;
 } g;
 // The test's thread sets the script while the connection's worker calls in: one at a time. A
 // blocked call waits with the lock released, so the script and OCIBreak still get in.
@@ -148,6 +165,8 @@ struct Bind {
     ub2 type;
     sb2* indicator;
     ub4 mode = 0;
+    ub4 maxArray = 0;  // a PL/SQL array's elements at most
+    ub4* current = nullptr;  // and how many it holds
     ub1 form = 1;
     void* outContext = nullptr;
     CallbackInBind in = nullptr;
@@ -398,6 +417,10 @@ void copyValue(const Define& d, ub4 slot, ub2 columnType, std::optional<std::str
 // A bound value as the statement gets it.
 std::string boundText(const Bind& b)
 {
+    if (b.maxArray > 0)
+        return "array of " + std::to_string(b.maxArray);
+    if (b.type == kSqltInt && b.size == sizeof(sb4))
+        return std::to_string(*reinterpret_cast<const sb4*>(b.value));
     if (*b.indicator == -1)
         return "NULL";
     if (b.type == kSqltTimestamp || b.type == kSqltTimestampTz)
@@ -562,11 +585,90 @@ bool namesPlaceholder(const std::string& statement, const std::string& placehold
     return false;
 }
 
+// The text bound at position, empty when nothing is.
+std::string boundAt(const Statement& s, ub4 position)
+{
+    const auto found = s.binds.find(position);
+    return found == s.binds.end() || !found->second.indicator ? std::string() : boundText(found->second);
+}
+
+// The kind and name of the stored code a CREATE makes ("PACKAGE BODY", "P"); empty when none.
+std::pair<std::string, std::string> createdObject(const std::string& text)
+{
+    const std::string u = upper(text);
+    for (const char* kind : { "PACKAGE BODY", "TYPE BODY", "PACKAGE", "TYPE", "PROCEDURE", "FUNCTION", "TRIGGER" }) {
+        const size_t at = u.find(std::string(kind) + " ");
+        if (at == std::string::npos)
+            continue;
+        size_t begin = u.find_first_not_of(" \t\r\n", at + std::strlen(kind));
+        size_t end = begin;
+        while (end < u.size() && (std::isalnum(static_cast<unsigned char>(u[end])) || u[end] == '_' || u[end] == '$'))
+            ++end;
+        return { kind, u.substr(begin, end - begin) };
+    }
+    return {};
+}
+
+// A block's DBMS_OUTPUT calls, as the package answers them.
+void runOutputCalls(Statement& s)
+{
+    const std::string u = upper(s.text);
+    if (u.find("DBMS_OUTPUT.ENABLE") != std::string::npos)
+        g.outputEnabled = true;
+    if (u.find("DBMS_OUTPUT.DISABLE") != std::string::npos) {
+        g.outputEnabled = false;
+        g.output.clear();
+    }
+    if (u.find("DBMS_OUTPUT.GET_LINES") != std::string::npos) {
+        Bind& lines = s.binds[1];
+        Bind& count = s.binds[2];
+        auto* asked = reinterpret_cast<sb4*>(count.value);
+        ub4 given = 0;
+        while (!g.output.empty() && given < lines.maxArray && sb4(given) < *asked) {
+            char* element = lines.value + size_t(given) * size_t(lines.size);
+            std::snprintf(element, size_t(lines.size), "%s", g.output.front().c_str());
+            if (lines.indicator)
+                lines.indicator[given] = g.output.front().empty() ? -1 : 0;
+            g.output.pop_front();
+            ++given;
+        }
+        if (lines.current)
+            *lines.current = given;
+        *asked = sb4(given);
+        return;
+    }
+    const std::string call = "DBMS_OUTPUT.PUT_LINE(";
+    for (size_t at = u.find(call); at != std::string::npos; at = u.find(call, at + 1)) {
+        size_t i = s.text.find_first_not_of(" \t", at + call.size());
+        if (i == std::string::npos || s.text[i] != '\'')
+            continue;
+        std::string line;
+        for (++i; i < s.text.size(); ++i) {
+            if (s.text[i] == '\'' && i + 1 < s.text.size() && s.text[i + 1] == '\'')
+                line += s.text[++i];
+            else if (s.text[i] == '\'')
+                break;
+            else
+                line += s.text[i];
+        }
+        if (g.outputEnabled)
+            g.output.push_back(line);
+    }
+}
 }  // namespace
 
 extern "C" {
 
 // ---- scripting ----
+// A compile error Oracle finds in the stored code of that name and type ("PACKAGE BODY"), at line
+// and position of its source, listed in USER_ERRORS once its CREATE has run.
+void standin_compile_error(const char* name, const char* type, int line, int position, const char* text)
+{
+    const std::lock_guard lock(g_mutex);
+    g.compileErrors.push_back(
+        { upper(name), upper(type), std::to_string(line) + "," + std::to_string(position), text });
+}
+
 void standin_reset()
 {
     const std::lock_guard lock(g_mutex);
@@ -983,6 +1085,18 @@ sword OCIStmtExecute(
     if (s->kind == kStmtSelect) {
         const std::string text = upper(s->text);
         s->result = nullptr;
+        if (text.find("USER_ERRORS") != std::string::npos || text.find("ALL_ERRORS") != std::string::npos) {
+            g.errorsResult = Result { "",
+                { { "PLACE", kSqltChr, 80, 0, 0, 1, {}, {} }, { "TEXT", kSqltChr, 400, 0, 0, 1, {}, {} } }, {}, 0, {} };
+            const std::string name = upper(boundAt(*s, 1));
+            const std::string type = upper(boundAt(*s, 2));
+            for (const auto& e : g.compileErrors)
+                if (e.name == name && e.type == type)
+                    g.errorsResult.rows.push_back({ e.place, e.text });
+            s->result = &g.errorsResult;
+            s->position = 0;
+            return kSuccess;
+        }
         if (text.find("NLS_DATABASE_PARAMETERS") != std::string::npos) {
             g.charsetResult = Result { "", { { "VALUE", kSqltChr, 128, 0, 0, 0, {}, {} } }, { { g.charset } }, 0, {} };
             s->result = &g.charsetResult;
@@ -1012,6 +1126,21 @@ sword OCIStmtExecute(
     }
     takeSessionFormats(s->text);
     endTransactionByStatement(*s);
+    const std::string head = upper(s->text.substr(0, 7));
+    if (mode != kDescribeOnly && (head.starts_with("BEGIN") || head.starts_with("DECLARE")))
+        runOutputCalls(*s);
+    if (s->kind == kStmtCreate && mode != kDescribeOnly) {
+        const auto [kind, name] = createdObject(s->text);
+        for (const auto& e : g.compileErrors) {
+            if (e.name != name || e.type != kind)
+                continue;
+            note("  -> ORA-24344");
+            auto* handle = reinterpret_cast<ErrorHandle*>(err);
+            handle->code = 24344;
+            handle->message = "ORA-24344: success with compilation errors";
+            return kSuccessWithInfo;
+        }
+    }
     if (fractionIntoDate(*s))
         return fail(err, 1830, "ORA-01830: date format picture ends before converting entire input string");
     if (s->kind >= 2 && s->kind <= 4) {
@@ -1060,11 +1189,11 @@ sword OCIDefineByPos(OCIStmt* stmt, OCIDefine** define, OCIError*, ub4 position,
 }
 
 sword OCIBindByPos(OCIStmt* stmt, OCIBind** bind, OCIError*, ub4 position, void* value, sb4 size, ub2 type,
-    void* indicator, ub2*, ub2*, ub4, ub4*, ub4 mode)
+    void* indicator, ub2*, ub2*, ub4 maxArray, ub4* current, ub4 mode)
 {
     const std::lock_guard lock(g_mutex);
     Bind& b = reinterpret_cast<Statement*>(stmt)->binds[position];
-    b = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), mode };
+    b = { static_cast<char*>(value), size, type, static_cast<sb2*>(indicator), mode, maxArray, current };
     *bind = reinterpret_cast<OCIBind*>(&b);
     return kSuccess;
 }

@@ -33,6 +33,8 @@ struct Script {
     void (*network)(int) = nullptr;
     void (*logonWarning)(int, const char*) = nullptr;  // the next session begins with this warning
     const char* (*newPassword)() = nullptr;  // what OCIPasswordChange last set
+    // Compile errors of stored code (name, type as USER_ERRORS names it, line, position, text).
+    void (*compileError)(const char*, const char*, int, int, const char*) = nullptr;
     const char* (*log)() = nullptr;
     void (*clearLog)() = nullptr;
 
@@ -81,6 +83,7 @@ inline bool load(const char* path, Script& script, QString& why)
     resolve("standin_network", script.network);
     resolve("standin_logon_warning", script.logonWarning);
     resolve("standin_new_password", script.newPassword);
+    resolve("standin_compile_error", script.compileError);
     resolve("standin_log", script.log);
     resolve("standin_clear_log", script.clearLog);
     return why.isEmpty();
