@@ -309,6 +309,7 @@ void w_script::ue_initialize()
         conn->setMessageReceiver(this, [this](const db::ServerMessage& message) { serverSaid(message); });
     }
     showOutputKind();
+    updateButtons();
     mle_1->setFocus();
 }
 
@@ -392,7 +393,7 @@ void w_script::runSteps(
     for (db::ScriptStatement& statement : statements) {
         for (; command != commands.end() && command->begin < statement.begin; ++command)
             m_steps.push_back(commandStep(*command));
-        m_steps.push_back(Step { std::move(statement), offset, std::nullopt, {} });
+        m_steps.push_back(Step { std::move(statement), offset, {}, std::nullopt, {} });
     }
     for (; command != commands.end(); ++command)
         m_steps.push_back(commandStep(*command));
