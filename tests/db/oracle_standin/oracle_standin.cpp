@@ -45,7 +45,9 @@
 //   the set;
 // - a scripted table (standin_add_table) keeps its rows as Oracle stores them, and a save's UPDATE
 //   or DELETE of it compares and converts its values by Oracle's rules (standin_table.h): a text
-//   compared with a NUMBER's text, a TIMESTAMP WITH TIME ZONE read by NLS_TIMESTAMP_TZ_FORMAT.
+//   compared with a NUMBER's text, a TIMESTAMP WITH TIME ZONE read by NLS_TIMESTAMP_TZ_FORMAT;
+// - DBMS_METADATA.GET_DDL of an object no result is scripted for fails with ORA-31603, as Oracle
+//   answers for an object that does not exist or that the session has no privilege to see.
 #include "platform/db/oracle/oci_api.h"
 #include "standin_table.h"
 
@@ -178,6 +180,25 @@ sword fail(OCIError* err, int code, const std::string& message)
     e->code = code;
     e->message = message;
     return kError;
+}
+
+// Oracle's words for a GET_DDL of an object it does not show: its kind, name and schema from the
+// call's literals, as far as they read.
+std::string metadataNotFound(const std::string& sql)
+{
+    std::vector<std::string> literals;
+    const size_t call = upper(sql).find("DBMS_METADATA.GET_DDL");
+    for (size_t at = sql.find('\'', call); at != std::string::npos && literals.size() < 3;) {
+        const size_t end = sql.find('\'', at + 1);
+        if (end == std::string::npos)
+            break;
+        literals.push_back(sql.substr(at + 1, end - at - 1));
+        at = sql.find('\'', end + 1);
+    }
+    while (literals.size() < 3)
+        literals.emplace_back();
+    return "ORA-31603: object \"" + literals[1] + "\" of type " + literals[0] + " not found in schema \"" + literals[2]
+        + "\"";
 }
 
 // A scripted failure of the named function, used once.
@@ -963,6 +984,8 @@ sword OCIStmtExecute(
                 break;
             }
         }
+        if (!s->result && text.find("DBMS_METADATA.GET_DDL") != std::string::npos)
+            return fail(err, 31603, metadataNotFound(s->text));
         if (!s->result)
             return fail(err, 942, "ORA-00942: table or view does not exist");
         s->position = 0;
