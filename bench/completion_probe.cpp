@@ -78,6 +78,8 @@ int CompletionProbe::run()
     const auto listed = Clock::now();
     const Clock::duration longestStall = stalls.longestUntil(listed);
     const double tables = double(completer->shownTexts().size());
+    if (!completer->isShown() || tables < 10000)
+        return fail(QStringLiteral("the schema's tables were not listed"));
 
     Samples cached;
     for (int key = 0; key < kCachedKeys; ++key) {

@@ -143,6 +143,9 @@ void readReferences(const std::vector<Token>& tokens, size_t i, bool list, std::
                 parts.push_back(nameOf(tokens[i + 1]));
                 i += 2;
             }
+            // "from sales.|": a schema whose table is still being typed names no table yet.
+            if (i < tokens.size() && isPunct(tokens[i], u'.'))
+                return;
             ref.table = parts.back();
             if (parts.size() >= 2)
                 ref.schema = parts[parts.size() - 2];

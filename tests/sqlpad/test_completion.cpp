@@ -132,6 +132,8 @@ private slots:
                                                      << "" << QStringList { "t" } << QStringList { ".b t" };
         QTest::newRow("strings and comments skipped") << "select 'from x' -- from y\n, z.| from /* from w */ real_one z"
                                                       << "" << QStringList { "z" } << QStringList { ".real_one z" };
+        QTest::newRow("a schema before its table") << "select * from sales.|"
+                                                   << "" << QStringList { "sales" } << QStringList {};
         QTest::newRow("update and insert") << "update t1 set a = t1.| where 1 = 1"
                                            << "" << QStringList { "t1" } << QStringList { ".t1 " };
     }
@@ -174,6 +176,9 @@ private slots:
                 *row("a table") << "select * from cu|"
                                 << "customers  \u2014 table"
                                 << "select * from customers";
+                *row("a table of a schema") << "select * from {schema}.ord|"
+                                            << "orders  \u2014 table"
+                                            << "select * from {schema}.orders";
                 *row("a view") << "select * from big|"
                                << "big_orders  \u2014 view"
                                << "select * from big_orders";
@@ -205,6 +210,9 @@ private slots:
         VT_REQUIRE_BACKEND(backend);
         QPlainTextEdit* editor = openEditor(backend, window);
         QVERIFY2(editor, qPrintable(m_db->error()));
+        const QString schema = m_db->isPostgres() ? m_db->schema() : QStringLiteral("main");
+        marked.replace(QLatin1String("{schema}"), schema);
+        result.replace(QLatin1String("{schema}"), schema);
         typeInto(editor, marked);
         const QStringList shown = completed(editor);
         QVERIFY2(shown.contains(choice), qPrintable(shown.join(QLatin1String(" | "))));
