@@ -63,6 +63,8 @@ int BenchDriver::run()
         monitorClick();
     if (wants("browser"))
         browserTables();
+    if (wants("completion"))
+        completion();
     if (wants("floor"))
         floors();
     if (wants("find"))
@@ -502,6 +504,31 @@ void BenchDriver::browserTables()
     print("browser_10k_tables_ms", listed.median() * 1000, 1);
     checkGoal("browser_10k_tables_ms", listed.median() * 1000, 1000);
     print("browser_10k_longest_stall_ms", stalls.median() * 1000, 1);
+}
+
+void BenchDriver::completion()
+{
+    Samples cached, cold, answer, stalls;
+    double tables = 0;
+    for (int run = 1; run <= m_options.runs; ++run) {
+        progress(QStringLiteral("Completion on 10,000 tables, run %1 of %2").arg(run).arg(m_options.runs));
+        Values values;
+        if (!probe(pgProbe(QStringLiteral("completion"), QStringLiteral("b10k")), values))
+            return;
+        cached.add(values.value(QStringLiteral("cached_s")));
+        cold.add(values.value(QStringLiteral("cold_s")));
+        answer.add(values.value(QStringLiteral("cold_answer_s")));
+        stalls.add(values.value(QStringLiteral("cold_stall_s")));
+        tables = values.value(QStringLiteral("tables"));
+    }
+    print("completion_tables_listed", tables, 0);
+    print("completion_10k_tables_ms", cached.median() * 1000, 2);
+    checkGoal("completion_10k_tables_ms", cached.median() * 1000, 16);
+    print("completion_cold_ms", cold.median() * 1000, 1);
+    print("completion_cold_answer_ms", answer.median() * 1000, 2);
+    checkGoal("completion_cold_answer_ms", answer.median() * 1000, 16);
+    print("completion_cold_longest_stall_ms", stalls.median() * 1000, 2);
+    checkGoal("completion_cold_longest_stall_ms", stalls.median() * 1000, 16);
 }
 
 void BenchDriver::statementFileOpen()

@@ -39,6 +39,10 @@ private:
     // The object browser listing a schema of 10,000 tables, and the longest the window went
     // unanswered meanwhile.
     void browserTables();
+    // Completion in the SQL Workspace on the schema of 10,000 tables: from the key to the list
+    // shown with the catalog cached, and with nothing cached (the list first, its names later, and
+    // the longest the window went unanswered meanwhile).
+    void completion();
     // The SQL Workspace opening a statement file of 50 MB: the time until it is in the editor and
     // the longest the window went unanswered meanwhile.
     void statementFileOpen();

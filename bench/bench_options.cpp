@@ -105,7 +105,8 @@ const char* BenchOptions::usage()
 {
     return "usage: vantorin_bench --pg URI --user NAME --sqlite FILE --work DIR [--runs N] [--quick-runs N]\n"
            "                      [--stages fetch,preview,describe,stop,windows,table,save,monitor,browser,floor,\n"
-           "                                find,memory,sqlfile,split,script,four]\n"
+           "                                find,memory,sqlfile,split,script,four,\n"
+           "                                completion]\n"
            "                      [--save-rows N] [--four-rows N]\n"
            "  URI without user or password; the password is read from PGPASSWORD.\n"
            "  Tables: t (1,000,000 rows) in both databases; t10m (10,000,000 rows) and the schema b10k\n"
@@ -114,6 +115,7 @@ const char* BenchOptions::usage()
            "  four (four windows at once, each retrieving --four-rows rows of t10m, 10,000,000 by default);\n"
            "  sqlfile (opening a statement file of 50 MB) and split (splitting scripts of 50 MB) need no\n"
            "  database, and --pg only with other stages; script (a 10,000-INSERT script through the SQL Script\n"
-           "  window) makes its own table in PostgreSQL and its own SQLite file in the work folder.\n"
+           "  window) makes its own table in PostgreSQL and its own SQLite file in the work folder;\n"
+           "  completion (the SQL Workspace completing b10k's tables) needs b10k alone.\n"
            "  scripts/bench makes them and runs this.\n";
 }

@@ -7,7 +7,7 @@
 struct BenchOptions {
     // Empty for the driver; otherwise the measurement a child process makes ("fetch", "preview",
     // "describe", "stop", "save", "table", "monitor", "browser", "responsiveness", "startup", "cycles",
-    // "sqlfile", "script").
+    // "sqlfile", "script", "completion").
     QString probe;
 
     // Driver: where the data is and how often each figure is taken.
@@ -19,7 +19,7 @@ struct BenchOptions {
     int runs = 5;  // runs of the slow figures; the fast ones take more
     int quickRuns = 11;
     // The measurements to take, of "fetch", "preview", "describe", "stop", "windows", "table", "save",
-    // "monitor", "browser", "floor", "find", "memory", "sqlfile", "split", "script" and "four"; all by
+    // "monitor", "browser", "floor", "find", "memory", "sqlfile", "split", "script", "four" and "completion"; all by
     // default.
     QStringList stages = allStages();
     // save: the rows of the generated grid each writer saves (Excel a tenth of them, PDF a fiftieth).
@@ -58,7 +58,8 @@ struct BenchOptions {
         return { QStringLiteral("fetch"), QStringLiteral("preview"), QStringLiteral("describe"), QStringLiteral("stop"),
             QStringLiteral("windows"), QStringLiteral("table"), QStringLiteral("save"), QStringLiteral("monitor"),
             QStringLiteral("browser"), QStringLiteral("floor"), QStringLiteral("find"), QStringLiteral("memory"),
-            QStringLiteral("sqlfile"), QStringLiteral("split"), QStringLiteral("script"), QStringLiteral("four") };
+            QStringLiteral("sqlfile"), QStringLiteral("split"), QStringLiteral("script"), QStringLiteral("four"),
+            QStringLiteral("completion") };
     }
 
     // Reads arguments (without the program name); error is set when they do not make sense.

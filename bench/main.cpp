@@ -4,6 +4,7 @@
 #include "bench_driver.h"
 #include "bench_options.h"
 #include "browser_probe.h"
+#include "completion_probe.h"
 #include "grid_probe.h"
 #include "memory_cycles_probe.h"
 #include "monitor_probe.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         if (options.probe == u"browser")
             return BrowserProbe(options).run();
+        if (options.probe == u"completion")
+            return CompletionProbe(options).run();
         if (options.probe == u"monitor")
             return MonitorProbe(options).run();
         if (options.probe == u"cycles")

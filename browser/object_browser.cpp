@@ -2,8 +2,14 @@
 
 #include "browser/object_tree.h"
 #include "connect/connection_slots.h"
+#include "platform/db/catalog.h"
+#include "platform/db/catalog_cache.h"
 #include "platform/db/connection.h"
+#include "platform/runtime/message_box.h"
+#include "platform/runtime/status_line.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +24,24 @@ bool isTableLike(const QModelIndex& index)
 {
     const auto kind = NodeKind(index.data(KindRole).toInt());
     return kind == NodeKind::Table || kind == NodeKind::View;
+}
+
+bool hasDdl(const QModelIndex& index)
+{
+    const auto kind = NodeKind(index.data(KindRole).toInt());
+    return isTableLike(index) || (kind == NodeKind::Index && !index.data(NameRole).toString().isEmpty());
+}
+
+db::DdlKind ddlKindOf(const QModelIndex& index)
+{
+    switch (NodeKind(index.data(KindRole).toInt())) {
+    case NodeKind::View:
+        return db::DdlKind::View;
+    case NodeKind::Index:
+        return db::DdlKind::Index;
+    default:
+        return db::DdlKind::Table;
+    }
 }
 
 // Down from the filter box goes into the tree, so the keyboard never has to leave the panel.
@@ -153,12 +177,55 @@ QMenu* ObjectBrowser::menuFor(const QModelIndex& index)
             tr("&Insert Name into SQL Workspace"), this, [this, name] { emit insertTextRequested(name); });
         insert->setObjectName(QStringLiteral("m_insert_name"));
     }
+    if (hasDdl(index)) {
+        const QPersistentModelIndex at(index);
+        QAction* script = menu->addAction(tr("Open &DDL in SQL Script"), this, [this, at] {
+            if (at.isValid())
+                readDdl(at, DdlTo::Script);
+        });
+        script->setObjectName(QStringLiteral("m_ddl_script"));
+        QAction* copy = menu->addAction(tr("&Copy DDL"), this, [this, at] {
+            if (at.isValid())
+                readDdl(at, DdlTo::Clipboard);
+        });
+        copy->setObjectName(QStringLiteral("m_ddl_copy"));
+    }
     const QPersistentModelIndex source(m_filter->mapToSource(index));
     if (hasChildrenToRead(NodeKind(index.data(KindRole).toInt()))) {
         QAction* refresh = menu->addAction(tr("&Refresh"), this, [this, source] { m_tree->reload(source); });
         refresh->setObjectName(QStringLiteral("m_refresh"));
     }
     return menu;
+}
+
+void ObjectBrowser::readDdl(const QModelIndex& index, DdlTo to)
+{
+    const str_sqlca record = recordFor(index);
+    db::Connection* slot = sqlca_slots::byName(record.s_sqlca);
+    if (!slot || !hasDdl(index))
+        return;
+    const QString shown = index.data(NameInStatementRole).toString().isEmpty()
+        ? index.data(NameRole).toString()
+        : index.data(NameInStatementRole).toString();
+    rt::setStatusText(tr("Reading the DDL of %1...").arg(shown));
+    db::CatalogCache::of(*slot).readDdl(this, ddlKindOf(index), index.data(SchemaRole).toString(),
+        index.data(NameRole).toString(),
+        [this, record, shown, to](const QString& refusal, const QStringList& statements) {
+            rt::setStatusText({});
+            if (!refusal.isEmpty()) {
+                rt::MessageBoxOptions options;
+                options.icon = rt::Icon::StopSign;
+                rt::messageBox(tr("DDL"), tr("The database gave no DDL for %1:\n\n%2").arg(shown, refusal), options);
+                return;
+            }
+            const QString script = statements.join(QStringLiteral(";\n\n")) + QStringLiteral(";\n");
+            if (to == DdlTo::Clipboard) {
+                QApplication::clipboard()->setText(script);
+                rt::setStatusText(tr("The DDL of %1 is on the clipboard.").arg(shown));
+            } else {
+                emit scriptRequested(record, script);
+            }
+        });
 }
 
 void ObjectBrowser::showMenu(const QPoint& at)

@@ -38,6 +38,15 @@ signals:
     void openTableRequested(const str_sqlca& record, const QString& nameInStatement);
     // A name to put into the active SQL Workspace.
     void insertTextRequested(const QString& text);
+    // An object's DDL to open in a new SQL Script on the node's connection.
+    void scriptRequested(const str_sqlca& record, const QString& script);
+
+public:
+    // Reads the DDL of the node's table, view or index on its connection's worker, then opens it in
+    // a SQL Script or puts it on the clipboard; what the database refuses is said in a box, and
+    // nothing else happens.
+    enum class DdlTo { Script, Clipboard };
+    void readDdl(const QModelIndex& index, DdlTo to);
 
 private:
     void activate(const QModelIndex& index);

@@ -3,6 +3,7 @@
 #include "connect/connection_profile.h"
 #include "connect/connection_slots.h"
 #include "platform/db/catalog.h"
+#include "platform/db/catalog_cache.h"
 #include "platform/db/connection.h"
 
 #include <QApplication>
@@ -311,12 +312,36 @@ void ObjectTree::readChildren(QStandardItem* node)
             const QStandardItem* connectionNow = connectionNode(slotName);
             if (!connectionNow || connectionNow->data(SerialRole).toULongLong() != serial)
                 return;  // another logon's node stands there now
-            if (!error.ok())
+            if (!error.ok()) {
                 showNote(read, error.message, State::NotRead);
-            else
+            } else {
+                share(read, rows);
                 fill(read, rows);
+            }
             emit loaded(where);
         });
+}
+
+void ObjectTree::share(const QStandardItem* node, const std::vector<QStringList>& rows) const
+{
+    // The statement editors complete from what the browser read, without reading it again.
+    db::Connection* slot = sqlca_slots::byName(node->data(SlotRole).toString());
+    if (!slot)
+        return;
+    db::CatalogCache& cache = db::CatalogCache::of(*slot);
+    switch (kindOf(node)) {
+    case NodeKind::Connection:
+        cache.storeSchemas(rows);
+        break;
+    case NodeKind::Schema:
+        cache.storeObjects(node->data(SchemaRole).toString(), rows);
+        break;
+    case NodeKind::Columns:
+        cache.storeColumns(node->data(SchemaRole).toString(), node->data(NameRole).toString(), rows);
+        break;
+    default:
+        break;
+    }
 }
 
 void ObjectTree::fill(QStandardItem* node, const std::vector<QStringList>& rows)
@@ -351,6 +376,7 @@ void ObjectTree::fill(QStandardItem* node, const std::vector<QStringList>& rows)
             break;
         case NodeKind::Indexes:
             child = makeNode(NodeKind::Index, indexText(row), node);
+            child->setData(row.value(0), NameRole);  // the index's own name, for its DDL
             break;
         case NodeKind::ForeignKeys:
             child = makeNode(NodeKind::ForeignKey, foreignKeyText(row), node);

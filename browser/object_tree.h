@@ -74,6 +74,8 @@ private:
     QStandardItem* connectionNode(const QString& slotName) const;
     void readChildren(QStandardItem* node);
     void addFolders(QStandardItem* table);
+    // The rows a read answered, into the connection's catalog cache.
+    void share(const QStandardItem* node, const std::vector<QStringList>& rows) const;
     // The rows a read answered, as the node's children.
     void fill(QStandardItem* node, const std::vector<QStringList>& rows);
     void showNote(QStandardItem* node, const QString& text, State state);

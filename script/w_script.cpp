@@ -4,6 +4,7 @@
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
 #include "editor/bind_prompt.h"
+#include "editor/sql_completer.h"
 #include "editor/sql_highlighter.h"
 #include "editor/statement_file.h"
 #include "editor/statement_file_dialog.h"
@@ -142,6 +143,7 @@ void w_script::buildControls()
     fixed.setPointSizeF(font().pointSizeF());
     mle_1->setFont(fixed);
     m_statementFile = new StatementFile(mle_1, new SqlHighlighter(mle_1->document(), mle_1->palette()), this);
+    new completion::SqlCompleter(mle_1, [this] { return slot(); });
     cb_open = makeButton(this, "cb_open", tr("&Open..."));
     cb_open->setToolTip(tr("Open a script from a .sql file"));
     cb_savesql = makeButton(this, "cb_savesql", tr("Sa&ve Script..."));

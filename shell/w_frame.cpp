@@ -130,6 +130,10 @@ void w_frame::addObjectBrowser()
     });
     connect(m_browser, &browser::ObjectBrowser::openTableRequested, this, &w_frame::openTable);
     connect(m_browser, &browser::ObjectBrowser::insertTextRequested, this, &w_frame::insertIntoWorkspace);
+    connect(m_browser, &browser::ObjectBrowser::scriptRequested, this, [this](str_sqlca record, const QString& script) {
+        record.s_sql = script;
+        openSheet(QStringLiteral("w_script"), QVariant::fromValue(record), false, false);
+    });
 }
 
 void w_frame::openTable(const str_sqlca& record, const QString& nameInStatement)

@@ -3,6 +3,7 @@
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
 #include "editor/bind_prompt.h"
+#include "editor/sql_completer.h"
 #include "editor/sql_highlighter.h"
 #include "editor/statement_file.h"
 #include "editor/statement_file_dialog.h"
@@ -74,6 +75,7 @@ void w_sqlpad::buildControls()
     mle_1->setFont(fixed);
     m_statementFile = new StatementFile(mle_1, new SqlHighlighter(mle_1->document(), mle_1->palette()), this);
     mle_1->installEventFilter(this);
+    new completion::SqlCompleter(mle_1, [this] { return sqlca_slots::byName(istr_sqlca.s_sqlca); });
     st_3->setBuddy(mle_1);
     mle_output = new QPlainTextEdit(this);
     mle_output->setObjectName(QStringLiteral("mle_output"));

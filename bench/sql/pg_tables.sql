@@ -41,10 +41,3 @@ create unlogged table t10m as
 select k * 1000000 + t.id as id, qty, amount, rate, name, code, created, due
 from generate_series(0, 9) k cross join t;
 vacuum (freeze, analyze) t10m;
-
--- The object browser's schema of 10,000 small tables, each made in a transaction of its own
--- (one transaction would need a lock for every table at once).
-create schema b10k;
-select format('create table b10k.%I (id integer primary key, name text)', 'table_' || lpad(i::text, 5, '0'))
-from generate_series(1, 10000) i
-\gexec

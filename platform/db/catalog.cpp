@@ -8,6 +8,21 @@
 
 namespace db {
 
+QStringList Catalog::keywords() const
+{
+    return QStringLiteral(
+        "ADD ALL ALTER AND ANY AS ASC BETWEEN BY CASE CAST CHECK COLUMN COMMIT CONSTRAINT CREATE CROSS DEFAULT "
+        "DELETE DESC DISTINCT DROP ELSE END EXCEPT EXISTS FALSE FOREIGN FROM FULL GRANT GROUP HAVING IN INDEX "
+        "INNER INSERT INTERSECT INTO IS JOIN KEY LEFT LIKE NATURAL NOT NULL ON OR ORDER OUTER PRIMARY REFERENCES "
+        "REVOKE RIGHT ROLLBACK SELECT SET TABLE THEN TRUE UNION UNIQUE UPDATE USING VALUES VIEW WHEN WHERE WITH")
+        .split(QLatin1Char(' '));
+}
+
+QStringList Catalog::functions() const
+{
+    return QStringLiteral("ABS AVG COALESCE COUNT LOWER MAX MIN NULLIF SUBSTR SUM TRIM UPPER").split(QLatin1Char(' '));
+}
+
 QString Catalog::literal(const QString& name) const { return sqltext::quoteLiteral(name); }
 
 QString Catalog::fill(const char* text, const QString& schema, const QString& table) const

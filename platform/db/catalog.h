@@ -4,8 +4,12 @@
 // quoted identifiers, for SQLite's schema prefix), never as they stand. This base answers empty
 // text for everything: the catalog of a connection not open.
 #include <QString>
+#include <QStringList>
 
 namespace db {
+
+// What an object's DDL is read for.
+enum class DdlKind { Table, View, Index, Sequence };
 
 class Catalog {
 public:
@@ -28,6 +32,17 @@ public:
     // foreign keys: name (NULL where the database names none), its columns, the table it refers to,
     // that table's columns (NULL on SQLite when the key refers to the primary key).
     virtual QString foreignKeys(const QString& /*schema*/, const QString& /*table*/) const { return {}; }
+
+    // What the statement editor completes besides names: the dialect's keywords and its built-in
+    // functions, in upper case. This base gives the standard's own, each backend adds its dialect's.
+    virtual QStringList keywords() const;
+    // The statements that make the object as the database itself describes it, one a row in one
+    // column, without their ';': a table with its columns, defaults, identity and generated
+    // columns, constraints, indexes, triggers, comments, partitions and the grants the session may
+    // read. Empty text where the dialect gives none for the kind: never a script pieced together
+    // from guesses. A database that refuses (no privilege, no such object) answers its error.
+    virtual QString ddl(DdlKind /*kind*/, const QString& /*schema*/, const QString& /*name*/) const { return {}; }
+    virtual QStringList functions() const;
 
 protected:
     // A name as a string literal of the dialect.

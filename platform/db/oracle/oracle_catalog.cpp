@@ -59,4 +59,52 @@ QString OracleCatalog::foreignKeys(const QString& schema, const QString& table) 
         schema, table);
 }
 
+QStringList OracleCatalog::keywords() const
+{
+    return Catalog::keywords()
+        + QStringLiteral("BEGIN CONNECT DECLARE DUAL EXCEPTION FETCH LOOP MERGE MINUS MODIFY NOCOPY OFFSET PACKAGE "
+                         "PRIOR PROCEDURE ROWNUM SEQUENCE START SYNONYM SYSDATE TRIGGER")
+              .split(QLatin1Char(' '));
+}
+
+QStringList OracleCatalog::functions() const
+{
+    return Catalog::functions()
+        + QStringLiteral("ADD_MONTHS DECODE INSTR LENGTH LISTAGG LPAD MONTHS_BETWEEN NVL NVL2 REGEXP_LIKE "
+                         "REGEXP_REPLACE ROUND RPAD SYS_CONTEXT TO_CHAR TO_DATE TO_NUMBER TRUNC")
+              .split(QLatin1Char(' '));
+}
+
+QString OracleCatalog::ddl(DdlKind kind, const QString& schema, const QString& name) const
+{
+    // DBMS_METADATA writes what the dictionary holds; GET_DEPENDENT_DDL fails (ORA-31608) where
+    // the object has no dependents of the kind, so each is asked only where the dictionary shows
+    // one. Without the privilege to see the object it answers ORA-31603, which is said as it is.
+    switch (kind) {
+    case DdlKind::Table:
+        return fill(
+            "select dbms_metadata.get_ddl('TABLE', {table}, {schema}) from dual "
+            "union all select dbms_metadata.get_dependent_ddl('INDEX', {table}, {schema}) from dual "
+            "where exists (select 1 from all_indexes i where i.table_owner = {schema} and i.table_name = {table} "
+            "and not exists (select 1 from all_constraints k where k.owner = i.owner "
+            "and k.index_name = i.index_name)) "
+            "union all select dbms_metadata.get_dependent_ddl('TRIGGER', {table}, {schema}) from dual "
+            "where exists (select 1 from all_triggers where table_owner = {schema} and table_name = {table}) "
+            "union all select dbms_metadata.get_dependent_ddl('COMMENT', {table}, {schema}) from dual "
+            "where exists (select 1 from all_tab_comments where owner = {schema} and table_name = {table} "
+            "and comments is not null union all select 1 from all_col_comments where owner = {schema} "
+            "and table_name = {table} and comments is not null) "
+            "union all select dbms_metadata.get_dependent_ddl('OBJECT_GRANT', {table}, {schema}) from dual "
+            "where exists (select 1 from all_tab_privs where table_schema = {schema} and table_name = {table})",
+            schema, name);
+    case DdlKind::View:
+        return fill("select dbms_metadata.get_ddl('VIEW', {table}, {schema}) from dual", schema, name);
+    case DdlKind::Index:
+        return fill("select dbms_metadata.get_ddl('INDEX', {table}, {schema}) from dual", schema, name);
+    case DdlKind::Sequence:
+        return fill("select dbms_metadata.get_ddl('SEQUENCE', {table}, {schema}) from dual", schema, name);
+    }
+    return {};
+}
+
 }  // namespace db::oracle

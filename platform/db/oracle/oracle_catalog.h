@@ -13,6 +13,9 @@ public:
     QString columns(const QString& schema, const QString& table) const override;
     QString indexes(const QString& schema, const QString& table) const override;
     QString foreignKeys(const QString& schema, const QString& table) const override;
+    QStringList keywords() const override;
+    QStringList functions() const override;
+    QString ddl(DdlKind kind, const QString& schema, const QString& name) const override;
 };
 
 }  // namespace db::oracle

@@ -68,4 +68,22 @@ QString PostgresCatalog::foreignKeys(const QString& schema, const QString& table
         schema, table);
 }
 
+QStringList PostgresCatalog::keywords() const
+{
+    return Catalog::keywords()
+        + QStringLiteral(
+            "ANALYZE ARRAY BEGIN COPY DO EXPLAIN FETCH FILTER GENERATED IDENTITY ILIKE LATERAL LIMIT MATERIALIZED "
+            "OFFSET ONLY OVER PARTITION RETURNING SCHEMA SEQUENCE SIMILAR TABLESAMPLE TRUNCATE VACUUM WINDOW")
+              .split(QLatin1Char(' '));
+}
+
+QStringList PostgresCatalog::functions() const
+{
+    return Catalog::functions()
+        + QStringLiteral("ARRAY_AGG CONCAT CURRENT_DATE CURRENT_SCHEMA CURRENT_TIMESTAMP DATE_TRUNC EXTRACT FORMAT "
+                         "GENERATE_SERIES GREATEST JSON_AGG JSONB_BUILD_OBJECT LEAST LEFT LENGTH NOW RIGHT ROUND "
+                         "ROW_NUMBER STRING_AGG TO_CHAR TO_DATE UNNEST")
+              .split(QLatin1Char(' '));
+}
+
 }  // namespace db::postgres

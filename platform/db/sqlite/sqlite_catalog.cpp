@@ -50,4 +50,42 @@ QString SqliteCatalog::foreignKeys(const QString& schema, const QString& table) 
         schema, table);
 }
 
+QStringList SqliteCatalog::keywords() const
+{
+    return Catalog::keywords()
+        + QStringLiteral("ABORT AUTOINCREMENT ATTACH BEGIN CONFLICT DETACH EXPLAIN GLOB IGNORE INDEXED LIMIT OFFSET "
+                         "PRAGMA RAISE REINDEX RENAME REPLACE RETURNING ROWID STRICT TEMP TRIGGER VACUUM WITHOUT")
+              .split(QLatin1Char(' '));
+}
+
+QStringList SqliteCatalog::functions() const
+{
+    return Catalog::functions()
+        + QStringLiteral(
+            "CHANGES CHAR DATE DATETIME GLOB GROUP_CONCAT HEX IFNULL IIF INSTR JSON JSON_EXTRACT JULIANDAY LENGTH "
+            "LIKELIHOOD LTRIM PRINTF QUOTE RANDOM REPLACE ROUND RTRIM STRFTIME TIME TOTAL TYPEOF UNICODE ZEROBLOB")
+              .split(QLatin1Char(' '));
+}
+
+QString SqliteCatalog::ddl(DdlKind kind, const QString& schema, const QString& name) const
+{
+    // The statements as the user wrote them, as SQLite keeps them: a table or view first, then
+    // its indexes and triggers (the indexes SQLite makes itself for a key have no text).
+    switch (kind) {
+    case DdlKind::Table:
+    case DdlKind::View:
+        return fill("select sql from {schema_name}.sqlite_master where tbl_name = {table} and sql is not null "
+                    "and type in ('table', 'view', 'index', 'trigger') "
+                    "order by case type when 'table' then 0 when 'view' then 0 when 'index' then 1 else 2 end, name",
+            schema, name);
+    case DdlKind::Index:
+        return fill("select sql from {schema_name}.sqlite_master where type = 'index' and name = {table} "
+                    "and sql is not null",
+            schema, name);
+    case DdlKind::Sequence:
+        return {};
+    }
+    return {};
+}
+
 }  // namespace db::sqlite

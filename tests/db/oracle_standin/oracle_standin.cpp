@@ -58,6 +58,8 @@
 //   commits as DDL does, and answers OCI_SUCCESS_WITH_INFO with ORA-24344 in the error handle;
 //   USER_ERRORS and ALL_ERRORS (as 'line,position' and the text, NAME and TYPE bound at :1 and :2)
 //   list those errors.
+// - DBMS_METADATA.GET_DDL of an object no result is scripted for fails with ORA-31603, as Oracle
+//   answers for an object that does not exist or that the session has no privilege to see.
 #include "platform/db/oracle/oci_api.h"
 #include "standin_table.h"
 
@@ -204,6 +206,25 @@ sword fail(OCIError* err, int code, const std::string& message)
     e->code = code;
     e->message = message;
     return kError;
+}
+
+// Oracle's words for a GET_DDL of an object it does not show: its kind, name and schema from the
+// call's literals, as far as they read.
+std::string metadataNotFound(const std::string& sql)
+{
+    std::vector<std::string> literals;
+    const size_t call = upper(sql).find("DBMS_METADATA.GET_DDL");
+    for (size_t at = sql.find('\'', call); at != std::string::npos && literals.size() < 3;) {
+        const size_t end = sql.find('\'', at + 1);
+        if (end == std::string::npos)
+            break;
+        literals.push_back(sql.substr(at + 1, end - at - 1));
+        at = sql.find('\'', end + 1);
+    }
+    while (literals.size() < 3)
+        literals.emplace_back();
+    return "ORA-31603: object \"" + literals[1] + "\" of type " + literals[0] + " not found in schema \"" + literals[2]
+        + "\"";
 }
 
 // A scripted failure of the named function, used once.
@@ -1119,6 +1140,8 @@ sword OCIStmtExecute(
                 break;
             }
         }
+        if (!s->result && text.find("DBMS_METADATA.GET_DDL") != std::string::npos)
+            return fail(err, 31603, metadataNotFound(s->text));
         if (!s->result)
             return fail(err, 942, "ORA-00942: table or view does not exist");
         s->position = 0;
