@@ -36,6 +36,8 @@ using sheet_controls::makeText;
 namespace {
 const QString kLostState = QStringLiteral("08006");
 const QString kCancelledState = QStringLiteral("57014");
+// How often a run of changes shows the lines it logged.
+constexpr qint64 kLinesShownEveryMs = 100;
 // Plain changes run in one call at most: enough that the worker seldom waits for the window, few
 // enough that their log lines go in between two inputs.
 constexpr size_t kChangesPerCall = 200;
@@ -281,6 +283,8 @@ void w_script::ue_script()
     rt::openSheet(area, QStringLiteral("w_script"), logon()->isGone() ? QVariant() : QVariant::fromValue(record));
 }
 
+w_script::~w_script() { qDeleteAll(m_linesToShow); }
+
 db::Connection* w_script::slot() const { return sqlca_slots::byName(istr_sqlca.s_sqlca); }
 
 void w_script::ue_retrieve()
@@ -508,16 +512,30 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
         runChanges();
     if (!ran.empty() && m_pendingStatements == 0)
         m_pendingSince = QDateTime::currentDateTime();
+    // What every line of the slice shares is worked out once: the words, the connection, the start.
+    const QString done = tr("Done");
+    history::Entry shared = statement_history::start(istr_sqlca.s_sqlca, {}, m_stepClock).entry;
+    shared.ranAt = QDateTime::fromMSecsSinceEpoch(m_stepStarted, Qt::UTC);
     QList<QTreeWidgetItem*> lines;
+    QList<history::Entry> entries;
     lines.reserve(qsizetype(ran.size()));
+    entries.reserve(qsizetype(ran.size()));
     for (size_t i = 0; i < ran.size() && first + i < m_steps.size(); ++i) {
+        const Step& step = m_steps[first + i];
+        const qint64 affected = ran[i].affected;
         ++m_pendingStatements;
-        m_pendingRows += qMax<qint64>(ran[i].affected, 0);
-        noteStep(m_steps[first + i], tr("Done"), long(ran[i].affected), {}, false, ran[i].seconds, &lines);
+        m_pendingRows += qMax<qint64>(affected, 0);
+        lines.append(logLine(QString::number(lineOf(step)), firstWords(step.statement.text),
+            affected < 0 ? QString() : QString::number(affected), QString::number(ran[i].seconds, 'f', 3), done, {}));
+        history::Entry& entry = entries.emplace_back(shared);
+        entry.statement = step.statement.text;
+        entry.rows = affected;
+        entry.seconds = ran[i].seconds;
     }
-    lv_log->addTopLevelItems(lines);
-    if (!lines.isEmpty())
-        lv_log->scrollToItem(lines.constLast());
+    history::record(std::move(entries));
+    m_linesToShow.append(lines);
+    if (!more || !m_linesShown.isValid() || m_linesShown.elapsed() >= kLinesShownEveryMs)
+        showLoggedLines();
     showPending();
     m_stepStarted = QDateTime::currentMSecsSinceEpoch();
     m_stepClock.start();
@@ -592,17 +610,14 @@ void w_script::transactionEndedBy(const Step& step, qint64 affected)
     });
 }
 
-void w_script::noteStep(const Step& step, const QString& outcome, long rows, const QString& message, bool failed,
-    double seconds, QList<QTreeWidgetItem*>* lines)
+void w_script::noteStep(
+    const Step& step, const QString& outcome, long rows, const QString& message, bool failed, double seconds)
 {
+    showLoggedLines();
     QTreeWidgetItem* item = logLine(QString::number(lineOf(step)), firstWords(step.statement.text),
         rows < 0 ? QString() : QString::number(rows), QString::number(seconds, 'f', 3), outcome, message);
-    if (lines) {
-        lines->append(item);
-    } else {
-        lv_log->addTopLevelItem(item);
-        lv_log->scrollToItem(item);
-    }
+    lv_log->addTopLevelItem(item);
+    lv_log->scrollToItem(item);
     const history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);
     history::Entry entry = note.entry;
     entry.ranAt = QDateTime::fromMSecsSinceEpoch(m_stepStarted);
@@ -662,6 +677,7 @@ void w_script::stopAtError(const Step& step, qsizetype position)
 
 void w_script::finishRun(const QString& note)
 {
+    showLoggedLines();
     m_running = false;
     m_steps.clear();
     m_next = 0;
@@ -692,6 +708,7 @@ void w_script::connectionLost(const Step& step, const db::Error& e)
 void w_script::addLogLine(
     const QString& line, const QString& statement, const QString& rows, const QString& outcome, const QString& message)
 {
+    showLoggedLines();
     QTreeWidgetItem* item
         = logLine(line, statement, rows, m_stepStarted ? secondsSince(m_stepStarted) : QString(), outcome, message);
     lv_log->addTopLevelItem(item);
@@ -709,6 +726,16 @@ QTreeWidgetItem* w_script::logLine(const QString& line, const QString& statement
     item->setText(Outcome, outcome);
     item->setText(Message, QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return item;
+}
+
+void w_script::showLoggedLines()
+{
+    m_linesShown.start();
+    if (m_linesToShow.isEmpty())
+        return;
+    lv_log->addTopLevelItems(m_linesToShow);
+    lv_log->scrollToItem(m_linesToShow.constLast());
+    m_linesToShow.clear();
 }
 
 QString w_script::logText() const

@@ -29,6 +29,7 @@ class w_script : public DataSheet {
     Q_OBJECT
 public:
     explicit w_script(QWidget* parent = nullptr);
+    ~w_script() override;
 
     // The log's columns.
     enum LogColumn { Line, Statement, Rows, Seconds, Outcome, Message };
@@ -106,10 +107,9 @@ private:
     void transactionEndedBy(const Step& step, qint64 affected);
     // One statement ended: its log line, its history entry, then the next one or the end.
     void stepEnded(const Step& step, const QString& outcome, long rows, const QString& message, bool failed);
-    // The log line and the history entry of a step; the log line is added to lines when given, else
-    // to the log at once.
-    void noteStep(const Step& step, const QString& outcome, long rows, const QString& message, bool failed,
-        double seconds, QList<QTreeWidgetItem*>* lines = nullptr);
+    // The log line and the history entry of a step.
+    void noteStep(
+        const Step& step, const QString& outcome, long rows, const QString& message, bool failed, double seconds);
     // The editor's line the statement begins on.
     int lineOf(const Step& step) const;
     void stopAtError(const Step& step, qsizetype position);
@@ -119,6 +119,9 @@ private:
         const QString& message);
     QTreeWidgetItem* logLine(const QString& line, const QString& statement, const QString& rows, const QString& seconds,
         const QString& outcome, const QString& message) const;
+    // Puts the lines a run of changes left for later into the log: laying the log out again costs
+    // more the longer it is, so a long run shows its lines a few times a second, not at every slice.
+    void showLoggedLines();
     void endTransaction(bool commit);
     void showPending();
     void updateButtons();
@@ -136,6 +139,8 @@ private:
     bool m_runAllRemaining = false;
     qint64 m_stepStarted = 0;  // ms since epoch
     QElapsedTimer m_stepClock;
+    QList<QTreeWidgetItem*> m_linesToShow;
+    QElapsedTimer m_linesShown;  // since the log last took the lines waiting
     int m_pendingStatements = 0;
     qint64 m_pendingRows = 0;
     QDateTime m_pendingSince;

@@ -68,17 +68,19 @@ QStringList topLevelWords(QStringView s)
             const qsizetype start = i;
             while (i < n && isWordChar(s[i]))
                 ++i;
-            const QString word = s.mid(start, i - start).toString().toUpper();
+            const QStringView word = s.mid(start, i - start);
             // Oracle's q'[...]' quotes: the word q or nq right before a quote opens one.
-            if ((word == QLatin1String("Q") || word == QLatin1String("NQ")) && i + 1 < n && s[i] == QLatin1Char('\'')) {
+            if ((word.compare(u"q", Qt::CaseInsensitive) == 0 || word.compare(u"nq", Qt::CaseInsensitive) == 0)
+                && i + 1 < n && s[i] == QLatin1Char('\'')) {
                 const QChar close = closingOf(s[i + 1]);
                 i += 2;
                 const QChar pair[] = { close, QLatin1Char('\'') };
                 skipPast(QStringView(pair, 2));
                 continue;
             }
+            // Only the words at the top are kept: a long VALUES list costs no copies.
             if (depth == 0)
-                words << word;
+                words << word.toString().toUpper();
         } else {
             ++i;
         }
