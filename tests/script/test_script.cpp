@@ -308,6 +308,51 @@ private slots:
             goOn ? (QStringList { "1", "2", "3" }) : (QStringList { "1", "2" }));
     }
 
+    // A failure amid a run of changes the connection sends together: the ones before it stay, the
+    // ones after it never run, the log and the editor name the failed one, and the transaction goes
+    // on, taking the next run and committing all that stayed.
+    void aFailureAmidARunKeepsTheOnesBefore_data() { testdb::addBackendRows(); }
+    void aFailureAmidARunKeepsTheOnesBefore()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        w_script* script = openScript(backend);
+        QVERIFY(script);
+        const QString failing = QStringLiteral("insert into t values (5, no_such_column)");
+        const QString sql = QStringLiteral("insert into t values (2, 'two');\n"
+                                           "insert into t values (3, 'three');\n"
+                                           "update t set v = 'uno' where id = 1;\n"
+                                           "insert into t values (4, 'four');\n")
+            + failing
+            + QStringLiteral(";\ninsert into t values (6, 'six');\n"
+                             "delete from t where id = 2;\n");
+        QVERIFY(run(script, sql));
+        QCOMPARE(outcomes(script), (QStringList { "Done", "Done", "Done", "Done", "Failed" }));
+        const QTreeWidgetItem* failed = script->lv_log->topLevelItem(4);
+        QCOMPARE(failed->text(w_script::Line), QStringLiteral("5"));
+        QVERIFY2(failed->text(w_script::Message).contains(QLatin1String("no_such_column")),
+            qPrintable(failed->text(w_script::Message)));
+        QCOMPARE(script->lv_log->topLevelItem(2)->text(w_script::Rows), QStringLiteral("1"));
+        // The editor shows where: the column the database names, or at least the failed statement.
+        const QTextCursor cursor = script->mle_1->textCursor();
+        if (m_db->isPostgres()) {
+            QCOMPARE(cursor.position(), int(sql.indexOf(QLatin1String("no_such_column"))));
+        } else {
+            QVERIFY(cursor.selectionStart() >= int(sql.indexOf(failing)));
+            QVERIFY(cursor.position() <= int(sql.indexOf(failing) + failing.size()));
+        }
+        QCOMPARE(script->pendingStatements(), 4);
+        QVERIFY(slot()->inTransaction());
+
+        QVERIFY(run(script, QStringLiteral("insert into t values (7, 'seven');\ninsert into t values (8, 'eight');")));
+        QCOMPARE(outcomes(script).mid(5), (QStringList { "Done", "Done" }));
+        QCOMPARE(script->pendingStatements(), 6);
+        QTest::mouseClick(script->cb_commit, Qt::LeftButton);
+        QTRY_VERIFY(!slot()->inTransaction());
+        QCOMPARE(seenByOther(QStringLiteral("select id, v from t order by id")),
+            (QStringList { "1|uno", "2|two", "3|three", "4|four", "7|seven", "8|eight" }));
+    }
+
     // Every statement run goes into the statement history with its outcome, rows and message.
     void statementsGoIntoTheHistory()
     {
