@@ -93,6 +93,12 @@ QString ddlWords(const QString& text)
     return words.value(0);
 }
 
+// "1 statement", "3 statements".
+QString statementsWord(int count)
+{
+    return count == 1 ? w_script::tr("1 statement") : w_script::tr("%1 statements").arg(count);
+}
+
 QString secondsSince(qint64 startedMs)
 {
     return QString::number(double(QDateTime::currentMSecsSinceEpoch() - startedMs) / 1000.0, 'f', 3);
@@ -597,7 +603,7 @@ void w_script::transactionEndedBy(const Step& step, qint64 affected)
     m_pendingRows = 0;
     QString message;
     if (committed && before > 0)
-        message = tr("The database committed it with the %n statement(s) pending before it.", nullptr, before);
+        message = tr("The database committed it with the %1 pending before it.").arg(statementsWord(before));
     else if (committed)
         message = tr("The database committed it.");
     else if (before > 0)
@@ -690,18 +696,18 @@ void w_script::connectionLost(const Step& step, const db::Error& e)
 {
     const int lost = m_pendingStatements;
     addLogLine(QString::number(lineOf(step)), firstWords(step.statement.text), {}, tr("Connection lost"),
-        tr("The connection to the database was lost: the database rolled back the work of %n statement(s) "
-           "run in this window since the last commit.",
-            nullptr, lost));
+        tr("The connection to the database was lost: the database rolled back the work of %1 run in this window "
+           "since the last commit.")
+            .arg(statementsWord(lost)));
     m_pendingStatements = 0;
     m_pendingRows = 0;
     // The lost transaction is ended here, so that the next run begins a new one the user asked for.
     m_transaction.rollbackAsync([](const db::Error&) {});
     finishRun(tr("The connection was lost."));
     rt::messageBox(windowTitle(),
-        tr("The connection to the database was lost, and the database rolled back the uncommitted work of %n "
-           "statement(s). Nothing of it was saved; the log keeps what ran.",
-            nullptr, lost),
+        tr("The connection to the database was lost, and the database rolled back the uncommitted work of %1. "
+           "Nothing of it was saved; the log keeps what ran.")
+            .arg(statementsWord(lost)),
         { rt::Buttons::Ok, rt::Icon::StopSign, e.message });
 }
 
@@ -768,7 +774,7 @@ void w_script::endTransaction(bool commit)
         const QString what = commit ? tr("Commit") : tr("Roll Back");
         if (e.ok()) {
             addLogLine({}, what, QString::number(rows), commit ? tr("Committed") : tr("Rolled back"),
-                tr("%n statement(s)", nullptr, statements));
+                statementsWord(statements));
         } else {
             addLogLine({}, what, {}, tr("Failed"), e.message);
             if (commit)
@@ -789,7 +795,7 @@ namespace {
 // "1 statement, 5 rows changed": what the window counted of its open transaction.
 QString countedWords(int statements, qint64 rows)
 {
-    return (statements == 1 ? w_script::tr("1 statement") : w_script::tr("%1 statements").arg(statements))
+    return statementsWord(statements)
         + (rows == 1 ? w_script::tr(", 1 row changed") : w_script::tr(", %1 rows changed").arg(rows));
 }
 }  // namespace

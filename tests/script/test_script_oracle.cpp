@@ -152,8 +152,10 @@ private slots:
         QCOMPARE(ran[changes], QStringLiteral("Committed"));
         QCOMPARE(ran[changes + 1], QStringLiteral("Done"));
         const QString said = script->lv_log->topLevelItem(changes)->text(w_script::Message);
-        QVERIFY2(
-            changes == 0 || said.contains(QStringLiteral("with the %1 statement(s) pending before it").arg(changes)),
+        QVERIFY2(changes == 0
+                || said.contains(changes == 1
+                        ? QStringLiteral("with the 1 statement pending before it")
+                        : QStringLiteral("with the %1 statements pending before it").arg(changes)),
             qPrintable(said));
         QCOMPARE(script->pendingStatements(), 1);
         QVERIFY2(script->st_pending->text().startsWith(QLatin1String("uncommitted: 1 statement,")),
