@@ -352,7 +352,10 @@ void w_script::runNext()
     }
     const Step step = m_steps[m_next];
     const QPointer<w_script> alive(this);
-    if (!guardAllows(step) || !implicitCommitAllowed(step)) {
+    // A statement both guarded and committing what is pending (Oracle's DROP) asks once, for both.
+    const QString commits = implicitCommitWords(step);
+    bool asked = false;
+    if (!guardAllows(step, commits, asked) || (!asked && !implicitCommitAllowed(step, commits))) {
         if (alive)
             finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
         return;
@@ -390,14 +393,18 @@ void w_script::runNext()
     });
 }
 
-bool w_script::guardAllows(const Step& step)
+bool w_script::guardAllows(const Step& step, const QString& commits, bool& asked)
 {
     const db::StatementRisk risk = db::riskOf(step.statement.text);
     if (risk == db::StatementRisk::None || m_runAllRemaining)
         return true;
+    asked = true;
+    const QString also = commits.isEmpty() ? QString() : QStringLiteral("\n") + commits + QLatin1Char('.');
     const QPointer<w_script> alive(this);
     const rt::Answer answer = rt::messageBox(windowTitle(),
-        tr("Run this statement (line %1)?\n%2\n\n%3").arg(lineOf(step)).arg(db::riskWords(risk), step.statement.text),
+        tr("Run this statement (line %1)?\n%2%3\n\n%4")
+            .arg(lineOf(step))
+            .arg(db::riskWords(risk), also, step.statement.text),
         { rt::Buttons::YesNoCancel, rt::Icon::Exclamation, {}, { tr("&Run"), tr("Run &All Remaining"), tr("&Stop") } });
     if (!alive || answer == rt::Answer::Cancel)
         return false;
@@ -406,17 +413,23 @@ bool w_script::guardAllows(const Step& step)
     return true;
 }
 
-bool w_script::implicitCommitAllowed(const Step& step)
+QString w_script::implicitCommitWords(const Step& step) const
 {
     const db::Connection* conn = slot();
     if (!conn || !m_transaction.isOpen() || m_pendingStatements == 0 || !conn->state().changesPending
         || !conn->commitsPendingChanges(step.statement.text))
-        return true;
+        return {};
     const QString changes
         = m_pendingStatements == 1 ? tr("the 1 pending change") : tr("the %1 pending changes").arg(m_pendingStatements);
+    return tr("Running %1 commits %2 on %3 first").arg(ddlWords(step.statement.text), changes, connectionName());
+}
+
+bool w_script::implicitCommitAllowed(const Step& step, const QString& commits)
+{
+    if (commits.isEmpty())
+        return true;
     const QPointer<w_script> alive(this);
-    const rt::Answer answer = rt::messageBox(windowTitle(),
-        tr("Running %1 commits %2 on %3 first").arg(ddlWords(step.statement.text), changes, connectionName()),
+    const rt::Answer answer = rt::messageBox(windowTitle(), commits,
         { rt::Buttons::YesNo, rt::Icon::Exclamation, step.statement.text, { tr("&Run"), tr("&Stop") } });
     return alive && answer == rt::Answer::Yes;
 }

@@ -84,10 +84,14 @@ private:
     void runSteps(qsizetype offset, std::vector<db::ScriptStatement> statements);
     void runNext();
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
-    bool guardAllows(const Step& step);
-    // Whether the user lets a statement run that the database commits the pending changes for
-    // (Oracle's DDL): asks when this window's transaction holds any, with Run and Stop.
-    bool implicitCommitAllowed(const Step& step);
+    // asked: the question was put; it says commits too when that is not empty, and the answer
+    // stands for both.
+    bool guardAllows(const Step& step, const QString& commits, bool& asked);
+    // The sentence saying that running step commits the changes this window's transaction holds
+    // (Oracle's DDL); empty when it commits none.
+    QString implicitCommitWords(const Step& step) const;
+    // Whether the user lets such a statement run: asks, with Run and Stop, when commits is not empty.
+    bool implicitCommitAllowed(const Step& step, const QString& commits);
     // The connection as the title names it: USER @ database.
     QString connectionName() const;
     void runSelect(const Step& step);
