@@ -553,13 +553,17 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
     }
     history::record(std::move(entries));
     m_linesToShow.append(lines);
-    if (!more || !m_linesShown.isValid() || m_linesShown.elapsed() >= kLinesShownEveryMs)
+    // The pending count and the status line change with every slice; they are shown with the log.
+    const bool show = !more || !m_linesShown.isValid() || m_linesShown.elapsed() >= kLinesShownEveryMs;
+    if (show) {
         showLoggedLines();
-    showPending();
+        showPending();
+    }
     m_stepStarted = QDateTime::currentMSecsSinceEpoch();
     m_stepClock.start();
     if (more) {
-        rt::setStatusText(tr("Running line %1...").arg(lineOf(m_steps[m_next])));
+        if (show)
+            rt::setStatusText(tr("Running line %1...").arg(lineOf(m_steps[m_next])));
         return;
     }
     if (!e.ok() && m_next < m_steps.size()) {
