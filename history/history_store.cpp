@@ -36,11 +36,28 @@ HistoryStore& HistoryStore::program()
     return *store;
 }
 
-void HistoryStore::add(Entry entry)
+void HistoryStore::add(Entry entry) { add(QList<Entry> { std::move(entry) }); }
+
+void HistoryStore::add(QList<Entry> entries)
 {
+    if (entries.isEmpty())
+        return;
+    {
+        const std::lock_guard lock(m_queue->mutex);
+        const bool posted = !m_queue->entries.isEmpty();
+        m_queue->entries.append(std::move(entries));
+        // A task already waiting takes these with the others.
+        if (posted)
+            return;
+    }
     const QPointer<HistoryStore> self(this);
-    m_worker.post(std::make_shared<jobs::Ticket>(), [self, file = m_file, entry = std::move(entry)] {
-        const db::Error error = file->append(entry);
+    m_worker.post(std::make_shared<jobs::Ticket>(), [self, file = m_file, queue = m_queue] {
+        QList<Entry> taken;
+        {
+            const std::lock_guard lock(queue->mutex);
+            taken.swap(queue->entries);
+        }
+        const db::Error error = file->append(std::span<const Entry>(taken.constData(), size_t(taken.size())));
         if (error.ok())
             return;
         jobs::deliverToApplicationThread([self, message = error.message] {
@@ -74,6 +91,12 @@ void record(Entry entry)
 {
     if (isEnabled())
         HistoryStore::program().add(std::move(entry));
+}
+
+void record(QList<Entry> entries)
+{
+    if (!entries.isEmpty() && isEnabled())
+        HistoryStore::program().add(std::move(entries));
 }
 
 }  // namespace history

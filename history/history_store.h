@@ -1,14 +1,17 @@
 #pragma once
 // The program's statement history: what the SQL Workspace ran, kept in a db::HistoryFile in the
 // user's data folder, written and searched on a thread of its own, so that no window waits for the
-// file. A write that fails (a read-only folder, a locked or damaged file) loses that one entry and
-// nothing else: writeFailed says why, and the program's store puts that on the status line.
+// file. A write that fails (a read-only folder, a locked or damaged file) loses the entries it held
+// (those added while the store was busy go in one write) and nothing else: writeFailed says why, and
+// the program's store puts that on the status line.
 #include "platform/db/history_file.h"
 #include "platform/jobs/worker.h"
 
+#include <QList>
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace history {
 
@@ -42,8 +45,10 @@ public:
     static HistoryStore& program();
 
     QString path() const { return m_path; }
-    // Returns at once; the entry is written after those added before.
+    // Returns at once; the entry is written after those added before. Entries added while the store
+    // is still writing go into the file together, in one transaction.
     void add(Entry entry);
+    void add(QList<Entry> entries);
     // Returns at once; done runs later on the application's thread with the newest entries whose
     // statement holds text (see db::HistoryFile::search), once what was added before is written.
     // Cancelling the ticket drops the search, and done never runs; nor does it once the store is gone.
@@ -55,12 +60,21 @@ signals:
     void writeFailed(const QString& message);
 
 private:
+    // What add() gave that no task has taken yet, shared with the tasks.
+    struct Queue {
+        std::mutex mutex;
+        QList<Entry> entries;
+    };
+
     QString m_path;
     std::shared_ptr<db::HistoryFile> m_file;  // touched by m_worker's tasks alone
+    std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
     jobs::Worker m_worker;  // last: it ends first, writing what is pending while the file is there
 };
 
 // Keeps entry in the program's store while history is on; nothing otherwise. Returns at once.
 void record(Entry entry);
+// The same for the entries of several statements, with the setting read once.
+void record(QList<Entry> entries);
 
 }  // namespace history

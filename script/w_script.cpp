@@ -40,6 +40,8 @@ using sheet_controls::makeText;
 namespace {
 const QString kLostState = QStringLiteral("08006");
 const QString kCancelledState = QStringLiteral("57014");
+// How often a run of changes shows the lines it logged.
+constexpr qint64 kLinesShownEveryMs = 100;
 // Plain changes run in one call at most: enough that the worker seldom waits for the window, few
 // enough that their log lines go in between two inputs.
 constexpr size_t kChangesPerCall = 200;
@@ -93,6 +95,12 @@ QString ddlWords(const QString& text)
         return words.mid(0, k + (kindEnds ? 2 : 1)).join(QLatin1Char(' '));
     }
     return words.value(0);
+}
+
+// "1 statement", "3 statements".
+QString statementsWord(int count)
+{
+    return count == 1 ? w_script::tr("1 statement") : w_script::tr("%1 statements").arg(count);
 }
 
 QString secondsSince(qint64 startedMs)
@@ -325,6 +333,8 @@ void w_script::ue_script()
     rt::openSheet(area, QStringLiteral("w_script"), logon()->isGone() ? QVariant() : QVariant::fromValue(record));
 }
 
+w_script::~w_script() { qDeleteAll(m_linesToShow); }
+
 db::Connection* w_script::slot() const { return sqlca_slots::byName(istr_sqlca.s_sqlca); }
 
 void w_script::ue_retrieve()
@@ -460,7 +470,11 @@ void w_script::runNext()
     }
     Step step = m_steps[m_next];
     const QPointer<w_script> alive(this);
-    if (!guardAllows(step) || !implicitCommitAllowed(step) || !askBindValues(step)) {
+    // A statement both guarded and committing what is pending (Oracle's DROP) asks once, for both.
+    const QString commits = implicitCommitWords(step);
+    bool asked = false;
+    if (!guardAllows(step, commits, asked) || (!asked && !implicitCommitAllowed(step, commits))
+        || !askBindValues(step)) {
         if (alive)
             finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
         return;
@@ -704,13 +718,15 @@ void w_script::showOutputKind()
     lv_output->setAccessibleDescription(text);
 }
 
-bool w_script::guardAllows(const Step& step)
+bool w_script::guardAllows(const Step& step, const QString& commits, bool& asked)
 {
     const db::StatementRisk risk = db::riskOf(step.statement.text);
     if (risk == db::StatementRisk::None || m_runAllRemaining)
         return true;
+    asked = true;
     m_askedBeforeRun = m_next;
-    return askToRun(step, db::riskWords(risk));
+    const QString also = commits.isEmpty() ? QString() : QStringLiteral("\n") + commits + QLatin1Char('.');
+    return askToRun(step, db::riskWords(risk) + also);
 }
 
 bool w_script::askToRun(const Step& step, const QString& why)
@@ -743,20 +759,26 @@ bool w_script::asksBeforeRunning(const QString& statement) const
     return db::riskOf(statement) != db::StatementRisk::None || connection_profile::isProduction(slot());
 }
 
-bool w_script::implicitCommitAllowed(const Step& step)
+QString w_script::implicitCommitWords(const Step& step) const
 {
     const db::Connection* conn = slot();
     if (!conn || !m_transaction.isOpen() || m_pendingStatements == 0 || !conn->state().changesPending
         || !conn->commitsPendingChanges(step.statement.text))
-        return true;
+        return {};
     const QString changes
         = m_pendingStatements == 1 ? tr("the 1 pending change") : tr("the %1 pending changes").arg(m_pendingStatements);
+    return tr("Running %1 commits %2 on %3 first").arg(ddlWords(step.statement.text), changes, connectionName());
+}
+
+bool w_script::implicitCommitAllowed(const Step& step, const QString& commits)
+{
+    if (commits.isEmpty())
+        return true;
     const QPointer<w_script> alive(this);
     rt::MessageBoxOptions options { rt::Buttons::YesNo, rt::Icon::Exclamation, step.statement.text,
         { tr("&Run"), tr("&Stop") } };
     connection_profile::markQuestion(options, slot());
-    const rt::Answer answer = rt::messageBox(windowTitle(),
-        tr("Running %1 commits %2 on %3 first").arg(ddlWords(step.statement.text), changes, connectionName()), options);
+    const rt::Answer answer = rt::messageBox(windowTitle(), commits, options);
     return alive && answer == rt::Answer::Yes;
 }
 
@@ -864,25 +886,39 @@ void w_script::changesEnded(size_t first, const db::Error& e, const std::vector<
         runChanges();
     if (!ran.empty() && m_pendingStatements == 0)
         m_pendingSince = QDateTime::currentDateTime();
+    // What every line of the slice shares is worked out once: the words, the connection, the start.
+    const QString done = tr("Done");
+    history::Entry shared = statement_history::start(istr_sqlca.s_sqlca, {}, m_stepClock).entry;
+    shared.ranAt = QDateTime::fromMSecsSinceEpoch(m_stepStarted, Qt::UTC);
     QList<QTreeWidgetItem*> lines;
+    QList<history::Entry> entries;
     lines.reserve(qsizetype(ran.size()));
+    entries.reserve(qsizetype(ran.size()));
     for (size_t i = 0; i < ran.size() && first + i < m_steps.size(); ++i) {
+        const Step& step = m_steps[first + i];
+        const qint64 affected = ran[i].affected;
         ++m_pendingStatements;
-        m_pendingRows += qMax<qint64>(ran[i].affected, 0);
-        noteStep(m_steps[first + i], tr("Done"), long(ran[i].affected), {}, false, ran[i].seconds, &lines);
+        m_pendingRows += qMax<qint64>(affected, 0);
+        lines.append(stepLine(step, done, long(affected), {}, ran[i].seconds));
+        history::Entry& entry = entries.emplace_back(shared);
+        entry.statement = step.statement.text;
+        entry.rows = affected;
+        entry.seconds = ran[i].seconds;
     }
+    history::record(std::move(entries));
     forgetCountsUnlessPending();
-    lv_log->addTopLevelItems(lines);
-    // The server's output under each line shows (an item expands once it is in the tree).
-    for (QTreeWidgetItem* line : lines)
-        line->setExpanded(line->childCount() > 0);
-    if (!lines.isEmpty())
-        lv_log->scrollToItem(lines.constLast());
-    showPending();
+    m_linesToShow.append(lines);
+    // The pending count and the status line change with every slice; they are shown with the log.
+    const bool show = !more || !m_linesShown.isValid() || m_linesShown.elapsed() >= kLinesShownEveryMs;
+    if (show) {
+        showLoggedLines();
+        showPending();
+    }
     m_stepStarted = QDateTime::currentMSecsSinceEpoch();
     m_stepClock.start();
     if (more) {
-        rt::setStatusText(tr("Running line %1...").arg(lineOf(m_steps[m_next])));
+        if (show)
+            rt::setStatusText(tr("Running line %1...").arg(lineOf(m_steps[m_next])));
         return;
     }
     if (!e.ok() && m_next < m_steps.size()) {
@@ -947,7 +983,7 @@ void w_script::transactionEndedBy(const Step& step, qint64 affected)
     m_pendingRows = 0;
     QString message;
     if (committed && before > 0)
-        message = tr("The database committed it with the %n statement(s) pending before it.", nullptr, before);
+        message = tr("The database committed it with the %1 pending before it.").arg(statementsWord(before));
     else if (committed)
         message = tr("The database committed it.");
     else if (before > 0)
@@ -960,8 +996,8 @@ void w_script::transactionEndedBy(const Step& step, qint64 affected)
     });
 }
 
-void w_script::noteStep(const Step& step, const QString& outcome, long rows, const QString& message, bool failed,
-    double seconds, QList<QTreeWidgetItem*>* lines)
+QTreeWidgetItem* w_script::stepLine(
+    const Step& step, const QString& outcome, long rows, const QString& message, double seconds)
 {
     const QString shown = step.note.isEmpty() ? message
         : message.isEmpty()                   ? step.note
@@ -978,13 +1014,17 @@ void w_script::noteStep(const Step& step, const QString& outcome, long rows, con
         }
         m_output.erase(said);
     }
-    if (lines) {
-        lines->append(item);
-    } else {
-        lv_log->addTopLevelItem(item);
-        item->setExpanded(true);
-        lv_log->scrollToItem(item);
-    }
+    return item;
+}
+
+void w_script::noteStep(
+    const Step& step, const QString& outcome, long rows, const QString& message, bool failed, double seconds)
+{
+    showLoggedLines();
+    QTreeWidgetItem* item = stepLine(step, outcome, rows, message, seconds);
+    lv_log->addTopLevelItem(item);
+    item->setExpanded(item->childCount() > 0);
+    lv_log->scrollToItem(item);
     const history::Note note = statement_history::start(istr_sqlca.s_sqlca, step.statement.text, m_stepClock);
     history::Entry entry = note.entry;
     entry.binds = BindPrompt::historyText(step.binds);
@@ -1049,6 +1089,7 @@ void w_script::stopAtError(const Step& step, qsizetype position)
 
 void w_script::finishRun(const QString& note)
 {
+    showLoggedLines();
     m_running = false;
     m_steps.clear();
     m_next = 0;
@@ -1061,24 +1102,25 @@ void w_script::connectionLost(const Step& step, const db::Error& e)
 {
     const int lost = m_pendingStatements;
     addLogLine(QString::number(lineOf(step)), firstWords(step.statement.text), {}, tr("Connection lost"),
-        tr("The connection to the database was lost: the database rolled back the work of %n statement(s) "
-           "run in this window since the last commit.",
-            nullptr, lost));
+        tr("The connection to the database was lost: the database rolled back the work of %1 run in this window "
+           "since the last commit.")
+            .arg(statementsWord(lost)));
     m_pendingStatements = 0;
     m_pendingRows = 0;
     // The lost transaction is ended here, so that the next run begins a new one the user asked for.
     m_transaction.rollbackAsync([](const db::Error&) {});
     finishRun(tr("The connection was lost."));
     rt::messageBox(windowTitle(),
-        tr("The connection to the database was lost, and the database rolled back the uncommitted work of %n "
-           "statement(s). Nothing of it was saved; the log keeps what ran.",
-            nullptr, lost),
+        tr("The connection to the database was lost, and the database rolled back the uncommitted work of %1. "
+           "Nothing of it was saved; the log keeps what ran.")
+            .arg(statementsWord(lost)),
         { rt::Buttons::Ok, rt::Icon::StopSign, e.message });
 }
 
 void w_script::addLogLine(
     const QString& line, const QString& statement, const QString& rows, const QString& outcome, const QString& message)
 {
+    showLoggedLines();
     QTreeWidgetItem* item
         = logLine(line, statement, rows, m_stepStarted ? secondsSince(m_stepStarted) : QString(), outcome, message);
     lv_log->addTopLevelItem(item);
@@ -1096,6 +1138,19 @@ QTreeWidgetItem* w_script::logLine(const QString& line, const QString& statement
     item->setText(Outcome, outcome);
     item->setText(Message, QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return item;
+}
+
+void w_script::showLoggedLines()
+{
+    m_linesShown.start();
+    if (m_linesToShow.isEmpty())
+        return;
+    lv_log->addTopLevelItems(m_linesToShow);
+    // The server's output under a line shows (an item expands once it is in the tree).
+    for (QTreeWidgetItem* line : std::as_const(m_linesToShow))
+        line->setExpanded(line->childCount() > 0);
+    lv_log->scrollToItem(m_linesToShow.constLast());
+    m_linesToShow.clear();
 }
 
 QString w_script::logText() const
@@ -1144,7 +1199,7 @@ void w_script::endTransaction(bool commit)
         const QString what = commit ? tr("Commit") : tr("Roll Back");
         if (e.ok()) {
             addLogLine({}, what, QString::number(rows), commit ? tr("Committed") : tr("Rolled back"),
-                tr("%n statement(s)", nullptr, statements));
+                statementsWord(statements));
         } else {
             addLogLine({}, what, {}, tr("Failed"), e.message);
             if (commit)
@@ -1165,7 +1220,7 @@ namespace {
 // "1 statement, 5 rows changed": what the window counted of its open transaction.
 QString countedWords(int statements, qint64 rows)
 {
-    return (statements == 1 ? w_script::tr("1 statement") : w_script::tr("%1 statements").arg(statements))
+    return statementsWord(statements)
         + (rows == 1 ? w_script::tr(", 1 row changed") : w_script::tr(", %1 rows changed").arg(rows));
 }
 }  // namespace

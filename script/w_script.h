@@ -33,6 +33,7 @@ class w_script : public DataSheet {
     Q_OBJECT
 public:
     explicit w_script(QWidget* parent = nullptr);
+    ~w_script() override;
 
     // The log's columns.
     enum LogColumn { Line, Statement, Rows, Seconds, Outcome, Message };
@@ -126,16 +127,20 @@ private:
     void goToOutput(QTreeWidgetItem* item);
     void showOutputKind();
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
-    bool guardAllows(const Step& step);
+    // asked: the question was put; it says commits too when that is not empty, and the answer
+    // stands for both.
+    bool guardAllows(const Step& step, const QString& commits, bool& asked);
     // On a Production connection each statement that changes data or schema asks before it runs
     // (once, with the guard's question when that asked already). False: stop there.
     bool productionAllows(const Step& step);
     bool askToRun(const Step& step, const QString& why);
     // Whether the statement asks before it runs, so that no slice of changes carries it unasked.
     bool asksBeforeRunning(const QString& statement) const;
-    // Whether the user lets a statement run that the database commits the pending changes for
-    // (Oracle's DDL): asks when this window's transaction holds any, with Run and Stop.
-    bool implicitCommitAllowed(const Step& step);
+    // The sentence saying that running step commits the changes this window's transaction holds
+    // (Oracle's DDL); empty when it commits none.
+    QString implicitCommitWords(const Step& step) const;
+    // Whether the user lets such a statement run: asks, with Run and Stop, when commits is not empty.
+    bool implicitCommitAllowed(const Step& step, const QString& commits);
     // The connection as the title names it: USER @ database.
     QString connectionName() const;
     void runSelect(const Step& step);
@@ -155,10 +160,12 @@ private:
     void transactionEndedBy(const Step& step, qint64 affected);
     // One statement ended: its log line, its history entry, then the next one or the end.
     void stepEnded(const Step& step, const QString& outcome, long rows, const QString& message, bool failed);
-    // The log line and the history entry of a step; the log line is added to lines when given, else
-    // to the log at once.
-    void noteStep(const Step& step, const QString& outcome, long rows, const QString& message, bool failed,
-        double seconds, QList<QTreeWidgetItem*>* lines = nullptr);
+    // The log line and the history entry of a step.
+    // A statement's log line, the server's output under it.
+    QTreeWidgetItem* stepLine(
+        const Step& step, const QString& outcome, long rows, const QString& message, double seconds);
+    void noteStep(
+        const Step& step, const QString& outcome, long rows, const QString& message, bool failed, double seconds);
     // The editor's line the statement begins on.
     int lineOf(const Step& step) const;
     void stopAtError(const Step& step, qsizetype position);
@@ -168,6 +175,9 @@ private:
         const QString& message);
     QTreeWidgetItem* logLine(const QString& line, const QString& statement, const QString& rows, const QString& seconds,
         const QString& outcome, const QString& message) const;
+    // Puts the lines a run of changes left for later into the log: laying the log out again costs
+    // more the longer it is, so a long run shows its lines a few times a second, not at every slice.
+    void showLoggedLines();
     void endTransaction(bool commit);
     void forgetCountsUnlessPending();
     void showPending();
@@ -188,6 +198,8 @@ private:
     size_t m_askedBeforeRun = size_t(-1);
     qint64 m_stepStarted = 0;  // ms since epoch
     QElapsedTimer m_stepClock;
+    QList<QTreeWidgetItem*> m_linesToShow;
+    QElapsedTimer m_linesShown;  // since the log last took the lines waiting
     int m_pendingStatements = 0;
     qint64 m_pendingRows = 0;
     QDateTime m_pendingSince;

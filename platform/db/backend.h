@@ -10,8 +10,10 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace db {
 
@@ -104,6 +106,20 @@ public:
     virtual Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
         const std::vector<ColumnType>& types, RowBatch& rows)
         = 0;
+    // Statements without bound values from the front of statements, each run as execute() runs it
+    // (a failing one undoes only itself), but sent to the server together, where a round trip each
+    // would cost more than the statements. Answers how many it took; 0 (the default) when it sends
+    // none together, and the caller runs them one at a time. ran hears, in order, of each one that
+    // ran: the rows it changed and the seconds it took. The first failure ends the run and goes to
+    // error; nothing after it runs.
+    using StatementRan = std::function<void(qint64 affected, double seconds)>;
+    virtual size_t executeTogether(std::span<const QString> statements, const StatementRan& ran, Error& error)
+    {
+        (void)statements;
+        (void)ran;
+        (void)error;
+        return 0;
+    }
 
     // Oracle's DBMS_OUTPUT: enabled, every statement's lines are read after it and told
     // (server_messages::tell). The others send what they send and answer ok().

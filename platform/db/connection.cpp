@@ -724,9 +724,21 @@ std::shared_ptr<jobs::Ticket> Connection::executeEachFor(quint64 owner, std::vec
         first, Kind::Write,
         [statements = std::move(statements), ran](Backend& backend) {
             ran->reserve(statements.size());
-            for (const QString& sql : statements) {
+            const Backend::StatementRan note = [&ran](qint64 affected, double seconds) {
+                ran->push_back({ affected, seconds });
+            };
+            for (size_t i = 0; i < statements.size();) {
+                const QString& sql = statements[i];
                 if (jobs::Worker::runningTaskCancelled())
                     return Error::cancelled(sql);
+                // Those the backend sends together cost one round trip; the others go one by one.
+                Error together;
+                if (const size_t took = backend.executeTogether(std::span(statements).subspan(i), note, together)) {
+                    if (!together.ok())
+                        return together;
+                    i += took;
+                    continue;
+                }
                 QElapsedTimer clock;
                 clock.start();
                 Transaction::Ran one;
@@ -734,6 +746,7 @@ std::shared_ptr<jobs::Ticket> Connection::executeEachFor(quint64 owner, std::vec
                     return e;
                 one.seconds = double(clock.nsecsElapsed()) / 1e9;
                 ran->push_back(one);
+                ++i;
             }
             return Error {};
         },

@@ -141,8 +141,8 @@ Error HistoryFile::open()
 }
 
 namespace {
-// The entry and the pruning in one transaction, rolled back on any failure.
-Error appendOn(sqlite3* db, const HistoryEntry& entry, int kept)
+// The entries and the pruning in one transaction, rolled back on any failure.
+Error appendOn(sqlite3* db, std::span<const HistoryEntry> entries, int kept)
 {
     if (Error e = sqlite::execOwn(db, "BEGIN IMMEDIATE"); !e.ok())
         return e;
@@ -156,18 +156,22 @@ Error appendOn(sqlite3* db, const HistoryEntry& entry, int kept)
     sqlite::StatementHandle stmt(raw);
     if (rc != SQLITE_OK)
         return sqlite::sqliteError(db, rc, QString::fromUtf8(insert));
-    bindText(raw, 1, entry.ranAt.toUTC().toString(Qt::ISODateWithMs));
-    bindText(raw, 2, entry.server);
-    bindText(raw, 3, entry.login);
-    if (entry.rows >= 0)
-        sqlite3_bind_int64(raw, 4, entry.rows);
-    sqlite3_bind_double(raw, 5, entry.seconds);
-    sqlite3_bind_text(raw, 6, outcomeText(entry.outcome), -1, SQLITE_STATIC);
-    bindText(raw, 7, entry.message);
-    bindText(raw, 8, entry.statement);
-    bindText(raw, 9, entry.binds);
-    if (rc = sqlite3_step(raw); rc != SQLITE_DONE)
-        return sqlite::sqliteError(db, rc, QString::fromUtf8(insert));
+    for (const HistoryEntry& entry : entries) {
+        sqlite3_reset(raw);
+        sqlite3_clear_bindings(raw);
+        bindText(raw, 1, entry.ranAt.toUTC().toString(Qt::ISODateWithMs));
+        bindText(raw, 2, entry.server);
+        bindText(raw, 3, entry.login);
+        if (entry.rows >= 0)
+            sqlite3_bind_int64(raw, 4, entry.rows);
+        sqlite3_bind_double(raw, 5, entry.seconds);
+        sqlite3_bind_text(raw, 6, outcomeText(entry.outcome), -1, SQLITE_STATIC);
+        bindText(raw, 7, entry.message);
+        bindText(raw, 8, entry.statement);
+        bindText(raw, 9, entry.binds);
+        if (rc = sqlite3_step(raw); rc != SQLITE_DONE)
+            return sqlite::sqliteError(db, rc, QString::fromUtf8(insert));
+    }
     stmt.reset();
 
     // Numbers only grow, so the newest entries are those above the newest number less the kept count.
@@ -182,11 +186,15 @@ Error appendOn(sqlite3* db, const HistoryEntry& entry, int kept)
 }
 }  // namespace
 
-Error HistoryFile::append(const HistoryEntry& entry)
+Error HistoryFile::append(const HistoryEntry& entry) { return append(std::span(&entry, 1)); }
+
+Error HistoryFile::append(std::span<const HistoryEntry> entries)
 {
+    if (entries.empty())
+        return {};
     if (Error e = open(); !e.ok())
         return e;
-    if (Error e = appendOn(m_db.get(), entry, m_kept); !e.ok())
+    if (Error e = appendOn(m_db.get(), entries, m_kept); !e.ok())
         return failed(e);
     return {};
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <span>
 
 struct sqlite3;
 
@@ -48,6 +49,8 @@ public:
     QString path() const { return m_path; }
     // Adds the entry (its id is not read) and drops all but the newest keptEntries.
     [[nodiscard]] Error append(const HistoryEntry& entry);
+    // The same for several entries in one transaction: all are written, or none.
+    [[nodiscard]] Error append(std::span<const HistoryEntry> entries);
     // The newest entries whose statement holds text in any case of ASCII letters (every entry for
     // an empty text), newest first, at most limit. Run as a task of a Worker, it stops when
     // the task's ticket is cancelled, answering Error::cancelled().

@@ -1,6 +1,9 @@
 #include "platform/db/statement_guard.h"
 
-#include <QStringList>
+#include <QList>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace db {
 
@@ -23,12 +26,12 @@ QChar closingOf(QChar open)
     }
 }
 
-// The words of the statement at parenthesis depth 0, upper-cased, with quotes, comments and
-// dollar bodies of every dialect skipped: reading a quote where the database would not only hides
-// words, which makes the guard ask more, never less.
-QStringList topLevelWords(QStringView s)
+// The words of the statement at parenthesis depth 0, with quotes, comments and dollar bodies of
+// every dialect skipped: reading a quote where the database would not only hides words, which
+// makes the guard ask more, never less. They are views of the statement, compared in any case.
+QList<QStringView> topLevelWords(QStringView s)
 {
-    QStringList words;
+    QList<QStringView> words;
     int depth = 0;
     qsizetype i = 0;
     const qsizetype n = s.size();
@@ -68,9 +71,10 @@ QStringList topLevelWords(QStringView s)
             const qsizetype start = i;
             while (i < n && isWordChar(s[i]))
                 ++i;
-            const QString word = s.mid(start, i - start).toString().toUpper();
+            const QStringView word = s.mid(start, i - start);
             // Oracle's q'[...]' quotes: the word q or nq right before a quote opens one.
-            if ((word == QLatin1String("Q") || word == QLatin1String("NQ")) && i + 1 < n && s[i] == QLatin1Char('\'')) {
+            if ((word.compare(u"q", Qt::CaseInsensitive) == 0 || word.compare(u"nq", Qt::CaseInsensitive) == 0)
+                && i + 1 < n && s[i] == QLatin1Char('\'')) {
                 const QChar close = closingOf(s[i + 1]);
                 i += 2;
                 const QChar pair[] = { close, QLatin1Char('\'') };
@@ -85,32 +89,37 @@ QStringList topLevelWords(QStringView s)
     }
     return words;
 }
+bool is(QStringView word, QLatin1StringView keyword) { return word.compare(keyword, Qt::CaseInsensitive) == 0; }
+
+bool holds(const QList<QStringView>& words, QLatin1StringView keyword)
+{
+    return std::any_of(words.begin(), words.end(), [keyword](QStringView word) { return is(word, keyword); });
+}
 }  // namespace
 
 StatementRisk riskOf(QStringView statement)
 {
-    const QStringList words = topLevelWords(statement);
+    const QList<QStringView> words = topLevelWords(statement);
     if (words.isEmpty())
         return StatementRisk::None;
-    const QString& first = words.constFirst();
-    if (first == QLatin1String("DROP"))
+    const QStringView first = words.constFirst();
+    if (is(first, "DROP"_L1))
         return StatementRisk::Drop;
-    if (first == QLatin1String("TRUNCATE"))
+    if (is(first, "TRUNCATE"_L1))
         return StatementRisk::Truncate;
-    if ((first == QLatin1String("UPDATE") || first == QLatin1String("DELETE"))
-        && !words.contains(QLatin1String("WHERE")))
+    if ((is(first, "UPDATE"_L1) || is(first, "DELETE"_L1)) && !holds(words, "WHERE"_L1))
         return StatementRisk::EveryRow;
     return StatementRisk::None;
 }
 
 bool returnsNoRows(QStringView statement)
 {
-    const QStringList words = topLevelWords(statement);
+    const QList<QStringView> words = topLevelWords(statement);
     if (words.isEmpty())
         return false;
-    const QString& first = words.constFirst();
-    return (first == QLatin1String("INSERT") || first == QLatin1String("UPDATE") || first == QLatin1String("DELETE"))
-        && !words.contains(QLatin1String("RETURNING"));
+    const QStringView first = words.constFirst();
+    return (is(first, "INSERT"_L1) || is(first, "UPDATE"_L1) || is(first, "DELETE"_L1))
+        && !holds(words, "RETURNING"_L1);
 }
 
 QString riskWords(StatementRisk risk)

@@ -308,6 +308,82 @@ private slots:
             goOn ? (QStringList { "1", "2", "3" }) : (QStringList { "1", "2" }));
     }
 
+    // A failure amid a run of changes the connection sends together: the ones before it stay, the
+    // ones after it never run, the log and the editor name the failed one, and the transaction goes
+    // on, taking the next run and committing all that stayed.
+    void aFailureAmidARunKeepsTheOnesBefore_data() { testdb::addBackendRows(); }
+    void aFailureAmidARunKeepsTheOnesBefore()
+    {
+        QFETCH(QString, backend);
+        VT_REQUIRE_BACKEND(backend);
+        w_script* script = openScript(backend);
+        QVERIFY(script);
+        const QString failing = QStringLiteral("insert into t values (5, no_such_column)");
+        const QString sql = QStringLiteral("insert into t values (2, 'two');\n"
+                                           "insert into t values (3, 'three');\n"
+                                           "update t set v = 'uno' where id = 1;\n"
+                                           "insert into t values (4, 'four');\n")
+            + failing
+            + QStringLiteral(";\ninsert into t values (6, 'six');\n"
+                             "delete from t where id = 2;\n");
+        QVERIFY(run(script, sql));
+        QCOMPARE(outcomes(script), (QStringList { "Done", "Done", "Done", "Done", "Failed" }));
+        const QTreeWidgetItem* failed = script->lv_log->topLevelItem(4);
+        QCOMPARE(failed->text(w_script::Line), QStringLiteral("5"));
+        QVERIFY2(failed->text(w_script::Message).contains(QLatin1String("no_such_column")),
+            qPrintable(failed->text(w_script::Message)));
+        QCOMPARE(script->lv_log->topLevelItem(2)->text(w_script::Rows), QStringLiteral("1"));
+        // The editor shows where: the column the database names, or at least the failed statement.
+        const QTextCursor cursor = script->mle_1->textCursor();
+        if (m_db->isPostgres()) {
+            QCOMPARE(cursor.position(), int(sql.indexOf(QLatin1String("no_such_column"))));
+        } else {
+            QVERIFY(cursor.selectionStart() >= int(sql.indexOf(failing)));
+            QVERIFY(cursor.position() <= int(sql.indexOf(failing) + failing.size()));
+        }
+        QCOMPARE(script->pendingStatements(), 4);
+        QVERIFY(slot()->inTransaction());
+
+        QVERIFY(run(script, QStringLiteral("insert into t values (7, 'seven');\ninsert into t values (8, 'eight');")));
+        QCOMPARE(outcomes(script).mid(5), (QStringList { "Done", "Done" }));
+        QCOMPARE(script->pendingStatements(), 6);
+        QTest::mouseClick(script->cb_commit, Qt::LeftButton);
+        QTRY_VERIFY(!slot()->inTransaction());
+        QCOMPARE(seenByOther(QStringLiteral("select id, v from t order by id")),
+            (QStringList { "1|uno", "2|two", "3|three", "4|four", "7|seven", "8|eight" }));
+    }
+
+    // The commit's line in the log counts the statements it ended in words: one, or several.
+    void commitCountsTheStatements_data()
+    {
+        testdb::addBackendColumn();
+        QTest::addColumn<int>("statements");
+        QTest::addColumn<QString>("words");
+        for (const QString& backend : testdb::backends()) {
+            QTest::addRow("%s: one", qPrintable(backend)) << backend << 1 << QStringLiteral("1 statement");
+            QTest::addRow("%s: three", qPrintable(backend)) << backend << 3 << QStringLiteral("3 statements");
+        }
+    }
+    void commitCountsTheStatements()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, statements);
+        QFETCH(QString, words);
+        VT_REQUIRE_BACKEND(backend);
+        w_script* script = openScript(backend);
+        QVERIFY(script);
+        QStringList sql;
+        for (int i = 0; i < statements; ++i)
+            sql << QStringLiteral("insert into w values (%1);").arg(i);
+        QVERIFY(run(script, sql.join(QLatin1Char('\n'))));
+        QTest::mouseClick(script->cb_commit, Qt::LeftButton);
+        QTRY_VERIFY(!slot()->inTransaction());
+        QTRY_COMPARE(outcomes(script).constLast(), QStringLiteral("Committed"));
+        const QTreeWidgetItem* committed = script->lv_log->topLevelItem(statements);
+        QCOMPARE(committed->text(w_script::Message), words);
+        QCOMPARE(committed->text(w_script::Rows), QString::number(statements));
+    }
+
     // Every statement run goes into the statement history with its outcome, rows and message.
     void statementsGoIntoTheHistory()
     {
@@ -508,10 +584,12 @@ private slots:
         const auto box = ui::answerBox(1);
         QVERIFY(run(script, QStringLiteral("insert into t values (4, 'four');\ninsert into t values (5, 'five');")));
         QTRY_VERIFY(box->shown);
-        QVERIFY2(box->text.contains(QLatin1String("rolled back the uncommitted work of 2 statement(s)")),
+        QVERIFY2(box->text.contains(QLatin1String("rolled back the uncommitted work of 2 statements.")),
             qPrintable(box->text));
         QCOMPARE(outcomes(script), (QStringList { "Done", "Done", "Returned rows", "Connection lost" }));
-        QVERIFY(script->lv_log->topLevelItem(3)->text(w_script::Message).contains(QLatin1String("2 statement(s)")));
+        QVERIFY(script->lv_log->topLevelItem(3)
+                    ->text(w_script::Message)
+                    .contains(QLatin1String("the work of 2 statements run")));
         QTRY_VERIFY(!slot()->inTransaction());
         QCOMPARE(script->pendingStatements(), 0);
         QCOMPARE(seenByOther(QStringLiteral("select id from t order by id")), QStringList { "1" });

@@ -26,6 +26,29 @@ QStringList outcomes(const w_script* script)
     return all;
 }
 
+// Answers every message box that shows with its n-th button, keeping the texts in order.
+std::shared_ptr<QStringList> answerEveryBox(int button)
+{
+    auto texts = std::make_shared<QStringList>();
+    auto wait = std::make_shared<std::function<void()>>();
+    // The wait standing holds the chain; the chain holds no wait of its own.
+    *wait = [texts, button, self = std::weak_ptr(wait)] {
+        ui::whenModal(
+            [texts, button, again = self.lock()](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                texts->append(box->text());
+                if (auto* b = box->findChild<QAbstractButton*>(QStringLiteral("button%1").arg(button)))
+                    b->click();
+                else
+                    box->reject();
+                (*again)();
+            },
+            60000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+    };
+    (*wait)();
+    return texts;
+}
+
 }  // namespace
 
 class TestScriptOracle : public QObject {
@@ -152,8 +175,10 @@ private slots:
         QCOMPARE(ran[changes], QStringLiteral("Committed"));
         QCOMPARE(ran[changes + 1], QStringLiteral("Done"));
         const QString said = script->lv_log->topLevelItem(changes)->text(w_script::Message);
-        QVERIFY2(
-            changes == 0 || said.contains(QStringLiteral("with the %1 statement(s) pending before it").arg(changes)),
+        QVERIFY2(changes == 0
+                || said.contains(changes == 1
+                        ? QStringLiteral("with the 1 statement pending before it")
+                        : QStringLiteral("with the %1 statements pending before it").arg(changes)),
             qPrintable(said));
         QCOMPARE(script->pendingStatements(), 1);
         QVERIFY2(script->st_pending->text().startsWith(QLatin1String("uncommitted: 1 statement,")),
@@ -177,6 +202,38 @@ private slots:
         QCOMPARE(slot()->transactionOwner(), nullptr);
         QVERIFY(!script->cb_commit->isEnabled());
         QVERIFY(!script->cb_rollback->isEnabled());
+    }
+
+    // A DROP is asked about once: with changes pending, the one question says too that running it
+    // commits them, and Run lets it do both.
+    void dropAsksOnce_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<QString>("question");
+        const QString guard = QStringLiteral("Run this statement (line %1)?\nIt drops an object of the database.");
+        QTest::newRow("nothing pending") << 0 << guard.arg(1) + QStringLiteral("\n\ndrop table emp");
+        QTest::newRow("2 pending") << 2
+                                   << guard.arg(3)
+                + QStringLiteral("\nRunning DROP TABLE commits the 2 pending changes on ALICE @ ORCL first.\n\n"
+                                 "drop table emp");
+    }
+    void dropAsksOnce()
+    {
+        QFETCH(int, changes);
+        QFETCH(QString, question);
+        w_script* script = openScript();
+        QVERIFY(script);
+        QStringList lines;
+        for (int i = 1; i <= changes; ++i)
+            lines << QStringLiteral("insert into emp (empno) values (%1);").arg(i);
+        lines << QStringLiteral("drop table emp;");
+        const auto asked = answerEveryBox(1);
+        QVERIFY(run(script, lines.join(QLatin1Char('\n'))));
+        QCOMPARE(*asked, QStringList { question });
+        QVERIFY2(s.logText().contains(QLatin1String("execute drop table emp\n")), qPrintable(s.logText()));
+        QCOMPARE(outcomes(script).size(), changes + 1);
+        QCOMPARE(outcomes(script).constLast(), QStringLiteral("Committed"));
+        QCOMPARE(script->pendingStatements(), 0);
     }
 
     // Commit and Roll Back end what the script ran with the client's own calls.

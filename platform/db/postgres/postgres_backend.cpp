@@ -5,6 +5,7 @@
 #include "platform/db/postgres/postgres_row.h"
 #include "platform/db/postgres/postgres_session.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/statement_guard.h"
 #include "platform/db/transaction_guard.h"
 
 #include <QJsonArray>
@@ -453,7 +454,11 @@ Error PostgresBackend::executeInTransaction(
     const CallScope call(*m_session);
     m_session->interruptActive();
     if (m_session->writeTransaction()) {
-        Error e = m_session->protect([&] { return runBound(sql, params, affectedRows, returned, rows); });
+        // A statement of another kind may end the transaction itself (COMMIT) or start a COPY,
+        // which the pipeline cannot take: it goes with its savepoint one query at a time.
+        Error e = db::returnsNoRows(sql)
+            ? runBound(sql, params, affectedRows, returned, rows, true)
+            : m_session->protect([&] { return runBound(sql, params, affectedRows, returned, rows); });
         m_session->syncWriteTransaction();
         return e;
     }
@@ -475,34 +480,75 @@ Error PostgresBackend::executeInTransaction(
     return e;
 }
 
-Error PostgresBackend::runBound(
-    const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned, RowBatch* rows)
+namespace {
+void takeResult(const PGresult* result, qint64* affectedRows, QVariantList* returned, RowBatch* rows)
+{
+    if (affectedRows) {
+        const char* count = PQcmdTuples(const_cast<PGresult*>(result));
+        *affectedRows = *count ? std::strtoll(count, nullptr, 10) : 0;
+    }
+    if (returned) {
+        for (int row = 0; row < PQntuples(result); ++row) {
+            for (int column = 0; column < PQnfields(result); ++column)
+                returned->append(resultValue(result, row, column));
+        }
+    }
+    if (rows && PQnfields(result) == rows->columnCount()) {
+        for (int row = 0; row < PQntuples(result); ++row)
+            rows->append(PostgresRow(result, row));
+    }
+}
+}  // namespace
+
+Error PostgresBackend::runBound(const QString& sql, const QVariantList& params, qint64* affectedRows,
+    QVariantList* returned, RowBatch* rows, bool inSavepoint)
 {
     const BoundValues bound(params);
     const QByteArray text = sql.toUtf8();
-    ResultHandle result;
     const auto send = [&](PGconn* conn) {
         return PQsendQueryParams(conn, text.constData(), bound.count(), bound.types.data(), bound.values.data(),
             bound.lengths.data(), bound.formats.data(), 0);
     };
     m_session->setReportedStatement(sql);
+    if (inSavepoint) {
+        return m_session->runInSavepoints(
+            std::span(&sql, 1), [&](PGconn* conn, size_t) { return send(conn); },
+            [&](size_t, const PGresult* result, double) { takeResult(result, affectedRows, returned, rows); });
+    }
+    ResultHandle result;
     if (Error e = m_session->run(send, sql, Wait::Interruptible, &result); !e.ok())
         return e;
-    if (affectedRows) {
-        const char* count = PQcmdTuples(result.get());
-        *affectedRows = *count ? std::strtoll(count, nullptr, 10) : 0;
-    }
-    if (returned) {
-        for (int row = 0; row < PQntuples(result.get()); ++row) {
-            for (int column = 0; column < PQnfields(result.get()); ++column)
-                returned->append(resultValue(result.get(), row, column));
-        }
-    }
-    if (rows && PQnfields(result.get()) == rows->columnCount()) {
-        for (int row = 0; row < PQntuples(result.get()); ++row)
-            rows->append(PostgresRow(result.get(), row));
-    }
+    takeResult(result.get(), affectedRows, returned, rows);
     return {};
+}
+
+size_t PostgresBackend::executeTogether(std::span<const QString> statements, const StatementRan& ran, Error& error)
+{
+    // The first change begins the transaction as execute() does; the pipeline only runs inside it.
+    if (!m_session->handle() || !m_session->writeTransaction())
+        return 0;
+    size_t count = 0;
+    while (count < statements.size() && db::returnsNoRows(statements[count]))
+        ++count;
+    if (count < 2)
+        return 0;
+    const CallScope call(*m_session);
+    m_session->interruptActive();
+    std::vector<QByteArray> texts;
+    texts.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        texts.push_back(statements[i].toUtf8());
+    error = m_session->runInSavepoints(
+        statements.first(count),
+        [&texts](PGconn* conn, size_t i) {
+            return PQsendQueryParams(conn, texts[i].constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        },
+        [&ran](size_t, const PGresult* result, double seconds) {
+            const char* changed = PQcmdTuples(const_cast<PGresult*>(result));
+            ran(*changed ? std::strtoll(changed, nullptr, 10) : 0, seconds);
+        });
+    m_session->syncWriteTransaction();
+    return count;
 }
 
 Error PostgresBackend::describeUnprotected(const QString& sql, ResultDescription& out)

@@ -2,7 +2,8 @@
 // The PostgreSQL backend (libpq). Every statement of the user's goes through the extended query
 // protocol, which refuses text with a second statement; describing prepares without executing;
 // retrievals run read-only by the server's own rule; data-changing statements run in a transaction
-// that the first of them begins, each inside a savepoint so that a failed one undoes only itself.
+// that the first of them begins, each inside a savepoint so that a failed one undoes only itself
+// (an INSERT, UPDATE or DELETE sent with its savepoint in one round trip, a run of them together).
 #include "platform/db/backend.h"
 #include "platform/db/sql_text.h"
 
@@ -48,6 +49,9 @@ public:
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned) override;
     Error executeReadingBack(const QString& sql, const QVariantList& params, qint64* affectedRows,
         const std::vector<ColumnType>& types, RowBatch& rows) override;
+    // The INSERT, UPDATE and DELETE statements at the front, once the transaction is open, in one
+    // pipeline with their savepoints.
+    size_t executeTogether(std::span<const QString> statements, const StatementRan& ran, Error& error) override;
     void cancel() override;
     void close() override;
 
@@ -60,8 +64,9 @@ private:
     // The statement in the connection's transaction, begun here when none is open.
     Error executeInTransaction(
         const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned, RowBatch* rows);
-    Error runBound(
-        const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned, RowBatch* rows);
+    // inSavepoint: run inside a savepoint of its own, sent with it in one round trip.
+    Error runBound(const QString& sql, const QVariantList& params, qint64* affectedRows, QVariantList* returned,
+        RowBatch* rows, bool inSavepoint = false);
     // Session-temporary cat and syscatalog views, unless relations of those names are in the search path.
     void createCatalogViews();
 

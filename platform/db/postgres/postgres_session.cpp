@@ -4,6 +4,7 @@
 #include "platform/db/server_message.h"
 #include "platform/db/sql_text.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <poll.h>
 #include <utility>
@@ -115,6 +116,98 @@ Error PostgresSession::query(const char* sql, const std::vector<QByteArray>& val
             return PQsendQueryParams(conn, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
         },
         QString::fromUtf8(sql), wait, &result);
+}
+
+namespace {
+const char* const kStepSavepoint = "SAVEPOINT vt_step";
+const char* const kStepRelease = "RELEASE SAVEPOINT vt_step";
+}  // namespace
+
+Error PostgresSession::runInSavepoints(std::span<const QString> statements, const SendOne& send, const Kept& kept)
+{
+    PGconn* conn = m_conn.get();
+    const QString first = statements.empty() ? QString() : statements.front();
+    if (!conn)
+        return Error::failure(sqltext::kNotConnected, first, QStringLiteral("08003"));
+    if (m_cancelRequested)
+        return Error::cancelled(first);
+    if (statements.empty())
+        return {};
+    if (!PQenterPipelineMode(conn))
+        return connectionError(conn, first);
+    const auto own
+        = [conn](const char* sql) { return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0); };
+    bool sent = true;
+    for (size_t i = 0; sent && i < statements.size(); ++i)
+        sent = own(kStepSavepoint) && send(conn, i) && own(kStepRelease);
+    if (!sent || !PQpipelineSync(conn)) {
+        const Error e = connectionError(conn, first);
+        leavePipeline();
+        return e;
+    }
+
+    // Every result is read, so the connection leaves the pipeline; after a failure the server
+    // answers each query still queued as aborted, up to the sync.
+    Error failure;
+    bool savepointFailed = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 since = 0;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        ResultHandle result;
+        const bool before = failure.ok();
+        if (!readPipelined(statements[i], true, failure, nullptr))
+            return Error::failure(QStringLiteral("the connection was closed while the statement ran"), statements[i],
+                QStringLiteral("08003"));
+        savepointFailed = savepointFailed || (before && !failure.ok());
+        if (!readPipelined(statements[i], false, failure, &result)
+            || !readPipelined(statements[i], true, failure, nullptr))
+            return Error::failure(QStringLiteral("the connection was closed while the statement ran"), statements[i],
+                QStringLiteral("08003"));
+        if (failure.ok()) {
+            const qint64 now = clock.nsecsElapsed();
+            kept(i, result.get(), double(now - since) / 1e9);
+            since = now;
+        }
+    }
+    leavePipeline();
+    // The failed statement's own savepoint takes back what it did; one that could not even be set
+    // leaves nothing to go back to, as protect() has it.
+    if (!failure.ok() && !savepointFailed)
+        (void)command("ROLLBACK TO SAVEPOINT vt_step; RELEASE SAVEPOINT vt_step");
+    return failure;
+}
+
+bool PostgresSession::readPipelined(const QString& statement, bool ours, Error& failure, ResultHandle* last)
+{
+    for (;;) {
+        if (!awaitResult(Wait::Interruptible))
+            return false;
+        ResultHandle next(PQgetResult(m_conn.get()));
+        if (!next)
+            return true;
+        const ExecStatusType status = PQresultStatus(next.get());
+        if (status != PGRES_PIPELINE_ABORTED && failure.ok() && !succeeded(next.get())) {
+            failure = resultError(next.get(), m_conn.get(), statement);
+            // A place in our own savepoint's text says nothing of the statement.
+            if (ours)
+                failure.position = -1;
+        }
+        if (last)
+            *last = std::move(next);
+    }
+}
+
+void PostgresSession::leavePipeline()
+{
+    PGconn* conn = m_conn.get();
+    while (conn && PQpipelineStatus(conn) != PQ_PIPELINE_OFF && !PQexitPipelineMode(conn)) {
+        if (PQstatus(conn) == CONNECTION_BAD)
+            return;
+        if (!awaitResult(Wait::Block))
+            return;
+        PQclear(PQgetResult(conn));
+    }
 }
 
 void PostgresSession::beginCall()

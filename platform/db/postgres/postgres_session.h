@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace db::postgres {
 
@@ -44,6 +45,16 @@ public:
     // Runs fn inside a savepoint when a transaction is open, so that a failure inside fn leaves
     // the transaction as it was instead of aborting it.
     template <typename Fn> Error protect(Fn fn);
+    // Runs the caller's statements inside the open transaction, each in a savepoint of its own as
+    // protect() would, but sent with their savepoints in one pipeline: one round trip for them all
+    // instead of three for each. send(conn, i) sends statements[i] (extended protocol, one
+    // statement); kept(i, result, seconds) takes its last result once its savepoint is released,
+    // in order, seconds being how long the server took over it. The first failure ends the run and
+    // is answered: the server runs nothing after it, the failed statement is undone, and the
+    // transaction goes on with the ones before it.
+    using SendOne = std::function<int(PGconn*, size_t)>;
+    using Kept = std::function<void(size_t, const PGresult*, double)>;
+    Error runInSavepoints(std::span<const QString> statements, const SendOne& send, const Kept& kept);
 
     // A backend call in progress: a cancel asked for during it applies to it alone.
     void beginCall();
@@ -84,6 +95,12 @@ public:
 private:
     // Waits until a result can be read without blocking; false when the connection closed meanwhile.
     bool awaitResult(Wait wait);
+    // Reads the results of one query of a pipeline up to its end; the first failure among them goes
+    // to failure when it holds none yet. false when the connection closed meanwhile.
+    bool readPipelined(const QString& statement, bool ours, Error& failure, ResultHandle* last);
+    // Reads what a pipeline still owes and leaves pipeline mode, so the connection takes statements
+    // as before (a connection lost meanwhile is left as it is).
+    void leavePipeline();
 
     ConnectionHandle m_conn;
     PostgresCursorState* m_active = nullptr;
