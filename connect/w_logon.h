@@ -70,6 +70,7 @@ private:
     void buildLayout();
 
     QStringList m_attemptErrors;
+    QString m_firstReason;  // the database's own words on the first attempt, for the box itself
     std::shared_ptr<rt::BusyPointer> m_busy;
     bool m_connecting = false;
 };
