@@ -643,6 +643,11 @@ private slots:
         const qsizetype heading = text.indexOf(QStringLiteral("Name"));
         const qsizetype row = text.indexOf(QStringLiteral("Blake"));
         QVERIFY2(statement >= 0 && heading > statement && row > heading, qPrintable(text));
+        // Headed by the date and the connection, as the monitor's report is by its date.
+        const qsizetype dated = text.indexOf(QStringLiteral("Report on: "));
+        QVERIFY2(dated >= 0 && dated < statement, qPrintable(text));
+        const qsizetype named = text.indexOf(QStringLiteral("(SQLCA)"));
+        QVERIFY2(named > dated && named < statement, qPrintable(text));
         QCOMPARE(pad->dw_1->printTopMargin(), grid_printing::kReportTopMargin);
     }
 
