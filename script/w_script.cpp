@@ -170,7 +170,8 @@ void w_script::buildControls()
     st_result = makeText(this, "st_result");
     st_result->hide();
     st_pending = makeText(this, "st_pending");
-    st_pending->setStyleSheet(QStringLiteral("color: darkred"));
+    // A red that reads on the light themes' ground and on the dark one's.
+    st_pending->setStyleSheet(QStringLiteral("color: #d64541"));
 
     cb_runstatement = makeButton(this, "cb_runstatement", tr("Run S&tatement"));
     cb_runstatement->setToolTip(tr("Run the statement at the cursor (Ctrl+Enter or Ctrl+R)"));

@@ -52,6 +52,7 @@ w_frame::w_frame(QWidget* parent)
     mdi_1->setAccessibleName(tr("Sheets"));
     setCentralWidget(mdi_1);
 
+    followTheme();
     rt::setSheetArea(mdi_1);
     statusBar()->setObjectName(QStringLiteral("status_line"));
     rt::setStatusBar(statusBar());
@@ -107,6 +108,7 @@ void w_frame::ue_settings()
     rt::message().clear();
     rt::openModal(QStringLiteral("w_settings"), {}, this);
     rt::message().clear();
+    followTheme();
 }
 void w_frame::ue_save() { forward("ue_save"); }
 void w_frame::ue_saveas() { forward("ue_saveas"); }
@@ -159,6 +161,12 @@ void w_frame::showTabbed(bool tabbed)
     m_menu->item(QStringLiteral("m_tabbed"))->setChecked(tabbed);
     m_menu->item(QStringLiteral("m_tile"))->setEnabled(!tabbed);
     m_menu->item(QStringLiteral("m_cascade"))->setEnabled(!tabbed);
+}
+
+void w_frame::followTheme()
+{
+    // The area behind the sheets is the theme's, not a fixed grey that glares in the dark one.
+    mdi_1->setBackground(QApplication::palette().brush(QPalette::Mid));
 }
 
 void w_frame::ue_tabbed()

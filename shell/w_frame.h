@@ -84,6 +84,7 @@ private:
     void refreshWindowList(QMenu* menu, QList<QAction*>& listed);
     void addObjectBrowser();
     void showTabbed(bool tabbed);
+    void followTheme();
     // The record a window opened from File > Open works with: with several connections open the
     // user chooses one, the active sheet's first; nullopt when the user gave up. With fewer, the
     // caller does as before, which is why asked says whether there was a choice.

@@ -233,7 +233,9 @@ void w_sqlpad::ue_retrieve()
             if (!alive)
                 return;
             if (!built) {
-                status->keep(tr("The statement failed."));
+                // A statement the user stopped has not failed: the status line goes back to "Ready.".
+                if (!ib_stop)
+                    status->keep(tr("The statement failed."));
                 showNotBuilt();
                 showErrorPosition(chosen);
                 return;
