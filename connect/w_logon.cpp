@@ -163,6 +163,7 @@ void w_logon::cancel()
 void w_logon::connectWithRetries(db::Connection* slot, std::function<void()> done, bool fallbacks)
 {
     m_attemptErrors.clear();
+    m_firstReason.clear();
     m_busy = std::make_shared<rt::BusyPointer>();
     setConnecting(true);
     // The attempts follow each other as each answers to the dialog, which drops the answers when
@@ -200,8 +201,11 @@ void w_logon::attempt(db::Connection* slot, std::function<void(long code)> then)
     // one (a server that refused the password, say) matters more than the fallbacks' answers.
     const QString server = slot->serverName().isEmpty() ? tr("the default database") : slot->serverName();
     (void)slot->connectAsync(this, [this, slot, server, then = std::move(then)](const db::Error& error) {
-        if (!error.ok())
+        if (!error.ok()) {
             m_attemptErrors << tr("%1: %2").arg(server, error.message);
+            if (m_firstReason.isEmpty())
+                m_firstReason = error.message.section(QLatin1Char('\n'), 0, 0).trimmed();
+        }
         then(slot->sqlCode());
     });
 }
@@ -231,6 +235,9 @@ void w_logon::reportFailure(const db::Connection* slot, const QString& closedSlo
     options.icon = rt::Icon::StopSign;
     options.details = m_attemptErrors.join(QLatin1Char('\n'));
     QString text = notFound ? tr("Not found") : tr("Connection failed");
+    // The reason where the user reads, the server's own words; every attempt's in the details.
+    if (!notFound && !m_firstReason.isEmpty())
+        text += QStringLiteral(": ") + m_firstReason;
     if (!closedSlot.isEmpty())
         text += QStringLiteral("\r\n") + tr("The connection that was open in %1 was closed.").arg(closedSlot);
     rt::messageBox(tr("Error"), text, options);

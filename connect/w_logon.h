@@ -113,6 +113,7 @@ private:
     std::optional<profiles::Profile> m_logonProfile;
 
     QStringList m_attemptErrors;
+    QString m_firstReason;  // the database's own words on the first attempt, for the box itself
     std::shared_ptr<rt::BusyPointer> m_busy;
     bool m_connecting = false;
 };

@@ -1,8 +1,23 @@
 #include "editor/statement_file_dialog.h"
 
+#include "platform/db/program_settings.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace statement_file_dialog {
+
+namespace {
+const QString kFolderKey = QStringLiteral("files/statement_folder");
+}  // namespace
+
+QString lastFolder()
+{
+    const QString folder = db::programSetting(kFolderKey).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
 
 QString choose(QWidget* parent, QFileDialog::AcceptMode mode, const QString& current)
 {
@@ -14,11 +29,16 @@ QString choose(QWidget* parent, QFileDialog::AcceptMode mode, const QString& cur
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters({ tr("SQL statements (*.sql)"), tr("All files (*)") });
     dialog.setDefaultSuffix(QStringLiteral("sql"));
+    // The window's own file first, else the folder the user last chose a statement file in.
     if (!current.isEmpty())
         dialog.selectFile(current);
+    else if (const QString folder = lastFolder(); !folder.isEmpty())
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(kFolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 }  // namespace statement_file_dialog

@@ -4,6 +4,9 @@
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
 #include "editor/bind_prompt.h"
+#include "editor/editor_keys.h"
+#include "editor/find_replace.h"
+#include "editor/line_numbers.h"
 #include "editor/sql_completer.h"
 #include "editor/sql_highlighter.h"
 #include "editor/statement_file.h"
@@ -142,7 +145,8 @@ w_script::w_script(QWidget* parent)
 
 void w_script::buildControls()
 {
-    mle_1 = new QPlainTextEdit(this);
+    // A script's lines are what its log and the database's errors name.
+    mle_1 = new LineNumberedEditor(this);
     mle_1->setObjectName(QStringLiteral("mle_1"));
     mle_1->setLineWrapMode(QPlainTextEdit::NoWrap);
     mle_1->setTabChangesFocus(true);
@@ -152,11 +156,14 @@ void w_script::buildControls()
     mle_1->setFont(fixed);
     m_statementFile = new StatementFile(mle_1, new SqlHighlighter(mle_1->document(), mle_1->palette()), this);
     new completion::SqlCompleter(mle_1, [this] { return slot(); });
+    new EditorKeys(mle_1);
+    m_findBar = new FindReplaceBar(mle_1, this);
     cb_open = makeButton(this, "cb_open", tr("&Open..."));
     cb_open->setToolTip(tr("Open a script from a .sql file"));
     cb_savesql = makeButton(this, "cb_savesql", tr("Sa&ve Script..."));
     cb_savesql->setToolTip(tr("Save the script to a .sql file"));
-    cb_history = makeButton(this, "cb_history", tr("&History..."));
+    // Alt+H is the frame's Help, Alt+E its Edit menu.
+    cb_history = makeButton(this, "cb_history", tr("H&istory..."));
     cb_history->setToolTip(tr("Find a statement run before and use it again"));
 
     lv_log = new QTreeWidget(this);
@@ -199,17 +206,18 @@ void w_script::buildControls()
     st_result = makeText(this, "st_result");
     st_result->hide();
     st_pending = makeText(this, "st_pending");
-    st_pending->setStyleSheet(QStringLiteral("color: darkred"));
+    // A red that reads on the light themes' ground and on the dark one's.
+    st_pending->setStyleSheet(QStringLiteral("color: #d64541"));
 
     cb_runstatement = makeButton(this, "cb_runstatement", tr("Run S&tatement"));
-    cb_runstatement->setToolTip(tr("Run the statement at the cursor (Ctrl+Enter)"));
+    cb_runstatement->setToolTip(tr("Run the statement at the cursor (Ctrl+Enter or Ctrl+R)"));
     cb_retrieve = makeButton(this, "cb_retrieve", tr("&Run Script"));
     cb_retrieve->setToolTip(tr("Run the selection, or the whole script (F5)"));
     cb_stop = makeButton(this, "cb_stop", tr("&Stop"));
     cb_commit = makeButton(this, "cb_commit", tr("Co&mmit"));
     cb_rollback = makeButton(this, "cb_rollback", tr("Roll &Back"));
     cb_close = makeButton(this, "cb_close", tr("&Close"));
-    cbx_continue = new QCheckBox(tr("Continue past &errors"), this);
+    cbx_continue = new QCheckBox(tr("Co&ntinue past errors"), this);
     cbx_continue->setObjectName(QStringLiteral("cbx_continue"));
     cbx_autocommit = new QCheckBox(tr("&Auto-commit"), this);
     cbx_autocommit->setObjectName(QStringLiteral("cbx_autocommit"));
@@ -233,7 +241,7 @@ void w_script::buildControls()
     connect(cb_rollback, &QPushButton::clicked, this, &w_script::rollbackClicked);
     connect(cb_close, &QPushButton::clicked, this, [this] { rt::closeSheet(this); });
 
-    for (const auto key : { Qt::Key_Return, Qt::Key_Enter }) {
+    for (const auto key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_R }) {
         auto* run = new QShortcut(QKeySequence(Qt::CTRL | key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(run, &QShortcut::activated, cb_runstatement, &QPushButton::click);
     }
@@ -254,6 +262,7 @@ void w_script::buildLayout()
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->addLayout(editorHeader);
     editorLayout->addWidget(mle_1);
+    editorLayout->addWidget(m_findBar);
 
     auto* logPart = new QWidget(this);
     auto* logLayout = new QVBoxLayout(logPart);

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class FindReplaceBar;
 class StatementFile;
 class w_history;
 namespace db {
@@ -189,6 +190,7 @@ private:
 
     db::Transaction m_transaction;
     StatementFile* m_statementFile = nullptr;
+    FindReplaceBar* m_findBar = nullptr;
     std::vector<Step> m_steps;
     size_t m_next = 0;
     bool m_running = false;

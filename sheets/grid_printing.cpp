@@ -1,17 +1,92 @@
 #include "sheets/grid_printing.h"
 
+#include "connect/connection_slots.h"
+#include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/print/job.h"
 #include "platform/runtime/runtime.h"
 
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <functional>
+
 namespace grid_printing {
 
-void printTableView(grid::DataWindow* dw) { dw->printThen({}); }
+namespace {
+using Heading = std::function<void(print::Job&)>;
 
-void printSqlWorkspace(grid::DataWindow* dw, const QString& statement)
+// The date and the connection, as the monitor's report is headed by its date.
+Heading datedHeading(const QString& connection, const QString& statement = {})
+{
+    if (connection.isEmpty() && statement.isEmpty())
+        return {};
+    return [connection, statement, when = QDateTime::currentDateTime()](print::Job& job) {
+        if (!connection.isEmpty())
+            job.textLine(reportDateLine(when) + QStringLiteral("   ") + connection);
+        if (!statement.isEmpty())
+            job.textLine(statement);
+    };
+}
+
+// One pass counts the pages, for the footers' "of m"; the second draws them.
+void drawPrintout(QPrinter* printer, grid::DataWindow* dw, const Heading& heading)
+{
+    print::Job job;
+    if (job.openOn(printer) < 0)
+        return;
+    job.beginCounting();
+    if (heading)
+        heading(job);
+    dw->print(job);
+    job.setPageTotal(job.endCounting());
+    if (heading)
+        heading(job);
+    dw->print(job);
+    job.close();
+}
+
+void preview(QWidget* parent, grid::DataWindow* dw, const Heading& heading)
+{
+    QPrintPreviewDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("print_preview"));
+    dialog.setWindowTitle(QObject::tr("Print Preview"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+        [dw = QPointer<grid::DataWindow>(dw), heading](QPrinter* printer) {
+            if (dw)
+                drawPrintout(printer, dw, heading);
+        });
+    dialog.exec();
+}
+}  // namespace
+
+QString connectionHeading(const QString& slotName)
+{
+    const db::Connection* slot = sqlca_slots::byName(slotName);
+    if (!slot || !slot->isConnected())
+        return {};
+    return QStringLiteral("%1 (%2)").arg(sqlca_slots::logonWords(slot), slotName);
+}
+
+void printTableView(grid::DataWindow* dw, const QString& connection) { dw->printThen(datedHeading(connection)); }
+
+void printSqlWorkspace(grid::DataWindow* dw, const QString& statement, const QString& connection)
 {
     dw->setPrintTopMargin(kReportTopMargin);
-    dw->printThen([statement](print::Job& job) { job.textLine(statement); });
+    dw->printThen(datedHeading(connection, statement));
+}
+
+void previewTableView(QWidget* parent, grid::DataWindow* dw, const QString& connection)
+{
+    dw->acceptText();
+    preview(parent, dw, datedHeading(connection));
+}
+
+void previewSqlWorkspace(QWidget* parent, grid::DataWindow* dw, const QString& statement, const QString& connection)
+{
+    dw->acceptText();
+    dw->setPrintTopMargin(kReportTopMargin);
+    preview(parent, dw, datedHeading(connection, statement));
 }
 
 bool printText(const QString& text)

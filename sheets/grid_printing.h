@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace grid {
 class DataWindow;
 }
@@ -15,10 +17,19 @@ namespace grid_printing {
 constexpr int kReportTopMargin = 250;
 
 // Open a job, print the grid, close the job (once the grid, on a thread of its own, has printed).
-// For the table views.
-void printTableView(grid::DataWindow* dw);
-// Open a job, margin 250, the statement as one text line, the grid, close (the same way).
-void printSqlWorkspace(grid::DataWindow* dw, const QString& statement);
+// For the table views; connection, when given, heads the printout with the date.
+void printTableView(grid::DataWindow* dw, const QString& connection = {});
+// Open a job, margin 250, the date and connection, the statement as one text line, the grid, close
+// (the same way).
+void printSqlWorkspace(grid::DataWindow* dw, const QString& statement, const QString& connection = {});
+
+// The same printouts shown first in a print preview over parent, where the user prints them on a
+// printer or into a PDF chosen there, or closes the preview; drawn on the window's thread.
+void previewTableView(QWidget* parent, grid::DataWindow* dw, const QString& connection);
+void previewSqlWorkspace(QWidget* parent, grid::DataWindow* dw, const QString& statement, const QString& connection);
+
+// The connection as a printout's heading names it: "ALICE @ sample (SQLCA)"; empty for no slot.
+QString connectionHeading(const QString& slotName);
 
 // Open a job, print the lines of text (a plan: no grid), close; false when it could not be printed
 // (the job said why).

@@ -16,9 +16,10 @@ namespace query_grid {
 namespace {
 void endFailedStep(const QString& title, const QString& text)
 {
-    rt::messageBox(title, text, { rt::Buttons::Ok, rt::Icon::Exclamation, {} });
-    rt::setStatusText(QStringLiteral("Ready."));
+    // The outcome behind the box, not the step's "please wait" that it ended.
+    rt::setStatusText(QStringLiteral("The statement failed."));
     rt::setPointer(rt::Pointer::Normal);
+    rt::messageBox(title, text, { rt::Buttons::Ok, rt::Icon::Exclamation, {} });
 }
 }  // namespace
 
@@ -123,8 +124,15 @@ RetrievalStatus::RetrievalStatus(const QString& waitingText) { rt::setStatusText
 
 RetrievalStatus::~RetrievalStatus()
 {
-    rt::setStatusText(QStringLiteral("Ready."));
+    if (!m_kept)
+        rt::setStatusText(QStringLiteral("Ready."));
     rt::setPointer(rt::Pointer::Normal);
+}
+
+void RetrievalStatus::keep(const QString& outcome)
+{
+    m_kept = true;
+    rt::setStatusText(outcome);
 }
 
 QWidget* sheetOf(const QWidget* widget)

@@ -63,8 +63,13 @@ class RetrievalStatus {
 public:
     explicit RetrievalStatus(const QString& waitingText = QStringLiteral("Retrieving data, please wait..."));
     ~RetrievalStatus();
+    // The status line says how the step ended, from now on and after the end, instead of "Ready.".
+    void keep(const QString& outcome);
     RetrievalStatus(const RetrievalStatus&) = delete;
     RetrievalStatus& operator=(const RetrievalStatus&) = delete;
+
+private:
+    bool m_kept = false;
 };
 
 // The Save command of a data window: applies dw's changes on the slot and commits them in one step

@@ -79,6 +79,11 @@ QWidget* showIdleWarning(QWidget* parent)
     // answerable above it, or the program ends although the user is back.
     if (QApplication::activeModalWidget())
         window->setWindowModality(Qt::ApplicationModal);
+    // Over the middle of the frame, where the user looks when back, not in a corner of the screen.
+    if (const QWidget* over = parent ? parent->window() : QApplication::activeWindow()) {
+        const QRect frame = over->frameGeometry();
+        window->move(frame.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
     window->show();
     return window;
 }

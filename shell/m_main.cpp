@@ -31,6 +31,10 @@ m_main::m_main(QWidget* owner)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     addSeparator(m_file, "m_-1");
     addItem(m_file, "m_print", tr("Print"), "Print!", tr("Print"), "ue_print")->setShortcut(QKeySequence::Print);
+    // Beside Print, which prints at once: the same job shown first, where a printer or a PDF is chosen.
+    addCommand(m_file, "m_printpreview", tr("Print Pre&view..."), "ue_printpreview", {});
+    addSeparator(m_file, "m_-3");
+    addCommand(m_file, "m_settings", tr("Se&ttings..."), "ue_settings", {});
     addSeparator(m_file, "m_-2");
     m_exitItem = addItem(m_file, "m_exit", tr("E&xit"), "Exit!", tr("Exit"), nullptr);
     connect(m_exitItem, &QAction::triggered, owner, &QWidget::close);
@@ -48,6 +52,9 @@ m_main::m_main(QWidget* owner)
     m_window->menuAction()->setObjectName(QStringLiteral("m_window"));
     addCommand(m_window, "m_tile", tr("&Tile"), "ue_tile", {});
     addCommand(m_window, "m_cascade", tr("&Cascade"), "ue_cascade", {});
+    // The sheets as tabs, as a browser shows its pages; the frame remembers the choice.
+    QAction* tabbed = addCommand(m_window, "m_tabbed", tr("Ta&bbed"), "ue_tabbed", {});
+    tabbed->setCheckable(true);
     addSeparator(m_window, "m_window-");
     // Qt's MDI area moves between sheets with Ctrl+Tab itself; these are the keys of the menu.
     addCommand(m_window, "m_next", tr("&Next"), "ue_next", { QKeySequence(Qt::CTRL | Qt::Key_F6) });

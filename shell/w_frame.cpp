@@ -2,6 +2,8 @@
 
 #include "browser/object_browser.h"
 #include "connect/connection_profile.h"
+#include "connect/sheet_logon.h"
+#include "connect/w_choose_connection.h"
 #include "globals/globals.h"
 #include "platform/db/program_settings.h"
 #include "platform/grid/data_window.h"
@@ -9,27 +11,32 @@
 #include "platform/runtime/runtime.h"
 #include "shell/m_main.h"
 #include "shell/program_icon.h"
+#include "shell/theme.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 VT_REGISTER_WINDOW(w_frame);
 
 namespace {
 QPointer<w_frame> g_frame;
-}
+const QString kTabbedKey = QStringLiteral("window/tabbed");
+}  // namespace
 
 w_frame::w_frame(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("w_frame"));
     setWindowTitle(tr("Vantorin (Perwick)"));
+    theme::applySaved();
     setWindowIcon(programIcon());
     QApplication::setWindowIcon(programIcon());
     g_frame = this;
@@ -46,6 +53,7 @@ w_frame::w_frame(QWidget* parent)
     mdi_1->setAccessibleName(tr("Sheets"));
     setCentralWidget(mdi_1);
 
+    followTheme();
     rt::setSheetArea(mdi_1);
     statusBar()->setObjectName(QStringLiteral("status_line"));
     rt::setStatusBar(statusBar());
@@ -54,6 +62,7 @@ w_frame::w_frame(QWidget* parent)
     connect(m_menu->windowMenu(), &QMenu::aboutToShow, this,
         [this] { refreshWindowList(m_menu->windowMenu(), m_windowListActions); });
     addObjectBrowser();
+    showTabbed(db::programSetting(kTabbedKey, false).toBool());
 
     setWindowState(Qt::WindowMaximized);
 }
@@ -93,13 +102,97 @@ void w_frame::forward(const char* event)
 }
 
 void w_frame::ue_print() { forward("ue_print"); }
+void w_frame::ue_printpreview() { forward("ue_printpreview"); }
+
+void w_frame::ue_settings()
+{
+    rt::message().clear();
+    rt::openModal(QStringLiteral("w_settings"), {}, this);
+    rt::message().clear();
+    followTheme();
+}
 void w_frame::ue_save() { forward("ue_save"); }
 void w_frame::ue_saveas() { forward("ue_saveas"); }
 void w_frame::ue_insert() { forward("ue_insert"); }
 void w_frame::ue_delete() { forward("ue_delete"); }
 
-void w_frame::ue_tile() { mdi_1->tileSubWindows(); }
-void w_frame::ue_cascade() { mdi_1->cascadeSubWindows(); }
+void w_frame::ue_tile()
+{
+    // QMdiArea's own tiling grows the top-level window until every sheet has its minimum size, which
+    // takes a maximized frame off the screen; these tiles share the area as it is. A sheet whose
+    // minimum is larger than its tile keeps its minimum and overlaps the next.
+    if (mdi_1->viewMode() == QMdiArea::TabbedView)
+        return;
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* sub : mdi_1->subWindowList(QMdiArea::CreationOrder))
+        if (!sub->isHidden())
+            subs << sub;
+    if (subs.isEmpty())
+        return;
+    const int count = int(subs.size());
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const int rows = (count + columns - 1) / columns;
+    const QRect area = mdi_1->viewport()->rect();
+    const int height = area.height() / rows;
+    for (int i = 0; i < count; ++i) {
+        const int row = i / columns;
+        // The last row's tiles share its width when it holds fewer.
+        const int inRow = row == rows - 1 ? count - row * columns : columns;
+        const int width = area.width() / inRow;
+        QMdiSubWindow* sub = subs[i];
+        sub->showNormal();
+        sub->setGeometry(QRect(area.left() + (i % columns) * width, area.top() + row * height, width, height));
+    }
+}
+
+void w_frame::ue_cascade()
+{
+    if (mdi_1->viewMode() == QMdiArea::SubWindowView)
+        mdi_1->cascadeSubWindows();
+}
+
+void w_frame::showTabbed(bool tabbed)
+{
+    mdi_1->setViewMode(tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (tabbed) {
+        mdi_1->setDocumentMode(true);
+        mdi_1->setTabsClosable(true);
+        mdi_1->setTabsMovable(true);
+    }
+    m_menu->item(QStringLiteral("m_tabbed"))->setChecked(tabbed);
+    m_menu->item(QStringLiteral("m_tile"))->setEnabled(!tabbed);
+    m_menu->item(QStringLiteral("m_cascade"))->setEnabled(!tabbed);
+}
+
+void w_frame::followTheme()
+{
+    // The area behind the sheets is the theme's, not a fixed grey that glares in the dark one.
+    mdi_1->setBackground(QApplication::palette().brush(QPalette::Mid));
+}
+
+void w_frame::ue_tabbed()
+{
+    const bool tabbed = m_menu->item(QStringLiteral("m_tabbed"))->isChecked();
+    showTabbed(tabbed);
+    QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(kTabbedKey, tabbed);
+    // Back from tabs the sheets come back as windows inside the area, never larger than it.
+    if (!tabbed)
+        for (QMdiSubWindow* sub : mdi_1->subWindowList())
+            if (!sub->isMaximized())
+                sub->resize(sub->size().boundedTo(mdi_1->viewport()->size()));
+}
+
+std::optional<str_sqlca> w_frame::chooseConnection(bool& asked)
+{
+    asked = w_choose_connection::openSlots().size() > 1;
+    if (!asked)
+        return std::nullopt;
+    QString first;
+    if (QWidget* sheet = activeSheet())
+        if (const SheetLogon* logon = SheetLogon::of(sheet))
+            first = logon->slotName();
+    return w_choose_connection::choose(this, first);
+}
 void w_frame::ue_next() { mdi_1->activateNextSubWindow(); }
 void w_frame::ue_previous() { mdi_1->activatePreviousSubWindow(); }
 void w_frame::ue_close_sheet() { mdi_1->closeActiveSubWindow(); }
@@ -181,7 +274,15 @@ static QVariant recordParm(const str_sqlca& record, bool isNull)
     return isNull ? QVariant() : QVariant::fromValue(record);
 }
 
-void w_frame::ue_open() { openSheet(QStringLiteral("w_oracle"), recordParm(istr_rtn, istr_rtn_is_null), false, false); }
+void w_frame::ue_open()
+{
+    bool asked = false;
+    const std::optional<str_sqlca> chosen = chooseConnection(asked);
+    if (asked && !chosen)
+        return;
+    openSheet(QStringLiteral("w_oracle"), asked ? QVariant::fromValue(*chosen) : recordParm(istr_rtn, istr_rtn_is_null),
+        false, false);
+}
 
 void w_frame::setInsertDeleteEnabled(bool enabled)
 {
@@ -201,25 +302,44 @@ void w_frame::ue_open_single()
     rt::raise(this, "ue_open");
 }
 
-void w_frame::ue_sqlpad()
+// The active sheet's own command opens the window on its connection (a workspace holding a table
+// view's statement); another connection chosen opens it plainly.
+void w_frame::openOnConnection(const QString& className, const char* sheetEvent, bool sheetDecides)
 {
     QWidget* sheet = activeSheet();
-    if (!sheet)
-        openSheet(QStringLiteral("w_sqlpad"), {}, false, false);
+    const QByteArray signature = QByteArray(sheetEvent) + "()";
+    const bool sheetAnswers = sheet && sheet->metaObject()->indexOfMethod(signature.constData()) >= 0;
+    bool asked = false;
+    const std::optional<str_sqlca> chosen = chooseConnection(asked);
+    if (!asked) {
+        // A sheet that decides is raised the event whether it answers it or not.
+        if (sheet && (sheetDecides || sheetAnswers))
+            rt::raise(sheet, sheetEvent);
+        else
+            openSheet(className, {}, false, false);
+        return;
+    }
+    if (!chosen)
+        return;
+    const SheetLogon* logon = sheet ? SheetLogon::of(sheet) : nullptr;
+    if (sheetAnswers && logon && logon->slotName() == chosen->s_sqlca)
+        rt::raise(sheet, sheetEvent);
     else
-        rt::raise(sheet, "ue_sqlpad");
+        openSheet(className, QVariant::fromValue(*chosen), false, false);
 }
 
-void w_frame::ue_script()
+void w_frame::ue_sqlpad() { openOnConnection(QStringLiteral("w_sqlpad"), "ue_sqlpad", true); }
+
+void w_frame::ue_script() { openOnConnection(QStringLiteral("w_script"), "ue_script", false); }
+
+void w_frame::ue_dba()
 {
-    QWidget* sheet = activeSheet();
-    if (!sheet || sheet->metaObject()->indexOfMethod("ue_script()") < 0)
-        openSheet(QStringLiteral("w_script"), {}, false, false);
-    else
-        rt::raise(sheet, "ue_script");
+    bool asked = false;
+    const std::optional<str_sqlca> chosen = chooseConnection(asked);
+    if (asked && !chosen)
+        return;
+    openSheet(QStringLiteral("w_dba"), asked ? QVariant::fromValue(*chosen) : QVariant(), false, true);
 }
-
-void w_frame::ue_dba() { openSheet(QStringLiteral("w_dba"), {}, false, true); }
 
 void w_frame::ue_logon()
 {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
+#include <optional>
 
 class m_main;
 class QToolBar;
@@ -63,6 +64,12 @@ public:
     Q_INVOKABLE void ue_previous();
     Q_INVOKABLE void ue_close_sheet();
     Q_INVOKABLE void ue_close_all();
+    // Window > Tabbed: the sheets as tabs or as windows, as the item's check says; remembered.
+    Q_INVOKABLE void ue_tabbed();
+    // File > Print Preview...: the active sheet's printout, shown before it goes to a printer or PDF.
+    Q_INVOKABLE void ue_printpreview();
+    // File > Settings...: the program's settings, the theme among them.
+    Q_INVOKABLE void ue_settings();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +83,13 @@ private:
     QWidget* openSheet(const QString& className, const QVariant& parm, bool layered, bool single);
     void refreshWindowList(QMenu* menu, QList<QAction*>& listed);
     void addObjectBrowser();
+    void showTabbed(bool tabbed);
+    void followTheme();
+    // The record a window opened from File > Open works with: with several connections open the
+    // user chooses one, the active sheet's first; nullopt when the user gave up. With fewer, the
+    // caller does as before, which is why asked says whether there was a choice.
+    std::optional<str_sqlca> chooseConnection(bool& asked);
+    void openOnConnection(const QString& className, const char* sheetEvent, bool sheetDecides);
     // The object browser's requests: a table in a new Single Table View, a name into the active
     // SQL Workspace.
     void openTable(const str_sqlca& record, const QString& nameInStatement);

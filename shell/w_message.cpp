@@ -19,10 +19,12 @@ w_message::w_message(QWidget* parent)
 {
     setObjectName(QStringLiteral("w_message"));
     setAutoFillBackground(true);
-    QPalette olive = palette();
-    olive.setColor(QPalette::Window, QColor(128, 128, 0));
-    olive.setColor(QPalette::WindowText, Qt::white);
-    setPalette(olive);
+    // A warning's colours from the theme's own pair for notes (a tooltip's), readable in a light
+    // and a dark theme alike.
+    QPalette warning = palette();
+    warning.setColor(QPalette::Window, warning.color(QPalette::ToolTipBase));
+    warning.setColor(QPalette::WindowText, warning.color(QPalette::ToolTipText));
+    setPalette(warning);
     setFixedSize(450, 150);
 
     st_time = new QLabel(this);

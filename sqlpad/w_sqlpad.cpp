@@ -3,6 +3,8 @@
 #include "connect/connection_slots.h"
 #include "connect/sheet_logon.h"
 #include "editor/bind_prompt.h"
+#include "editor/editor_keys.h"
+#include "editor/find_replace.h"
 #include "editor/sql_completer.h"
 #include "editor/sql_highlighter.h"
 #include "editor/statement_file.h"
@@ -60,7 +62,8 @@ void w_sqlpad::buildControls()
     cb_open->setToolTip(tr("Open a statement from a .sql file"));
     cb_savesql = makeButton(this, "cb_savesql", tr("Sa&ve Statement..."));
     cb_savesql->setToolTip(tr("Save the statement to a .sql file"));
-    cb_history = makeButton(this, "cb_history", tr("&History..."));
+    // Alt+H is the frame's Help.
+    cb_history = makeButton(this, "cb_history", tr("H&istory..."));
     cb_history->setToolTip(tr("Find a statement run before and use it again"));
     cb_script = makeButton(this, "cb_script", tr("To Scri&pt"));
     cb_script->setToolTip(tr("Open a SQL Script holding this statement, to change data with it"));
@@ -83,6 +86,8 @@ void w_sqlpad::buildControls()
     mle_output->setAccessibleName(tr("Server output"));
     mle_output->setMaximumHeight(mle_output->fontMetrics().lineSpacing() * 5);
     mle_output->hide();
+    new EditorKeys(mle_1);
+    m_findBar = new FindReplaceBar(mle_1, this);
 
     st_time = makeText(this, "st_time");
     st_time->setAccessibleDescription(tr("Seconds the retrieval took"));
@@ -104,7 +109,7 @@ void w_sqlpad::buildControls()
     cb_stop = makeButton(this, "cb_stop", tr("&Stop"));
     cb_retrieve = makeButton(this, "cb_retrieve", tr("&Retrieve"));
     cb_close = makeButton(this, "cb_close", tr("&Close"));
-    cb_retrieve->setToolTip(tr("Run the statement (Ctrl+Enter)"));
+    cb_retrieve->setToolTip(tr("Run the statement (Ctrl+Enter or Ctrl+R)"));
     cb_explain = makeButton(this, "cb_explain", tr("E&xplain"));
     cb_explain->setToolTip(tr("Show how the database runs the statement (Ctrl+E)"));
     cbx_analyze = new QCheckBox(tr("Anal&yze"), this);
@@ -145,6 +150,9 @@ void w_sqlpad::buildControls()
     auto* explain
         = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(explain, &QShortcut::activated, cb_explain, &QPushButton::click);
+    auto* runR
+        = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(runR, &QShortcut::activated, cb_retrieve, &QPushButton::click);
 }
 
 void w_sqlpad::buildLayout()
@@ -161,6 +169,7 @@ void w_sqlpad::buildLayout()
     left->addLayout(statementHeader);
     left->addWidget(mle_1);
     left->addWidget(mle_output);
+    left->addWidget(m_findBar);
 
     auto* status = new QHBoxLayout;
     status->addWidget(st_time);
@@ -257,24 +266,39 @@ void w_sqlpad::ue_retrieve()
             }
             // The box holds the user: the workspace may be closed meanwhile.
             const QPointer<w_sqlpad> alive(this);
+            if (!result.ok())
+                showElapsed(clock.elapsed());
             const bool built = query_grid::reportBuild(result);
             if (!alive)
                 return;
             if (!built) {
+                // A statement the user stopped has not failed: the status line goes back to "Ready.".
+                if (!ib_stop)
+                    status->keep(tr("The statement failed."));
                 showNotBuilt();
                 showErrorPosition(chosen);
                 return;
             }
+            // A failed fetch says so before its box: the seconds are taken there.
+            auto endedAt = std::make_shared<qint64>(-1);
+            auto* finishing = new QObject(dw_1);
+            connect(dw_1, &grid::DataWindow::retrieveFinishing, finishing, [clock, endedAt, finishing, this] {
+                *endedAt = clock.elapsed();
+                showElapsed(*endedAt);
+                finishing->deleteLater();
+            });
             dw_1->retrieveThen(
-                [this, clock, status, note](long rows) {
+                [this, clock, status, note, endedAt, finishing = QPointer<QObject>(finishing)](long rows) {
+                    delete finishing.data();
                     if (rows < 0) {
                         const QString why = dw_1->retrieveError();
                         note.keep(history::Outcome::Failed, dw_1->rowCount(),
                             why.isEmpty() ? tr("Not connected to a database.") : why);
+                        status->keep(tr("The retrieval failed."));
                     } else {
                         note.keep(ib_stop ? history::Outcome::Stopped : history::Outcome::Succeeded, rows);
                     }
-                    showElapsed(clock.elapsed());
+                    showElapsed(*endedAt >= 0 ? *endedAt : clock.elapsed());
                     st_1->show();
                     showCount(rows);
                 },
@@ -414,7 +438,16 @@ void w_sqlpad::showErrorPosition(const StatementToRun& ran)
     mle_1->setFocus();
 }
 
-void w_sqlpad::ue_print() { grid_printing::printSqlWorkspace(dw_1, mle_1->toPlainText()); }
+void w_sqlpad::ue_print()
+{
+    grid_printing::printSqlWorkspace(dw_1, mle_1->toPlainText(), grid_printing::connectionHeading(istr_sqlca.s_sqlca));
+}
+
+void w_sqlpad::ue_printpreview()
+{
+    grid_printing::previewSqlWorkspace(
+        this, dw_1, mle_1->toPlainText(), grid_printing::connectionHeading(istr_sqlca.s_sqlca));
+}
 
 void w_sqlpad::ue_saveas() { dw_1->saveAs(); }
 

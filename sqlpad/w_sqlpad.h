@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 class QCheckBox;
+class FindReplaceBar;
 class StatementFile;
 class w_history;
 class w_plan;
@@ -41,6 +42,8 @@ public:
     Q_INVOKABLE void ue_retrieve() override;
     Q_INVOKABLE void ue_explain();
     Q_INVOKABLE void ue_print();
+    // File > Print Preview...: the same printout, shown first.
+    Q_INVOKABLE void ue_printpreview();
     Q_INVOKABLE void ue_initialize();
     Q_INVOKABLE void ue_saveas();
     // File > Open > SQL Workspace while this one is active: a new workspace on this one's connection.
@@ -99,4 +102,5 @@ private:
     // loses nothing.
     QString m_statementKept;
     StatementFile* m_statementFile = nullptr;  // reads and writes is_file
+    FindReplaceBar* m_findBar = nullptr;  // under the editor, while finding
 };

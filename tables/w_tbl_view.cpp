@@ -261,7 +261,15 @@ void w_tbl_view::stopClicked()
     DataSheet::stopClicked();
 }
 
-void w_tbl_view::ue_print() { grid_printing::printTableView(dw_1); }
+void w_tbl_view::ue_print()
+{
+    grid_printing::printTableView(dw_1, grid_printing::connectionHeading(istr_sqlca.s_sqlca));
+}
+
+void w_tbl_view::ue_printpreview()
+{
+    grid_printing::previewTableView(this, dw_1, grid_printing::connectionHeading(istr_sqlca.s_sqlca));
+}
 
 void w_tbl_view::ue_sqlpad()
 {

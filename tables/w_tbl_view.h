@@ -28,6 +28,8 @@ public:
 
     Q_INVOKABLE void ue_retrieve() override;
     Q_INVOKABLE virtual void ue_print();
+    // File > Print Preview...: the same printout, shown first.
+    Q_INVOKABLE void ue_printpreview();
     Q_INVOKABLE virtual void ue_initialize();
     Q_INVOKABLE virtual void ue_sqlpad();
 

@@ -234,6 +234,8 @@ signals:
     void deleteRequested();
     // A save of saveThen() ended, the changes stored or not.
     void saveEnded(bool saved);
+    // A retrieval failed (rows -1): sent as its rows stop, before the database's error box.
+    void retrieveFinishing(long rows);
     // A Save As or a print ended, however, and what it told the user (its box) is done with.
     void writingEnded();
     // A find of findText() ended: found (the cell found is the current one) or not; not emitted

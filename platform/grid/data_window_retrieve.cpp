@@ -5,6 +5,7 @@
 #include "platform/grid/row_store.h"
 #include "platform/jobs/application_thread.h"
 #include "platform/jobs/worker.h"
+#include "platform/runtime/status_line.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -322,6 +323,9 @@ void DataWindow::finishRetrieval(const std::shared_ptr<RetrievalRun>& run, const
     const QPointer<DataWindow> self(this);
     if (!failure.ok()) {
         m_retrieveError = failure.message;
+        // The rows stopped here: the time and the status line are the retrieval's, not the box's.
+        emit retrieveFinishing(result);
+        rt::setStatusText(tr("The retrieval failed."));
         showDbError(failure.message, failure.statement.isEmpty() ? run->sql : failure.statement);
         if (!self) {
             run->done(-1);

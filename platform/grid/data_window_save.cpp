@@ -68,6 +68,7 @@ void DataWindow::saveThen(std::function<void(bool saved)> done)
     run->done = std::move(done);
     std::vector<db::Change> changes;
     if (const db::Error refused = run->writer->plan(changes); !refused.ok()) {
+        rt::setStatusText(tr("The changes were not saved."));
         showDbError(refused.message, refused.statement);
         if (run->done)
             run->done(false);

@@ -134,12 +134,12 @@ void JobPrivate::fail(const QString& reason)
 void JobPrivate::discard()
 {
     if (painter) {
-        if (target.isEmpty())
+        if (target.isEmpty() && !borrowed)
             printer->abort();
         painter->end();
     }
     painter.reset();
-    printer.reset();
+    dropPrinter();
     pdf.discard();
     number = 0;
 }
@@ -191,6 +191,22 @@ int Job::openPdf(const QString& path)
     d->reportErrors = false;
     d->announceFile = false;
     if (!d->startPdf(path) || !d->startPainter()) {
+        d->discard();
+        return -1;
+    }
+    return d->number;
+}
+
+int Job::openOn(QPrinter* printer)
+{
+    cancel();
+    d->error.clear();
+    d->target.clear();
+    d->reportErrors = false;
+    d->announceFile = false;
+    d->printer.reset(printer);
+    d->borrowed = true;
+    if (!d->startPainter()) {
         d->discard();
         return -1;
     }
@@ -309,7 +325,7 @@ bool Job::close()
     d->drawFooter();
     const bool printed = d->painter->end() && d->printer->printerState() != QPrinter::Error;
     d->painter.reset();
-    d->printer.reset();
+    d->dropPrinter();
     QString reason;
     if (!printed)
         reason = QObject::tr("The printer could not finish the job.");

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QPainter;
+class QPrinter;
 
 namespace print {
 
@@ -44,6 +45,11 @@ public:
     // A PDF written to path; an existing file there is replaced only when the job closes.
     // Returns the job number, or -1 with errorString() set; shows no box.
     int openPdf(const QString& path);
+
+    // On a printer the caller owns and keeps (a print preview's, or the printer chosen there): the
+    // job draws on it and, closed, leaves it to the caller. Returns the job number, or -1 with
+    // errorString() set; shows no box.
+    int openOn(QPrinter* printer);
 
     bool isOpen() const;
     int number() const;  // 0 when not open

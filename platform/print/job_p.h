@@ -11,6 +11,8 @@ namespace print {
 
 class JobPrivate {
 public:
+    ~JobPrivate() { dropPrinter(); }
+
     // The painter is declared after the printer so that it is destroyed first.
     std::unique_ptr<QPrinter> printer;
     std::unique_ptr<QPainter> painter;
@@ -30,6 +32,16 @@ public:
     qreal countedFromY = 0;
     int pageTotal = 0;  // for the footers' "of m"; 0 when not known
     bool landscape = false;  // for the next open
+    bool borrowed = false;  // the printer is the caller's (a print preview's): never deleted or aborted here
+
+    // Lets go of the printer: deleted when the job's own, handed back when borrowed.
+    void dropPrinter()
+    {
+        if (borrowed)
+            (void)printer.release();
+        printer.reset();
+        borrowed = false;
+    }
 
     // The page's footer ("Page n of m"), unless counting.
     void drawFooter();

@@ -18,6 +18,10 @@ void placeCascaded(QMdiArea* area, QMdiSubWindow* sub)
     const auto subs = area->subWindowList(QMdiArea::CreationOrder);
     const int index = int(subs.size()) - 1;
     QPoint pos(kStep * (index % 10), kStep * (index % 10));
+    // A step that would take the sheet's foot or right edge out of the area starts again at its corner.
+    const QSize room = area->viewport()->size();
+    if (pos.x() + sub->width() > room.width() || pos.y() + sub->height() > room.height())
+        pos = QPoint(0, 0);
     sub->move(pos);
 }
 }  // namespace
@@ -99,7 +103,13 @@ QWidget* openSheet(
     } else {
         // The designed size: what the window set for itself, else what its layout asks for.
         const QSize designed = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-        sub->resize(designed.expandedTo(window->minimumSizeHint()) + QSize(8, 32));
+        QSize size = designed.expandedTo(window->minimumSizeHint()) + QSize(8, 32);
+        // Never larger than the area it opens in (a large font makes the designed size grow): its
+        // buttons at the foot stay on the screen, and the sheet's layout fits itself in.
+        const QSize room = area->viewport()->size();
+        if (room.width() > 0 && room.height() > 0)
+            size = size.boundedTo(room);
+        sub->resize(size);
         placeCascaded(area, sub);
         sub->show();
     }

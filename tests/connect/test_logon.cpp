@@ -446,7 +446,10 @@ private slots:
         const auto record = logOn({ QStringLiteral("prod_db"), QStringLiteral("scott"), QStringLiteral("tiger") });
         QVERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Error"));
-        QCOMPARE(box->text, QStringLiteral("Connection failed"));
+        // The first attempt's reason in the box itself, the fallbacks' in the details.
+        QVERIFY2(box->text.startsWith(QStringLiteral("Connection failed: ")), qPrintable(box->text));
+        QVERIFY2(box->text.contains(QStringLiteral("Oracle client interface not available")), qPrintable(box->text));
+        QVERIFY(!box->text.contains(QLatin1Char('\n')));
         // One entry an attempt, each naming the server it tried.
         const QStringList attempts = box->details.split(QLatin1Char('\n'));
         QCOMPARE(attempts.size(), 3);
@@ -471,6 +474,9 @@ private slots:
         const QString server = QStringLiteral("sqlite:") + QDir::temp().filePath(QStringLiteral("no-such-vantorin.db"));
         (void)logOn({ server, QStringLiteral("scott"), QStringLiteral("tiger") });
         QVERIFY(box->shown);
+        QVERIFY2(box->text.startsWith(QStringLiteral("Connection failed: ")), qPrintable(box->text));
+        QVERIFY2(box->text.size() > QStringLiteral("Connection failed: ").size() + 3, qPrintable(box->text));
+        QVERIFY(!box->text.contains(server));
         const QStringList attempts = box->details.split(QLatin1Char('\n'));
         QCOMPARE(attempts.size(), 1);
         QVERIFY2(attempts[0].startsWith(server + QStringLiteral(": ")), qPrintable(attempts[0]));
@@ -549,7 +555,9 @@ private slots:
                   QTest::mouseClick(dialog->cb_ok, Qt::LeftButton);
               });
         QVERIFY(box->shown);
-        QCOMPARE(box->text, QStringLiteral("Connection failed\r\nThe connection that was open in SQLCA2 was closed."));
+        QVERIFY2(box->text.startsWith(QStringLiteral("Connection failed: ")), qPrintable(box->text));
+        QVERIFY2(box->text.endsWith(QStringLiteral("\r\nThe connection that was open in SQLCA2 was closed.")),
+            qPrintable(box->text));
         QCOMPARE(m_ended->count(), 0);
         QVERIFY(record && record->s_uid.isEmpty());
         db::Connection* slot = m_globals.sqlca2.get();
@@ -571,7 +579,11 @@ private slots:
         auto box = ui::answerBox(1);
         logOn(logon);
         QVERIFY(box->shown);
-        QCOMPARE(box->text, QStringLiteral("Connection failed"));
+        // The server's reason in the box itself, naming the user.
+        QVERIFY2(box->text.startsWith(QStringLiteral("Connection failed: ")), qPrintable(box->text));
+        QVERIFY2(box->text.contains(QStringLiteral("password authentication failed for user")), qPrintable(box->text));
+        QVERIFY2(box->text.contains(logon.user), qPrintable(box->text));
+        QVERIFY(!box->text.contains(logon.password));
         QVERIFY2(box->details.contains(QStringLiteral("password authentication failed")), qPrintable(box->details));
         QVERIFY2(box->details.startsWith(logon.server + QStringLiteral(": ")), qPrintable(box->details));
         QVERIFY(!box->details.contains(QLatin1Char('\n')));

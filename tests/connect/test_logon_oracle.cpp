@@ -106,7 +106,7 @@ private slots:
         const auto record
             = logOn([](QWidget* w) { QTest::mouseClick(qobject_cast<w_password*>(w)->cb_cancel, Qt::LeftButton); });
         QVERIFY(box->shown);
-        QCOMPARE(box->text, QStringLiteral("Connection failed"));
+        QCOMPARE(box->text, QStringLiteral("Connection failed: ") + QString::fromUtf8(kExpired));
         QVERIFY2(box->details.contains(QString::fromUtf8(kExpired)), qPrintable(box->details));
         QVERIFY(!m_globals.sqlca->isConnected());
         QCOMPARE(m_ended->count(), 1);

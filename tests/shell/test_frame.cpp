@@ -52,6 +52,7 @@ public:
     }
     QVariant m_parm;
     Q_INVOKABLE void ue_print() { g_events << "sheet:ue_print"; }
+    Q_INVOKABLE void ue_printpreview() { g_events << "sheet:ue_printpreview"; }
     Q_INVOKABLE void ue_save() { g_events << "sheet:ue_save"; }
     Q_INVOKABLE void ue_saveas() { g_events << "sheet:ue_saveas"; }
     Q_INVOKABLE void ue_insert() { g_events << "sheet:ue_insert"; }
@@ -284,6 +285,7 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::newRow("print") << "m_print";
+        QTest::newRow("print preview") << "m_printpreview";
         QTest::newRow("save") << "m_save";
         QTest::newRow("saveas") << "m_saveas";
         QTest::newRow("insert") << "m_insert";

@@ -9,6 +9,7 @@
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
 #include "connect/connection_slots.h"
+#include "connect/w_choose_connection.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_window.h"
 #include "platform/print/job.h"
@@ -528,7 +529,16 @@ private slots:
         w_sqlpad* first = openPad(QStringLiteral("SQLCA1"));
         first->mle_1->setPlainText(QStringLiteral("select v from only_here"));
         QTRY_COMPARE(activePad(*m_fx.frame), first);
+        // Two connections open: the menu asks which, the active workspace's chosen at the start.
+        bool asked = false;
+        ui::whenModal(
+            [&asked](QWidget* modal) {
+                asked = true;
+                QTest::mouseClick(qobject_cast<w_choose_connection*>(modal)->cb_ok, Qt::LeftButton);
+            },
+            10000, [](QWidget* w) { return qobject_cast<w_choose_connection*>(w) != nullptr; });
         m_fx.frame->findChild<QAction*>(QStringLiteral("m_administrator"))->trigger();
+        QVERIFY(asked);
         w_sqlpad* second = activePad(*m_fx.frame);
         QVERIFY(second && second != first);
         QCOMPARE(second->istr_sqlca.s_sqlca, QStringLiteral("SQLCA1"));
@@ -643,6 +653,11 @@ private slots:
         const qsizetype heading = text.indexOf(QStringLiteral("Name"));
         const qsizetype row = text.indexOf(QStringLiteral("Blake"));
         QVERIFY2(statement >= 0 && heading > statement && row > heading, qPrintable(text));
+        // Headed by the date and the connection, as the monitor's report is by its date.
+        const qsizetype dated = text.indexOf(QStringLiteral("Report on: "));
+        QVERIFY2(dated >= 0 && dated < statement, qPrintable(text));
+        const qsizetype named = text.indexOf(QStringLiteral("(SQLCA)"));
+        QVERIFY2(named > dated && named < statement, qPrintable(text));
         QCOMPARE(pad->dw_1->printTopMargin(), grid_printing::kReportTopMargin);
     }
 
