@@ -33,6 +33,7 @@ struct Formats {
     lxw_format* heading = nullptr;
     lxw_format* date = nullptr;
     lxw_format* dateTime = nullptr;
+    std::vector<lxw_format*> numbers;  // per column: its declared scale as a number format, or none
 };
 
 lxw_datetime excelDateTime(const QDate& date, const QTime& time)
@@ -71,7 +72,7 @@ lxw_error writeCell(
         const QByteArray latin = text.toLatin1();
         const std::string_view literal(latin.constData(), std::size_t(latin.size()));
         if (isNumberLiteral(literal) && significantDigits(literal) <= kExactDigits)
-            return worksheet_write_number(sheet, r, c, text.toDouble(), nullptr);
+            return worksheet_write_number(sheet, r, c, text.toDouble(), formats.numbers[std::size_t(column)]);
         return writeString(sheet, r, c, text);
     }
     case ValueKind::Date: {
@@ -178,6 +179,14 @@ rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* 
     for (int column = 0; column < columns && result == LXW_NO_ERROR; ++column) {
         types.push_back(rows.columnType(column));
         const auto c = lxw_col_t(column);
+        // A decimal shows the decimals its column keeps, as the grid does: 523.10 stays 523.10.
+        lxw_format* number = nullptr;
+        if (const int scale = rows.columnScale(column); types.back() == db::ColumnType::Numeric && scale >= 0) {
+            number = workbook_add_format(workbook.get());
+            const QByteArray pattern = scale > 0 ? "0." + QByteArray(qMin(scale, 30), '0') : QByteArray("0");
+            format_set_num_format(number, pattern.constData());
+        }
+        formats.numbers.push_back(number);
         if (types.back() == db::ColumnType::Date)
             worksheet_set_column(sheet, c, c, kDateWidth, nullptr);
         else if (types.back() == db::ColumnType::DateTime)
