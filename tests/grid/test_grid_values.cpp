@@ -267,7 +267,8 @@ void TestGridValues::editsKeepWholeValues()
     QTest::keyClick(dw.get(), Qt::Key_F2);
     QWidget* editor = openEditor(*dw);
     QVERIFY(editor);
-    QCOMPARE(editorText(editor), dw->rowStore()->text(0, 1));
+    // The cell's whole value, as the grid shows it (a date and its time apart by a space).
+    QCOMPARE(editorText(editor), cell.data(Qt::EditRole).toString());
     if (replace) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
