@@ -143,7 +143,7 @@ qint64 xlsxCellsCut(const RowSource& rows)
     return cut;
 }
 
-rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* progress)
+rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* progress, bool withNames)
 {
     const qint64 count = rows.heldRowCount();
     const int columns = rows.columnCount();
@@ -191,7 +191,8 @@ rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* 
             worksheet_set_column(sheet, c, c, kDateWidth, nullptr);
         else if (types.back() == db::ColumnType::DateTime)
             worksheet_set_column(sheet, c, c, kDateTimeWidth, nullptr);
-        result = worksheet_write_string(sheet, 0, c, headingOf(rows, column).toUtf8().constData(), formats.heading);
+        const QString heading = withNames ? rows.columnName(column) : headingOf(rows, column);
+        result = worksheet_write_string(sheet, 0, c, heading.toUtf8().constData(), formats.heading);
     }
     for (qint64 row = 0; row < count && result == LXW_NO_ERROR; ++row) {
         for (int column = 0; column < columns && result == LXW_NO_ERROR; ++column)
