@@ -56,7 +56,7 @@ QString cancelledMessage();
 struct SaveAsTarget {
     QString path;
     FileFormat format = FileFormat::Csv;
-    std::optional<TextOptions> options;  // as chosen in the dialog
+    std::optional<TextOptions> options = std::nullopt;  // as chosen in the dialog
 };
 
 // The facility's own Save As dialog (a Qt file dialog named "saveas_dialog" offering every
