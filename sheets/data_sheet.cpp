@@ -40,6 +40,7 @@ void DataSheet::wire()
     dw_1->setRetrieveStartHandler([] { rt::setPointer(rt::Pointer::Busy); });
     dw_1->setRetrieveRowHandler([this](long row) { return perRowRule(row); });
     dw_1->setRetrieveEndHandler([](long) { rt::setPointer(rt::Pointer::Normal); });
+    dw_1->setReadOnlyNoteShown(true);
     connect(cb_retrieve, &QPushButton::clicked, this, &DataSheet::retrieveClicked);
     connect(cb_stop, &QPushButton::clicked, this, [this] { stopClicked(); });
     cb_stop->installEventFilter(this);

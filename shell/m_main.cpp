@@ -44,6 +44,8 @@ m_main::m_main(QWidget* owner)
     edit->menuAction()->setObjectName(QStringLiteral("m_edit"));
     addItem(edit, "m_insert", tr("Insert"), "Insert5!", tr("Insert"), "ue_insert")->setVisible(false);
     addItem(edit, "m_delete", tr("Delete"), "Clear!", tr("Delete"), "ue_delete")->setVisible(false);
+    addCommand(edit, "m_undo", tr("&Undo"), "ue_undo", { QKeySequence::Undo });
+    addCommand(edit, "m_redo", tr("&Redo"), "ue_redo", { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo });
     addCommand(edit, "m_copy", tr("&Copy"), "ue_copy", { QKeySequence::Copy });
     addCommand(edit, "m_selectall", tr("Select &All"), "ue_selectall", { QKeySequence::SelectAll });
 

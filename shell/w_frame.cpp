@@ -249,6 +249,18 @@ void w_frame::insertIntoWorkspace(const QString& text)
     sheet->activateWindow();
 }
 
+void w_frame::ue_undo()
+{
+    if (grid::DataWindow* dw = grid::DataWindow::activeIn(activeSheet()))
+        (void)dw->undo();
+}
+
+void w_frame::ue_redo()
+{
+    if (grid::DataWindow* dw = grid::DataWindow::activeIn(activeSheet()))
+        (void)dw->redo();
+}
+
 void w_frame::ue_copy()
 {
     if (grid::DataWindow* dw = grid::DataWindow::activeIn(activeSheet()))

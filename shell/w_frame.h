@@ -55,6 +55,9 @@ public:
     Q_INVOKABLE void ue_dba();
     Q_INVOKABLE void ue_logon();
     // The Edit menu's Copy and Select All, on the active sheet's grid.
+    // The active sheet's grid undoes or redoes its last change not yet saved.
+    Q_INVOKABLE void ue_undo();
+    Q_INVOKABLE void ue_redo();
     Q_INVOKABLE void ue_copy();
     Q_INVOKABLE void ue_selectall();
     // The Window menu.

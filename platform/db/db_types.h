@@ -69,6 +69,9 @@ struct ColumnInfo {
     QString baseTable;
     QString baseColumn;
     bool nullable = true;
+    // The values the column's type allows, in their order, where the type names them (a
+    // PostgreSQL enum); empty otherwise.
+    QStringList choices;
 };
 
 // What a statement returns, as a describe reads it without running the statement.

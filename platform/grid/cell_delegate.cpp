@@ -1,8 +1,10 @@
 #include "platform/grid/cell_delegate.h"
 
+#include "platform/grid/cell_editors.h"
 #include "platform/grid/db_error_box.h"
 #include "platform/grid/row_store.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -25,6 +27,8 @@ QString editorText(const QWidget* editor)
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(editor))
         return line->text();
+    if (const auto* combo = qobject_cast<const QComboBox*>(editor))
+        return combo->currentText();
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(editor)) {
         // The raw text keeps non-breaking spaces that toPlainText() turns into plain ones.
         QString text = plain->document()->toRawText();
@@ -36,7 +40,17 @@ QString editorText(const QWidget* editor)
 
 bool isOurEditor(const QWidget* editor)
 {
-    return qobject_cast<const QLineEdit*>(editor) || qobject_cast<const QPlainTextEdit*>(editor);
+    return qobject_cast<const QLineEdit*>(editor) || qobject_cast<const QPlainTextEdit*>(editor)
+        || qobject_cast<const QComboBox*>(editor);
+}
+
+// The column a cell belongs to, as described; nullptr outside a RowStore.
+const ColumnDef* columnOf(const QModelIndex& index)
+{
+    const auto* store = qobject_cast<const RowStore*>(index.model());
+    if (!store || index.column() < 0 || index.column() >= int(store->description().columns.size()))
+        return nullptr;
+    return &store->description().columns[size_t(index.column())];
 }
 
 QModelIndex editedIndex(const QWidget* editor)
@@ -89,6 +103,16 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const auto mark = RowStore::ChangeMark(index.data(RowStore::ChangeMarkRole).toInt());
     if (mark == RowStore::ChangeMark::None)
         return;
+    if (mark == RowStore::ChangeMark::DeletedRow) {
+        // A line through the whole cell, so that an empty or short value reads as struck out too.
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setPen(QPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 1));
+        const int middle = option.rect.center().y();
+        painter->drawLine(option.rect.left(), middle, option.rect.right(), middle);
+        painter->restore();
+        return;
+    }
     // Half a line of text, so that it grows with the font and the screen's scale.
     const int size = qMax(kMarkSize, option.fontMetrics.height() / 2);
     const QPoint corner = option.rect.topLeft();
@@ -120,7 +144,12 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QWidget* editor = nullptr;
-    if (index.data(Qt::EditRole).toString().size() > kLineEditorChars) {
+    const QString text = index.data(Qt::EditRole).toString();
+    const ColumnDef* column = columnOf(index);
+    const cell_editors::Kind kind = column ? cell_editors::kindFor(*column, text) : cell_editors::Kind::Line;
+    if (kind == cell_editors::Kind::Choice) {
+        editor = cell_editors::makeChoice(parent, *column, nullMarker());
+    } else if (text.size() > kLineEditorChars || kind == cell_editors::Kind::LongText) {
         auto* plain = new QPlainTextEdit(parent);
         plain->setObjectName(QStringLiteral("cell_text_editor"));
         plain->setTabChangesFocus(true);
@@ -130,8 +159,11 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     } else {
         editor = QStyledItemDelegate::createEditor(parent, option, index);
         // A value may be as long as its column holds: nothing typed or pasted is cut.
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->setMaxLength(std::numeric_limits<int>::max());
+            if (kind == cell_editors::Kind::Date)
+                cell_editors::addDatePicker(line, column->type == db::ColumnType::DateTime);
+        }
     }
     if (editor)
         editor->setProperty(kEditedCell, QVariant::fromValue(QPersistentModelIndex(index)));
@@ -140,9 +172,15 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor))
-        plain->setPlainText(index.data(Qt::EditRole).toString());
-    else
+    const ColumnDef* column = columnOf(index);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        const QString text = index.data(Qt::EditRole).toString();
+        // JSON opens indented; closed unchanged it is not rewritten in that form.
+        plain->setPlainText(column && cell_editors::isJson(*column) ? cell_editors::prettyJson(text) : text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        cell_editors::showInChoice(
+            combo, index.data(Qt::EditRole).toString(), index.data(RowStore::IsNullRole).toBool(), nullMarker());
+    } else
         QStyledItemDelegate::setEditorData(editor, index);
     // What the editor shows as it opens, in its own form: the same text when it closes means the
     // user changed nothing.
@@ -175,6 +213,11 @@ std::optional<QVariant> CellDelegate::editedValue(QWidget* editor, const QModelI
     const QString text = editorText(editor);
     if (text == editor->property(kOpenedText).toString())
         return std::nullopt;
+    if (const auto* combo = qobject_cast<const QComboBox*>(editor); combo && text == nullMarker()) {
+        const ColumnDef* column = columnOf(index);
+        if (column && column->nullable && combo->currentIndex() == 0)
+            return QVariant();
+    }
     if (!text.isEmpty())
         return QVariant(text);
     if (index.data(RowStore::IsNullRole).toBool())
@@ -194,10 +237,22 @@ bool CellDelegate::checkEditor(QWidget* editor) const
     if (!store)
         return true;
     const std::optional<QVariant> value = editedValue(editor, index);
-    if (!value || store->acceptsValue(index.row(), index.column(), *value))
+    if (!value || !refusal(editor, index, *value))
         return true;
     reportRefused(editor, index);
     return false;
+}
+
+bool CellDelegate::refusal(const QWidget* editor, const QModelIndex& index, const QVariant& value) const
+{
+    const auto* store = qobject_cast<const RowStore*>(index.model());
+    if (!store)
+        return false;
+    const ColumnDef* column = columnOf(index);
+    if (column && cell_editors::isJson(*column) && !value.isNull()
+        && !cell_editors::jsonError(editorText(editor)).isEmpty())
+        return true;
+    return !store->acceptsValue(index.row(), index.column(), value);
 }
 
 void CellDelegate::reportRefused(QWidget* editor, const QModelIndex& index) const
@@ -210,8 +265,13 @@ void CellDelegate::reportRefused(QWidget* editor, const QModelIndex& index) cons
     QString typed = editorText(editor);
     if (typed.size() > kQuotedChars)
         typed = typed.left(kQuotedChars) + QChar(0x2026);
-    const QString text
-        = tr("\"%1\" cannot be stored in column %2, which holds %3.")
+    const ColumnDef* column = columnOf(index);
+    const QString jsonError
+        = column && cell_editors::isJson(*column) ? cell_editors::jsonError(editorText(editor)) : QString();
+    const QString text = !jsonError.isEmpty()
+        ? tr("The text cannot be stored in column %1, which holds JSON: %2.")
+              .arg(store->columnName(index.column()), jsonError)
+        : tr("\"%1\" cannot be stored in column %2, which holds %3.")
               .arg(typed, store->columnName(index.column()), typeWords(store->columnType(index.column())));
     const QPointer<QWidget> alive(editor);
     m_reporting = true;
@@ -229,6 +289,10 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
             QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
+    if (refusal(editor, index, *value)) {
+        reportRefused(editor, index);
+        return;
+    }
     if (!model->setData(index, *value, Qt::EditRole) && (model->flags(index) & Qt::ItemIsEditable))
         reportRefused(editor, index);
 }
@@ -240,6 +304,17 @@ bool CellDelegate::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (editor && endsEdit(event) && !checkEditor(editor))
         return true;
+    if (auto* line = qobject_cast<QLineEdit*>(editor);
+        cell_editors::hasDatePicker(line) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))) {
+            // The picker holds the focus meanwhile: the edit goes on.
+            m_reporting = true;
+            (void)cell_editors::pickDate(line);
+            m_reporting = false;
+            return true;
+        }
+    }
     if (auto* plain = qobject_cast<QPlainTextEdit*>(editor); plain && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

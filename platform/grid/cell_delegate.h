@@ -8,7 +8,10 @@
 //
 // An editor closed with its text as it opened changes nothing: the cell is not set, so no value is
 // rewritten in another form. No editor cuts a value: a text longer than a line editor's usual limit
-// opens in a multi-line editor, where Enter ends the edit and Shift+Enter starts a new line.
+// opens in a multi-line editor, where Enter ends the edit and Shift+Enter starts a new line; so do
+// texts of some length or of several lines, and JSON, shown indented and checked before it is
+// stored. Columns with named values (enums, booleans) get a drop-down, dates a picker beside their
+// text (see cell_editors.h).
 #include <QStyledItemDelegate>
 #include <optional>
 
@@ -31,7 +34,8 @@ public:
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // A changed cell, or a cell of a new row, carries a mark in its top left corner besides its
-    // tint: a shape, which shows on a highlighted row too and needs no colour to be told apart.
+    // tint: a shape, which shows on a highlighted row too and needs no colour to be told apart. A
+    // deleted row's cells are struck through from edge to edge.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     static constexpr int kMarkSize = 7;  // at the least, in pixels
 
@@ -43,6 +47,9 @@ private:
     // The value the edit stores, or nothing when it leaves the cell as it is.
     std::optional<QVariant> editedValue(QWidget* editor, const QModelIndex& index) const;
     void reportRefused(QWidget* editor, const QModelIndex& index) const;
+    // Whether the value the editor gives cannot be stored: not of the column's type, or not JSON
+    // for a JSON column.
+    bool refusal(const QWidget* editor, const QModelIndex& index, const QVariant& value) const;
 
     mutable bool m_reporting = false;  // our own box took the focus: the edit goes on
 };

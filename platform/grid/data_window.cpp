@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/grid/cell_delegate.h"
+#include "platform/grid/cell_editors.h"
 #include "platform/grid/cell_search.h"
 #include "platform/grid/change_writer.h"
 #include "platform/grid/data_window_p.h"
@@ -33,6 +34,11 @@ DataWindow::DataWindow(QWidget* parent)
     // Scrolling by items places the row headings at each layout, which sums every row's height
     // again after rows arrive: at ten million rows that is a stall of its own each time.
     setVerticalScrollMode(ScrollPerPixel);
+    // The grid reads in the regular weight whatever its window's own texts use.
+    QFont regular;
+    regular.setWeight(QFont::Normal);
+    setFont(regular);
+    fitRowHeight();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
@@ -78,6 +84,13 @@ DataWindow* DataWindow::activeIn(QWidget* sheet)
     return grids.isEmpty() ? nullptr : grids.front();
 }
 
+void DataWindow::fitRowHeight()
+{
+    const int height = fontMetrics().height() + 6;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
 RowStore* DataWindow::store() const { return m_store ? m_store.data() : m_ownStore; }
 
 void DataWindow::useStore(RowStore* rows)
@@ -94,6 +107,7 @@ void DataWindow::useStore(RowStore* rows)
     applyColumnWidths();
     watchFilter(rows);
     watchLayout(rows);
+    showReadOnlyNote();
 }
 
 rt::Result DataWindow::create(const QString& text)
@@ -111,6 +125,7 @@ rt::Result DataWindow::create(const QString& text)
     horizontalHeader()->setSortIndicatorShown(false);
     m_headingSortColumn = -1;
     applyColumnWidths();
+    showReadOnlyNote();
     return rt::Result::success();
 }
 
@@ -335,6 +350,17 @@ bool DataWindow::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
     const bool typed = trigger == AnyKeyPressed && key && !key->text().isEmpty() && key->text().at(0).isPrint();
     const bool asked = trigger == EditKeyPressed || trigger == DoubleClicked || typed;
     if (asked && (editTriggers() & trigger) && index.isValid() && state() != EditingState) {
+        // Bytes are looked at, not typed: their hex shows in a window of its own.
+        const QVariant bytes = store()->value(index.row(), index.column());
+        if (trigger != AnyKeyPressed && bytes.typeId() == QMetaType::QByteArray) {
+            const QString heading = store()->columnHeading(index.column());
+            cell_editors::showHexView(this,
+                tr("%1, row %2")
+                    .arg(heading.isEmpty() ? store()->columnName(index.column()) : heading)
+                    .arg(index.row() + 1),
+                bytes.toByteArray());
+            return false;
+        }
         const QString note = store()->tooLargeToEdit(index.row(), index.column());
         if (!note.isEmpty()) {
             showGridMessage(tr("Value Too Large"), note);

@@ -101,13 +101,36 @@ public:
     bool setItem(long row, const QString& column, const QVariant& value);
     bool setItem(long row, int column, const QVariant& value);
     long insertRow(long before);  // 0 appends; returns the new row's number, -1 on failure
-    bool deleteRow(long row);  // 0 deletes the current row; false when there is no such row
+    // 0 deletes the current row; false when there is no such row, or it is deleted already. A
+    // retrieved row stays shown, struck through, until a save removes it; a new row goes at once.
+    bool deleteRow(long row);
+    bool isDeleted(long row) const;
     void clearRows();  // drops every row and pending change, keeps the columns
     void scrollToRow(long row);  // makes the row current and visible
     long getRow() const;  // the current row, 0 when none
     long modifiedCount() const;  // new and changed rows not yet accepted
     long deletedCount() const;
     bool hasChanges() const;  // edits, new values or deletions a save would write
+
+    // Undoing (Ctrl+Z, the frame's Edit menu) and redoing (Ctrl+Y) the edits, inserts and deletes
+    // not yet saved, one at a time in order; the context menu's Revert Row and Revert All give
+    // rows back what they held when retrieved (itself a step Undo takes back). Only while the rows
+    // can be saved; refused, with the reason in the status line, while they are saved, retrieved
+    // or written. False when nothing was done.
+    bool undo();
+    bool redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    bool revertRow(long row);
+    bool revertAll();
+
+    // Retrieved rows that a save could not write (a view, a join, no primary key among the
+    // columns) are read-only; with this on, a sentence at the grid's foot ("read_only_bar") says
+    // why from the moment the columns are known. Off by default: lists the program fills itself
+    // are read-only without saying so.
+    void setReadOnlyNoteShown(bool shown);
+    // That sentence, empty when the rows can be saved or come from no query.
+    QString readOnlyReason() const;
 
     // Highlights (each control keeps its own, also when sharing rows).
     bool isSelected(long row) const;
@@ -293,6 +316,10 @@ private:
     void fitColumnsToShownRows();
     // The filter bar as the rows' filter is now: hidden when none is on.
     void showFilterState();
+    void showReadOnlyNote();
+    // Rows as compact as the desktop's own lists: a line of the grid's font and a little air.
+    void fitRowHeight();
+    bool refusedUndo();
     QString filterStatusText() const;
     // The filter bar at the very foot, the find bar above it.
     // A bar at the grid's foot (the find bar, the filter bar), made into bar: its layout, for its controls.
@@ -371,6 +398,8 @@ private:
     std::vector<QMetaObject::Connection> m_findWatch;  // to the rows the find looks at
     qint64 m_findSliceCells = std::numeric_limits<qint64>::max();
     QWidget* m_filterBar = nullptr;
+    QWidget* m_readOnlyBar = nullptr;
+    bool m_readOnlyNoteShown = false;
     QPointer<QWidget> m_footStrip;
     std::vector<QMetaObject::Connection> m_filterWatch;  // to the rows shown
     std::vector<QMetaObject::Connection> m_layoutWatch;  // to the rows shown

@@ -1,6 +1,6 @@
 // What users of a grid expect beyond the windows' own handling: copying cells to the clipboard,
 // sorting the rows held by a click on a heading, and a context menu that also filters by a cell's
-// value and reaches the sheet's Insert and Delete.
+// value, reaches the sheet's Insert and Delete, and undoes and reverts changes not yet saved.
 #include "platform/grid/clipboard_text.h"
 #include "platform/grid/data_window.h"
 #include "platform/grid/row_store.h"
@@ -109,6 +109,14 @@ bool DataWindow::comfortKey(QKeyEvent* event)
             emit deleteRequested();
         return true;
     }
+    if (event->matches(QKeySequence::Undo)) {
+        (void)undo();
+        return true;
+    }
+    if (event->matches(QKeySequence::Redo) || (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Y)) {
+        (void)redo();
+        return true;
+    }
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_C) {
         copyCells(true);
         return true;
@@ -154,7 +162,27 @@ void DataWindow::contextMenuEvent(QContextMenuEvent* event)
     insert->setEnabled(canInsertOrDelete());
     QAction* remove = menu.addAction(tr("&Delete Row"), this, &DataWindow::deleteRequested);
     remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    remove->setEnabled(canInsertOrDelete() && getRow() > 0);
+    remove->setEnabled(canInsertOrDelete() && getRow() > 0 && !isDeleted(getRow()));
+    menu.addSeparator();
+    const bool changeable = description().isUpdatable() && !isRetrieving() && !store()->isSaving();
+    QAction* undoing = menu.addAction(tr("&Undo"), this, &DataWindow::undo);
+    undoing->setObjectName(QStringLiteral("undo"));
+    undoing->setShortcut(QKeySequence::Undo);
+    undoing->setEnabled(changeable && canUndo());
+    QAction* redoing = menu.addAction(tr("&Redo"), this, &DataWindow::redo);
+    redoing->setObjectName(QStringLiteral("redo"));
+    redoing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redoing->setEnabled(changeable && canRedo());
+    const long cellRow = cell.isValid() ? long(cell.row()) + 1 : 0;
+    QAction* revertOne = menu.addAction(tr("Revert R&ow"), this, [this, cell] {
+        if (cell.isValid())
+            (void)revertRow(long(cell.row()) + 1);
+    });
+    revertOne->setObjectName(QStringLiteral("revert_row"));
+    revertOne->setEnabled(changeable && cellRow > 0 && store()->rowState(cellRow - 1) != RowStore::RowState::Retrieved);
+    QAction* revertEvery = menu.addAction(tr("Revert &All"), this, &DataWindow::revertAll);
+    revertEvery->setObjectName(QStringLiteral("revert_all"));
+    revertEvery->setEnabled(changeable && hasChanges());
     menu.exec(at);
 }
 

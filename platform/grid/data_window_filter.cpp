@@ -156,7 +156,7 @@ QHBoxLayout* DataWindow::addFootBar(QWidget*& bar, const char* objectName)
 
 bool DataWindow::footBarShownOrHidden(QObject* watched, QEvent* event)
 {
-    if ((watched == m_findBar || watched == m_filterBar)
+    if ((watched == m_findBar || watched == m_filterBar || watched == m_readOnlyBar)
         && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         placeFootBars();
     return false;
@@ -167,7 +167,7 @@ void DataWindow::placeFootBars()
     // The bars take a strip of their own below the rows, above the horizontal scroll bar, so that
     // no row and no scroll bar hides under them.
     int strip = 0;
-    for (QWidget* bar : { m_findBar, m_filterBar }) {
+    for (QWidget* bar : { m_findBar, m_filterBar, m_readOnlyBar }) {
         if (bar && !bar->isHidden())
             strip += footBarHeight(bar);
     }
@@ -184,7 +184,7 @@ void DataWindow::placeFootBars()
     m_footStrip->setGeometry(
         origin.x() + frameWidth(), origin.y() + viewport()->geometry().bottom() + 1, barWidth, strip);
     int top = 0;
-    for (QWidget* bar : { m_filterBar, m_findBar }) {
+    for (QWidget* bar : { m_filterBar, m_findBar, m_readOnlyBar }) {
         if (!bar || bar->isHidden())
             continue;
         const int barHeight = footBarHeight(bar);
@@ -205,6 +205,9 @@ bool DataWindow::event(QEvent* event)
     case QEvent::Hide:
     case QEvent::ZOrderChange:
         placeFootBars();
+        break;
+    case QEvent::FontChange:
+        fitRowHeight();
         break;
     case QEvent::ParentChange:
         if (m_footStrip) {

@@ -23,7 +23,20 @@ QString Description::validName(const QString& name, int position)
 
 QString Description::headingFor(const QString& name)
 {
-    QString out = name.toLower();
+    // A CamelCase name ("ArtistId", "HTMLPage") splits into its words as an underscore splits them.
+    QString out;
+    out.reserve(name.size() + 4);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (i > 0 && c.isUpper()) {
+            const QChar before = name.at(i - 1);
+            const bool lowerAfter = i + 1 < name.size() && name.at(i + 1).isLower();
+            if (before.isLower() || before.isDigit() || (before.isUpper() && lowerAfter))
+                out += u' ';
+        }
+        out += c;
+    }
+    out = out.toLower();
     out.replace(u'_', u' ');
     bool wordStart = true;
     for (QChar& c : out) {
@@ -80,6 +93,8 @@ QString Description::toText() const
         }
         if (!c.dbType.isEmpty())
             out += QStringLiteral(" dbtype=") + quoted(c.dbType);
+        if (!c.choices.isEmpty())
+            out += QStringLiteral(" values=") + quoted(joinNames(c.choices, u','));
         if (c.key)
             out += QStringLiteral(" key=yes");
         if (c.update)

@@ -25,6 +25,7 @@ struct ColumnDef {
     QString dbTable;
     QString dbColumn;
     QString dbType;  // the database's own type name
+    QStringList choices;  // the values the type allows (see db::ColumnInfo); written values="a,b"
     bool key = false;  // part of the update table's primary key
     bool update = false;  // written back by apply changes
     bool nullable = true;

@@ -186,7 +186,12 @@ QString DescriptionReader::readColumn(const QString& body, Description& out)
             ok = readDbName(value, column);
         else if (key == QLatin1String("dbtype"))
             column.dbType = value;
-        else if (key == QLatin1String("key"))
+        else if (key == QLatin1String("values")) {
+            const std::optional<QStringList> values = splitNames(value, u',');
+            ok = values.has_value();
+            if (ok)
+                column.choices = *values;
+        } else if (key == QLatin1String("key"))
             ok = readYesNo(value, column.key);
         else if (key == QLatin1String("update"))
             ok = readYesNo(value, column.update);

@@ -40,6 +40,12 @@ public:
         std::vector<quint32>& l = list();
         l.erase(l.begin() + qptrdiff(position));
     }
+    // Positions first to last, both included.
+    void erase(size_t first, size_t last)
+    {
+        std::vector<quint32>& l = list();
+        l.erase(l.begin() + qptrdiff(first), l.begin() + qptrdiff(last) + 1);
+    }
     void clear()
     {
         m_list = {};

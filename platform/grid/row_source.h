@@ -1,6 +1,6 @@
 #pragma once
 // Read access to the rows a grid shows, in display order, for the writers that turn a grid into
-// a file or a printout (Save As, print). Deleted rows are not shown and not written.
+// a file or a printout (Save As, print). Rows deleted but not yet saved are shown and written.
 #include "platform/db/db_types.h"
 
 #include <QString>
@@ -21,6 +21,12 @@ public:
     // its schema ("" for the connection's default).
     virtual QString tableName() const = 0;
     virtual QString tableSchema() const { return {}; }
+    // The decimals a numeric column's declared type keeps ("numeric(7,2)": 2); -1 when it names none.
+    virtual int columnScale(int column) const
+    {
+        (void)column;
+        return -1;
+    }
 
     // Every row held, including rows fetched but not yet shown in the view.
     virtual qint64 heldRowCount() const = 0;

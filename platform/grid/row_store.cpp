@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -25,7 +26,9 @@ QVariant changeMarkBrush(RowStore::ChangeMark mark)
 {
     if (mark == RowStore::ChangeMark::None)
         return {};
-    QColor tint = QGuiApplication::palette().color(QPalette::Highlight);
+    // A deleted row greys, as a thing that goes, rather than taking the colour of a change.
+    QColor tint = QGuiApplication::palette().color(
+        mark == RowStore::ChangeMark::DeletedRow ? QPalette::Mid : QPalette::Highlight);
     tint.setAlpha(mark == RowStore::ChangeMark::ChangedCell ? 110 : 50);
     return QBrush(tint);
 }
@@ -44,6 +47,15 @@ QString blobText(std::string_view bytes)
     return shown;
 }
 
+// A date and time reads with a space between the two, as the databases write it themselves; the
+// layer's own form has a 'T' there, which typed back is read either way.
+QString readableDateTime(const ColumnData& column, quint32 stored, QString text)
+{
+    if (column.cellType(stored) == ColumnType::DateTime && text.size() > 10 && text.at(10) == u'T')
+        text[10] = u' ';
+    return text;
+}
+
 }  // namespace
 
 RowStore::RowStore(QObject* parent)
@@ -51,6 +63,9 @@ RowStore::RowStore(QObject* parent)
 {
     pod_memory::keepThresholdsFixed();
     m_boldFont.setBold(true);
+    m_deletedFont.setStrikeOut(true);
+    m_deletedBoldFont = m_boldFont;
+    m_deletedBoldFont.setStrikeOut(true);
 }
 
 RowStore::~RowStore() { settleReader(); }
@@ -80,6 +95,7 @@ void RowStore::setDescription(const Description& description)
     m_deleted.clear();
     m_changed.clear();
     m_generated.clear();
+    clearUndo();
     m_sortKeys.clear();
     m_announced = 0;
     const bool filtered = isFiltered();
@@ -100,6 +116,7 @@ void RowStore::clear()
     m_deleted.clear();
     m_changed.clear();
     m_generated.clear();
+    clearUndo();
     m_announced = 0;
     const bool filtered = isFiltered();
     dropFilter();
@@ -124,9 +141,9 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
             return {};
         if (column.cellType(stored) == ColumnType::Blob)
             return blobText(column.storedBytes(stored));
-        return column.displayText(stored, kDisplayChars);
+        return readableDateTime(column, stored, column.displayText(stored, kDisplayChars));
     case Qt::EditRole:
-        return column.text(stored);
+        return readableDateTime(column, stored, column.text(stored));
     case IsNullRole:
         return column.isNull(stored);
     case ChangeMarkRole:
@@ -140,6 +157,8 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
             return tr("%1, changed").arg(value);
         case ChangeMark::NewRow:
             return tr("%1, new").arg(value);
+        case ChangeMark::DeletedRow:
+            return tr("%1, deleted").arg(value);
         case ChangeMark::None:
             break;
         }
@@ -151,8 +170,16 @@ QVariant RowStore::data(const QModelIndex& index, int role) const
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(column.type()) ? Qt::AlignRight : Qt::AlignLeft));
-    case Qt::FontRole:
-        return m_description.columns[size_t(index.column())].bold ? QVariant(m_boldFont) : QVariant();
+    case Qt::FontRole: {
+        const bool bold = m_description.columns[size_t(index.column())].bold;
+        if (RowState(m_states[stored]) == RowState::Deleted)
+            return bold ? m_deletedBoldFont : m_deletedFont;
+        return bold ? QVariant(m_boldFont) : QVariant();
+    }
+    case Qt::ForegroundRole:
+        if (RowState(m_states[stored]) == RowState::Deleted)
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
     default:
         return {};
     }
@@ -195,12 +222,14 @@ Qt::ItemFlags RowStore::flags(const QModelIndex& index) const
 bool RowStore::editableApartFromSize(qint64 row, int column) const
 {
     const ColumnDef& c = m_description.columns[size_t(column)];
-    // Columns outside the update table of an updatable result could never be saved.
-    const bool savable = m_description.updateTable.isEmpty() || c.update;
+    // Columns outside the update table of an updatable result could never be saved, nor any of a
+    // query's rows that a save cannot write. Rows the program fills itself (no query) are its own.
+    const bool savable = m_description.query.isEmpty() ? (m_description.updateTable.isEmpty() || c.update)
+                                                       : (c.update && m_description.isUpdatable());
     // A blob's text form is no way to edit its bytes.
     const bool blob = c.type == ColumnType::Blob
         || (validRow(row) && m_columns[size_t(column)].cellType(storedRow(row)) == ColumnType::Blob);
-    return c.editable && savable && !blob;
+    return c.editable && savable && !blob && rowState(row) != RowState::Deleted;
 }
 
 bool RowStore::isTooLargeToEdit(qint64 row, int column) const
@@ -240,6 +269,18 @@ QString RowStore::columnHeading(int column) const
 db::ColumnType RowStore::columnType(int column) const
 {
     return validColumn(column) ? m_description.columns[size_t(column)].type : ColumnType::Any;
+}
+
+int RowStore::columnScale(int column) const
+{
+    if (!validColumn(column))
+        return -1;
+    // numeric(p,s), decimal(p,s), number(p,s) as the databases write them.
+    static const QRegularExpression scale(
+        QStringLiteral("^\\s*(?:numeric|decimal|number)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = scale.match(m_description.columns[size_t(column)].dbType);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 QString RowStore::tableName() const { return m_description.updateTable; }
@@ -340,19 +381,19 @@ qint64 RowStore::insertRow(qint64 before)
     const qint64 count = heldRowCount();
     const qint64 position = (before < 0 || before >= count) ? count : before;
     const quint32 stored = quint32(m_states.size());
-    beginInsertRows({}, int(position), int(position));
     for (ColumnData& c : m_columns)
         c.appendNull();
     m_states.push_back(quint8(RowState::New));
+    qint64 heldPosition = -1;
     if (isFiltered()) {
         // Before the same row as in the rows shown, so that it stays there once the filter is off.
         const auto at
             = position < count ? std::find(m_allRows.begin(), m_allRows.end(), storedRow(position)) : m_allRows.end();
-        m_allRows.insert(at, stored);
+        heldPosition = qint64(at - m_allRows.begin());
     }
-    m_order.insert(size_t(position), stored);
-    m_announced = qint64(m_order.size());
-    endInsertRows();
+    beginAction();
+    placeNewRow(stored, position, heldPosition);
+    endAction();
     return position;
 }
 
@@ -363,19 +404,16 @@ bool RowStore::deleteRow(qint64 row)
     if (!validRow(row))
         return false;
     const quint32 stored = storedRow(row);
-    beginRemoveRows({}, int(row), int(row));
-    m_order.erase(size_t(row));
-    if (isFiltered())
-        m_allRows.erase(std::find(m_allRows.begin(), m_allRows.end(), stored));
-    m_announced = qint64(m_order.size());
-    if (RowState(m_states[stored]) == RowState::New) {
-        // A row the database never saw leaves no trace.
-        for (int c = 0; c < columnCount(); ++c)
-            m_changed.remove({ stored, c });
-    } else {
-        m_deleted.push_back(stored);
-    }
-    endRemoveRows();
+    const RowState state = RowState(m_states[stored]);
+    if (state == RowState::Deleted)
+        return false;
+    beginAction();
+    // A row the database never saw leaves no trace.
+    if (state == RowState::New)
+        unplaceNewRow(stored);
+    else
+        changeState(stored, RowState::Deleted);
+    endAction();
     return true;
 }
 
@@ -392,22 +430,10 @@ bool RowStore::setValue(qint64 row, int column, const QVariant& value)
     flushPending();
     if (!validRow(row) || !validColumn(column))
         return false;
-    const quint32 stored = storedRow(row);
-    ColumnData& data = m_columns[size_t(column)];
-    // A new row's cells count as set even when NULL: the INSERT writes exactly the cells set.
-    if (RowState(m_states[stored]) != RowState::New && data.holds(stored, value))
-        return true;
-    const QVariant before = data.bindValue(stored);
-    if (!data.setValue(stored, value))
-        return false;
-    const QPair<quint32, int> cell { stored, column };
-    if (!m_changed.contains(cell))
-        m_changed.insert(cell, before);
-    if (RowState(m_states[stored]) == RowState::Retrieved)
-        m_states[stored] = quint8(RowState::Modified);
-    const QModelIndex index = this->index(int(row), column);
-    emit dataChanged(index, index);
-    return true;
+    beginAction();
+    const bool stored = changeCell(storedRow(row), column, value);
+    endAction();
+    return stored;
 }
 
 bool RowStore::isCellChanged(qint64 row, int column) const
@@ -422,6 +448,8 @@ RowStore::ChangeMark RowStore::changeMark(qint64 row, int column) const
         return ChangeMark::NewRow;
     case RowState::Modified:
         return isCellChanged(row, column) ? ChangeMark::ChangedCell : ChangeMark::None;
+    case RowState::Deleted:
+        return ChangeMark::DeletedRow;
     default:
         return ChangeMark::None;
     }
@@ -441,13 +469,19 @@ QVariant RowStore::storedOriginal(quint32 stored, int column) const
 qint64 RowStore::modifiedCount() const
 {
     qint64 count = 0;
-    forEachRowHeld([&](quint32 stored) { count += RowState(m_states[stored]) != RowState::Retrieved; });
+    forEachRowHeld([&](quint32 stored) {
+        const RowState state = RowState(m_states[stored]);
+        count += state == RowState::New || state == RowState::Modified;
+    });
     return count;
 }
 
 void RowStore::acceptChanges()
 {
     settleReader();
+    flushPending();
+    removeDeletedRows();
+    clearUndo();
     for (quint8& s : m_states)
         s = quint8(RowState::Retrieved);
     m_deleted.clear();
@@ -511,6 +545,8 @@ qint64 RowStore::memoryBytes() const
     bytes += qint64(m_allRows.capacity() * sizeof(quint32));
     // A hash node holds the key, the QVariant and bookkeeping; a rough figure is enough here.
     bytes += qint64(m_changed.size()) * qint64(sizeof(QPair<quint32, int>) + sizeof(QVariant) + 16);
+    for (const Action& action : m_actions)
+        bytes += qint64(action.capacity() * sizeof(Step));
     return bytes;
 }
 

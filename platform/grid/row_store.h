@@ -1,9 +1,11 @@
 #pragma once
 // The rows of a grid: a table model for the view and a RowSource for the writers. Values live in
 // compact typed columns (ColumnData); rows are addressed through a display order, so sorting,
-// inserting and deleting move 4-byte row numbers, never values. Each stored row has a state; deleted
-// rows are kept aside for apply, and the original value of every changed cell is kept until the
-// changes are accepted.
+// inserting and deleting move 4-byte row numbers, never values. Each stored row has a state (one
+// byte, a deletion included: a deleted row stays shown, marked, until the changes are accepted, so
+// that it can be seen and undone), and the original value of every changed cell is kept until the
+// changes are accepted. Edits, inserts and deletes not yet accepted can be undone and redone in
+// order; the log holds one entry per change made, nothing per row held.
 //
 // Rows at the model's interface (the QAbstractItemModel and RowSource functions, and the functions
 // below taking "row") are display positions from 0. "Stored rows" (quint32) are storage indexes,
@@ -37,11 +39,11 @@ namespace grid {
 class RowStore : public QAbstractTableModel, public RowSource {
     Q_OBJECT
 public:
-    enum class RowState : quint8 { Retrieved, New, Modified };
+    enum class RowState : quint8 { Retrieved, New, Modified, Deleted };
     enum Role { IsNullRole = Qt::UserRole + 1, ChangeMarkRole };
     // What a cell shows of the changes not yet saved (ChangeMarkRole gives it as an int; the
     // background role tints the cell by it).
-    enum class ChangeMark { None, ChangedCell, NewRow };
+    enum class ChangeMark { None, ChangedCell, NewRow, DeletedRow };
     // The most characters of a value the view shows; a longer one shows its start and "…".
     static constexpr qsizetype kDisplayChars = 1000;
     // The most bytes a value may have to be edited in the grid; a larger one is read-only there:
@@ -72,6 +74,7 @@ public:
     db::ColumnType columnType(int column) const override;
     QString tableName() const override;
     QString tableSchema() const override { return m_description.updateSchema; }
+    int columnScale(int column) const override;
     qint64 heldRowCount() const override;
     bool isNull(qint64 row, int column) const override;
     QString text(qint64 row, int column) const override;
@@ -91,12 +94,29 @@ public:
 
     // Editing (display positions from 0).
     qint64 insertRow(qint64 before);  // before outside 0..rowCount-1 appends; returns the position
+    // A retrieved row stays shown, marked deleted, until acceptChanges(); a new row goes at once.
+    // False for no such row, or one deleted already.
     bool deleteRow(qint64 row);
+    bool isDeleted(qint64 row) const { return rowState(row) == RowState::Deleted; }
     void clear();  // every row, change and filter goes; the sort criteria stay
     // Stores a value and keeps the cell's original value; a null QVariant stores NULL, a text is
     // read as the column's type. False when the value does not fit the column. A stored row given
-    // the value it already holds stays unchanged.
+    // the value it already holds stays unchanged, and a cell given back its original value is no
+    // longer changed (nor its row, when no other cell of it is).
     bool setValue(qint64 row, int column, const QVariant& value);
+
+    // Undoing the edits, inserts and deletes since the changes were last accepted, one user action
+    // at a time (a revert is one action too). False when there is nothing to undo or redo, or
+    // while the rows are saved. A new change ends what could be redone.
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_actions.size(); }
+    bool undo();
+    bool redo();
+    // Gives the row back what it held when retrieved: its cells' original values, a deletion
+    // undone; a new row goes. False when the row has no change to revert.
+    bool revertRow(qint64 row);
+    // The same for every row held, shown or left out by the filter.
+    bool revertAll();
     // Why the cell cannot be edited in the grid although its column can: its value is larger
     // than kMaxEditBytes. Empty when that is not so.
     QString tooLargeToEdit(qint64 row, int column) const;
@@ -112,7 +132,7 @@ public:
     static QString columnTip(const ColumnDef& column);
     QVariant originalValue(qint64 row, int column) const;  // the current value when unchanged
     qint64 deletedCount() const { return qint64(m_deleted.size()); }
-    qint64 modifiedCount() const;
+    qint64 modifiedCount() const;  // new and changed rows, deleted ones not counted
     bool hasChanges() const { return !m_deleted.empty() || !m_changed.isEmpty(); }
     // After a successful apply and commit: every row counts as retrieved, deleted rows are gone.
     void acceptChanges();
@@ -198,6 +218,44 @@ private:
     }
     void dropFilter();  // with the rows, which announce their own reset
 
+    // One change of the undo log; an action is the changes of one user command.
+    struct Step {
+        enum class Kind : quint8 { Cell, State, Place, Unplace };
+        Kind kind = Kind::Cell;
+        quint32 stored = 0;
+        int column = -1;
+        quint8 stateBefore = 0;
+        quint8 stateAfter = 0;
+        bool changedBefore = false;  // the cell counted as changed
+        bool changedAfter = false;
+        qint64 position = 0;  // Place, Unplace: in the display order, and among every row held
+        qint64 heldPosition = 0;
+        QVariant before;  // Cell: the values in bind form
+        QVariant after;
+        QVariant original;
+        std::vector<std::pair<int, QVariant>> dropped;  // Unplace: a new row's set cells
+    };
+    using Action = std::vector<Step>;
+    void beginAction();
+    void endAction();
+    void clearUndo();
+    void record(Step step);
+    void apply(const Step& step, bool forward);
+    // The changes themselves, each recorded in the action begun.
+    bool changeCell(quint32 stored, int column, const QVariant& value);
+    void changeState(quint32 stored, RowState state);
+    void placeNewRow(quint32 stored, qint64 position, qint64 heldPosition);
+    void unplaceNewRow(quint32 stored);
+    // Puts a stored row into the display order (and among every row held while filtered) at the
+    // positions, or takes it out; answers the positions it had.
+    void putRow(quint32 stored, qint64 position, qint64 heldPosition);
+    std::pair<qint64, qint64> takeRow(quint32 stored);
+    bool hasChangedCell(quint32 stored) const;
+    bool revertStored(quint32 stored);
+    void announceRow(quint32 stored);
+    // At the accept: the deleted rows leave the display order.
+    void removeDeletedRows();
+
     Description m_description;
     std::vector<ColumnData> m_columns;
     RowOrder m_order;
@@ -205,6 +263,9 @@ private:
     std::vector<quint32> m_deleted;  // stored rows deleted since the last accept
     QHash<QPair<quint32, int>, QVariant> m_changed;  // changed cell -> original value
     std::vector<QPair<quint32, int>> m_generated;  // cells holding a value the database generated
+    std::vector<Action> m_actions;  // the undo log: the first m_done done, the rest undone
+    size_t m_done = 0;
+    bool m_recording = false;  // an action is open
     qint64 m_announced = 0;  // rows the views know of
     std::vector<QPair<int, bool>> m_sortKeys;  // column, ascending
     struct ValueFilter {
@@ -214,6 +275,8 @@ private:
     std::vector<ValueFilter> m_filters;
     std::vector<quint32> m_allRows;  // while filtered: every row held, in display order
     QFont m_boldFont;
+    QFont m_deletedFont;
+    QFont m_deletedBoldFont;
     std::function<void()> m_stopReader;
     bool m_saving = false;
 };

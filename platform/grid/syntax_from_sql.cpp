@@ -70,6 +70,7 @@ rt::ResultOf<QString> gridFor(const QString& sql, const db::Error& e, const db::
         c.type = info.type;
         c.heading = Description::headingFor(c.name);
         c.dbType = info.declaredType;
+        c.choices = info.choices;
         c.nullable = info.nullable;
         if (!info.baseTable.isEmpty() && !info.baseColumn.isEmpty()) {
             c.dbTable = info.baseTable;

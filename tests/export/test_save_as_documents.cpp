@@ -34,6 +34,17 @@ double excelSerial(const QDateTime& stamp)
     return double(QDate(1899, 12, 30).daysTo(stamp.date())) + stamp.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
+// Rows whose numeric column declares three decimals, as numeric(9,3) does (two would be Excel's own
+// format 2, which the reader names by number only).
+class ScaledRows : public MemoryRowSource {
+public:
+    ScaledRows()
+        : MemoryRowSource({ { QStringLiteral("amount"), db::ColumnType::Numeric, {} } })
+    {
+    }
+    int columnScale(int) const override { return 3; }
+};
+
 }  // namespace
 
 class TestSaveAsDocuments : public QObject {
@@ -51,6 +62,7 @@ private slots:
     void untypedColumnKeepsEachValuesType_data();
     void untypedColumnKeepsEachValuesType();
     void xlsxReadsBack();
+    void xlsxNumericsKeepTheirScale();
     void pdfReadsBack();
 
 private:
@@ -366,6 +378,22 @@ void TestSaveAsDocuments::xlsxReadsBack()
             }
         }
     }
+}
+
+void TestSaveAsDocuments::xlsxNumericsKeepTheirScale()
+{
+    ScaledRows rows;
+    rows.addRow({ QStringLiteral("523.06") });
+    rows.addRow({ QStringLiteral("523.1") });
+    const QJsonObject cells
+        = readers::read(readers::kXlsxReader, save(rows, grid::FileFormat::Xlsx, QStringLiteral("scaled.xlsx")))
+              .object();
+    for (const char* at : { "A2", "A3" }) {
+        const QJsonArray cell = cells.value(QLatin1String(at)).toArray();
+        QCOMPARE(cell.at(0).toString(), QStringLiteral("n"));
+        QCOMPARE(cell.at(2).toString(), QStringLiteral("0.000"));
+    }
+    QCOMPARE(cells.value(QStringLiteral("A2")).toArray().at(1).toString().toDouble(), 523.06);
 }
 
 void TestSaveAsDocuments::pdfReadsBack()

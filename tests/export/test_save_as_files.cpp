@@ -10,11 +10,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -32,7 +34,7 @@ const QList<FileFormat> kFormats { FileFormat::Csv, FileFormat::Tab, FileFormat:
 bool saveWithDialog(const grid::RowSource& rows)
 {
     const std::optional<grid::SaveAsTarget> target = grid::chooseSaveAsTarget(rows, nullptr);
-    return target && grid::saveAs(rows, target->format, target->path).ok();
+    return target && grid::saveAs(rows, target->format, target->path, nullptr, target->options).ok();
 }
 
 QStringList entriesOf(const QString& folder)
@@ -113,6 +115,7 @@ private slots:
     void dialogSaves_data();
     void dialogSaves();
     void dialogCancelled();
+    void dialogRemembersTheTextChoicesPerFormat();
     void dialogAsksBeforeExcelCutsCells_data();
     void dialogAsksBeforeExcelCutsCells();
 
@@ -350,6 +353,43 @@ void TestSaveAsFiles::dialogSaves()
     QCOMPARE(offered, grid::fileFilters());
     QCOMPARE(entriesOf(folder), QStringList { written });
     QVERIFY2(readAll(QDir(folder).filePath(written)).startsWith(start), qPrintable(written));
+}
+
+// The choices at the dialog's foot shape the file and are offered again, for their format only.
+void TestSaveAsFiles::dialogRemembersTheTextChoicesPerFormat()
+{
+    QSettings().remove(QStringLiteral("saveas"));
+    const QString folder = m_dir->path();
+    MemoryRowSource rows({ { QStringLiteral("unit_price"), db::ColumnType::Text, QStringLiteral("Unit Price") } });
+    rows.addRow({ QVariant() });
+    onModal(QStringLiteral("saveas_dialog"), [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* panel = modal->findChild<QWidget*>(QStringLiteral("saveas_options"));
+        QVERIFY(dialog && panel && panel->isVisible());
+        auto* grid = qobject_cast<QGridLayout*>(modal->layout());
+        QVERIFY(grid && grid->indexOf(panel) >= 0);
+        modal->findChild<QComboBox*>(QStringLiteral("saveas_header"))->setCurrentIndex(1);  // headings
+        modal->findChild<QLineEdit*>(QStringLiteral("saveas_null"))->setText(QStringLiteral("NULL"));
+        dialog->setDirectory(folder);
+        saveAsTyped(dialog, QStringLiteral("rows.csv"));
+    });
+    QVERIFY(saveWithDialog(rows));
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("rows.csv"))), QByteArray("Unit Price\nNULL\n"));
+
+    QString nullShown;
+    QString tabNullShown;
+    onModal(QStringLiteral("saveas_dialog"), [&](QWidget* modal) {
+        nullShown = modal->findChild<QLineEdit*>(QStringLiteral("saveas_null"))->text();
+        auto* types = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);  // tab-separated text
+        tabNullShown = modal->findChild<QLineEdit*>(QStringLiteral("saveas_null"))->text();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    QVERIFY(!saveWithDialog(rows));
+    QCOMPARE(nullShown, QStringLiteral("NULL"));
+    QCOMPARE(tabNullShown, QStringLiteral("\\N"));
+    QSettings().remove(QStringLiteral("saveas"));
 }
 
 void TestSaveAsFiles::dialogCancelled()

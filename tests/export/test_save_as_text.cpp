@@ -56,12 +56,16 @@ QByteArray expectedJson(const MemoryRowSource& rows, const QJsonValue& null)
 
 }  // namespace
 
+Q_DECLARE_METATYPE(grid::TextOptions)
+
 class TestSaveAsText : public QObject {
     Q_OBJECT
 
 private slots:
     void csvFields_data();
     void csvFields();
+    void textChoicesShapeTheFile_data();
+    void textChoicesShapeTheFile();
     void csvReadsBack();
     void tabReadsBack();
     void matchesPostgresCopy_data();
@@ -76,6 +80,53 @@ private:
 QString TestSaveAsText::save(const grid::RowSource& rows, grid::FileFormat format, const QString& name)
 {
     return saveInto(m_dir, rows, format, name);
+}
+
+void TestSaveAsText::textChoicesShapeTheFile_data()
+{
+    QTest::addColumn<grid::FileFormat>("format");
+    QTest::addColumn<grid::TextOptions>("options");
+    QTest::addColumn<QByteArray>("expected");
+    using grid::TextOptions;
+    const QByteArray body = QStringLiteral("1,a;b,caf\u00e9\n2,,x\n").toUtf8();
+    QTest::newRow("csv as it was") << grid::FileFormat::Csv << TextOptions::defaultsFor(grid::FileFormat::Csv)
+                                   << "id,unit_price,note\n" + body;
+    TextOptions semicolons;
+    semicolons.delimiter = QStringLiteral(";");
+    semicolons.quoting = TextOptions::Quoting::Always;
+    semicolons.header = TextOptions::Header::Headings;
+    semicolons.nullText = QStringLiteral("NULL");
+    semicolons.encoding = TextOptions::Encoding::Latin1;
+    QTest::newRow("csv: semicolons, every field quoted, headings, NULL, Latin-1")
+        << grid::FileFormat::Csv << semicolons
+        << QByteArray("\"Id\";\"Unit Price\";\"Note\"\n\"1\";\"a;b\";\"caf\xe9\"\n\"2\";NULL;\"x\"\n");
+    TextOptions bare = TextOptions::defaultsFor(grid::FileFormat::Tab);
+    bare.header = TextOptions::Header::None;
+    bare.nullText = QString();
+    bare.encoding = TextOptions::Encoding::Utf8WithBom;
+    QTest::newRow("tab: no header, NULL empty, a BOM")
+        << grid::FileFormat::Tab << bare << "\xEF\xBB\xBF" + QStringLiteral("1\ta;b\tcaf\u00e9\n2\t\tx\n").toUtf8();
+    TextOptions wide = TextOptions::defaultsFor(grid::FileFormat::Csv);
+    wide.encoding = TextOptions::Encoding::Utf16;
+    const QString wideText = QStringLiteral("id,unit_price,note\n1,a;b,caf\u00e9\n2,,x\n");
+    QTest::newRow("csv in UTF-16") << grid::FileFormat::Csv << wide
+                                   << QByteArray("\xFF\xFE")
+            + QByteArray(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
+}
+
+void TestSaveAsText::textChoicesShapeTheFile()
+{
+    QFETCH(grid::FileFormat, format);
+    QFETCH(grid::TextOptions, options);
+    QFETCH(QByteArray, expected);
+    MemoryRowSource rows({ { QStringLiteral("id"), db::ColumnType::Integer, QStringLiteral("Id") },
+        { QStringLiteral("unit_price"), db::ColumnType::Text, QStringLiteral("Unit Price") },
+        { QStringLiteral("note"), db::ColumnType::Text, QStringLiteral("Note") } });
+    rows.addRow({ qint64(1), QStringLiteral("a;b"), QStringLiteral("caf\u00e9") });
+    rows.addRow({ qint64(2), QVariant(), QStringLiteral("x") });
+    const QString path = m_dir.filePath(QStringLiteral("choices.") + grid::defaultSuffix(format));
+    QVERIFY(grid::saveAs(rows, format, path, nullptr, options).ok());
+    QCOMPARE(readAll(path), expected);
 }
 
 void TestSaveAsText::csvFields_data()

@@ -109,9 +109,9 @@ void TestGridApply::insertUpdateDelete()
     ErrorBoxes boxes;
     QCOMPARE(s.dw->rowCount(), 3L);
     QVERIFY(s.dw->setItem(2, QStringLiteral("name"), QStringLiteral("Bobby")));
-    QVERIFY(s.dw->deleteRow(3));
+    QVERIFY(s.dw->deleteRow(3));  // shown, struck through, until the save
     const long added = s.dw->insertRow(0);
-    QCOMPARE(added, 3L);
+    QCOMPARE(added, 4L);
     QVERIFY(s.dw->setItem(added, QStringLiteral("name"), QStringLiteral("Dee")));
     QVERIFY(s.dw->setItem(added, QStringLiteral("salary"), QStringLiteral("12.50")));
     QVERIFY(s.dw->setItem(added, QStringLiteral("hired"), QDate(2024, 5, 6)));
@@ -123,7 +123,8 @@ void TestGridApply::insertUpdateDelete()
     QCOMPARE(s.dw->modifiedCount(), 0L);
     QCOMPARE(s.dw->deletedCount(), 0L);
 
-    const qint64 newKey = s.dw->getItem(added, QStringLiteral("emp_id")).toLongLong();
+    QCOMPARE(s.dw->rowCount(), 3L);  // the deleted row gone
+    const qint64 newKey = s.dw->getItem(3, QStringLiteral("emp_id")).toLongLong();
     QVERIFY(newKey > 2);
     QCOMPARE(tableRows(s),
         (QStringList { QStringLiteral("1|Ann|first"), QStringLiteral("2|Bobby|<null>"),
@@ -197,7 +198,8 @@ void TestGridApply::otherConnectionChangedTheRow()
     QCOMPARE(s.dw->getItem(1, QStringLiteral("name")), QVariant(QStringLiteral("Annie")));
     if (mine == QLatin1String("delete")) {
         QCOMPARE(s.dw->deletedCount(), 1L);
-        QCOMPARE(s.dw->rowCount(), 2L);
+        QCOMPARE(s.dw->rowCount(), 3L);  // the deleted row still shown, struck through
+        QVERIFY(s.dw->isDeleted(2));
     } else {
         QCOMPARE(s.dw->getItem(2, mine), QVariant(QStringLiteral("Mine")));
         QCOMPARE(s.dw->modifiedCount(), 2L);

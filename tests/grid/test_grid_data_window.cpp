@@ -236,7 +236,10 @@ void TestGridDataWindow::insertDeleteAndCurrentRow()
     dw->scrollToRow(3);
     QCOMPARE(dw->getRow(), 3L);
     QVERIFY(dw->deleteRow(0));
-    QCOMPARE(ids(*dw), (QList<QVariant> { QVariant(), qint64(3), qint64(2), QVariant() }));
+    // Shown, struck through, until a save removes it.
+    QCOMPARE(ids(*dw), (QList<QVariant> { QVariant(), qint64(3), qint64(1), qint64(2), QVariant() }));
+    QVERIFY(dw->isDeleted(3));
+    QVERIFY(!dw->deleteRow(3));
     QCOMPARE(dw->deletedCount(), 1L);
     QCOMPARE(dw->modifiedCount(), 2L);
     QVERIFY(dw->deleteRow(1));  // a new row: gone without a trace

@@ -182,6 +182,11 @@ void TestGridDescription::roundTrip_data()
     for (int t = 0; t < 9; ++t)
         every.columns.push_back(column(QStringLiteral("c%1").arg(t), db::ColumnType(t), QStringLiteral("H %1").arg(t)));
     QTest::newRow("every type") << every;
+    Description choices;
+    ColumnDef rating = column(QStringLiteral("rating"), db::ColumnType::Text);
+    rating.choices = { QStringLiteral("G"), QStringLiteral("PG-13"), QStringLiteral("a,b"), QStringLiteral(" x\"y") };
+    choices.columns = { rating };
+    QTest::newRow("an enum's values") << choices;
 }
 
 void TestGridDescription::roundTrip()
@@ -390,6 +395,14 @@ void TestGridDescription::headings_data()
                                 << "Count(*)";
     QTest::newRow("digits") << "col_2b"
                             << "Col 2b";
+    QTest::newRow("camel case") << "ArtistId"
+                                << "Artist Id";
+    QTest::newRow("lower camel case") << "unitPrice"
+                                      << "Unit Price";
+    QTest::newRow("capitals then a word") << "HTMLPage"
+                                          << "Html Page";
+    QTest::newRow("one word") << "artistid"
+                              << "Artistid";
 }
 
 void TestGridDescription::headings()

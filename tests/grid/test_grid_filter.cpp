@@ -238,8 +238,8 @@ void TestGridFilter::savingAFilteredGridWritesExactlyTheRowsChanged()
     QVERIFY(dw->setItem(added, QStringLiteral("id"), 7));
     QVERIFY(dw->setItem(added, QStringLiteral("kind"), QStringLiteral("c")));
     QVERIFY(dw->setItem(added, QStringLiteral("price"), 70));
-    QCOMPARE(idsShown(dw.get()), QStringLiteral("1,7,3").split(u','));
-    QCOMPARE(filterStatus(dw.get()).section(u':', 1), QStringLiteral(" 3 of 6 rows shown."));
+    QCOMPARE(idsShown(dw.get()), QStringLiteral("1,7,3,5").split(u','));  // 5 deleted, shown until saved
+    QCOMPARE(filterStatus(dw.get()).section(u':', 1), QStringLiteral(" 4 of 7 rows shown."));
     QCOMPARE(dw->modifiedCount(), 3L);
     QCOMPARE(dw->deletedCount(), 1L);
 

@@ -62,6 +62,8 @@ private slots:
     void nullIsNotEmptyText();
     void rowStatesAndOriginals();
     void deletingNewRowsLeavesNoTrace();
+    void undoRedoAndRevertInOrder();
+    void timestampsReadWithASpace();
     void sortOrders_data();
     void sortOrders();
     void sortCriteriaErrors_data();
@@ -206,9 +208,10 @@ void TestGridRowStore::rowStatesAndOriginals()
     const qint64 added = store.insertRow(0);
     QCOMPARE(added, qint64(0));
     QCOMPARE(store.rowState(0), RowState::New);
-    QVERIFY(store.deleteRow(1));  // the retrieved row "one"
+    QVERIFY(store.deleteRow(1));  // the retrieved row "one", shown until accepted
     QCOMPARE(store.deletedCount(), qint64(1));
-    QCOMPARE(store.heldRowCount(), qint64(3));
+    QCOMPARE(store.heldRowCount(), qint64(4));
+    QCOMPARE(store.changeMark(1, 1), RowStore::ChangeMark::DeletedRow);
     QCOMPARE(store.modifiedCount(), qint64(2));
     QCOMPARE(store.storedRows(RowState::Modified).size(), size_t(1));
     QCOMPARE(store.storedRows(RowState::New).size(), size_t(1));
@@ -232,6 +235,79 @@ void TestGridRowStore::deletingNewRowsLeavesNoTrace()
     QVERIFY(!store.hasChanges());
     QCOMPARE(store.deletedCount(), qint64(0));
     QVERIFY(!store.deleteRow(0));
+}
+
+void TestGridRowStore::undoRedoAndRevertInOrder()
+{
+    RowStore store;
+    store.setDescription(typedColumns());
+    fill(store,
+        { { qint64(1), QStringLiteral("one") }, { qint64(2), QStringLiteral("two") },
+            { qint64(3), QStringLiteral("three") } });
+    QVERIFY(!store.canUndo());
+    QVERIFY(store.setValue(0, 1, QStringLiteral("uno")));
+    QVERIFY(store.setValue(0, 1, QStringLiteral("one")));  // typed back: no longer a change
+    QCOMPARE(store.rowState(0), RowState::Retrieved);
+    QVERIFY(!store.hasChanges());
+    QVERIFY(store.setValue(1, 1, QStringLiteral("dos")));
+    // The rows named by what they hold, whatever order a sort gives them.
+    QVERIFY(store.setSortCriteria(QStringLiteral("#2 D")).ok());
+    store.sortRows();
+    QCOMPARE(
+        column(store, 1), (QList<QVariant> { QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("dos") }));
+    QVERIFY(store.deleteRow(0));
+    QCOMPARE(store.insertRow(-1), qint64(3));
+    QVERIFY(store.setValue(3, 1, QStringLiteral("four")));
+    const QList<QVariant> changed = column(store, 1);
+
+    QVERIFY(store.undo());  // four
+    QVERIFY(store.undo());  // the insert
+    QCOMPARE(store.heldRowCount(), qint64(3));
+    QVERIFY(store.undo());  // the delete
+    QVERIFY(!store.isDeleted(0));
+    QCOMPARE(store.deletedCount(), qint64(0));
+    QVERIFY(store.undo());  // dos
+    QCOMPARE(store.value(2, 1), QVariant(QStringLiteral("two")));
+    QCOMPARE(store.rowState(2), RowState::Retrieved);
+    QVERIFY(store.undo());  // one typed back
+    QCOMPARE(store.value(1, 1), QVariant(QStringLiteral("uno")));
+    QVERIFY(store.isCellChanged(1, 1));
+    QVERIFY(store.undo());
+    QVERIFY(!store.canUndo());
+    QVERIFY(!store.hasChanges());
+
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(store.redo());
+    QVERIFY(!store.canRedo());
+    QCOMPARE(column(store, 1), changed);
+    QVERIFY(store.isDeleted(0));
+    QCOMPARE(store.modifiedCount(), qint64(2));
+
+    QVERIFY(store.revertRow(0));  // the deletion undone
+    QVERIFY(!store.isDeleted(0));
+    QVERIFY(store.revertAll());
+    QVERIFY(!store.hasChanges());
+    QCOMPARE(
+        column(store, 1), (QList<QVariant> { QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("two") }));
+    QVERIFY(store.undo());  // Revert All, as one step
+    QCOMPARE(store.heldRowCount(), qint64(4));
+    QVERIFY(store.undo());  // Revert Row
+    QCOMPARE(column(store, 1), changed);
+    store.acceptChanges();
+    QVERIFY(!store.canUndo());
+    QCOMPARE(
+        column(store, 1), (QList<QVariant> { QStringLiteral("one"), QStringLiteral("dos"), QStringLiteral("four") }));
+}
+
+void TestGridRowStore::timestampsReadWithASpace()
+{
+    RowStore store;
+    store.setDescription(typedColumns());
+    store.insertRow(0);
+    QVERIFY(store.setValue(0, 5, QStringLiteral("2021-01-01 00:00:00+00")));
+    QCOMPARE(store.data(store.index(0, 5), Qt::DisplayRole).toString(), QStringLiteral("2021-01-01 00:00:00+00"));
+    QCOMPARE(store.data(store.index(0, 5), Qt::EditRole).toString(), QStringLiteral("2021-01-01 00:00:00+00"));
+    QCOMPARE(store.text(0, 5), QStringLiteral("2021-01-01T00:00:00+00"));
 }
 
 void TestGridRowStore::sortOrders_data()
@@ -327,7 +403,7 @@ void TestGridRowStore::modelContract()
     QVERIFY(store.setSortCriteria(QStringLiteral("#1 D, #2")).ok());
     store.sortRows();
     for (int i = 0; i < 5; ++i)
-        store.deleteRow(i);
+        store.deleteRow(2 * i + 1);
     QVERIFY(store.setData(store.index(0, 1), QStringLiteral("edited"), Qt::EditRole));
     QVERIFY(!store.setData(store.index(0, 0), QStringLiteral("not a number"), Qt::EditRole));
     QVERIFY(!(store.flags(store.index(0, 7)) & Qt::ItemIsEditable));  // blobs are not edited as text

@@ -161,6 +161,13 @@ private slots:
     void editorsOpenedAndClosedChangeNothing();
     void editsKeepWholeValues_data();
     void editsKeepWholeValues();
+    // PostgreSQL's jsonb: SQLite gives a column declared json a number's affinity.
+    void jsonIsCheckedBeforeItIsStored_data()
+    {
+        testdb::addBackendColumn();
+        QTest::newRow("postgresql") << testdb::kPostgres;
+    }
+    void jsonIsCheckedBeforeItIsStored();
     void binaryValuesKeepTheirBytes_data() { testdb::addBackendRows(); }
     void binaryValuesKeepTheirBytes();
     void headingsReadAsWordsAndTipTheRealColumn_data() { testdb::addBackendRows(); }
@@ -267,7 +274,8 @@ void TestGridValues::editsKeepWholeValues()
     QTest::keyClick(dw.get(), Qt::Key_F2);
     QWidget* editor = openEditor(*dw);
     QVERIFY(editor);
-    QCOMPARE(editorText(editor), dw->rowStore()->text(0, 1));
+    // The cell's whole value, as the grid shows it (a date and its time apart by a space).
+    QCOMPARE(editorText(editor), cell.data(Qt::EditRole).toString());
     if (replace) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
@@ -281,6 +289,36 @@ void TestGridValues::editsKeepWholeValues()
     const std::unique_ptr<db::Connection> reader = test.connect();
     QVERIFY(reader);
     QCOMPARE(testdb::query(*reader, check), QStringList { expected });
+}
+
+// JSON opens indented in the larger editor, and text that is not JSON stays in it with the reason.
+void TestGridValues::jsonIsCheckedBeforeItIsStored()
+{
+    QFETCH(QString, backend);
+    VT_OPEN_DB(test, backend,
+        QStringLiteral("create table t (id integer primary key, v jsonb); insert into t values (1, '{\"a\": 1}');"));
+    ErrorBoxes boxes;
+    const auto dw = shownGrid(test.conn());
+    QVERIFY(dw);
+    dw->setCurrentIndex(dw->model()->index(0, 1));
+    QTest::keyClick(dw.get(), Qt::Key_F2);
+    auto* editor = qobject_cast<QPlainTextEdit*>(openEditor(*dw));
+    QVERIFY(editor);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("{\n    \"a\": 1\n}"));
+    editor->setPlainText(QStringLiteral("{\"a\": 1,}"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(boxes.texts().size(), qsizetype(1));
+    QVERIFY2(boxes.texts().front().contains(QStringLiteral("holds JSON")), qPrintable(boxes.texts().front()));
+    QCOMPARE(openEditor(*dw), editor);
+    QVERIFY(!dw->hasChanges());
+    editor->setPlainText(QStringLiteral("{\"a\": 2}"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY2(boxes.texts().size() == 1, qPrintable(boxes.texts().join(u'\n')));  // the first only
+    QTRY_VERIFY(!openEditor(*dw));
+    QVERIFY(ui::saveWaiting(*dw));
+    const std::unique_ptr<db::Connection> reader = test.connect();
+    QVERIFY(reader);
+    QCOMPARE(testdb::query(*reader, QStringLiteral("select v from t")), QStringList { QStringLiteral("{\"a\": 2}") });
 }
 
 void TestGridValues::binaryValuesKeepTheirBytes()

@@ -258,9 +258,11 @@ private slots:
         QVERIFY(dw->setItem(added, QStringLiteral("name"), QStringLiteral("Newcomer")));
         dw->setCurrentIndex(dw->model()->index(0, 0));  // King
         command(QStringLiteral("Delete Row"), Qt::Key_Delete);
-        QCOMPARE(dw->rowCount(), 2L);
+        QCOMPARE(dw->rowCount(), 3L);  // struck through until saved
+        QVERIFY(dw->isDeleted(1));
         m_frame->ue_save();
         ui::waitForSave(dw);
+        QCOMPARE(dw->rowCount(), 2L);
         QCOMPARE(m_reports.size(), size_t(0));
         QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'King'")), QStringLiteral("0"));
         QCOMPARE(seen(QStringLiteral("select count(*) from emp where name = 'Newcomer'")), QStringLiteral("1"));

@@ -24,7 +24,9 @@ constexpr const char* kConnectTimeout = "15";
 // table name is left unqualified when its schema is the first of the search path.
 const char* const kColumnsQuery
     = "SELECT pg_catalog.format_type(f.typ, f.mod), n.nspname, c.relname, a.attname, a.attnotnull, "
-      "n.nspname = pg_catalog.current_schema(), n.oid = pg_catalog.pg_my_temp_schema(), c.oid "
+      "n.nspname = pg_catalog.current_schema(), n.oid = pg_catalog.pg_my_temp_schema(), c.oid, "
+      "(SELECT pg_catalog.json_agg(e.enumlabel ORDER BY e.enumsortorder) FROM pg_catalog.pg_enum e "
+      "WHERE e.enumtypid = f.typ) "
       "FROM unnest($1::oid[], $2::int4[], $3::oid[], $4::int4[]) WITH ORDINALITY AS f(tab, col, typ, mod, ord) "
       "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = f.tab AND a.attnum = f.col AND f.col > 0 "
       "LEFT JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
@@ -608,6 +610,9 @@ Error PostgresBackend::lookUpColumns(const PGresult* described, ResultDescriptio
         const PGresult* r = catalog.get();
         ColumnInfo& column = out.columns[size_t(i)];
         column.declaredType = QString::fromUtf8(PQgetvalue(r, i, 0));
+        if (!PQgetisnull(r, i, 8))
+            for (const QJsonValue label : QJsonDocument::fromJson(QByteArray(PQgetvalue(r, i, 8))).array())
+                column.choices << label.toString();
         if (PQgetisnull(r, i, 2) || PQgetisnull(r, i, 3))
             continue;
         const QString table = QString::fromUtf8(PQgetvalue(r, i, 2));

@@ -24,11 +24,32 @@ rt::Result ChunkedOutput::open()
         QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
 }
 
+void ChunkedOutput::setEncoding(QStringConverter::Encoding encoding, bool bom)
+{
+    m_bom = bom;
+    if (encoding == QStringConverter::Utf8) {
+        m_fromUtf8.reset();
+        m_encoder.reset();
+        return;
+    }
+    m_fromUtf8.emplace(QStringConverter::Utf8);
+    m_encoder.emplace(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+}
+
 bool ChunkedOutput::flush()
 {
+    if (m_bom && !m_encoder) {
+        m_buffer.insert(0, "\xEF\xBB\xBF");
+        m_bom = false;
+    }
+    QByteArray encoded;
+    if (m_encoder) {
+        encoded = m_encoder->encode(m_fromUtf8->decode(QByteArrayView(m_buffer.data(), qsizetype(m_buffer.size()))));
+        m_buffer.clear();
+    }
     // A short write is followed by another, which then says why the disk took no more.
-    const char* data = m_buffer.data();
-    qint64 left = qint64(m_buffer.size());
+    const char* data = m_encoder ? encoded.constData() : m_buffer.data();
+    qint64 left = m_encoder ? qint64(encoded.size()) : qint64(m_buffer.size());
     while (!m_failed && left > 0) {
         const qint64 written = m_file.write(data, left);
         m_failed = written <= 0;

@@ -6,6 +6,9 @@
 
 #include <QSaveFile>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <optional>
 #include <string>
 
 namespace grid {
@@ -17,6 +20,9 @@ public:
 
     // Creates the temporary file in the target folder.
     rt::Result open();
+    // The writers fill the buffer with UTF-8; with another encoding each chunk is turned into it as
+    // it goes out (a character cut between two chunks included). bom: a byte order mark first.
+    void setEncoding(QStringConverter::Encoding encoding, bool bom);
     std::string& buffer() { return m_buffer; }
     // Writes the buffer out once it is big enough; false after a write error.
     bool flushIfFull() { return m_buffer.size() < kChunkSize || flush(); }
@@ -43,6 +49,9 @@ private:
     QSaveFile m_file;
     std::string m_buffer;
     bool m_failed = false;
+    std::optional<QStringDecoder> m_fromUtf8;
+    std::optional<QStringEncoder> m_encoder;
+    bool m_bom = false;
 };
 
 }  // namespace grid

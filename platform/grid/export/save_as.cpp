@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace grid {
 namespace {
@@ -24,9 +26,8 @@ TextWriter textWriterOf(FileFormat format)
 {
     switch (format) {
     case FileFormat::Csv:
-        return writeCsv;
     case FileFormat::Tab:
-        return writeTab;
+        return nullptr;  // saveAs calls them with their options
     case FileFormat::Html:
         return writeHtml;
     case FileFormat::Xml:
@@ -47,6 +48,19 @@ QString& lastFolder()
 {
     static QString folder;
     return folder;
+}
+
+// The dialog makes its controls only as it first shows: the panel goes into their layout then.
+void placeBelowFilters(QFileDialog& dialog, QWidget* panel)
+{
+    const auto place = [&dialog, panel] {
+        auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+        if (grid && grid->indexOf(panel) < 0)
+            grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+    };
+    place();
+    QObject::connect(&dialog, &QFileDialog::currentChanged, panel, place);
+    QTimer::singleShot(0, panel, place);
 }
 
 QString startFolder()
@@ -78,16 +92,34 @@ rt::Result writePdf(const RowSource& rows, const QString& path, WriteProgress* p
     return rt::Result::success();
 }
 
-rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path, WriteProgress* progress)
+rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path, WriteProgress* progress,
+    const std::optional<TextOptions>& options)
 {
+    const TextOptions text = options.value_or(TextOptions::defaultsFor(format));
     if (format == FileFormat::Xlsx)
-        return writeXlsx(rows, path, progress);
+        return writeXlsx(rows, path, progress, text.header == TextOptions::Header::Names);
     if (format == FileFormat::Pdf)
         return writePdf(rows, path, progress);
     ChunkedOutput out(path, progress);
     if (rt::Result opened = out.open(); !opened.ok())
         return opened;
-    if (!textWriterOf(format)(rows, out)) {
+    switch (text.encoding) {
+    case TextOptions::Encoding::Utf8:
+        break;
+    case TextOptions::Encoding::Utf8WithBom:
+        out.setEncoding(QStringConverter::Utf8, true);
+        break;
+    case TextOptions::Encoding::Utf16:
+        out.setEncoding(QStringConverter::Utf16LE, true);
+        break;
+    case TextOptions::Encoding::Latin1:
+        out.setEncoding(QStringConverter::Latin1, false);
+        break;
+    }
+    const bool written = format == FileFormat::Csv ? writeCsv(rows, out, text)
+        : format == FileFormat::Tab                ? writeTab(rows, out, text)
+                                                   : textWriterOf(format)(rows, out);
+    if (!written) {
         if (progress && progress->isCancelled()) {
             out.cancel();
             return rt::Result::failure(cancelledMessage());
@@ -108,9 +140,15 @@ std::optional<SaveAsTarget> chooseSaveAsTarget(const RowSource& rows, QWidget* p
         dialog.setNameFilters(fileFilters());
         dialog.selectNameFilter(fileFilter(FileFormat::Csv));
         dialog.setDefaultSuffix(defaultSuffix(FileFormat::Csv));
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-            if (const auto format = formatFromFilter(filter))
+        // The text formats' choices at the dialog's foot, following the filter.
+        auto* panel = new TextOptionsPanel(&dialog);
+        panel->showFor(FileFormat::Csv);
+        placeBelowFilters(dialog, panel);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, panel](const QString& filter) {
+            if (const auto format = formatFromFilter(filter)) {
                 dialog.setDefaultSuffix(defaultSuffix(*format));
+                panel->showFor(*format);
+            }
         });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
@@ -137,7 +175,14 @@ std::optional<SaveAsTarget> chooseSaveAsTarget(const RowSource& rows, QWidget* p
                     return std::nullopt;
             }
         }
-        return SaveAsTarget { path, format };
+        SaveAsTarget target { path, format, std::nullopt };
+        if (hasTextOptions(format)) {
+            // A suffix other than the filter's decides the format: the choices shown were another's.
+            const std::optional<FileFormat> shown = formatFromFilter(dialog.selectedNameFilter());
+            target.options = shown == format ? panel->chosen() : TextOptions::remembered(format);
+            target.options->remember(format);
+        }
+        return target;
     }
 }
 

@@ -31,6 +31,7 @@
 //   dialog asks first). At most 1048575 rows.
 // - Pdf: the grid printed (headings on every page) into a PDF.
 #include "platform/grid/export/file_format.h"
+#include "platform/grid/export/text_options.h"
 #include "platform/runtime/result.h"
 
 #include <QString>
@@ -46,18 +47,23 @@ class WriteProgress;
 // Writes rows to path. With progress, the rows written are counted as they go, and its ticket
 // cancelled stops the writing at the next row: the answer is then cancelledMessage() and no file
 // is left.
-rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path, WriteProgress* progress = nullptr);
+// options: for CSV, tab-separated text and Excel's header line (text_options.h); the formats' own
+// defaults when not given.
+rt::Result saveAs(const RowSource& rows, FileFormat format, const QString& path, WriteProgress* progress = nullptr,
+    const std::optional<TextOptions>& options = std::nullopt);
 QString cancelledMessage();
 
 struct SaveAsTarget {
     QString path;
     FileFormat format = FileFormat::Csv;
+    std::optional<TextOptions> options = std::nullopt;  // as chosen in the dialog
 };
 
 // The facility's own Save As dialog (a Qt file dialog named "saveas_dialog" offering every
 // format): where and how to write the rows. The format follows a known file name suffix, else the
-// chosen filter. Before an Excel file would cut cells at Excel's limit, a box titled "Save As"
-// names how many and asks: Yes takes it so, No opens the dialog again for another format, Cancel
+// chosen filter; for CSV, tab-separated text and Excel the choices of text_options.h show at the
+// dialog's foot ("saveas_options"), remembered per format. Before an Excel file would cut cells at Excel's limit, a box
+// titled "Save As" names how many and asks: Yes takes it so, No opens the dialog again for another format, Cancel
 // chooses nothing. nullopt when the user chose nothing.
 std::optional<SaveAsTarget> chooseSaveAsTarget(const RowSource& rows, QWidget* parent);
 

@@ -21,7 +21,8 @@ WriteJob::Display saveAsDisplay(const RowSource& rows, const SaveAsTarget& targe
 SaveAsJob::SaveAsJob(const RowSource& rows, SaveAsTarget target, QWidget* parent, Finished finished)
     : WriteJob(
         saveAsDisplay(rows, target),
-        [&rows, target](WriteProgress& progress) { return saveAs(rows, target.format, target.path, &progress); },
+        [&rows, target](
+            WriteProgress& progress) { return saveAs(rows, target.format, target.path, &progress, target.options); },
         parent, std::move(finished))
     , m_target(std::move(target))
 {

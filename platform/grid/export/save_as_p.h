@@ -14,13 +14,15 @@ class ChunkedOutput;
 class RowSource;
 class WriteProgress;
 
-bool writeCsv(const RowSource& rows, ChunkedOutput& out);
-bool writeTab(const RowSource& rows, ChunkedOutput& out);
+struct TextOptions;
+
+bool writeCsv(const RowSource& rows, ChunkedOutput& out, const TextOptions& options);
+bool writeTab(const RowSource& rows, ChunkedOutput& out, const TextOptions& options);
 bool writeHtml(const RowSource& rows, ChunkedOutput& out);
 bool writeXml(const RowSource& rows, ChunkedOutput& out);
 bool writeJson(const RowSource& rows, ChunkedOutput& out);
 bool writeSql(const RowSource& rows, ChunkedOutput& out);
-rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* progress);
+rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* progress, bool withNames = false);
 // How many cells writeXlsx would cut at Excel's cell limit of 32767 characters.
 qint64 xlsxCellsCut(const RowSource& rows);
 rt::Result writePdf(const RowSource& rows, const QString& path, WriteProgress* progress);
@@ -36,5 +38,7 @@ int significantDigits(std::string_view text);
 
 // The heading a presentation format shows: the column's heading, or its name when it has none.
 QString headingOf(const RowSource& rows, int column);
+// What a header line holds for the column: its name, or as headingOf.
+QString headerOf(const RowSource& rows, int column, const TextOptions& options);
 
 }  // namespace grid

@@ -1,5 +1,6 @@
 #include "platform/grid/export/chunked_output.h"
 #include "platform/grid/export/save_as_p.h"
+#include "platform/grid/export/text_options.h"
 #include "platform/grid/row_source.h"
 
 #include <algorithm>
@@ -48,25 +49,28 @@ void escapeField(std::string& out, std::size_t start)
 
 }  // namespace
 
-bool writeTab(const RowSource& rows, ChunkedOutput& output)
+bool writeTab(const RowSource& rows, ChunkedOutput& output, const TextOptions& options)
 {
     std::string& out = output.buffer();
     const int columns = rows.columnCount();
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0)
-            out.push_back('\t');
-        const std::size_t start = out.size();
-        out += rows.columnName(column).toStdString();
-        escapeField(out, start);
+    const std::string null = options.nullText.toStdString();
+    if (options.header != TextOptions::Header::None) {
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                out.push_back('\t');
+            const std::size_t start = out.size();
+            out += headerOf(rows, column, options).toStdString();
+            escapeField(out, start);
+        }
+        out.push_back('\n');
     }
-    out.push_back('\n');
     const qint64 count = rows.heldRowCount();
     for (qint64 row = 0; row < count; ++row) {
         for (int column = 0; column < columns; ++column) {
             if (column > 0)
                 out.push_back('\t');
             if (rows.isNull(row, column)) {
-                out += "\\N";
+                out += null;
                 continue;
             }
             const std::size_t start = out.size();

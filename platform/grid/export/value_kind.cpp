@@ -1,4 +1,5 @@
 #include "platform/grid/export/save_as_p.h"
+#include "platform/grid/export/text_options.h"
 #include "platform/grid/row_source.h"
 
 #include <QDate>
@@ -107,6 +108,11 @@ QString headingOf(const RowSource& rows, int column)
 {
     const QString heading = rows.columnHeading(column);
     return heading.isEmpty() ? rows.columnName(column) : heading;
+}
+
+QString headerOf(const RowSource& rows, int column, const TextOptions& options)
+{
+    return options.header == TextOptions::Header::Headings ? headingOf(rows, column) : rows.columnName(column);
 }
 
 }  // namespace grid

@@ -34,6 +34,7 @@ struct Formats {
     lxw_format* heading = nullptr;
     lxw_format* date = nullptr;
     lxw_format* dateTime = nullptr;
+    std::vector<lxw_format*> numbers;  // per column: its declared scale as a number format, or none
 };
 
 lxw_datetime excelDateTime(const QDate& date, const QTime& time)
@@ -83,7 +84,7 @@ lxw_error writeCell(const RowSource& rows, qint64 row, int column, db::ColumnTyp
         double number = 0;
         if (isNumberLiteral(literal) && significantDigits(literal) <= kExactDigits
             && std::from_chars(literal.data(), literal.data() + literal.size(), number).ec == std::errc())
-            return worksheet_write_number(sheet, r, c, number, nullptr);
+            return worksheet_write_number(sheet, r, c, number, formats.numbers[std::size_t(column)]);
         return writeUtf8(sheet, r, c, scratch);
     }
     case ValueKind::Date: {
@@ -156,7 +157,7 @@ qint64 xlsxCellsCut(const RowSource& rows)
     return cut;
 }
 
-rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* progress)
+rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* progress, bool withNames)
 {
     const qint64 count = rows.heldRowCount();
     const int columns = rows.columnCount();
@@ -192,11 +193,20 @@ rt::Result writeXlsx(const RowSource& rows, const QString& path, WriteProgress* 
     for (int column = 0; column < columns && result == LXW_NO_ERROR; ++column) {
         types.push_back(rows.columnType(column));
         const auto c = lxw_col_t(column);
+        // A decimal shows the decimals its column keeps, as the grid does: 523.10 stays 523.10.
+        lxw_format* number = nullptr;
+        if (const int scale = rows.columnScale(column); types.back() == db::ColumnType::Numeric && scale >= 0) {
+            number = workbook_add_format(workbook.get());
+            const QByteArray pattern = scale > 0 ? "0." + QByteArray(qMin(scale, 30), '0') : QByteArray("0");
+            format_set_num_format(number, pattern.constData());
+        }
+        formats.numbers.push_back(number);
         if (types.back() == db::ColumnType::Date)
             worksheet_set_column(sheet, c, c, kDateWidth, nullptr);
         else if (types.back() == db::ColumnType::DateTime)
             worksheet_set_column(sheet, c, c, kDateTimeWidth, nullptr);
-        result = worksheet_write_string(sheet, 0, c, headingOf(rows, column).toUtf8().constData(), formats.heading);
+        const QString heading = withNames ? rows.columnName(column) : headingOf(rows, column);
+        result = worksheet_write_string(sheet, 0, c, heading.toUtf8().constData(), formats.heading);
     }
     std::string scratch;
     for (qint64 row = 0; row < count && result == LXW_NO_ERROR; ++row) {
