@@ -691,7 +691,8 @@ void BenchDriver::fourWindows()
     for (int run = 1; run <= m_options.runs; ++run) {
         progress(QStringLiteral("Four windows retrieving at once, run %1 of %2").arg(run).arg(m_options.runs));
         Values one, four;
-        if (!probe(pgProbe(QStringLiteral("windows_at_once"), sql) << QStringLiteral("--windows") << QStringLiteral("1"),
+        if (!probe(
+                pgProbe(QStringLiteral("windows_at_once"), sql) << QStringLiteral("--windows") << QStringLiteral("1"),
                 one)
             || !probe(
                 pgProbe(QStringLiteral("windows_at_once"), sql) << QStringLiteral("--windows") << QStringLiteral("4"),

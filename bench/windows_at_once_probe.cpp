@@ -62,7 +62,8 @@ int WindowsAtOnceProbe::run()
             window.done = true;
         });
     }
-    const auto allDone = [&] { return std::all_of(windows.begin(), windows.end(), [](const Window& w) { return w.done; }); };
+    const auto allDone
+        = [&] { return std::all_of(windows.begin(), windows.end(), [](const Window& w) { return w.done; }); };
     while (!allDone())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     input.stop();

@@ -126,7 +126,9 @@ void TestSaveAsDocuments::xmlCarriesOnlyWhatXmlCan_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("readBack");
     const QString replacement(QChar::ReplacementCharacter);
-    QTest::newRow("control characters") << QStringLiteral("a\x01" "b\x1f") << QStringLiteral("a%1b%1").arg(replacement);
+    QTest::newRow("control characters") << QStringLiteral("a\x01"
+                                                          "b\x1f")
+                                        << QStringLiteral("a%1b%1").arg(replacement);
     QTest::newRow("non-character") << QString(QChar(0xFFFE)) + QChar(0xFFFF) << replacement + replacement;
     QTest::newRow("end of a CDATA section") << QStringLiteral("]]>") << QStringLiteral("]]>");
     QTest::newRow("markup and breaks") << QStringLiteral("<a href=\"x\">&amp;</a>\r\n\t")
