@@ -6,6 +6,7 @@
 #include "common/frame_fixture.h"
 #include "common/grid_test.h"
 #include "common/lock_holder.h"
+#include "common/script_driver.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/workspace_driver.h"
@@ -37,13 +38,7 @@ QString outcomeAt(const w_script* script, int row)
     return item ? item->text(w_script::Outcome) : QString();
 }
 
-QStringList outcomes(const w_script* script)
-{
-    QStringList all;
-    for (int i = 0; i < script->lv_log->topLevelItemCount(); ++i)
-        all << outcomeAt(script, i);
-    return all;
-}
+using scripttest::outcomes;
 
 }  // namespace
 
@@ -67,24 +62,12 @@ class TestScript : public QObject {
         m_other = m_db->connect();
         if (!m_other)
             return nullptr;
-        str_sqlca record;
-        record.s_sqlca = QStringLiteral("SQLCA");
-        record.s_uid = m_db->logon().user;
-        auto* script = qobject_cast<w_script*>(
-            rt::openSheet(m_fx.frame->mdi_1, QStringLiteral("w_script"), QVariant::fromValue(record)));
-        QCoreApplication::processEvents();
-        return script;
+        return scripttest::open(m_fx.frame->mdi_1, m_db->logon().user);
     }
 
     static db::Connection* slot() { return sqlca_slots::byName(QStringLiteral("SQLCA")); }
 
-    // Types sql and presses Run Script; true once the run has ended.
-    static bool run(w_script* script, const QString& sql)
-    {
-        script->mle_1->setPlainText(sql);
-        QTest::mouseClick(script->cb_retrieve, Qt::LeftButton);
-        return QTest::qWaitFor([script] { return !script->isRunning(); }, 60000);
-    }
+    static bool run(w_script* script, const QString& sql) { return scripttest::run(script, sql); }
 
     QStringList seenByOther(const QString& sql) { return testdb::query(*m_other, sql); }
 

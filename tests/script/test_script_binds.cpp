@@ -3,6 +3,7 @@
 // window's transaction like any change; a SELECT among them shows its rows read with its values;
 // Cancel stops the script before the statement.
 #include "common/frame_fixture.h"
+#include "common/script_driver.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "connect/connection_slots.h"
@@ -46,21 +47,10 @@ class TestScriptBinds : public QObject {
         }
         if (!ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA")))
             return nullptr;
-        str_sqlca record;
-        record.s_sqlca = QStringLiteral("SQLCA");
-        record.s_uid = m_db->logon().user;
-        auto* script = qobject_cast<w_script*>(
-            rt::openSheet(m_fx.frame->mdi_1, QStringLiteral("w_script"), QVariant::fromValue(record)));
-        QCoreApplication::processEvents();
-        return script;
+        return scripttest::open(m_fx.frame->mdi_1, m_db->logon().user);
     }
 
-    static bool run(w_script* script, const QString& sql)
-    {
-        script->mle_1->setPlainText(sql);
-        QTest::mouseClick(script->cb_retrieve, Qt::LeftButton);
-        return QTest::qWaitFor([script] { return !script->isRunning(); }, 60000);
-    }
+    static bool run(w_script* script, const QString& sql) { return scripttest::run(script, sql); }
 
 private slots:
     void initTestCase()

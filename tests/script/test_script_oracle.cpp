@@ -3,6 +3,7 @@
 // statement would commit what it ran, Stop leaves everything as it was, Run lets the database
 // commit and the window then holds nothing pending; Commit and Roll Back end what the script ran.
 #include "common/frame_fixture.h"
+#include "common/script_driver.h"
 #include "common/ui_driver.h"
 #include "common/waiting.h"
 #include "connect/connection_slots.h"
@@ -18,13 +19,7 @@
 
 namespace {
 
-QStringList outcomes(const w_script* script)
-{
-    QStringList all;
-    for (int i = 0; i < script->lv_log->topLevelItemCount(); ++i)
-        all << script->lv_log->topLevelItem(i)->text(w_script::Outcome);
-    return all;
-}
+using scripttest::outcomes;
 
 // Answers every message box that shows with its n-th button, keeping the texts in order.
 std::shared_ptr<QStringList> answerEveryBox(int button)
@@ -69,22 +64,10 @@ class TestScriptOracle : public QObject {
         conn->setLogPass(QStringLiteral("secret"));
         if (!waiting::connect(*conn).ok())
             return nullptr;
-        str_sqlca record;
-        record.s_sqlca = QStringLiteral("SQLCA");
-        record.s_uid = QStringLiteral("ALICE");
-        auto* script = qobject_cast<w_script*>(
-            rt::openSheet(m_fx.frame->mdi_1, QStringLiteral("w_script"), QVariant::fromValue(record)));
-        QCoreApplication::processEvents();
-        return script;
+        return scripttest::open(m_fx.frame->mdi_1, QStringLiteral("ALICE"));
     }
 
-    // Types sql and presses Run Script; true once the run has ended.
-    static bool run(w_script* script, const QString& sql)
-    {
-        script->mle_1->setPlainText(sql);
-        QTest::mouseClick(script->cb_retrieve, Qt::LeftButton);
-        return QTest::qWaitFor([script] { return !script->isRunning(); }, 60000);
-    }
+    static bool run(w_script* script, const QString& sql) { return scripttest::run(script, sql); }
 
 private slots:
     void initTestCase()

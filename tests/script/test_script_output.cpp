@@ -5,6 +5,7 @@
 // anything runs. The SQL Workspace shows the notices of its retrieval.
 #include "common/frame_fixture.h"
 #include "common/lock_holder.h"
+#include "common/script_driver.h"
 #include "common/test_database.h"
 #include "common/ui_driver.h"
 #include "common/waiting.h"
@@ -82,23 +83,12 @@ class TestScriptOutput : public QObject {
         m_other = m_db->connect();
         if (!m_other)
             return nullptr;
-        str_sqlca record;
-        record.s_sqlca = QStringLiteral("SQLCA");
-        record.s_uid = m_db->logon().user;
-        auto* script = qobject_cast<w_script*>(
-            rt::openSheet(m_fx.frame->mdi_1, QStringLiteral("w_script"), QVariant::fromValue(record)));
-        QCoreApplication::processEvents();
-        return script;
+        return scripttest::open(m_fx.frame->mdi_1, m_db->logon().user);
     }
 
     static db::Connection* slot() { return sqlca_slots::byName(QStringLiteral("SQLCA")); }
 
-    static bool run(w_script* script, const QString& sql)
-    {
-        script->mle_1->setPlainText(sql);
-        QTest::mouseClick(script->cb_retrieve, Qt::LeftButton);
-        return QTest::qWaitFor([script] { return !script->isRunning(); }, 60000);
-    }
+    static bool run(w_script* script, const QString& sql) { return scripttest::run(script, sql); }
 
     QStringList seenByOther(const QString& sql) { return testdb::query(*m_other, sql); }
 
