@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -249,14 +250,42 @@ void w_frame::insertIntoWorkspace(const QString& text)
     sheet->activateWindow();
 }
 
+namespace {
+// Undo and Redo belong to the text being typed when the focus is in an editor outside a grid: a
+// statement editor's Ctrl+Y (which the editor itself takes only as Ctrl+Shift+Z) must not undo
+// rows in the grid beside it. Returns whether an editor took it.
+bool editorTakes(QWidget* sheet, bool undo)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !sheet || !sheet->isAncestorOf(focus))
+        return false;
+    for (QWidget* w = focus; w && w != sheet; w = w->parentWidget())
+        if (qobject_cast<grid::DataWindow*>(w))
+            return false;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        undo ? plain->undo() : plain->redo();
+        return true;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        undo ? line->undo() : line->redo();
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 void w_frame::ue_undo()
 {
+    if (editorTakes(activeSheet(), true))
+        return;
     if (grid::DataWindow* dw = grid::DataWindow::activeIn(activeSheet()))
         (void)dw->undo();
 }
 
 void w_frame::ue_redo()
 {
+    if (editorTakes(activeSheet(), false))
+        return;
     if (grid::DataWindow* dw = grid::DataWindow::activeIn(activeSheet()))
         (void)dw->redo();
 }

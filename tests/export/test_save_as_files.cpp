@@ -2,6 +2,7 @@
 // grids, format choice by suffix and filter, and the facility's own dialog driven as a user would.
 #include "export_fixture.h"
 #include "generated_rows.h"
+#include "platform/db/program_settings.h"
 #include "platform/grid/export/save_as.h"
 #include "platform/grid/export/write_progress.h"
 #include "platform/runtime/program.h"
@@ -355,10 +356,12 @@ void TestSaveAsFiles::dialogSaves()
     QVERIFY2(readAll(QDir(folder).filePath(written)).startsWith(start), qPrintable(written));
 }
 
-// The choices at the dialog's foot shape the file and are offered again, for their format only.
+// The choices at the dialog's foot shape the file and are offered again, for their format only;
+// the next Save As starts in the folder saved in, read back from the program's settings file.
 void TestSaveAsFiles::dialogRemembersTheTextChoicesPerFormat()
 {
-    QSettings().remove(QStringLiteral("saveas"));
+    QSettings settings(db::programSettingsPath(), QSettings::IniFormat);
+    settings.remove(QStringLiteral("saveas"));
     const QString folder = m_dir->path();
     MemoryRowSource rows({ { QStringLiteral("unit_price"), db::ColumnType::Text, QStringLiteral("Unit Price") } });
     rows.addRow({ QVariant() });
@@ -376,9 +379,15 @@ void TestSaveAsFiles::dialogRemembersTheTextChoicesPerFormat()
     QVERIFY(saveWithDialog(rows));
     QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("rows.csv"))), QByteArray("Unit Price\nNULL\n"));
 
+    settings.sync();
+    QCOMPARE(settings.value(QStringLiteral("files/save_as_folder")).toString(), QFileInfo(folder).absoluteFilePath());
+    QCOMPARE(settings.value(QStringLiteral("saveas/csv/null")).toString(), QStringLiteral("NULL"));
+
     QString nullShown;
     QString tabNullShown;
+    QString startedIn;
     onModal(QStringLiteral("saveas_dialog"), [&](QWidget* modal) {
+        startedIn = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
         nullShown = modal->findChild<QLineEdit*>(QStringLiteral("saveas_null"))->text();
         auto* types = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         types->setFocus();
@@ -389,7 +398,8 @@ void TestSaveAsFiles::dialogRemembersTheTextChoicesPerFormat()
     QVERIFY(!saveWithDialog(rows));
     QCOMPARE(nullShown, QStringLiteral("NULL"));
     QCOMPARE(tabNullShown, QStringLiteral("\\N"));
-    QSettings().remove(QStringLiteral("saveas"));
+    QCOMPARE(startedIn, QFileInfo(folder).absoluteFilePath());
+    settings.remove(QStringLiteral("saveas"));
 }
 
 void TestSaveAsFiles::dialogCancelled()

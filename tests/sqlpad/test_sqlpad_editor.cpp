@@ -158,6 +158,19 @@ private slots:
         QVERIFY(QApplication::focusWidget() != pad->mle_1);
     }
 
+    // Edit > Undo and Redo (Ctrl+Z, Ctrl+Y) with the focus in the statement take back the typing,
+    // not the grid's rows.
+    void undoAndRedoInTheEditorAreTheEditors()
+    {
+        w_sqlpad* pad = openPad();
+        pad->mle_1->setFocus();
+        QTest::keyClicks(pad->mle_1, QStringLiteral("select"));
+        m_fx.frame->ue_undo();
+        QCOMPARE(pad->mle_1->toPlainText(), QString());
+        m_fx.frame->ue_redo();
+        QCOMPARE(pad->mle_1->toPlainText(), QStringLiteral("select"));
+    }
+
     // Ctrl+plus and Ctrl+minus size the text; the size is kept for the next editor; Ctrl+0 goes back.
     void textSizeIsSetAndRemembered()
     {

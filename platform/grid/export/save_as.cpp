@@ -1,5 +1,6 @@
 #include "platform/grid/export/save_as.h"
 
+#include "platform/db/program_settings.h"
 #include "platform/grid/export/chunked_output.h"
 #include "platform/grid/export/print_rows.h"
 #include "platform/grid/export/save_as_p.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLocale>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -43,11 +45,14 @@ TextWriter textWriterOf(FileFormat format)
     return nullptr;
 }
 
-// Where the user saved last, kept for the next Save As.
-QString& lastFolder()
+const QString kFolderKey = QStringLiteral("files/save_as_folder");
+
+// Where the user saved last, kept for the next Save As, in this run or a later one.
+QString lastFolder() { return db::programSetting(kFolderKey).toString(); }
+
+void rememberFolder(const QString& folder)
 {
-    static QString folder;
-    return folder;
+    QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(kFolderKey, folder);
 }
 
 // The dialog makes its controls only as it first shows: the panel goes into their layout then.
@@ -153,7 +158,7 @@ std::optional<SaveAsTarget> chooseSaveAsTarget(const RowSource& rows, QWidget* p
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         const QString path = dialog.selectedFiles().constFirst();
-        lastFolder() = QFileInfo(path).absolutePath();
+        rememberFolder(QFileInfo(path).absolutePath());
         const FileFormat format
             = formatFromSuffix(path).value_or(formatFromFilter(dialog.selectedNameFilter()).value_or(FileFormat::Csv));
         if (format == FileFormat::Xlsx) {

@@ -1,5 +1,7 @@
 #include "platform/grid/export/text_options.h"
 
+#include "platform/db/program_settings.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -45,7 +47,7 @@ TextOptions TextOptions::remembered(FileFormat format)
 {
     const TextOptions defaults = defaultsFor(format);
     TextOptions options = defaults;
-    QSettings settings;
+    QSettings settings(db::programSettingsPath(), QSettings::IniFormat);
     settings.beginGroup(group(format));
     if (format == FileFormat::Csv) {
         options.delimiter = settings.value(QStringLiteral("delimiter"), defaults.delimiter).toString();
@@ -63,7 +65,7 @@ TextOptions TextOptions::remembered(FileFormat format)
 
 void TextOptions::remember(FileFormat format) const
 {
-    QSettings settings;
+    QSettings settings(db::programSettingsPath(), QSettings::IniFormat);
     settings.beginGroup(group(format));
     if (format == FileFormat::Csv) {
         settings.setValue(QStringLiteral("delimiter"), delimiter);
