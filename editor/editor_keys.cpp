@@ -3,7 +3,6 @@
 #include "platform/db/program_settings.h"
 
 #include <QKeyEvent>
-#include <QSettings>
 #include <QShortcut>
 #include <QTextBlock>
 
@@ -135,7 +134,7 @@ void EditorKeys::zoom(int steps)
 {
     const qreal size = steps == 0 ? m_designedSize : qBound(kSmallest, m_editor->font().pointSizeF() + steps, kLargest);
     applySize(size);
-    QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(kSizeKey, steps == 0 ? 0 : size);
+    db::setProgramSetting(kSizeKey, steps == 0 ? 0 : size);
 }
 
 bool EditorKeys::eventFilter(QObject* watched, QEvent* event)

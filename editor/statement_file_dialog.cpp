@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace statement_file_dialog {
 
@@ -37,7 +36,7 @@ QString choose(QWidget* parent, QFileDialog::AcceptMode mode, const QString& cur
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString chosen = dialog.selectedFiles().constFirst();
-    QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(kFolderKey, QFileInfo(chosen).absolutePath());
+    db::setProgramSetting(kFolderKey, QFileInfo(chosen).absolutePath());
     return chosen;
 }
 

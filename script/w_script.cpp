@@ -481,8 +481,7 @@ void w_script::runNext()
     const QPointer<w_script> alive(this);
     // A statement both guarded and committing what is pending (Oracle's DROP) asks once, for both.
     const QString commits = implicitCommitWords(step);
-    bool asked = false;
-    if (!guardAllows(step, commits, asked) || (!asked && !implicitCommitAllowed(step, commits))
+    if (!guardAllows(step, commits) || (m_askedBeforeRun != m_next && !implicitCommitAllowed(step, commits))
         || !askBindValues(step)) {
         if (alive)
             finishRun(tr("Stopped before: %1").arg(firstWords(step.statement.text)));
@@ -727,12 +726,11 @@ void w_script::showOutputKind()
     lv_output->setAccessibleDescription(text);
 }
 
-bool w_script::guardAllows(const Step& step, const QString& commits, bool& asked)
+bool w_script::guardAllows(const Step& step, const QString& commits)
 {
     const db::StatementRisk risk = db::riskOf(step.statement.text);
     if (risk == db::StatementRisk::None || m_runAllRemaining)
         return true;
-    asked = true;
     m_askedBeforeRun = m_next;
     const QString also = commits.isEmpty() ? QString() : QStringLiteral("\n") + commits + QLatin1Char('.');
     return askToRun(step, db::riskWords(risk) + also);

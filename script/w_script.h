@@ -128,9 +128,9 @@ private:
     void goToOutput(QTreeWidgetItem* item);
     void showOutputKind();
     // Whether the guard lets step run: asks for UPDATE or DELETE without WHERE, DROP, TRUNCATE.
-    // asked: the question was put; it says commits too when that is not empty, and the answer
-    // stands for both.
-    bool guardAllows(const Step& step, const QString& commits, bool& asked);
+    // The question says commits too when that is not empty, and the answer stands for both: once
+    // it was put, m_askedBeforeRun names the step.
+    bool guardAllows(const Step& step, const QString& commits);
     // On a Production connection each statement that changes data or schema asks before it runs
     // (once, with the guard's question when that asked already). False: stop there.
     bool productionAllows(const Step& step);

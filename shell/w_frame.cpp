@@ -175,7 +175,7 @@ void w_frame::ue_tabbed()
 {
     const bool tabbed = m_menu->item(QStringLiteral("m_tabbed"))->isChecked();
     showTabbed(tabbed);
-    QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(kTabbedKey, tabbed);
+    db::setProgramSetting(kTabbedKey, tabbed);
     // Back from tabs the sheets come back as windows inside the area, never larger than it.
     if (!tabbed)
         for (QMdiSubWindow* sub : mdi_1->subWindowList())
@@ -217,7 +217,7 @@ void w_frame::addObjectBrowser()
     window->insertAction(window->actions().value(0), toggle);
     window->insertSeparator(window->actions().value(1))->setObjectName(QStringLiteral("m_window-browser"));
     connect(toggle, &QAction::triggered, this, [this, shownKey](bool shown) {
-        QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(shownKey, shown);
+        db::setProgramSetting(shownKey, shown);
         // F8 goes to the panel, as a key that shows a panel does.
         if (shown)
             m_browser->filterBox()->setFocus(Qt::ShortcutFocusReason);

@@ -18,4 +18,9 @@ inline QVariant programSetting(const QString& key, const QVariant& fallback = {}
     return QSettings(programSettingsPath(), QSettings::IniFormat).value(key, fallback);
 }
 
+inline void setProgramSetting(const QString& key, const QVariant& value)
+{
+    QSettings(programSettingsPath(), QSettings::IniFormat).setValue(key, value);
+}
+
 }  // namespace db

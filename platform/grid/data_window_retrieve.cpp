@@ -36,10 +36,9 @@ void DataWindow::watchLayout(RowStore* rows)
 int DataWindow::topRowInSight() const
 {
     // Every row has the default height (the row headings are hidden, rows are never resized), so
-    // the scroll bar tells the rows in sight without asking the heading for a position, which
-    // after each append means summing a million sections' sizes again.
-    const int value = verticalScrollBar()->value();
-    return verticalScrollMode() == ScrollPerItem ? value : value / qMax(1, verticalHeader()->defaultSectionSize());
+    // the scroll bar's pixels tell the rows in sight without asking the heading for a position,
+    // which after each append means summing a million sections' sizes again.
+    return verticalScrollBar()->value() / qMax(1, verticalHeader()->defaultSectionSize());
 }
 
 void DataWindow::rowsInserted(const QModelIndex& parent, int start, int end)

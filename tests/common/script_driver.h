@@ -1,6 +1,8 @@
 #pragma once
 // Drives a SQL Script window as a user does: opened as a sheet of the frame on SQLCA, a script
 // typed and Run Script pressed, the log's outcomes read back.
+#include "common/frame_fixture.h"
+#include "common/test_database.h"
 #include "connect/str_sqlca.h"
 #include "platform/runtime/sheets.h"
 #include "script/w_script.h"
@@ -9,8 +11,23 @@
 #include <QMdiArea>
 #include <QStringList>
 #include <QTest>
+#include <memory>
 
 namespace scripttest {
+
+// A fresh database of backend holding schema, with SQLCA logged on to it; null, with a warning,
+// when either fails.
+inline std::unique_ptr<testdb::TestDatabase> databaseOnSqlca(const QString& backend, const QString& schema)
+{
+    auto database = std::make_unique<testdb::TestDatabase>();
+    if (!database->create(backend, schema)) {
+        qWarning("%s", qPrintable(database->error()));
+        return nullptr;
+    }
+    if (!ui::connectSlotAsLogon(*database, QStringLiteral("SQLCA")))
+        return nullptr;
+    return database;
+}
 
 // A script window on SQLCA, logged on as user.
 inline w_script* open(QMdiArea* area, const QString& user)

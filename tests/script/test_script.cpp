@@ -52,12 +52,8 @@ class TestScript : public QObject {
     // A script window on SQLCA, connected to a fresh database of backend, and a second session.
     w_script* openScript(const QString& backend)
     {
-        m_db = std::make_unique<testdb::TestDatabase>();
-        if (!m_db->create(backend, kTable)) {
-            qWarning("%s", qPrintable(m_db->error()));
-            return nullptr;
-        }
-        if (!ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA")))
+        m_db = scripttest::databaseOnSqlca(backend, kTable);
+        if (!m_db)
             return nullptr;
         m_other = m_db->connect();
         if (!m_other)

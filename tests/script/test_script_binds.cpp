@@ -40,12 +40,8 @@ class TestScriptBinds : public QObject {
 
     w_script* openScript(const QString& backend)
     {
-        m_db = std::make_unique<testdb::TestDatabase>();
-        if (!m_db->create(backend, kTable)) {
-            qWarning("%s", qPrintable(m_db->error()));
-            return nullptr;
-        }
-        if (!ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA")))
+        m_db = scripttest::databaseOnSqlca(backend, kTable);
+        if (!m_db)
             return nullptr;
         return scripttest::open(m_fx.frame->mdi_1, m_db->logon().user);
     }

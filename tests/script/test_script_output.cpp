@@ -73,12 +73,8 @@ class TestScriptOutput : public QObject {
 
     w_script* openScript(const QString& backend)
     {
-        m_db = std::make_unique<testdb::TestDatabase>();
-        if (!m_db->create(backend, kTable)) {
-            qWarning("%s", qPrintable(m_db->error()));
-            return nullptr;
-        }
-        if (!ui::connectSlotAsLogon(*m_db, QStringLiteral("SQLCA")))
+        m_db = scripttest::databaseOnSqlca(backend, kTable);
+        if (!m_db)
             return nullptr;
         m_other = m_db->connect();
         if (!m_other)

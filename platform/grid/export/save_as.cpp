@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLocale>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -49,11 +48,6 @@ const QString kFolderKey = QStringLiteral("files/save_as_folder");
 
 // Where the user saved last, kept for the next Save As, in this run or a later one.
 QString lastFolder() { return db::programSetting(kFolderKey).toString(); }
-
-void rememberFolder(const QString& folder)
-{
-    QSettings(db::programSettingsPath(), QSettings::IniFormat).setValue(kFolderKey, folder);
-}
 
 // The dialog makes its controls only as it first shows: the panel goes into their layout then.
 void placeBelowFilters(QFileDialog& dialog, QWidget* panel)
@@ -158,7 +152,7 @@ std::optional<SaveAsTarget> chooseSaveAsTarget(const RowSource& rows, QWidget* p
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         const QString path = dialog.selectedFiles().constFirst();
-        rememberFolder(QFileInfo(path).absolutePath());
+        db::setProgramSetting(kFolderKey, QFileInfo(path).absolutePath());
         const FileFormat format
             = formatFromSuffix(path).value_or(formatFromFilter(dialog.selectedNameFilter()).value_or(FileFormat::Csv));
         if (format == FileFormat::Xlsx) {
